@@ -1,0 +1,208 @@
+// The table engine's call interface: xBase tables (.dbf) with Clipper-style
+// single-key index files (.ntx) listed in a group file (.cgp).
+//
+// These are the calls the program makes. Every call works on handles that the
+// engine owns; a table handle (DATA4) and the field and tag handles taken from
+// it stay valid until the table is closed (d4close, code4close), after which
+// they must not be used. Errors are reported as a negative code that stays
+// pending in the context until code4errorCode() fetches it; the calls that
+// return an int also return that code.
+//
+// Positions and results:
+//   0              success (a seek: an exact match)
+//   XB_AFTER (2)   a seek found no match and stands on the next greater key
+//   XB_EOF (3)     no record: empty table, past the last, or a seek beyond all keys
+//   XB_BOF (4)     d4skip moved before the first record
+// While a record is current, d4recNo() is its number (> 0); at end of file or
+// before the first record it is 0.
+//
+// Changes to the current record are held in the record buffer and reach the
+// file, with their index keys, when the record pointer moves, the table is
+// flushed, or it closes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "xbase/Errors.h"
+
+namespace xbase {
+class FileSystem;
+}
+
+struct CODE4;  // the engine context
+struct DATA4;  // an open table
+struct FIELD4;  // a field of an open table
+struct TAG4;  // an open index tag of a table
+
+// One entry of the tag list given to i4create. The list ends with an entry
+// whose name is null or empty.
+struct TAG4INFO {
+    const char* name;  // tag name, at most 10 characters; the file is name + ".ntx"
+    const char* expression;  // key expression, e.g. "DTOS(EXPDATE) + STR(ACCNO,4)"
+    const char* filter;  // FOR condition, e.g. ".NOT. DELETED()"; null or "" for none
+    int unique;  // must be 0: unique tags are not supported
+    int descending;  // must be 0: descending tags are not supported
+};
+
+// ---- The context ---------------------------------------------------------
+
+// Makes an engine context working in the current directory on the real file
+// system. Never returns null.
+CODE4* code4initP();
+// Closes every open table (writing pending changes) and frees the context.
+// Returns 0, or the first error met while closing.
+int code4initUndoP(CODE4* c4);
+
+// Returns the pending error code and replaces it by newCode (0 clears it).
+int code4errorCode(CODE4* c4, int newCode);
+// A readable description of the last error (file and cause); empty when none.
+const std::string& code4errorText(const CODE4* c4);
+
+// What ends the program. The default handler writes the error to standard
+// error and ends the process; the program installs one that tells the user
+// first, tests one that records the call. If the handler returns, so do
+// error4exitTest and code4exit.
+using ExitHandler = std::function<void(int errorCode, const std::string& text)>;
+void code4exitHandler(CODE4* c4, ExitHandler handler);
+// If an error is pending, ends the program through the exit handler and
+// returns the error code (when the handler returns); otherwise returns 0.
+int error4exitTest(CODE4* c4);
+// Ends the program through the exit handler.
+void code4exit(CODE4* c4);
+
+// Settings. Each returns the previous value.
+// Access mode: 0 = shared (others may read and write), 1 = others may read but
+// not write. An open that cannot get its lock fails with XB_ERR_LOCKED.
+int code4accessMode(CODE4* c4, int mode);
+// 1 = d4open opens the table's index group (alias + ".cgp") with it; 0 = not.
+int code4autoOpen(CODE4* c4, int on);
+// 1 = i4create refuses to overwrite existing files (XB_ERR_EXISTS); 0 = it overwrites.
+int code4safety(CODE4* c4, int on);
+// 1 = d4tag with an unknown name is an error (XB_ERR_TAG_NAME); 0 = it just returns null.
+int code4errTagName(CODE4* c4, int on);
+
+// The folder where tables are looked up and created; "" = the current directory.
+void code4directory(CODE4* c4, const std::string& dir);
+const std::string& code4directoryGet(const CODE4* c4);
+// Replaces the file system (tests use one that fails on demand). The engine
+// does not take ownership; null restores the real one. Only while no table is open.
+void code4fileSystem(CODE4* c4, xbase::FileSystem* fs);
+
+// Closes every open table. Returns 0 or the first error met.
+int code4close(CODE4* c4);
+
+// ---- Tables --------------------------------------------------------------
+
+// Opens a table. name is an alias ("GSTEXP1") looked up as alias + ".dbf" in
+// the context's folder without regard to case, or a path to a .dbf file. With
+// automatic opening on, the group file of the same name is read and each tag
+// it lists is opened. Returns null and leaves an error pending on failure:
+// XB_ERR_OPEN (no such file), XB_ERR_DATA (not a table we can read),
+// XB_ERR_INDEX (a tag file missing, damaged or not matching the table),
+// XB_ERR_LOCKED, XB_ERR_READ.
+DATA4* d4open(CODE4* c4, const char* name);
+// Writes pending changes and index keys, and closes the table. Returns 0 or
+// the write error; the table is closed either way.
+int d4close(DATA4* d4);
+// Writes pending changes of the current record and every buffered page to the
+// files. Returns 0 or the write error.
+int d4flush(DATA4* d4);
+// The table's alias (upper case) and full file path.
+const char* d4alias(const DATA4* d4);
+const std::string& d4fileName(const DATA4* d4);
+
+FIELD4* d4field(DATA4* d4, const char* name);  // by name, any case; null + XB_ERR_FIELD_NAME
+int d4numFields(const DATA4* d4);
+FIELD4* d4fieldJ(DATA4* d4, int j);  // 1-based
+
+TAG4* d4tag(DATA4* d4, const char* name);  // by name, any case; see code4errTagName
+int d4numTags(const DATA4* d4);
+TAG4* d4tagJ(DATA4* d4, int j);  // 1-based
+// Selects the order of navigation; null = record-number order. The current
+// record stays current.
+void d4tagSelect(DATA4* d4, TAG4* tag);
+void d4tagSelectP(DATA4* d4, TAG4* tag);
+TAG4* d4tagSelected(DATA4* d4);
+
+// Navigation. In a tag's order only records with a key are visited (with the
+// usual filter, the records not marked deleted); in record-number order every
+// record is visited, marked or not.
+int d4top(DATA4* d4);  // 0, XB_EOF when there is no record, or an error
+int d4bottom(DATA4* d4);  // 0, XB_EOF, or an error
+int d4skip(DATA4* d4, long n);  // 0, XB_EOF past the last, XB_BOF before the first
+// Seeks in the selected tag. The key is text; a key shorter than the tag's
+// keys matches on its first characters. On a numeric tag the text is read as
+// a number ("   2" finds 2). 0 = a key equal to it (the first of equal ones),
+// XB_AFTER = on the next greater key, XB_EOF = no key at or after it. No tag
+// selected: XB_ERR_NO_TAG.
+int d4seek(DATA4* d4, const char* key);
+int d4go(DATA4* d4, long recNo);  // 0 or XB_ERR_RECNO
+long d4recNo(const DATA4* d4);
+long d4recCountDo(DATA4* d4);  // records in the file, deleted ones included
+int d4eof(const DATA4* d4);
+int d4bof(const DATA4* d4);
+
+// Appends a blank record and makes it current. 0 or an error.
+int d4appendBlank(DATA4* d4);
+void d4delete(DATA4* d4);  // marks the current record deleted
+void d4recall(DATA4* d4);  // clears the mark
+int d4deleted(const DATA4* d4);  // non-zero if the current record is marked
+// Writes pending changes, then drops everything buffered, so that the next
+// read comes from the files. 0 or an error.
+int d4refresh(DATA4* d4);
+// Removes the records marked deleted and rebuilds every open tag. The table
+// is rewritten under a new name and renamed over the old file, so that a
+// failure leaves the old table as it was. Afterwards no record is current.
+int d4pack(DATA4* d4);
+// Removes count records from startRec on (d4zap(d4, 1, n) empties a table of
+// n records) and rebuilds every open tag. 0 or an error.
+int d4zap(DATA4* d4, long startRec, long count);
+
+// Creates the index group groupName + ".cgp" (null: the alias) and one tag
+// file per entry of tags, with the keys of the table's records; the tags are
+// open on the table afterwards. Every file is written under a new name and
+// renamed over the old. 0 or an error (XB_ERR_EXISTS with safety on,
+// XB_ERR_EXPR for a key or filter we cannot evaluate).
+int i4create(DATA4* d4, const char* groupName, const TAG4INFO* tags);
+
+// Verifies every open tag against the table: exactly one key per record that
+// passes the tag's filter, equal to the key computed from the record, in
+// order, and nothing else; and that each tag file is a well-formed tree.
+// Returns 0 when all is well, else XB_ERR_INDEX with a line per problem in
+// *report (when report is not null). Reads the whole table and every tag.
+int d4check(DATA4* d4, std::string* report);
+
+// ---- Tags ----------------------------------------------------------------
+
+const char* t4alias(const TAG4* tag);  // the tag's name as stored (upper case)
+const char* t4expr(const TAG4* tag);
+const char* t4filter(const TAG4* tag);
+int t4keyLen(const TAG4* tag);
+// The key of the current record in this tag (a numeric tag's encoded bytes).
+std::string t4keyOfCurrent(TAG4* tag);
+
+// ---- Fields --------------------------------------------------------------
+
+const char* f4name(const FIELD4* f);  // upper case
+char f4type(const FIELD4* f);  // 'C', 'N', 'D', 'L'; 'F' reads as 'N'; others as stored
+int f4len(const FIELD4* f);
+int f4decimals(const FIELD4* f);
+
+// The field's text over its whole width, blank-padded.
+std::string f4str(const FIELD4* f);
+int f4int(const FIELD4* f);  // numeric text read as a whole number; blank = 0
+long f4long(const FIELD4* f);
+int f4true(const FIELD4* f);  // 1 when the logical field is true (T, t, Y, y)
+double f4double2(const FIELD4* f);  // numeric text as a double; blank = 0
+
+// Assignments change the record buffer. A character field takes the text
+// left-aligned, blank-padded or cut; a date "yyyymmdd" or "" (no date); a
+// logical "T" or "F"; a numeric field the number in the text. A number that
+// does not fit the field is refused (XB_ERR_OVERFLOW) and the field keeps its
+// value, rather than writing asterisks.
+int f4assign(FIELD4* f, const char* text);
+int f4assignInt(FIELD4* f, int value);
+int f4assignLong(FIELD4* f, long value);
+int f4assignDouble(FIELD4* f, double value);

@@ -1,0 +1,80 @@
+// The engine's one door to the file system. Every open, read, write, sync,
+// rename, remove and lock goes through these interfaces, so that tests can
+// put a file system in place that fails on demand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xbase {
+
+// The outcome of a file operation: ok, or an engine error code with a message
+// naming the file and the cause.
+class Status {
+public:
+    Status() = default;
+    static Status ok() { return Status(); }
+    static Status error(int code, std::string message) { return Status(code, std::move(message)); }
+
+    bool isOk() const { return code_ == 0; }
+    int code() const { return code_; }
+    const std::string& message() const { return message_; }
+
+private:
+    Status(int code, std::string message) : code_(code), message_(std::move(message)) {}
+    int code_ = 0;
+    std::string message_;
+};
+
+class File {
+public:
+    virtual ~File() = default;
+    // Reads up to n bytes at offset; *got is the number read (less at end of file).
+    virtual Status read(uint64_t offset, void* buffer, size_t n, size_t* got) = 0;
+    // Writes all n bytes at offset, growing the file when needed.
+    virtual Status write(uint64_t offset, const void* data, size_t n) = 0;
+    virtual Status size(uint64_t* size) = 0;
+    virtual Status truncate(uint64_t size) = 0;
+    virtual Status sync() = 0;
+    // Advisory lock held until the file is closed: shared or exclusive; fails
+    // at once with XB_ERR_LOCKED when another process holds a conflicting one.
+    virtual Status lock(bool exclusive) = 0;
+    virtual const std::string& path() const = 0;
+};
+
+enum class OpenMode {
+    Read,  // existing file, read only
+    ReadWrite,  // existing file
+    Create,  // new or emptied file, read and write
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // XB_ERR_OPEN when the file does not exist or cannot be opened.
+    virtual Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+    // Replaces `to` by `from` in one step.
+    virtual Status rename(const std::string& from, const std::string& to) = 0;
+    virtual Status remove(const std::string& path) = 0;
+    virtual bool exists(const std::string& path) = 0;
+    // Names (not paths) of the entries of a folder.
+    virtual Status list(const std::string& dir, std::vector<std::string>* names) = 0;
+    // Makes a rename in the folder durable.
+    virtual Status syncDir(const std::string& dir) = 0;
+};
+
+// The real file system (POSIX). Shared, stateless.
+FileSystem* defaultFileSystem();
+
+// Path helpers.
+std::string joinPath(const std::string& dir, const std::string& name);
+std::string dirName(const std::string& path);  // "" for a bare name
+std::string baseName(const std::string& path);
+// Finds name in dir without regard to case. Returns the path of the entry
+// that exists (exact spelling preferred), or joinPath(dir, name) when none does.
+std::string findFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name);
+
+}  // namespace xbase
