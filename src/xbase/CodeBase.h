@@ -46,6 +46,15 @@ struct TAG4INFO {
     int descending;  // must be 0: descending tags are not supported
 };
 
+// One field of a new table (d4create). The list ends with an entry whose
+// name is null or empty.
+struct FIELD4INFO {
+    const char* name;  // at most 10 characters
+    char type;  // 'C', 'N', 'D' or 'L'
+    int len;  // C: 1..254; N: 1..20 including sign and point; D: 8; L: 1
+    int dec;  // N: decimals; otherwise 0
+};
+
 // ---- The context ---------------------------------------------------------
 
 // Makes an engine context working in the current directory on the real file
@@ -103,6 +112,10 @@ int code4close(CODE4* c4);
 // XB_ERR_INDEX (a tag file missing, damaged or not matching the table),
 // XB_ERR_LOCKED, XB_ERR_READ.
 DATA4* d4open(CODE4* c4, const char* name);
+// Creates a new empty dBASE III table name + ".dbf" (name as for d4open) with
+// the given fields and opens it. With safety on an existing file is an error
+// (XB_ERR_EXISTS); with safety off it is replaced. Null + error on failure.
+DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields);
 // Writes pending changes and index keys, and closes the table. Returns 0 or
 // the write error; the table is closed either way.
 int d4close(DATA4* d4);
@@ -166,6 +179,13 @@ int d4zap(DATA4* d4, long startRec, long count);
 // renamed over the old. 0 or an error (XB_ERR_EXISTS with safety on,
 // XB_ERR_EXPR for a key or filter we cannot evaluate).
 int i4create(DATA4* d4, const char* groupName, const TAG4INFO* tags);
+
+// Opens one tag file that no group lists: name + ".ntx" (or the file name
+// given) beside the table, without regard to case. The file is checked
+// against the table (its key expression and filter must evaluate on the
+// table's fields to keys of the stored size). Null + XB_ERR_OPEN or
+// XB_ERR_INDEX on failure.
+TAG4* i4open(DATA4* d4, const char* tagFileName);
 
 // Verifies every open tag against the table: exactly one key per record that
 // passes the tag's filter, equal to the key computed from the record, in

@@ -1,0 +1,984 @@
+// The engine's call interface over the table, index and group files.
+#include "xbase/CodeBase.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "xbase/Dbf.h"
+#include "xbase/Group.h"
+#include "xbase/Ntx.h"
+#include "xbase/Number.h"
+
+using xbase::DbfFile;
+using xbase::NtxCursor;
+using xbase::NtxIndex;
+using xbase::Status;
+
+struct FIELD4 {
+    DATA4* data;
+    int index;
+};
+
+struct TAG4 {
+    DATA4* data;
+    std::unique_ptr<NtxIndex> index;
+    bool inGroup;
+};
+
+struct DATA4 {
+    CODE4* c4 = nullptr;
+    std::string alias;
+    std::string dir;
+    std::unique_ptr<DbfFile> dbf;
+    std::vector<std::unique_ptr<FIELD4>> fields;
+    std::vector<std::unique_ptr<TAG4>> tags;
+    std::string groupPath;  // "" when no group is open with the table
+    bool groupMarked = false;  // the group's state says OPEN because of us
+
+    TAG4* selected = nullptr;
+    uint32_t recNo = 0;
+    bool eof = false, bof = false;
+    std::vector<char> buf, orig;
+    bool changed = false, isNew = false;
+    NtxCursor cursor;
+    bool cursorValid = false;  // the cursor stands on the current record's key
+    std::string keyScratch, keyScratch2;
+};
+
+struct CODE4 {
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    std::string dir;
+    int error = 0;
+    std::string errorText;
+    int accessMode = 0, autoOpen = 1, safety = 1, errTagName = 1;
+    ExitHandler exitHandler;
+    std::vector<std::unique_ptr<DATA4>> tables;
+};
+
+namespace {
+
+int setError(CODE4* c4, int code, const std::string& text) {
+    c4->error = code;
+    c4->errorText = text;
+    return code;
+}
+
+int setError(CODE4* c4, const Status& s) { return setError(c4, s.code(), s.message()); }
+
+std::string stripExt(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool hasExtNoCase(const std::string& name, const char* ext) {
+    size_t n = std::strlen(ext);
+    if (name.size() < n) return false;
+    return xbase::upperAscii(name.substr(name.size() - n)) == xbase::upperAscii(ext);
+}
+
+// Resolves a table, group or tag file name in a folder, without regard to case.
+std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, const char* ext) {
+    std::string file = hasExtNoCase(name, ext) ? name : name + ext;
+    if (file.find('/') != std::string::npos)
+        return xbase::findFileNoCase(c4->fs, xbase::dirName(file), xbase::baseName(file));
+    return xbase::findFileNoCase(c4->fs, dir, file);
+}
+
+void blankBuffer(DATA4* d) { std::fill(d->buf.begin(), d->buf.end(), ' '); }
+
+void setEof(DATA4* d) {
+    d->recNo = 0;
+    d->eof = true;
+    d->bof = false;
+    d->cursorValid = false;
+    blankBuffer(d);
+    d->orig = d->buf;
+}
+
+Status markGroupOpen(DATA4* d) {
+    if (d->groupPath.empty() || d->groupMarked) return Status::ok();
+    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, false);
+    if (s.isOk()) d->groupMarked = true;
+    return s;
+}
+
+Status loadRecord(DATA4* d, uint32_t recNo) {
+    Status s = d->dbf->read(recNo, d->buf.data());
+    if (!s.isOk()) return s;
+    d->orig = d->buf;
+    d->recNo = recNo;
+    d->eof = d->bof = false;
+    d->changed = d->isNew = false;
+    return Status::ok();
+}
+
+// Moves the pending changes of the current record into the table and its tags.
+Status flushRecord(DATA4* d) {
+    if (!d->changed) return Status::ok();
+    if (d->dbf->readOnly()) return Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
+    Status s = markGroupOpen(d);
+    if (!s.isOk()) return s;
+    s = d->isNew ? d->dbf->append(d->buf.data()) : d->dbf->write(d->recNo, d->buf.data());
+    if (!s.isOk()) return s;
+    for (auto& t : d->tags) {
+        const xbase::KeyMaker& km = t->index->keys();
+        size_t k = static_cast<size_t>(km.keyLen());
+        d->keyScratch.resize(k);
+        d->keyScratch2.resize(k);
+        bool oldIn = !d->isNew && km.passes(d->orig.data());
+        bool newIn = km.passes(d->buf.data());
+        if (oldIn) km.key(d->orig.data(), &d->keyScratch[0]);
+        if (newIn) km.key(d->buf.data(), &d->keyScratch2[0]);
+        if (oldIn && newIn && d->keyScratch == d->keyScratch2) continue;
+        if (oldIn) {
+            s = t->index->remove(d->keyScratch.data(), d->recNo);
+            if (!s.isOk()) return s;
+        }
+        if (newIn) {
+            s = t->index->insert(d->keyScratch2.data(), d->recNo);
+            if (!s.isOk()) return s;
+        }
+    }
+    d->orig = d->buf;
+    d->changed = d->isNew = false;
+    d->cursorValid = false;
+    return Status::ok();
+}
+
+int fail(DATA4* d, const Status& s) { return setError(d->c4, s); }
+
+// Makes the record the cursor stands on current, or sets end of file.
+int takeCursor(DATA4* d) {
+    if (!d->cursor.valid()) {
+        setEof(d);
+        return XB_EOF;
+    }
+    std::string key;
+    uint32_t rec = 0;
+    Status s = d->selected->index->current(d->cursor, &key, &rec);
+    if (!s.isOk()) return fail(d, s);
+    if (rec < 1 || rec > d->dbf->recordCount())
+        return setError(d->c4, XB_ERR_INDEX,
+                        d->selected->index->path() + " names record " + std::to_string(rec) + ", which the table lacks");
+    s = loadRecord(d, rec);
+    if (!s.isOk()) return fail(d, s);
+    d->cursorValid = true;
+    return XB_OK;
+}
+
+// Puts the cursor on the current record's key in the selected tag, or where
+// that key would be. *onEntry: the record itself has that key.
+Status placeCursor(DATA4* d, bool* onEntry) {
+    NtxIndex* x = d->selected->index.get();
+    std::string key(static_cast<size_t>(x->keyLen()), ' ');
+    x->keys().key(d->buf.data(), &key[0]);
+    return x->find(&d->cursor, key.data(), d->recNo, onEntry);
+}
+
+int closeTable(DATA4* d, bool keepChanges) {
+    CODE4* c4 = d->c4;
+    int rc = 0;
+    if (keepChanges) rc = d4flush(d);
+    for (auto& t : d->tags) t->index.reset();
+    d->dbf->close();
+    auto it = std::find_if(c4->tables.begin(), c4->tables.end(), [d](const auto& p) { return p.get() == d; });
+    if (it != c4->tables.end()) c4->tables.erase(it);
+    return rc;
+}
+
+Status openTag(DATA4* d, const std::string& path, bool inGroup, TAG4** out) {
+    std::unique_ptr<NtxIndex> x;
+    Status s = NtxIndex::open(d->c4->fs, path, d->dbf->layout(), !d->dbf->readOnly(), &x);
+    if (!s.isOk()) return s;
+    x->setBeforeWrite([d]() { return markGroupOpen(d); });
+    auto t = std::make_unique<TAG4>();
+    t->data = d;
+    t->index = std::move(x);
+    t->inGroup = inGroup;
+    *out = t.get();
+    d->tags.push_back(std::move(t));
+    return Status::ok();
+}
+
+// Opens the tags of the table's group; any problem makes the open fail.
+Status openGroup(DATA4* d, const std::string& groupPath) {
+    xbase::Group g;
+    Status s = xbase::readGroup(d->c4->fs, groupPath, &g);
+    if (!s.isOk()) return s.code() == XB_ERR_OPEN ? Status::error(XB_ERR_INDEX, s.message()) : s;
+    if (!g.clean)
+        return Status::error(XB_ERR_INDEX, d->alias + " was not closed properly: its index files may not match it");
+    for (const xbase::GroupTag& gt : g.tags) {
+        std::string path = xbase::findFileNoCase(d->c4->fs, d->dir, gt.name + ".ntx");
+        TAG4* tag = nullptr;
+        s = openTag(d, path, true, &tag);
+        if (!s.isOk()) {
+            if (s.code() == XB_ERR_OPEN) return Status::error(XB_ERR_INDEX, "index file missing: " + path);
+            return s;
+        }
+        const xbase::KeyMaker& km = tag->index->keys();
+        if (xbase::normalizeExpr(km.expr()) != xbase::normalizeExpr(gt.expr) ||
+            xbase::normalizeExpr(km.filter()) != xbase::normalizeExpr(gt.filter))
+            return Status::error(XB_ERR_INDEX, path + " is not the index its group lists");
+    }
+    d->groupPath = groupPath;
+    return Status::ok();
+}
+
+// Rebuilds the given tags from the table (after a pack or zap, or for i4create).
+Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& specs, const std::vector<std::string>& paths) {
+    std::vector<std::unique_ptr<xbase::NtxBuilder>> builders;
+    for (const auto& spec : specs) {
+        auto b = std::make_unique<xbase::NtxBuilder>();
+        Status s = b->init(spec.name, spec.expr, spec.filter, d->dbf->layout());
+        if (!s.isOk()) return s;
+        builders.push_back(std::move(b));
+    }
+    Status s = d->dbf->scan([&](uint32_t recNo, const char* rec) {
+        for (auto& b : builders) b->add(recNo, rec);
+    });
+    if (!s.isOk()) return s;
+    for (size_t i = 0; i < builders.size(); ++i) {
+        s = builders[i]->write(d->c4->fs, paths[i]);
+        if (!s.isOk()) return s;
+        builders[i].reset();  // its keys are no longer needed
+    }
+    return Status::ok();
+}
+
+// Rewrites the table keeping some records, then rebuilds every open tag.
+template <typename Keep>
+int rewriteTable(DATA4* d, Keep keep) {
+    Status s = flushRecord(d);
+    if (s.isOk() && d->dbf->readOnly()) s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
+    if (s.isOk()) s = markGroupOpen(d);
+    for (auto& t : d->tags)
+        if (s.isOk()) s = t->index->flush();
+    if (s.isOk()) s = d->dbf->rewrite(keep);
+    if (!s.isOk()) return fail(d, s);
+    std::vector<xbase::GroupTag> specs;
+    std::vector<std::string> paths;
+    for (auto& t : d->tags) {
+        specs.push_back({t->index->name(), t->index->keys().expr(), t->index->keys().filter()});
+        paths.push_back(t->index->path());
+    }
+    s = buildTags(d, specs, paths);
+    if (!s.isOk()) return fail(d, s);
+    for (size_t i = 0; i < d->tags.size(); ++i) {
+        std::unique_ptr<NtxIndex> x;
+        s = NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &x);
+        if (!s.isOk()) return fail(d, s);
+        x->setBeforeWrite([d]() { return markGroupOpen(d); });
+        d->tags[i]->index = std::move(x);
+    }
+    if (d->groupMarked) {
+        s = xbase::setGroupState(d->c4->fs, d->groupPath, true);
+        if (!s.isOk()) return fail(d, s);
+        d->groupMarked = false;
+    }
+    setEof(d);
+    d->eof = false;
+    return XB_OK;
+}
+
+}  // namespace
+
+// ---- Context ----------------------------------------------------------------
+
+CODE4* code4initP() { return new CODE4; }
+
+int code4initUndoP(CODE4* c4) {
+    if (c4 == nullptr) return 0;
+    int rc = code4close(c4);
+    delete c4;
+    return rc;
+}
+
+int code4errorCode(CODE4* c4, int newCode) {
+    int old = c4->error;
+    c4->error = newCode;
+    if (newCode == 0) c4->errorText.clear();
+    return old;
+}
+
+const std::string& code4errorText(const CODE4* c4) { return c4->errorText; }
+
+void code4exitHandler(CODE4* c4, ExitHandler handler) { c4->exitHandler = std::move(handler); }
+
+namespace {
+void endProgram(CODE4* c4, int code) {
+    std::string text = c4->errorText.empty() ? "error " + std::to_string(code) : c4->errorText;
+    if (c4->exitHandler) {
+        c4->exitHandler(code, text);
+        return;
+    }
+    std::fprintf(stderr, "Tallywick: %s\n", text.c_str());
+    std::exit(EXIT_FAILURE);
+}
+}  // namespace
+
+int error4exitTest(CODE4* c4) {
+    if (c4->error >= 0) return 0;
+    int code = c4->error;
+    endProgram(c4, code);
+    return code;
+}
+
+void code4exit(CODE4* c4) { endProgram(c4, c4->error); }
+
+int code4accessMode(CODE4* c4, int mode) {
+    int old = c4->accessMode;
+    c4->accessMode = mode;
+    return old;
+}
+int code4autoOpen(CODE4* c4, int on) {
+    int old = c4->autoOpen;
+    c4->autoOpen = on;
+    return old;
+}
+int code4safety(CODE4* c4, int on) {
+    int old = c4->safety;
+    c4->safety = on;
+    return old;
+}
+int code4errTagName(CODE4* c4, int on) {
+    int old = c4->errTagName;
+    c4->errTagName = on;
+    return old;
+}
+
+void code4directory(CODE4* c4, const std::string& dir) { c4->dir = dir; }
+const std::string& code4directoryGet(const CODE4* c4) { return c4->dir; }
+void code4fileSystem(CODE4* c4, xbase::FileSystem* fs) { c4->fs = fs ? fs : xbase::defaultFileSystem(); }
+
+int code4close(CODE4* c4) {
+    int rc = 0;
+    while (!c4->tables.empty()) {
+        int r = d4close(c4->tables.back().get());
+        if (rc == 0) rc = r;
+    }
+    return rc;
+}
+
+// ---- Tables -------------------------------------------------------------------
+
+namespace {
+
+DATA4* openTable(CODE4* c4, const std::string& path) {
+    std::string alias = xbase::upperAscii(stripExt(xbase::baseName(path)));
+    for (auto& t : c4->tables) {
+        if (t->dbf->path() == path) {
+            setError(c4, XB_ERR_PARAM, path + " is already open");
+            return nullptr;
+        }
+    }
+    auto d = std::make_unique<DATA4>();
+    d->c4 = c4;
+    d->alias = alias;
+    d->dir = xbase::dirName(path);
+    Status s = DbfFile::open(c4->fs, path, true, c4->accessMode == 1, &d->dbf);
+    if (!s.isOk()) {
+        setError(c4, s);
+        return nullptr;
+    }
+    const auto& fields = d->dbf->layout().fields;
+    for (size_t i = 0; i < fields.size(); ++i)
+        d->fields.push_back(std::unique_ptr<FIELD4>(new FIELD4{d.get(), static_cast<int>(i)}));
+    d->buf.assign(static_cast<size_t>(d->dbf->recordLength()), ' ');
+    d->orig = d->buf;
+    if (c4->autoOpen) {
+        std::string group = xbase::findFileNoCase(c4->fs, d->dir, stripExt(xbase::baseName(path)) + ".cgp");
+        if (c4->fs->exists(group)) {
+            s = openGroup(d.get(), group);
+            if (!s.isOk()) {
+                setError(c4, s);
+                return nullptr;
+            }
+        }
+    }
+    DATA4* out = d.get();
+    c4->tables.push_back(std::move(d));
+    // A fresh table stands on its first record, in record order.
+    if (out->dbf->recordCount() > 0) {
+        s = loadRecord(out, 1);
+        if (!s.isOk()) {
+            setError(c4, s);
+            closeTable(out, false);
+            return nullptr;
+        }
+    } else {
+        setEof(out);
+    }
+    return out;
+}
+
+}  // namespace
+
+DATA4* d4open(CODE4* c4, const char* name) {
+    if (name == nullptr || *name == '\0') {
+        setError(c4, XB_ERR_PARAM, "no table name");
+        return nullptr;
+    }
+    std::string path = resolve(c4, c4->dir, name, ".dbf");
+    if (!c4->fs->exists(path)) {
+        setError(c4, XB_ERR_OPEN, "no such table: " + path);
+        return nullptr;
+    }
+    return openTable(c4, path);
+}
+
+DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields) {
+    if (name == nullptr || *name == '\0' || fields == nullptr) {
+        setError(c4, XB_ERR_PARAM, "no table name or fields");
+        return nullptr;
+    }
+    std::string path = resolve(c4, c4->dir, name, ".dbf");
+    if (c4->fs->exists(path)) {
+        if (c4->safety) {
+            setError(c4, XB_ERR_EXISTS, path + " already exists");
+            return nullptr;
+        }
+        for (auto& t : c4->tables) {
+            if (t->dbf->path() == path) {
+                setError(c4, XB_ERR_PARAM, path + " is open");
+                return nullptr;
+            }
+        }
+    }
+    xbase::Layout layout;
+    int offset = 1;
+    for (const FIELD4INFO* f = fields; f->name != nullptr && *f->name != '\0'; ++f) {
+        xbase::FieldDef def;
+        def.name = xbase::upperAscii(f->name);
+        def.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f->type)));
+        def.len = f->len;
+        def.dec = f->dec;
+        def.offset = offset;
+        offset += f->len;
+        layout.fields.push_back(def);
+    }
+    layout.recordLength = offset;
+    Status s = DbfFile::create(c4->fs, path, layout);
+    if (!s.isOk()) {
+        setError(c4, s);
+        return nullptr;
+    }
+    // A group left from an earlier table of that name no longer fits it.
+    int oldAuto = c4->autoOpen;
+    c4->autoOpen = 0;
+    DATA4* d = openTable(c4, path);
+    c4->autoOpen = oldAuto;
+    return d;
+}
+
+int d4flush(DATA4* d) {
+    Status s = flushRecord(d);
+    for (auto& t : d->tags)
+        if (s.isOk()) s = t->index->flush();
+    if (s.isOk()) s = d->dbf->flush();
+    if (s.isOk() && d->groupMarked) {
+        s = xbase::setGroupState(d->c4->fs, d->groupPath, true);
+        if (s.isOk()) d->groupMarked = false;
+    }
+    return s.isOk() ? XB_OK : fail(d, s);
+}
+
+int d4close(DATA4* d) {
+    if (d == nullptr) return 0;
+    return closeTable(d, true);
+}
+
+const char* d4alias(const DATA4* d) { return d->alias.c_str(); }
+const std::string& d4fileName(const DATA4* d) { return d->dbf->path(); }
+
+FIELD4* d4field(DATA4* d, const char* name) {
+    int j = d->dbf->layout().find(name ? name : "");
+    if (j < 0) {
+        setError(d->c4, XB_ERR_FIELD_NAME, d->alias + " has no field " + (name ? name : ""));
+        return nullptr;
+    }
+    return d->fields[static_cast<size_t>(j)].get();
+}
+
+int d4numFields(const DATA4* d) { return static_cast<int>(d->fields.size()); }
+
+FIELD4* d4fieldJ(DATA4* d, int j) {
+    if (j < 1 || j > static_cast<int>(d->fields.size())) return nullptr;
+    return d->fields[static_cast<size_t>(j - 1)].get();
+}
+
+TAG4* d4tag(DATA4* d, const char* name) {
+    std::string n = xbase::upperAscii(name ? name : "");
+    for (auto& t : d->tags)
+        if (!n.empty() && t->index->name() == n) return t.get();
+    if (d->c4->errTagName) setError(d->c4, XB_ERR_TAG_NAME, d->alias + " has no tag " + n);
+    return nullptr;
+}
+
+int d4numTags(const DATA4* d) { return static_cast<int>(d->tags.size()); }
+
+TAG4* d4tagJ(DATA4* d, int j) {
+    if (j < 1 || j > static_cast<int>(d->tags.size())) return nullptr;
+    return d->tags[static_cast<size_t>(j - 1)].get();
+}
+
+void d4tagSelect(DATA4* d, TAG4* tag) {
+    d->selected = (tag && tag->data == d) ? tag : nullptr;
+    d->cursorValid = false;
+}
+void d4tagSelectP(DATA4* d, TAG4* tag) { d4tagSelect(d, tag); }
+TAG4* d4tagSelected(DATA4* d) { return d->selected; }
+
+int d4top(DATA4* d) {
+    Status s = flushRecord(d);
+    if (!s.isOk()) return fail(d, s);
+    if (d->selected) {
+        s = d->selected->index->first(&d->cursor);
+        if (!s.isOk()) return fail(d, s);
+        return takeCursor(d);
+    }
+    if (d->dbf->recordCount() == 0) {
+        setEof(d);
+        return XB_EOF;
+    }
+    s = loadRecord(d, 1);
+    return s.isOk() ? XB_OK : fail(d, s);
+}
+
+int d4bottom(DATA4* d) {
+    Status s = flushRecord(d);
+    if (!s.isOk()) return fail(d, s);
+    if (d->selected) {
+        s = d->selected->index->last(&d->cursor);
+        if (!s.isOk()) return fail(d, s);
+        return takeCursor(d);
+    }
+    if (d->dbf->recordCount() == 0) {
+        setEof(d);
+        return XB_EOF;
+    }
+    s = loadRecord(d, d->dbf->recordCount());
+    return s.isOk() ? XB_OK : fail(d, s);
+}
+
+namespace {
+
+int skipOne(DATA4* d, bool forward) {
+    Status s;
+    if (!d->selected) {
+        uint32_t count = d->dbf->recordCount();
+        if (forward) {
+            if (d->recNo == 0 && !d->eof) return count ? (loadRecord(d, 1).isOk() ? XB_OK : XB_ERR_READ) : XB_EOF;
+            if (d->eof || d->recNo >= count) {
+                setEof(d);
+                return XB_EOF;
+            }
+            s = loadRecord(d, d->recNo + 1);
+            return s.isOk() ? XB_OK : fail(d, s);
+        }
+        if (d->eof || d->recNo == 0) {
+            if (count == 0) return XB_BOF;
+            s = loadRecord(d, count);
+            return s.isOk() ? XB_OK : fail(d, s);
+        }
+        if (d->recNo <= 1) {
+            d->bof = true;
+            return XB_BOF;
+        }
+        s = loadRecord(d, d->recNo - 1);
+        return s.isOk() ? XB_OK : fail(d, s);
+    }
+
+    NtxIndex* x = d->selected->index.get();
+    if (d->eof || d->recNo == 0) {
+        s = forward ? x->first(&d->cursor) : x->last(&d->cursor);
+        if (!s.isOk()) return fail(d, s);
+        if (forward && d->eof) {
+            setEof(d);
+            return XB_EOF;
+        }
+        return takeCursor(d);
+    }
+    bool onEntry = d->cursorValid;
+    if (!d->cursorValid) {
+        s = placeCursor(d, &onEntry);
+        if (!s.isOk()) return fail(d, s);
+    }
+    if (forward) {
+        if (onEntry) s = x->next(&d->cursor);
+    } else {
+        if (d->cursor.valid()) {
+            s = x->prev(&d->cursor);
+        } else {
+            s = x->last(&d->cursor);
+        }
+    }
+    if (!s.isOk()) return fail(d, s);
+    if (d->cursor.valid()) return takeCursor(d);
+    if (forward) {
+        setEof(d);
+        return XB_EOF;
+    }
+    // Before the first key: stay on the first record, as xBase does.
+    s = x->first(&d->cursor);
+    if (!s.isOk()) return fail(d, s);
+    int rc = takeCursor(d);
+    if (rc < 0) return rc;
+    d->bof = true;
+    return XB_BOF;
+}
+
+}  // namespace
+
+int d4skip(DATA4* d, long n) {
+    Status s = flushRecord(d);
+    if (!s.isOk()) return fail(d, s);
+    int rc = XB_OK;
+    bool forward = n >= 0;
+    for (long i = 0; i < (n < 0 ? -n : n); ++i) {
+        rc = skipOne(d, forward);
+        if (rc != XB_OK) break;
+    }
+    return rc;
+}
+
+int d4seek(DATA4* d, const char* key) {
+    Status s = flushRecord(d);
+    if (!s.isOk()) return fail(d, s);
+    if (!d->selected) return setError(d->c4, XB_ERR_NO_TAG, d->alias + ": a seek needs a selected tag");
+    NtxIndex* x = d->selected->index.get();
+    std::string k = x->keys().seekKey(key ? key : "");
+    s = x->seek(&d->cursor, k.data(), k.size(), false, 0);
+    if (!s.isOk()) return fail(d, s);
+    int rc = takeCursor(d);
+    if (rc != XB_OK) return rc;
+    std::string cur;
+    uint32_t rec = 0;
+    s = x->current(d->cursor, &cur, &rec);
+    if (!s.isOk()) return fail(d, s);
+    return cur.compare(0, k.size(), k) == 0 ? XB_OK : XB_AFTER;
+}
+
+int d4go(DATA4* d, long recNo) {
+    Status s = flushRecord(d);
+    if (!s.isOk()) return fail(d, s);
+    if (recNo < 1 || static_cast<unsigned long>(recNo) > d->dbf->recordCount())
+        return setError(d->c4, XB_ERR_RECNO, d->alias + " has no record " + std::to_string(recNo));
+    s = loadRecord(d, static_cast<uint32_t>(recNo));
+    d->cursorValid = false;
+    return s.isOk() ? XB_OK : fail(d, s);
+}
+
+long d4recNo(const DATA4* d) { return static_cast<long>(d->recNo); }
+
+long d4recCountDo(DATA4* d) { return static_cast<long>(d->dbf->recordCount()) + (d->isNew ? 1 : 0); }
+
+int d4eof(const DATA4* d) { return d->eof ? 1 : 0; }
+int d4bof(const DATA4* d) { return d->bof ? 1 : 0; }
+
+int d4appendBlank(DATA4* d) {
+    Status s = flushRecord(d);
+    if (!s.isOk()) return fail(d, s);
+    if (d->dbf->readOnly()) return setError(d->c4, XB_ERR_WRITE, d->dbf->path() + " is read-only");
+    if (d->dbf->recordCount() == UINT32_MAX) return setError(d->c4, XB_ERR_WRITE, d->alias + " is full");
+    blankBuffer(d);
+    d->isNew = d->changed = true;
+    d->recNo = d->dbf->recordCount() + 1;
+    d->eof = d->bof = false;
+    d->cursorValid = false;
+    return XB_OK;
+}
+
+void d4delete(DATA4* d) {
+    if (d->recNo == 0 || d->buf[0] == '*') return;
+    d->buf[0] = '*';
+    d->changed = true;
+}
+
+void d4recall(DATA4* d) {
+    if (d->recNo == 0 || d->buf[0] != '*') return;
+    d->buf[0] = ' ';
+    d->changed = true;
+}
+
+int d4deleted(const DATA4* d) { return (d->recNo != 0 && d->buf[0] == '*') ? 1 : 0; }
+
+int d4refresh(DATA4* d) {
+    int rc = d4flush(d);
+    if (rc != XB_OK) return rc;
+    Status s = d->dbf->refresh();
+    for (auto& t : d->tags)
+        if (s.isOk()) s = t->index->refresh();
+    if (!s.isOk()) return fail(d, s);
+    d->cursorValid = false;
+    if (d->recNo > 0) {
+        if (d->recNo > d->dbf->recordCount()) {
+            setEof(d);
+        } else {
+            s = loadRecord(d, d->recNo);
+            if (!s.isOk()) return fail(d, s);
+        }
+    }
+    return XB_OK;
+}
+
+int d4pack(DATA4* d) {
+    return rewriteTable(d, [](uint32_t, const char* rec) { return rec[0] != '*'; });
+}
+
+int d4zap(DATA4* d, long startRec, long count) {
+    if (startRec < 1 || count < 0) return setError(d->c4, XB_ERR_PARAM, d->alias + ": bad range to remove");
+    uint64_t from = static_cast<uint64_t>(startRec);
+    uint64_t to = from + static_cast<uint64_t>(count);
+    return rewriteTable(d, [from, to](uint32_t recNo, const char*) { return recNo < from || recNo >= to; });
+}
+
+int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
+    CODE4* c4 = d->c4;
+    std::vector<xbase::GroupTag> specs;
+    for (const TAG4INFO* t = tags; t && t->name && *t->name; ++t) {
+        if (!xbase::validTagName(t->name))
+            return setError(c4, XB_ERR_PARAM, std::string("invalid tag name ") + t->name);
+        if (t->unique || t->descending)
+            return setError(c4, XB_ERR_PARAM, std::string("tag ") + t->name + ": unique and descending tags are not supported");
+        specs.push_back({xbase::upperAscii(t->name), t->expression ? t->expression : "", t->filter ? t->filter : ""});
+    }
+    if (specs.empty()) return setError(c4, XB_ERR_PARAM, d->alias + ": no tags to create");
+    std::string group = groupName && *groupName ? groupName : stripExt(xbase::baseName(d->dbf->path()));
+    std::string groupPath = resolve(c4, d->dir, group, ".cgp");
+    std::vector<std::string> paths;
+    for (const auto& spec : specs) {
+        // Keep the spelling the caller gave the tag for a new file.
+        std::string given;
+        for (const TAG4INFO* t = tags; t && t->name && *t->name; ++t)
+            if (xbase::upperAscii(t->name) == spec.name) given = t->name;
+        paths.push_back(resolve(c4, d->dir, given, ".ntx"));
+    }
+    if (c4->safety) {
+        for (const auto& p : paths)
+            if (c4->fs->exists(p)) return setError(c4, XB_ERR_EXISTS, p + " already exists");
+        if (c4->fs->exists(groupPath)) return setError(c4, XB_ERR_EXISTS, groupPath + " already exists");
+    }
+    for (const auto& spec : specs) {
+        xbase::KeyMaker km;
+        Status s = km.compile(spec.expr, spec.filter, d->dbf->layout());
+        if (!s.isOk()) return fail(d, s);
+    }
+    int rc = d4flush(d);
+    if (rc != XB_OK) return rc;
+    // Tags of the old group, or of the same files, are replaced.
+    for (size_t i = d->tags.size(); i-- > 0;) {
+        NtxIndex* x = d->tags[i]->index.get();
+        bool replaced = d->tags[i]->inGroup || std::find(paths.begin(), paths.end(), x->path()) != paths.end();
+        if (!replaced) continue;
+        if (d->selected == d->tags[i].get()) d->selected = nullptr;
+        d->tags.erase(d->tags.begin() + static_cast<long>(i));
+    }
+    // The group goes first, marked OPEN, so that a crash before the last tag
+    // file is in place leaves a group that says so.
+    xbase::Group g;
+    g.tags = specs;
+    g.clean = false;
+    Status s = xbase::writeGroup(c4->fs, groupPath, g);
+    if (s.isOk()) s = buildTags(d, specs, paths);
+    if (s.isOk()) s = xbase::setGroupState(c4->fs, groupPath, true);
+    if (!s.isOk()) return fail(d, s);
+    d->groupPath = groupPath;
+    d->groupMarked = false;
+    for (const auto& p : paths) {
+        TAG4* tag = nullptr;
+        s = openTag(d, p, true, &tag);
+        if (!s.isOk()) return fail(d, s);
+    }
+    d->cursorValid = false;
+    return XB_OK;
+}
+
+TAG4* i4open(DATA4* d, const char* tagFileName) {
+    if (tagFileName == nullptr || *tagFileName == '\0') {
+        setError(d->c4, XB_ERR_PARAM, "no index file name");
+        return nullptr;
+    }
+    std::string path = resolve(d->c4, d->dir, tagFileName, ".ntx");
+    TAG4* tag = nullptr;
+    Status s = openTag(d, path, false, &tag);
+    if (!s.isOk()) {
+        setError(d->c4, s);
+        return nullptr;
+    }
+    return tag;
+}
+
+int d4check(DATA4* d, std::string* report) {
+    std::string problems;
+    int rc = d4flush(d);
+    if (rc != XB_OK) return rc;
+    for (auto& t : d->tags) {
+        NtxIndex* x = t->index.get();
+        std::vector<std::pair<std::string, uint32_t>> have;
+        Status s = x->verify(&have, &problems);
+        if (!s.isOk()) {
+            problems += s.message() + "\n";
+            continue;
+        }
+        std::vector<std::pair<std::string, uint32_t>> want;
+        const xbase::KeyMaker& km = x->keys();
+        std::string key(static_cast<size_t>(km.keyLen()), ' ');
+        s = d->dbf->scan([&](uint32_t recNo, const char* rec) {
+            if (!km.passes(rec)) return;
+            km.key(rec, &key[0]);
+            want.emplace_back(key, recNo);
+        });
+        if (!s.isOk()) return fail(d, s);
+        std::sort(want.begin(), want.end());
+        std::sort(have.begin(), have.end());
+        if (have == want) continue;
+        int shown = 0;
+        std::vector<std::pair<std::string, uint32_t>> extra, missing;
+        std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
+        std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+        problems += x->path() + ": " + std::to_string(have.size()) + " keys, the table gives " +
+                    std::to_string(want.size()) + "\n";
+        for (const auto& e : extra) {
+            if (++shown > 10) break;
+            problems += "  key \"" + e.first + "\" for record " + std::to_string(e.second) + " should not be there\n";
+        }
+        for (const auto& e : missing) {
+            if (++shown > 20) break;
+            problems += "  key \"" + e.first + "\" for record " + std::to_string(e.second) + " is missing\n";
+        }
+    }
+    if (report) *report = problems;
+    if (problems.empty()) return XB_OK;
+    return setError(d->c4, XB_ERR_INDEX, problems);
+}
+
+// ---- Tags ---------------------------------------------------------------------
+
+const char* t4alias(const TAG4* tag) { return tag->index->name().c_str(); }
+const char* t4expr(const TAG4* tag) { return tag->index->keys().expr().c_str(); }
+const char* t4filter(const TAG4* tag) { return tag->index->keys().filter().c_str(); }
+int t4keyLen(const TAG4* tag) { return tag->index->keyLen(); }
+
+std::string t4keyOfCurrent(TAG4* tag) {
+    std::string key(static_cast<size_t>(tag->index->keyLen()), ' ');
+    tag->index->keys().key(tag->data->buf.data(), &key[0]);
+    return key;
+}
+
+// ---- Fields -------------------------------------------------------------------
+
+namespace {
+
+const xbase::FieldDef& def(const FIELD4* f) { return f->data->dbf->layout().fields[static_cast<size_t>(f->index)]; }
+const char* bytes(const FIELD4* f) { return f->data->buf.data() + def(f).offset; }
+
+int assignBytes(FIELD4* f, const char* text, size_t n) {
+    DATA4* d = f->data;
+    if (d->recNo == 0) return setError(d->c4, XB_ERR_RECNO, d->alias + ": no current record to change");
+    const xbase::FieldDef& fd = def(f);
+    char* p = d->buf.data() + fd.offset;
+    size_t len = static_cast<size_t>(fd.len);
+    std::memset(p, ' ', len);
+    std::memcpy(p, text, std::min(n, len));
+    d->changed = true;
+    return XB_OK;
+}
+
+int assignNumber(FIELD4* f, double v) {
+    DATA4* d = f->data;
+    const xbase::FieldDef& fd = def(f);
+    if (fd.numeric()) {
+        std::string s(static_cast<size_t>(fd.len), ' ');
+        if (!xbase::formatField(v, fd.len, fd.dec, &s[0]))
+            return setError(d->c4, XB_ERR_OVERFLOW,
+                            d->alias + "." + fd.name + ": " + xbase::formatFixed(v, fd.dec) + " does not fit the field");
+        return assignBytes(f, s.data(), s.size());
+    }
+    if (fd.type == 'C') {
+        std::string s = xbase::formatFixed(v, 0);
+        if (std::floor(v) != v) s = xbase::formatFixed(v, 6);
+        return assignBytes(f, s.data(), s.size());
+    }
+    return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + " does not take a number");
+}
+
+}  // namespace
+
+const char* f4name(const FIELD4* f) { return def(f).name.c_str(); }
+char f4type(const FIELD4* f) { return def(f).type == 'F' ? 'N' : def(f).type; }
+int f4len(const FIELD4* f) { return def(f).len; }
+int f4decimals(const FIELD4* f) { return def(f).dec; }
+
+std::string f4str(const FIELD4* f) { return std::string(bytes(f), static_cast<size_t>(def(f).len)); }
+
+double f4double2(const FIELD4* f) {
+    double v = 0;
+    if (!xbase::parseNumber(bytes(f), static_cast<size_t>(def(f).len), &v)) return 0;
+    return v;
+}
+
+long f4long(const FIELD4* f) {
+    double v = std::trunc(f4double2(f));
+    if (v > static_cast<double>(LONG_MAX)) return LONG_MAX;
+    if (v < static_cast<double>(LONG_MIN)) return LONG_MIN;
+    return static_cast<long>(v);
+}
+
+int f4int(const FIELD4* f) {
+    long v = f4long(f);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int f4true(const FIELD4* f) {
+    char c = *bytes(f);
+    return (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
+}
+
+int f4assign(FIELD4* f, const char* text) {
+    DATA4* d = f->data;
+    const xbase::FieldDef& fd = def(f);
+    std::string t = text ? text : "";
+    switch (fd.type) {
+        case 'N':
+        case 'F': {
+            double v = 0;
+            if (!xbase::parseNumber(t.data(), t.size(), &v))
+                return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + t + "\" is not a number");
+            if (t.find_first_not_of(' ') == std::string::npos) return assignBytes(f, "", 0);
+            return assignNumber(f, v);
+        }
+        case 'D': {
+            size_t b = t.find_first_not_of(' ');
+            if (b == std::string::npos) return assignBytes(f, "", 0);
+            std::string v = t.substr(b, t.find_last_not_of(' ') - b + 1);
+            if (v.size() != 8 || v.find_first_not_of("0123456789") != std::string::npos)
+                return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + t + "\" is not a yyyymmdd date");
+            return assignBytes(f, v.data(), v.size());
+        }
+        case 'L': {
+            char c = t.empty() ? ' ' : t[0];
+            char v;
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y') {
+                v = 'T';
+            } else if (c == 'F' || c == 'f' || c == 'N' || c == 'n') {
+                v = 'F';
+            } else if (c == ' ' || c == '?') {
+                v = ' ';
+            } else {
+                return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + t + "\" is not a logical value");
+            }
+            return assignBytes(f, &v, 1);
+        }
+        default: return assignBytes(f, t.data(), t.size());
+    }
+}
+
+int f4assignInt(FIELD4* f, int value) { return assignNumber(f, value); }
+int f4assignLong(FIELD4* f, long value) { return assignNumber(f, static_cast<double>(value)); }
+int f4assignDouble(FIELD4* f, double value) { return assignNumber(f, value); }

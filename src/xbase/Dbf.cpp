@@ -1,0 +1,483 @@
+#include "xbase/Dbf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "xbase/Errors.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr uint64_t kBlockSize = 4096;
+constexpr size_t kMaxBlocks = 1024;  // 4 MB of table per open table
+constexpr uint64_t kReadAhead = 16;  // blocks read at once when reading sequentially
+constexpr size_t kStreamChunk = 1 << 20;
+
+uint32_t get32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
+}
+uint16_t get16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint16_t>(u[0] | u[1] << 8);
+}
+void put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put16(char* p, uint32_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+// Version bytes of dBASE III (with and without memo file), FoxBASE and FoxPro.
+bool knownVersion(unsigned char v) {
+    switch (v) {
+        case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+        case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool validFieldName(const std::string& n) {
+    if (n.empty() || n.size() > 10) return false;
+    for (char c : n) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void stampDate(char* header) {
+    int y, m, d;
+    todayYmd(&y, &m, &d);
+    header[1] = static_cast<char>(y - 1900);
+    header[2] = static_cast<char>(m);
+    header[3] = static_cast<char>(d);
+}
+
+Status damaged(const std::string& path, const std::string& why) {
+    return Status::error(XB_ERR_DATA, path + " is not a table that can be read: " + why);
+}
+
+}  // namespace
+
+void todayYmd(int* y, int* m, int* d) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    *y = tm.tm_year + 1900;
+    *m = tm.tm_mon + 1;
+    *d = tm.tm_mday;
+}
+
+DbfFile::~DbfFile() = default;
+
+Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, bool lockExclusive,
+                     std::unique_ptr<DbfFile>* out) {
+    std::unique_ptr<DbfFile> t(new DbfFile);
+    t->fs_ = fs;
+    t->path_ = path;
+    t->lockExclusive_ = lockExclusive;
+    Status s = Status::error(XB_ERR_OPEN, path);
+    if (writable) s = fs->open(path, OpenMode::ReadWrite, &t->file_);
+    if (!s.isOk()) {
+        if (!fs->exists(path)) return Status::error(XB_ERR_OPEN, "no such table: " + path);
+        s = fs->open(path, OpenMode::Read, &t->file_);
+        if (!s.isOk()) return s;
+        t->readOnly_ = true;
+    }
+    s = t->file_->lock(lockExclusive);
+    if (!s.isOk()) return s;
+    uint64_t size = 0;
+    s = t->file_->size(&size);
+    if (!s.isOk()) return s;
+    if (size < 32) return damaged(path, "the file is shorter than a table header");
+    char head[32];
+    size_t got = 0;
+    s = t->file_->read(0, head, 32, &got);
+    if (!s.isOk()) return s;
+    if (got < 32) return damaged(path, "the header cannot be read");
+    uint32_t hl = get16(head + 8);
+    if (hl < 32 + 32 + 1) return damaged(path, "the header length is too small");
+    if (hl > size) return damaged(path, "the header is longer than the file");
+    std::string header(hl, '\0');
+    s = t->file_->read(0, &header[0], hl, &got);
+    if (!s.isOk()) return s;
+    if (got < hl) return damaged(path, "the header cannot be read");
+    s = t->parseHeader(header, size);
+    if (!s.isOk()) return s;
+    *out = std::move(t);
+    return Status::ok();
+}
+
+Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
+    const char* p = h.data();
+    if (!knownVersion(static_cast<unsigned char>(p[0])))
+        return damaged(path_, "unknown version byte " + std::to_string(static_cast<unsigned char>(p[0])));
+    headerLength_ = static_cast<uint32_t>(h.size());
+    uint32_t storedCount = get32(p + 4);
+    uint32_t rl = get16(p + 10);
+    if (rl < 2) return damaged(path_, "the record length is too small");
+
+    struct Raw {
+        std::string name;
+        char type;
+        int len, dec;
+    };
+    std::vector<Raw> raw;
+    for (size_t pos = 32; pos + 32 <= h.size(); pos += 32) {
+        if (p[pos] == 0x0D || p[pos] == 0x0A) break;
+        const char* d = p + pos;
+        size_t n = 0;
+        while (n < 11 && d[n] != '\0') ++n;
+        std::string name(d, n);
+        // Names are NUL-terminated; some writers pad with blanks instead.
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (!validFieldName(name)) return damaged(path_, "field " + std::to_string(raw.size() + 1) + " has no valid name");
+        raw.push_back({upperAscii(name), d[11], static_cast<unsigned char>(d[16]), static_cast<unsigned char>(d[17])});
+    }
+    if (raw.empty()) return damaged(path_, "it has no fields");
+
+    auto total = [&](bool wideChars) {
+        long sum = 1;
+        for (const Raw& r : raw) sum += r.len + ((wideChars && r.type == 'C') ? 256 * r.dec : 0);
+        return sum;
+    };
+    // Clipper stores the length of a character field over 255 bytes in the
+    // decimals byte; take that reading only when it is what makes the record add up.
+    bool wide = total(false) != static_cast<long>(rl) && total(true) == static_cast<long>(rl);
+    if (total(wide) > static_cast<long>(rl)) return damaged(path_, "the fields do not fit the record length");
+
+    layout_.fields.clear();
+    int offset = 1;
+    for (const Raw& r : raw) {
+        FieldDef f;
+        f.name = r.name;
+        f.type = r.type;
+        f.len = r.len + ((wide && r.type == 'C') ? 256 * r.dec : 0);
+        f.dec = (r.type == 'N' || r.type == 'F') ? r.dec : 0;
+        if (f.len < 1) return damaged(path_, "field " + f.name + " has no width");
+        f.offset = offset;
+        offset += f.len;
+        layout_.fields.push_back(f);
+    }
+    layout_.recordLength = static_cast<int>(rl);
+
+    // A torn append leaves a count above what the file holds; trust the file then.
+    uint64_t available = (fileSize - headerLength_) / rl;
+    count_ = storedCount;
+    if (count_ > available) count_ = static_cast<uint32_t>(available);
+    countOnDisk_ = storedCount;
+    diskSize_ = fileSize;
+    headerBytes_ = h;
+    return Status::ok();
+}
+
+Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& layout) {
+    if (layout.fields.empty() || layout.fields.size() > 1000)
+        return Status::error(XB_ERR_PARAM, path + ": a table needs 1 to 1000 fields");
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    stampDate(&h[0]);
+    uint32_t rl = 1;
+    for (const FieldDef& f : layout.fields) {
+        if (!validFieldName(f.name)) return Status::error(XB_ERR_PARAM, "invalid field name " + f.name);
+        bool ok = false;
+        switch (f.type) {
+            case 'C': ok = f.len >= 1 && f.len <= 254 && f.dec == 0; break;
+            case 'N': ok = f.len >= 1 && f.len <= 20 && f.dec >= 0 && (f.dec == 0 || f.dec <= f.len - 2); break;
+            case 'D': ok = f.len == 8 && f.dec == 0; break;
+            case 'L': ok = f.len == 1 && f.dec == 0; break;
+            default: ok = false;
+        }
+        if (!ok) return Status::error(XB_ERR_PARAM, "field " + f.name + " has an invalid type or width");
+        char d[32] = {};
+        std::string up = upperAscii(f.name);
+        std::memcpy(d, up.data(), up.size());
+        d[11] = f.type;
+        d[16] = static_cast<char>(f.len);
+        d[17] = static_cast<char>(f.dec);
+        h.append(d, 32);
+        rl += static_cast<uint32_t>(f.len);
+    }
+    if (rl > 65535) return Status::error(XB_ERR_PARAM, path + ": the record is too long");
+    h.push_back(0x0D);
+    put16(&h[8], static_cast<uint32_t>(h.size()));
+    put16(&h[10], rl);
+    h.push_back(0x1A);
+
+    std::string tmp = path + ".new";
+    std::unique_ptr<File> f;
+    Status s = fs->open(tmp, OpenMode::Create, &f);
+    if (s.isOk()) s = f->write(0, h.data(), h.size());
+    if (s.isOk()) s = f->sync();
+    f.reset();
+    if (s.isOk()) s = fs->rename(tmp, path);
+    if (!s.isOk()) {
+        fs->remove(tmp);
+        return s;
+    }
+    fs->syncDir(dirName(path));
+    return Status::ok();
+}
+
+Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
+    auto it = blocks_.find(no);
+    if (it != blocks_.end()) {
+        it->second->lastUse = ++tick_;
+        *out = it->second.get();
+        return Status::ok();
+    }
+    if (blocks_.size() >= kMaxBlocks) {
+        // Write everything changed first, so that what is dropped is clean.
+        Status s = writeDirty();
+        if (!s.isOk()) return s;
+        std::vector<std::pair<uint64_t, uint64_t>> ages;
+        ages.reserve(blocks_.size());
+        for (auto& b : blocks_) ages.emplace_back(b.second->lastUse, b.first);
+        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(ages.size() / 2), ages.end());
+        for (size_t i = 0; i < ages.size() / 2; ++i) blocks_.erase(ages[i].second);
+    }
+    uint64_t start = no * kBlockSize;
+    uint64_t run = 1;
+    if (!forWrite && lastMissed_ != UINT64_MAX && no == lastMissed_ + 1) run = kReadAhead;
+    lastMissed_ = no + run - 1;
+    std::vector<char> buf(run * kBlockSize, '\0');
+    if (start < diskSize_) {
+        size_t got = 0;
+        Status s = file_->read(start, buf.data(), buf.size(), &got);
+        if (!s.isOk()) return s;
+    }
+    for (uint64_t i = 0; i < run; ++i) {
+        if (i > 0 && (blocks_.count(no + i) || (no + i) * kBlockSize >= diskSize_)) break;
+        auto b = std::make_unique<Block>();
+        b->data.assign(buf.begin() + static_cast<long>(i * kBlockSize),
+                       buf.begin() + static_cast<long>((i + 1) * kBlockSize));
+        b->lastUse = ++tick_;
+        if (i == 0) *out = b.get();
+        blocks_[no + i] = std::move(b);
+    }
+    return Status::ok();
+}
+
+Status DbfFile::readBytes(uint64_t offset, char* buf, size_t n) {
+    while (n > 0) {
+        uint64_t no = offset / kBlockSize;
+        size_t in = static_cast<size_t>(offset % kBlockSize);
+        size_t take = std::min(n, static_cast<size_t>(kBlockSize) - in);
+        Block* b = nullptr;
+        Status s = block(no, false, &b);
+        if (!s.isOk()) return s;
+        std::memcpy(buf, b->data.data() + in, take);
+        buf += take;
+        offset += take;
+        n -= take;
+    }
+    return Status::ok();
+}
+
+Status DbfFile::writeBytes(uint64_t offset, const char* buf, size_t n) {
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    while (n > 0) {
+        uint64_t no = offset / kBlockSize;
+        size_t in = static_cast<size_t>(offset % kBlockSize);
+        size_t take = std::min(n, static_cast<size_t>(kBlockSize) - in);
+        Block* b = nullptr;
+        Status s = block(no, true, &b);
+        if (!s.isOk()) return s;
+        std::memcpy(b->data.data() + in, buf, take);
+        b->dirty = true;
+        buf += take;
+        offset += take;
+        n -= take;
+    }
+    headerDirty_ = true;
+    return Status::ok();
+}
+
+Status DbfFile::read(uint32_t recNo, char* buf) {
+    if (recNo < 1 || recNo > count_) return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
+    uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
+    return readBytes(headerLength_ + (recNo - 1) * rl, buf, static_cast<size_t>(rl));
+}
+
+Status DbfFile::write(uint32_t recNo, const char* buf) {
+    if (recNo < 1 || recNo > count_) return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
+    uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
+    return writeBytes(headerLength_ + (recNo - 1) * rl, buf, static_cast<size_t>(rl));
+}
+
+Status DbfFile::append(const char* buf) {
+    if (count_ == UINT32_MAX) return Status::error(XB_ERR_WRITE, path_ + " is full");
+    uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
+    uint64_t off = headerLength_ + count_ * rl;
+    // The record and the end mark after it; the header follows at flush.
+    std::string rec(buf, static_cast<size_t>(rl));
+    rec.push_back(0x1A);
+    Status s = writeBytes(off, rec.data(), rec.size());
+    if (!s.isOk()) return s;
+    ++count_;
+    return Status::ok();
+}
+
+Status DbfFile::writeDirty() {
+    std::vector<uint64_t> dirty;
+    for (auto& b : blocks_)
+        if (b.second->dirty) dirty.push_back(b.first);
+    if (dirty.empty()) return Status::ok();
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    std::sort(dirty.begin(), dirty.end());
+    uint64_t logicalEnd = headerLength_ + count_ * static_cast<uint64_t>(layout_.recordLength) + 1;
+    uint64_t end = std::max(logicalEnd, diskSize_);
+    std::vector<char> run;
+    size_t i = 0;
+    while (i < dirty.size()) {
+        size_t j = i;
+        run.clear();
+        while (j < dirty.size() && dirty[j] == dirty[i] + (j - i) && run.size() < kStreamChunk) {
+            const auto& d = blocks_[dirty[j]]->data;
+            run.insert(run.end(), d.begin(), d.end());
+            ++j;
+        }
+        uint64_t start = dirty[i] * kBlockSize;
+        uint64_t len = std::min<uint64_t>(run.size(), end > start ? end - start : 0);
+        if (len > 0) {
+            Status s = file_->write(start, run.data(), static_cast<size_t>(len));
+            if (!s.isOk()) return s;
+            diskSize_ = std::max(diskSize_, start + len);
+        }
+        for (size_t k = i; k < j; ++k) blocks_[dirty[k]]->dirty = false;
+        i = j;
+    }
+    return Status::ok();
+}
+
+Status DbfFile::writeHeader() {
+    char h[8];
+    std::memcpy(h, headerBytes_.data(), 8);
+    stampDate(h);
+    put32(h + 4, count_);
+    Status s = file_->write(0, h, 8);
+    if (!s.isOk()) return s;
+    std::memcpy(&headerBytes_[0], h, 8);
+    // Keep a cached copy of the first block the same as the file.
+    auto it = blocks_.find(0);
+    if (it != blocks_.end()) std::memcpy(it->second->data.data(), h, 8);
+    countOnDisk_ = count_;
+    headerDirty_ = false;
+    return Status::ok();
+}
+
+Status DbfFile::flush() {
+    if (!headerDirty_ && count_ == countOnDisk_) return Status::ok();
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    Status s = writeDirty();
+    if (!s.isOk()) return s;
+    return writeHeader();
+}
+
+Status DbfFile::refresh() {
+    Status s = flush();
+    if (!s.isOk()) return s;
+    blocks_.clear();
+    lastMissed_ = UINT64_MAX;
+    uint64_t size = 0;
+    s = file_->size(&size);
+    if (!s.isOk()) return s;
+    char head[8];
+    size_t got = 0;
+    s = file_->read(0, head, 8, &got);
+    if (!s.isOk()) return s;
+    if (got < 8 || size < headerLength_) return damaged(path_, "the file was cut short");
+    uint32_t stored = get32(head + 4);
+    uint64_t available = (size - headerLength_) / static_cast<uint64_t>(layout_.recordLength);
+    count_ = static_cast<uint32_t>(std::min<uint64_t>(stored, available));
+    countOnDisk_ = stored;
+    diskSize_ = size;
+    return Status::ok();
+}
+
+Status DbfFile::scanImpl(void (*fn)(void*, uint32_t, const char*), void* ctx) {
+    Status s = flush();
+    if (!s.isOk()) return s;
+    size_t rl = static_cast<size_t>(layout_.recordLength);
+    size_t perChunk = std::max<size_t>(1, kStreamChunk / rl);
+    std::vector<char> buf(perChunk * rl);
+    uint32_t rec = 1;
+    while (rec <= count_) {
+        size_t n = std::min<size_t>(perChunk, count_ - rec + 1);
+        size_t got = 0;
+        s = file_->read(headerLength_ + (rec - 1) * static_cast<uint64_t>(rl), buf.data(), n * rl, &got);
+        if (!s.isOk()) return s;
+        if (got < n * rl) return damaged(path_, "the file was cut short");
+        for (size_t i = 0; i < n; ++i) fn(ctx, rec + static_cast<uint32_t>(i), buf.data() + i * rl);
+        rec += static_cast<uint32_t>(n);
+    }
+    return Status::ok();
+}
+
+Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* ctx) {
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    Status s = flush();
+    if (!s.isOk()) return s;
+    std::string tmp = path_ + ".new";
+    std::unique_ptr<File> out;
+    s = fs_->open(tmp, OpenMode::Create, &out);
+    if (!s.isOk()) return s;
+
+    const size_t rl = static_cast<size_t>(layout_.recordLength);
+    uint64_t pos = headerBytes_.size();
+    uint32_t kept = 0;
+    std::vector<char> pending;
+    pending.reserve(kStreamChunk + rl);
+    Status werr;
+    s = scan([&](uint32_t recNo, const char* rec) {
+        if (!werr.isOk() || !keepFn(ctx, recNo, rec)) return;
+        pending.insert(pending.end(), rec, rec + rl);
+        ++kept;
+        if (pending.size() >= kStreamChunk) {
+            werr = out->write(pos, pending.data(), pending.size());
+            pos += pending.size();
+            pending.clear();
+        }
+    });
+    if (s.isOk()) s = werr;
+    pending.push_back(0x1A);
+    if (s.isOk()) s = out->write(pos, pending.data(), pending.size());
+    std::string header = headerBytes_;
+    stampDate(&header[0]);
+    put32(&header[4], kept);
+    if (s.isOk()) s = out->write(0, header.data(), header.size());
+    if (s.isOk()) s = out->sync();
+    out.reset();
+    if (s.isOk()) s = fs_->rename(tmp, path_);
+    if (!s.isOk()) {
+        fs_->remove(tmp);
+        return s;
+    }
+    fs_->syncDir(dirName(path_));
+
+    // From here on the new file is the table.
+    blocks_.clear();
+    lastMissed_ = UINT64_MAX;
+    file_.reset();
+    s = fs_->open(path_, OpenMode::ReadWrite, &file_);
+    if (s.isOk()) s = file_->lock(lockExclusive_);
+    if (!s.isOk()) return s;
+    headerBytes_ = header;
+    count_ = countOnDisk_ = kept;
+    diskSize_ = header.size() + uint64_t(kept) * rl + 1;
+    headerDirty_ = false;
+    return Status::ok();
+}
+
+void DbfFile::close() {
+    blocks_.clear();
+    file_.reset();
+}
+
+}  // namespace xbase

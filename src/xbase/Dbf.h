@@ -1,0 +1,115 @@
+// A dBASE III table file: header, field descriptors, fixed-length records
+// and the 0x1A end mark. Records are read and written through a small block
+// cache; changes reach the file on flush(), records before the header's
+// record count, so that the count never names a record the file lacks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/FileSystem.h"
+#include "xbase/Layout.h"
+
+namespace xbase {
+
+class DbfFile {
+public:
+    ~DbfFile();
+
+    // Opens an existing table. writable: open for writing when the file
+    // allows it (otherwise it opens read-only and writes fail). lockExclusive
+    // takes an exclusive lock, else a shared one.
+    static Status open(FileSystem* fs, const std::string& path, bool writable, bool lockExclusive,
+                       std::unique_ptr<DbfFile>* out);
+    // Writes a new empty table (under a temporary name, renamed into place).
+    static Status create(FileSystem* fs, const std::string& path, const Layout& layout);
+
+    const Layout& layout() const { return layout_; }
+    const std::string& path() const { return path_; }
+    uint32_t recordCount() const { return count_; }
+    int recordLength() const { return layout_.recordLength; }
+    bool readOnly() const { return readOnly_; }
+
+    // recNo 1..recordCount(); buf holds recordLength() bytes.
+    Status read(uint32_t recNo, char* buf);
+    Status write(uint32_t recNo, const char* buf);
+    Status append(const char* buf);  // becomes record recordCount() + 1
+
+    // Writes every changed block, the end mark and the header.
+    Status flush();
+    // Flushes, then forgets cached blocks and re-reads the record count.
+    Status refresh();
+
+    // Rewrites the table keeping only the records for which keep(recNo, record)
+    // is true: a new file beside the old one, synced, renamed over it, and
+    // reopened. On failure the old file is left as it was.
+    template <typename Keep>
+    Status rewrite(Keep keep);
+
+    // Releases the file (after flush() when changes must be kept).
+    void close();
+
+    // Reads the whole file sequentially in large chunks: fn(recNo, record)
+    // for each record. Used by index builds and checks.
+    template <typename Fn>
+    Status scan(Fn fn);
+
+private:
+    DbfFile() = default;
+    Status parseHeader(const std::string& header, uint64_t fileSize);
+    struct Block;
+    Status block(uint64_t no, bool forWrite, Block** out);
+    Status writeDirty();
+    Status writeHeader();
+    Status readBytes(uint64_t offset, char* buf, size_t n);
+    Status writeBytes(uint64_t offset, const char* buf, size_t n);
+    void evictIfNeeded();
+    Status rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* ctx);
+    Status scanImpl(void (*fn)(void*, uint32_t, const char*), void* ctx);
+
+    FileSystem* fs_ = nullptr;
+    std::unique_ptr<File> file_;
+    std::string path_;
+    bool readOnly_ = false;
+    bool lockExclusive_ = false;
+    Layout layout_;
+    std::string headerBytes_;  // the header as read, up to the first record
+    uint32_t headerLength_ = 0;
+    uint32_t count_ = 0;  // records in the table, including buffered appends
+    uint32_t countOnDisk_ = 0;  // the count the file's header holds
+    uint64_t diskSize_ = 0;  // bytes of the file that exist on disk
+    bool headerDirty_ = false;
+
+    struct Block {
+        std::vector<char> data;
+        uint64_t lastUse = 0;
+        bool dirty = false;
+    };
+    std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
+    uint64_t tick_ = 0;
+    uint64_t lastMissed_ = UINT64_MAX;
+};
+
+template <typename Keep>
+Status DbfFile::rewrite(Keep keep) {
+    auto thunk = [](void* ctx, uint32_t recNo, const char* rec) -> bool {
+        return (*static_cast<Keep*>(ctx))(recNo, rec);
+    };
+    return rewriteImpl(thunk, &keep);
+}
+
+template <typename Fn>
+Status DbfFile::scan(Fn fn) {
+    auto thunk = [](void* ctx, uint32_t recNo, const char* rec) {
+        (*static_cast<Fn*>(ctx))(recNo, rec);
+    };
+    return scanImpl(thunk, &fn);
+}
+
+// Today's date for the header, as year, month, day.
+void todayYmd(int* y, int* m, int* d);
+
+}  // namespace xbase

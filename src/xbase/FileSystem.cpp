@@ -1,0 +1,205 @@
+#include "xbase/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "xbase/Errors.h"
+
+namespace xbase {
+
+namespace {
+
+std::string describe(const std::string& what, const std::string& path, int err) {
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+class PosixFile : public File {
+public:
+    PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    ~PosixFile() override { ::close(fd_); }
+
+    Status read(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+        size_t done = 0;
+        auto* p = static_cast<char*>(buffer);
+        while (done < n) {
+            ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                *got = done;
+                return Status::error(XB_ERR_READ, describe("read", path_, errno));
+            }
+            if (r == 0) break;
+            done += static_cast<size_t>(r);
+        }
+        *got = done;
+        return Status::ok();
+    }
+
+    Status write(uint64_t offset, const void* data, size_t n) override {
+        size_t done = 0;
+        const auto* p = static_cast<const char*>(data);
+        while (done < n) {
+            ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return Status::error(XB_ERR_WRITE, describe("write", path_, errno));
+            }
+            done += static_cast<size_t>(r);
+        }
+        return Status::ok();
+    }
+
+    Status size(uint64_t* size) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return Status::error(XB_ERR_READ, describe("stat", path_, errno));
+        *size = static_cast<uint64_t>(st.st_size);
+        return Status::ok();
+    }
+
+    Status truncate(uint64_t size) override {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+            return Status::error(XB_ERR_WRITE, describe("truncate", path_, errno));
+        return Status::ok();
+    }
+
+    Status sync() override {
+        if (::fdatasync(fd_) != 0) return Status::error(XB_ERR_WRITE, describe("sync", path_, errno));
+        return Status::ok();
+    }
+
+    Status lock(bool exclusive) override {
+        if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return Status::error(XB_ERR_LOCKED, path_ + " is in use by another program");
+            // File systems without locks: go on unlocked rather than refuse the data.
+            if (errno == ENOLCK || errno == EOPNOTSUPP) return Status::ok();
+            return Status::error(XB_ERR_LOCKED, describe("lock", path_, errno));
+        }
+        return Status::ok();
+    }
+
+    const std::string& path() const override { return path_; }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+class PosixFileSystem : public FileSystem {
+public:
+    Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+        int flags = O_CLOEXEC;
+        switch (mode) {
+            case OpenMode::Read: flags |= O_RDONLY; break;
+            case OpenMode::ReadWrite: flags |= O_RDWR; break;
+            case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        }
+        int fd;
+        do {
+            fd = ::open(path.c_str(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            int code = (mode == OpenMode::Create) ? XB_ERR_WRITE : XB_ERR_OPEN;
+            return Status::error(code, describe("open", path, errno));
+        }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Status::error(XB_ERR_OPEN, path + " is not a regular file");
+        }
+        *file = std::make_unique<PosixFile>(fd, path);
+        return Status::ok();
+    }
+
+    Status rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return Status::error(XB_ERR_WRITE, describe("rename " + from + " to", to, errno));
+        return Status::ok();
+    }
+
+    Status remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return Status::error(XB_ERR_WRITE, describe("remove", path, errno));
+        return Status::ok();
+    }
+
+    bool exists(const std::string& path) override {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    Status list(const std::string& dir, std::vector<std::string>* names) override {
+        names->clear();
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (d == nullptr) return Status::error(XB_ERR_OPEN, describe("list", dir, errno));
+        while (struct dirent* e = ::readdir(d)) names->emplace_back(e->d_name);
+        ::closedir(d);
+        return Status::ok();
+    }
+
+    Status syncDir(const std::string& dir) override {
+        int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return Status::ok();  // nothing to sync on systems that refuse it
+        int r = ::fsync(fd);
+        int err = errno;
+        ::close(fd);
+        if (r != 0 && err != EINVAL) return Status::error(XB_ERR_WRITE, describe("sync", dir, err));
+        return Status::ok();
+    }
+};
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileSystem* defaultFileSystem() {
+    static PosixFileSystem fs;
+    return &fs;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string dirName(const std::string& path) {
+    size_t p = path.rfind('/');
+    if (p == std::string::npos) return "";
+    if (p == 0) return "/";
+    return path.substr(0, p);
+}
+
+std::string baseName(const std::string& path) {
+    size_t p = path.rfind('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string findFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name) {
+    std::string exact = joinPath(dir, name);
+    if (fs->exists(exact)) return exact;
+    std::vector<std::string> names;
+    if (fs->list(dir, &names).isOk()) {
+        for (const std::string& n : names) {
+            if (equalNoCase(n, name) && fs->exists(joinPath(dir, n))) return joinPath(dir, n);
+        }
+    }
+    return exact;
+}
+
+}  // namespace xbase

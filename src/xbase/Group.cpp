@@ -1,0 +1,113 @@
+#include "xbase/Group.h"
+
+#include "xbase/Errors.h"
+#include "xbase/Layout.h"
+
+namespace xbase {
+
+namespace {
+
+const char kMagic[] = "XBGROUP 1\n";
+const char kClean[] = "STATE CLEAN\n";
+const char kOpen[] = "STATE OPEN \n";
+constexpr size_t kStateOffset = sizeof(kMagic) - 1;
+constexpr size_t kStateLen = sizeof(kClean) - 1;
+constexpr size_t kMaxSize = 64 * 1024;
+constexpr size_t kMaxTags = 64;
+
+Status bad(const std::string& path, const std::string& why) {
+    return Status::error(XB_ERR_INDEX, path + " is not a valid index group: " + why);
+}
+
+bool printable(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+    return true;
+}
+
+}  // namespace
+
+bool validTagName(const std::string& name) {
+    if (name.empty() || name.size() > 10) return false;
+    for (char c : name) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+Status readGroup(FileSystem* fs, const std::string& path, Group* group) {
+    std::unique_ptr<File> f;
+    Status s = fs->open(path, OpenMode::Read, &f);
+    if (!s.isOk()) return s;
+    uint64_t size = 0;
+    s = f->size(&size);
+    if (!s.isOk()) return s;
+    if (size > kMaxSize) return bad(path, "too large");
+    std::string text(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    s = f->read(0, &text[0], text.size(), &got);
+    if (!s.isOk()) return s;
+    if (got != text.size()) return bad(path, "cannot be read whole");
+    if (text.compare(0, kStateOffset, kMagic) != 0) return bad(path, "unknown format");
+    std::string state = text.substr(kStateOffset, kStateLen);
+    if (state == kClean) {
+        group->clean = true;
+    } else if (state == kOpen) {
+        group->clean = false;
+    } else {
+        return bad(path, "no state line");
+    }
+    group->tags.clear();
+    size_t pos = kStateOffset + kStateLen;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) return bad(path, "the last line is not complete");
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.compare(0, 4, "TAG ") != 0) return bad(path, "unknown line");
+        size_t t1 = line.find('\t', 4);
+        size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 == std::string::npos || line.find('\t', t2 + 1) != std::string::npos) return bad(path, "bad tag line");
+        GroupTag t{line.substr(4, t1 - 4), line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1)};
+        if (!validTagName(t.name)) return bad(path, "bad tag name");
+        if (!printable(t.expr) || !printable(t.filter) || t.expr.empty()) return bad(path, "bad expression");
+        if (group->tags.size() >= kMaxTags) return bad(path, "too many tags");
+        t.name = upperAscii(t.name);
+        group->tags.push_back(t);
+    }
+    return Status::ok();
+}
+
+Status writeGroup(FileSystem* fs, const std::string& path, const Group& group) {
+    std::string text = kMagic;
+    text += group.clean ? kClean : kOpen;
+    for (const GroupTag& t : group.tags) {
+        if (!validTagName(t.name) || !printable(t.expr) || !printable(t.filter))
+            return Status::error(XB_ERR_PARAM, "tag " + t.name + " cannot be listed in a group");
+        text += "TAG " + upperAscii(t.name) + "\t" + t.expr + "\t" + t.filter + "\n";
+    }
+    std::string tmp = path + ".new";
+    std::unique_ptr<File> f;
+    Status s = fs->open(tmp, OpenMode::Create, &f);
+    if (s.isOk()) s = f->write(0, text.data(), text.size());
+    if (s.isOk()) s = f->sync();
+    f.reset();
+    if (s.isOk()) s = fs->rename(tmp, path);
+    if (!s.isOk()) {
+        fs->remove(tmp);
+        return s;
+    }
+    fs->syncDir(dirName(path));
+    return Status::ok();
+}
+
+Status setGroupState(FileSystem* fs, const std::string& path, bool clean) {
+    std::unique_ptr<File> f;
+    Status s = fs->open(path, OpenMode::ReadWrite, &f);
+    if (!s.isOk()) return Status::error(XB_ERR_WRITE, s.message());
+    const char* state = clean ? kClean : kOpen;
+    return f->write(kStateOffset, state, kStateLen);
+}
+
+}  // namespace xbase

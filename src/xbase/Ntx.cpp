@@ -1,0 +1,1022 @@
+#include "xbase/Ntx.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xbase/Errors.h"
+#include "xbase/Number.h"
+
+namespace xbase {
+
+namespace {
+
+constexpr size_t kMaxNodes = 4096;  // cached pages per index (4 MB)
+constexpr int kMaxDepth = 48;
+
+uint32_t get32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
+}
+uint16_t get16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint16_t>(u[0] | u[1] << 8);
+}
+void put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put16(char* p, uint32_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+std::string cString(const char* p, size_t max) {
+    size_t n = 0;
+    while (n < max && p[n] != '\0') ++n;
+    return std::string(p, n);
+}
+
+// Offsets of the parts of a page, for a page that holds m items of a size.
+size_t itemBase(int m) { return 2 + 2 * static_cast<size_t>(m + 1); }
+
+}  // namespace
+
+int ntxMaxItems(int keyLen) {
+    int m = 1022 / (keyLen + 10) - 1;
+    if (m > 2 && (m % 2) == 1) --m;
+    return m;
+}
+
+std::string numericKey(double v, int len, int dec) {
+    std::string s = strOf(v, len, dec);
+    bool negative = false;
+    for (char& c : s) {
+        if (c == ' ') {
+            c = '0';
+        } else if (c == '-') {
+            c = '0';
+            negative = true;
+        }
+    }
+    if (negative) {
+        for (char& c : s)
+            if (c >= '0' && c <= '9') c = static_cast<char>(0x2C - (c - '0'));
+    }
+    return s;
+}
+
+// ---- KeyMaker ---------------------------------------------------------------
+
+Status KeyMaker::compile(const std::string& expr, const std::string& filter, const Layout& layout) {
+    std::string err;
+    exprText_ = expr;
+    filterText_ = filter;
+    if (!key_.compile(expr, layout, &err)) return Status::error(XB_ERR_EXPR, err);
+    numeric_ = false;
+    keyDec_ = 0;
+    switch (key_.type()) {
+        case ExprType::Char:
+        case ExprType::Date: keyLen_ = key_.length(); break;
+        case ExprType::Num:
+            numeric_ = true;
+            keyLen_ = key_.length();
+            keyDec_ = key_.decimals();
+            break;
+        case ExprType::Logical:
+            return Status::error(XB_ERR_EXPR, "expression \"" + expr + "\" gives a logical value, not a key");
+    }
+    if (keyLen_ < 1 || keyLen_ > kNtxMaxKey)
+        return Status::error(XB_ERR_EXPR, "expression \"" + expr + "\" gives keys of an unsupported size");
+    hasFilter_ = false;
+    size_t b = filter.find_first_not_of(' ');
+    if (b != std::string::npos) {
+        if (!filter_.compile(filter, layout, &err)) return Status::error(XB_ERR_EXPR, err);
+        if (filter_.type() != ExprType::Logical)
+            return Status::error(XB_ERR_EXPR, "filter \"" + filter + "\" is not a logical condition");
+        hasFilter_ = true;
+    }
+    return Status::ok();
+}
+
+void KeyMaker::key(const char* record, char* out) const {
+    if (numeric_) {
+        std::string k = numericKey(key_.evalNumber(record), keyLen_, keyDec_);
+        std::memcpy(out, k.data(), static_cast<size_t>(keyLen_));
+        return;
+    }
+    std::string k;
+    k.reserve(static_cast<size_t>(keyLen_));
+    key_.evalText(record, &k);
+    k.resize(static_cast<size_t>(keyLen_), ' ');
+    std::memcpy(out, k.data(), static_cast<size_t>(keyLen_));
+}
+
+std::string KeyMaker::seekKey(const std::string& text) const {
+    if (numeric_) {
+        double v = 0;
+        if (parseNumber(text.data(), text.size(), &v)) return numericKey(v, keyLen_, keyDec_);
+    }
+    return text.size() > static_cast<size_t>(keyLen_) ? text.substr(0, static_cast<size_t>(keyLen_)) : text;
+}
+
+// ---- Pages --------------------------------------------------------------------
+
+struct NtxIndex::Node {
+    uint32_t off = 0;
+    int n = 0;
+    std::vector<uint32_t> child;  // n + 1
+    std::vector<uint32_t> rec;  // n
+    std::vector<char> keys;  // n * keyLen
+    bool dirty = false;
+    bool free = false;
+    uint64_t lastUse = 0;
+
+    bool leaf() const { return child[0] == 0; }
+    const char* key(int i, int k) const { return keys.data() + static_cast<size_t>(i) * k; }
+
+    void insertAt(int i, const char* key, uint32_t r, uint32_t rightChild, int k) {
+        keys.insert(keys.begin() + static_cast<long>(i) * k, key, key + k);
+        rec.insert(rec.begin() + i, r);
+        child.insert(child.begin() + i + 1, rightChild);
+        ++n;
+        dirty = true;
+    }
+    void eraseAt(int i, int k, bool rightChild) {
+        keys.erase(keys.begin() + static_cast<long>(i) * k, keys.begin() + static_cast<long>(i + 1) * k);
+        rec.erase(rec.begin() + i);
+        child.erase(child.begin() + i + (rightChild ? 1 : 0));
+        --n;
+        dirty = true;
+    }
+    void setEntry(int i, const char* key, uint32_t r, int k) {
+        std::memcpy(keys.data() + static_cast<size_t>(i) * k, key, static_cast<size_t>(k));
+        rec[static_cast<size_t>(i)] = r;
+        dirty = true;
+    }
+};
+
+NtxIndex::~NtxIndex() = default;
+
+Status NtxIndex::corrupt(const std::string& why) const {
+    return Status::error(XB_ERR_INDEX, path_ + " is damaged: " + why);
+}
+
+Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& layout, bool writable,
+                      std::unique_ptr<NtxIndex>* out) {
+    std::unique_ptr<NtxIndex> x(new NtxIndex);
+    x->fs_ = fs;
+    x->path_ = path;
+    Status s = Status::error(XB_ERR_OPEN, path);
+    if (writable) s = fs->open(path, OpenMode::ReadWrite, &x->file_);
+    if (!s.isOk()) {
+        if (!fs->exists(path)) return Status::error(XB_ERR_OPEN, "no such index file: " + path);
+        s = fs->open(path, OpenMode::Read, &x->file_);
+        if (!s.isOk()) return s;
+        x->readOnly_ = true;
+    }
+    s = x->readHeader(layout);
+    if (!s.isOk()) return s;
+    *out = std::move(x);
+    return Status::ok();
+}
+
+Status NtxIndex::readHeader(const Layout& layout) {
+    Status s = file_->size(&fileSize_);
+    if (!s.isOk()) return s;
+    if (fileSize_ < 2 * kNtxPage || fileSize_ % kNtxPage != 0)
+        return corrupt("its size is not a whole number of pages");
+    if (fileSize_ > (uint64_t(1) << 32)) return corrupt("it is larger than an index can be");
+    header_.assign(kNtxPage, '\0');
+    size_t got = 0;
+    s = file_->read(0, &header_[0], kNtxPage, &got);
+    if (!s.isOk()) return s;
+    if (got < kNtxPage) return corrupt("the header cannot be read");
+    const char* h = header_.data();
+    uint16_t sig = get16(h);
+    if (sig != 6 && sig != 7 && sig != 3) return corrupt("unknown signature " + std::to_string(sig));
+    root_ = get32(h + 4);
+    freeHead_ = get32(h + 8);
+    itemSize_ = get16(h + 12);
+    int keyLen = get16(h + 14);
+    int keyDec = get16(h + 16);
+    maxItems_ = get16(h + 18);
+    half_ = get16(h + 20);
+    if (keyLen < 1 || keyLen > kNtxMaxKey || itemSize_ != keyLen + 8) return corrupt("bad key size");
+    if (maxItems_ < 2 || itemBase(maxItems_) + static_cast<size_t>(maxItems_ + 1) * itemSize_ > kNtxPage)
+        return corrupt("bad number of keys per page");
+    if (half_ < 1 || half_ > maxItems_) half_ = maxItems_ / 2;
+    if (root_ == 0 || root_ % kNtxPage != 0 || root_ >= fileSize_) return corrupt("bad root page");
+    if (freeHead_ % kNtxPage != 0 || freeHead_ >= fileSize_) freeHead_ = 0;
+    std::string expr = cString(h + 22, 256);
+    std::string filter = (sig & 1) ? cString(h + 282, 256) : std::string();
+    if (h[278] != 0) return corrupt("unique indexes are not supported");
+    if (h[280] != 0) return corrupt("descending indexes are not supported");
+    name_ = cString(h + 538, 12);
+    if (name_.empty()) {
+        name_ = baseName(path_);
+        size_t dot = name_.rfind('.');
+        if (dot != std::string::npos) name_.resize(dot);
+    }
+    name_ = upperAscii(name_);
+    s = keys_.compile(expr, filter, layout);
+    if (!s.isOk()) return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: " + s.message());
+    if (keys_.keyLen() != keyLen || keys_.keyDec() != keyDec)
+        return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: its keys are " + std::to_string(keyLen) +
+                                               " bytes, the expression gives " + std::to_string(keys_.keyLen()));
+    return Status::ok();
+}
+
+Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
+    auto it = nodes_.find(off);
+    if (it != nodes_.end()) {
+        if (it->second->free) return corrupt("a page on the free list is part of the tree");
+        it->second->lastUse = ++tick_;
+        *out = it->second;
+        return Status::ok();
+    }
+    if (off == 0 || off % kNtxPage != 0 || off + uint64_t(kNtxPage) > fileSize_)
+        return corrupt("page offset " + std::to_string(off) + " is outside the file");
+    char page[kNtxPage];
+    size_t got = 0;
+    Status s = file_->read(off, page, kNtxPage, &got);
+    if (!s.isOk()) return s;
+    if (got < kNtxPage) return corrupt("page " + std::to_string(off) + " cannot be read");
+    auto n = std::make_shared<Node>();
+    n->off = off;
+    n->n = get16(page);
+    if (n->n > maxItems_) return corrupt("page " + std::to_string(off) + " holds too many keys");
+    const int k = keys_.keyLen();
+    n->child.resize(static_cast<size_t>(n->n) + 1);
+    n->rec.resize(static_cast<size_t>(n->n));
+    n->keys.resize(static_cast<size_t>(n->n) * k);
+    for (int i = 0; i <= n->n; ++i) {
+        uint32_t io = get16(page + 2 + 2 * i);
+        if (io < 2 || io + static_cast<uint32_t>(itemSize_) > kNtxPage)
+            return corrupt("page " + std::to_string(off) + " has an item outside the page");
+        uint32_t c = get32(page + io);
+        if (c != 0 && (c % kNtxPage != 0 || c + uint64_t(kNtxPage) > fileSize_ || c == off))
+            return corrupt("page " + std::to_string(off) + " points outside the file");
+        n->child[static_cast<size_t>(i)] = c;
+        if (i < n->n) {
+            n->rec[static_cast<size_t>(i)] = get32(page + io + 4);
+            std::memcpy(n->keys.data() + static_cast<size_t>(i) * k, page + io + 8, static_cast<size_t>(k));
+        }
+    }
+    bool leaf = n->child[0] == 0;
+    for (int i = 1; i <= n->n; ++i)
+        if ((n->child[static_cast<size_t>(i)] == 0) != leaf)
+            return corrupt("page " + std::to_string(off) + " mixes leaf and branch items");
+    if (!leaf && n->n == 0) return corrupt("branch page " + std::to_string(off) + " has no keys");
+    n->lastUse = ++tick_;
+    nodes_[off] = n;
+    *out = std::move(n);
+    return Status::ok();
+}
+
+void NtxIndex::maybeEvict() {
+    if (nodes_.size() <= kMaxNodes) return;
+    // Dirty pages go to the file first; a failed write keeps them cached.
+    if (!flush().isOk()) return;
+    std::vector<std::pair<uint64_t, uint32_t>> ages;
+    for (auto& e : nodes_)
+        if (!e.second->dirty) ages.emplace_back(e.second->lastUse, e.first);
+    size_t drop = std::min(ages.size(), nodes_.size() / 2);
+    std::nth_element(ages.begin(), ages.begin() + static_cast<long>(drop), ages.end());
+    for (size_t i = 0; i < drop; ++i) nodes_.erase(ages[i].second);
+}
+
+Status NtxIndex::markWriting() {
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    if (!writing_ && beforeWrite_) {
+        Status s = beforeWrite_();
+        if (!s.isOk()) return s;
+    }
+    writing_ = true;
+    return Status::ok();
+}
+
+Status NtxIndex::allocate(std::shared_ptr<Node>* out) {
+    uint32_t off = 0;
+    if (freeHead_ != 0) {
+        // The link to the next free page sits in the child pointer of the
+        // item that the page's first offset-table entry names.
+        off = freeHead_;
+        uint32_t next = 0;
+        auto it = nodes_.find(off);
+        if (it != nodes_.end() && it->second->free) {
+            next = it->second->child[0];
+        } else {
+            char page[kNtxPage];
+            size_t got = 0;
+            Status s = file_->read(off, page, kNtxPage, &got);
+            if (!s.isOk()) return s;
+            if (got == kNtxPage) {
+                uint32_t io = get16(page + 2);
+                if (io >= 2 && io + 4 <= kNtxPage) next = get32(page + io);
+            }
+        }
+        if (next % kNtxPage != 0 || next >= fileSize_ || next == off) next = 0;
+        freeHead_ = next;
+        headerDirty_ = true;
+    } else {
+        if (fileSize_ + kNtxPage > (uint64_t(1) << 32)) return Status::error(XB_ERR_WRITE, path_ + " is full");
+        off = static_cast<uint32_t>(fileSize_);
+        fileSize_ += kNtxPage;
+    }
+    auto n = std::make_shared<Node>();
+    n->off = off;
+    n->child.assign(1, 0);
+    n->dirty = true;
+    n->lastUse = ++tick_;
+    nodes_[off] = n;
+    *out = std::move(n);
+    return Status::ok();
+}
+
+void NtxIndex::release(const std::shared_ptr<Node>& n) {
+    n->free = true;
+    n->n = 0;
+    n->keys.clear();
+    n->rec.clear();
+    n->child.assign(1, freeHead_);
+    n->dirty = true;
+    freeHead_ = n->off;
+    headerDirty_ = true;
+    nodes_[n->off] = n;
+}
+
+Status NtxIndex::writeNode(Node& n) {
+    char page[kNtxPage];
+    std::memset(page, 0, sizeof page);
+    const int k = keys_.keyLen();
+    put16(page, static_cast<uint32_t>(n.n));
+    size_t base = itemBase(maxItems_);
+    for (int i = 0; i <= maxItems_; ++i)
+        put16(page + 2 + 2 * i, static_cast<uint32_t>(base + static_cast<size_t>(i) * itemSize_));
+    for (int i = 0; i <= n.n; ++i) {
+        char* item = page + base + static_cast<size_t>(i) * itemSize_;
+        put32(item, n.child[static_cast<size_t>(i)]);
+        if (i < n.n) {
+            put32(item + 4, n.rec[static_cast<size_t>(i)]);
+            std::memcpy(item + 8, n.key(i, k), static_cast<size_t>(k));
+        }
+    }
+    Status s = file_->write(n.off, page, kNtxPage);
+    if (s.isOk()) n.dirty = false;
+    return s;
+}
+
+Status NtxIndex::writeHeader() {
+    char* h = &header_[0];
+    put16(h + 2, static_cast<uint32_t>(get16(h + 2) + 1));
+    put32(h + 4, root_);
+    put32(h + 8, freeHead_);
+    Status s = file_->write(0, h, kNtxPage);
+    if (s.isOk()) headerDirty_ = false;
+    return s;
+}
+
+Status NtxIndex::flush() {
+    std::vector<Node*> dirty;
+    for (auto& e : nodes_)
+        if (e.second->dirty) dirty.push_back(e.second.get());
+    if (dirty.empty() && !headerDirty_) {
+        writing_ = false;
+        return Status::ok();
+    }
+    Status s = markWriting();
+    if (!s.isOk()) return s;
+    std::sort(dirty.begin(), dirty.end(), [](const Node* a, const Node* b) { return a->off < b->off; });
+    for (Node* n : dirty) {
+        s = writeNode(*n);
+        if (!s.isOk()) return s;
+    }
+    if (headerDirty_) {
+        s = writeHeader();
+        if (!s.isOk()) return s;
+    }
+    writing_ = false;
+    return Status::ok();
+}
+
+Status NtxIndex::refresh() {
+    Status s = flush();
+    if (!s.isOk()) return s;
+    nodes_.clear();
+    s = file_->size(&fileSize_);
+    if (!s.isOk()) return s;
+    size_t got = 0;
+    std::string h(kNtxPage, '\0');
+    s = file_->read(0, &h[0], kNtxPage, &got);
+    if (!s.isOk()) return s;
+    if (got < kNtxPage) return corrupt("the header cannot be read");
+    uint32_t root = get32(h.data() + 4);
+    if (root == 0 || root % kNtxPage != 0 || root >= fileSize_) return corrupt("bad root page");
+    header_ = h;
+    root_ = root;
+    freeHead_ = get32(h.data() + 8);
+    if (freeHead_ % kNtxPage != 0 || freeHead_ >= fileSize_) freeHead_ = 0;
+    return Status::ok();
+}
+
+// ---- Navigation ---------------------------------------------------------------
+
+namespace {
+
+// Index of the first entry of n at or after the target.
+int lowerBound(const NtxIndex::Node& n, int k, const char* key, size_t len, bool useRec, uint32_t rec) {
+    int lo = 0, hi = n.n;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        int c = std::memcmp(n.key(mid, k), key, len);
+        bool atOrAfter = c > 0 || (c == 0 && (!useRec || n.rec[static_cast<size_t>(mid)] >= rec));
+        if (atOrAfter) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+}  // namespace
+
+Status NtxIndex::descendLeft(NtxCursor* c, uint32_t off) {
+    for (;;) {
+        if (c->path.size() > static_cast<size_t>(kMaxDepth)) return corrupt("the tree is too deep");
+        std::shared_ptr<Node> n;
+        Status s = load(off, &n);
+        if (!s.isOk()) return s;
+        c->path.push_back({off, 0});
+        if (n->leaf()) {
+            if (n->n == 0) {
+                if (c->path.size() == 1) {  // an empty index
+                    c->path.clear();
+                    return Status::ok();
+                }
+                return corrupt("leaf page " + std::to_string(off) + " is empty");
+            }
+            return Status::ok();
+        }
+        off = n->child[0];
+    }
+}
+
+Status NtxIndex::descendRight(NtxCursor* c, uint32_t off) {
+    for (;;) {
+        if (c->path.size() > static_cast<size_t>(kMaxDepth)) return corrupt("the tree is too deep");
+        std::shared_ptr<Node> n;
+        Status s = load(off, &n);
+        if (!s.isOk()) return s;
+        if (n->leaf()) {
+            if (n->n == 0) {
+                if (c->path.empty()) return Status::ok();
+                return corrupt("leaf page " + std::to_string(off) + " is empty");
+            }
+            c->path.push_back({off, n->n - 1});
+            return Status::ok();
+        }
+        c->path.push_back({off, n->n});
+        off = n->child[static_cast<size_t>(n->n)];
+    }
+}
+
+Status NtxIndex::first(NtxCursor* c) {
+    maybeEvict();
+    c->path.clear();
+    c->steps = 0;
+    return descendLeft(c, root_);
+}
+
+Status NtxIndex::last(NtxCursor* c) {
+    maybeEvict();
+    c->path.clear();
+    c->steps = 0;
+    return descendRight(c, root_);
+}
+
+Status NtxIndex::ascendNext(NtxCursor* c) {
+    // Leave exhausted pages until an ancestor has a key after the child we came from.
+    c->path.pop_back();
+    while (!c->path.empty()) {
+        std::shared_ptr<Node> p;
+        Status s = load(c->path.back().page, &p);
+        if (!s.isOk()) return s;
+        if (c->path.back().index < p->n) return Status::ok();
+        c->path.pop_back();
+    }
+    return Status::ok();
+}
+
+Status NtxIndex::next(NtxCursor* c) {
+    if (!c->valid()) return Status::ok();
+    if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1))
+        return corrupt("its pages form a loop");
+    std::shared_ptr<Node> n;
+    Status s = load(c->path.back().page, &n);
+    if (!s.isOk()) return s;
+    int i = c->path.back().index;
+    if (!n->leaf()) {
+        c->path.back().index = i + 1;
+        return descendLeft(c, n->child[static_cast<size_t>(i + 1)]);
+    }
+    if (i + 1 < n->n) {
+        c->path.back().index = i + 1;
+        return Status::ok();
+    }
+    return ascendNext(c);
+}
+
+Status NtxIndex::prev(NtxCursor* c) {
+    if (!c->valid()) return Status::ok();
+    if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1))
+        return corrupt("its pages form a loop");
+    std::shared_ptr<Node> n;
+    Status s = load(c->path.back().page, &n);
+    if (!s.isOk()) return s;
+    int i = c->path.back().index;
+    if (!n->leaf()) return descendRight(c, n->child[static_cast<size_t>(i)]);
+    if (i > 0) {
+        c->path.back().index = i - 1;
+        return Status::ok();
+    }
+    c->path.pop_back();
+    while (!c->path.empty()) {
+        if (c->path.back().index > 0) {
+            --c->path.back().index;
+            return Status::ok();
+        }
+        c->path.pop_back();
+    }
+    return Status::ok();
+}
+
+Status NtxIndex::seek(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec) {
+    maybeEvict();
+    c->path.clear();
+    c->steps = 0;
+    const int k = keys_.keyLen();
+    if (len > static_cast<size_t>(k)) len = static_cast<size_t>(k);
+    uint32_t off = root_;
+    for (;;) {
+        if (c->path.size() > static_cast<size_t>(kMaxDepth)) return corrupt("the tree is too deep");
+        std::shared_ptr<Node> n;
+        Status s = load(off, &n);
+        if (!s.isOk()) return s;
+        int j = lowerBound(*n, k, key, len, useRec, rec);
+        c->path.push_back({off, j});
+        if (n->leaf()) {
+            if (j < n->n) return Status::ok();
+            return ascendNext(c);
+        }
+        off = n->child[static_cast<size_t>(j)];
+    }
+}
+
+Status NtxIndex::current(const NtxCursor& c, std::string* key, uint32_t* rec) {
+    std::shared_ptr<Node> n;
+    Status s = load(c.path.back().page, &n);
+    if (!s.isOk()) return s;
+    int i = c.path.back().index;
+    if (i < 0 || i >= n->n) return corrupt("lost position");
+    const int k = keys_.keyLen();
+    key->assign(n->key(i, k), static_cast<size_t>(k));
+    *rec = n->rec[static_cast<size_t>(i)];
+    return Status::ok();
+}
+
+Status NtxIndex::find(NtxCursor* c, const char* key, uint32_t rec, bool* found) {
+    const size_t k = static_cast<size_t>(keys_.keyLen());
+    Status s = seek(c, key, k, true, rec);
+    if (!s.isOk()) return s;
+    std::string cur;
+    uint32_t r = 0;
+    if (c->valid()) {
+        s = current(*c, &cur, &r);
+        if (!s.isOk()) return s;
+        if (r == rec && std::memcmp(cur.data(), key, k) == 0) {
+            *found = true;
+            return Status::ok();
+        }
+    }
+    // Files from other writers may keep equal keys out of record order: look
+    // through the run of equal keys before giving up.
+    NtxCursor scan;
+    s = seek(&scan, key, k, false, 0);
+    while (s.isOk() && scan.valid()) {
+        s = current(scan, &cur, &r);
+        if (!s.isOk() || std::memcmp(cur.data(), key, k) != 0) break;
+        if (r == rec) {
+            *c = scan;
+            *found = true;
+            return Status::ok();
+        }
+        s = next(&scan);
+    }
+    if (!s.isOk()) return s;
+    *found = false;
+    return Status::ok();
+}
+
+// ---- Changes ------------------------------------------------------------------
+
+Status NtxIndex::insert(const char* key, uint32_t rec) {
+    Status s = markWriting();
+    if (!s.isOk()) return s;
+    maybeEvict();
+    const int k = keys_.keyLen();
+    std::vector<NtxCursor::Step> path;
+    std::vector<std::shared_ptr<Node>> nodes;
+    uint32_t off = root_;
+    for (;;) {
+        if (path.size() > static_cast<size_t>(kMaxDepth)) return corrupt("the tree is too deep");
+        std::shared_ptr<Node> n;
+        s = load(off, &n);
+        if (!s.isOk()) return s;
+        int j = lowerBound(*n, k, key, static_cast<size_t>(k), true, rec);
+        path.push_back({off, j});
+        nodes.push_back(n);
+        if (n->leaf()) break;
+        off = n->child[static_cast<size_t>(j)];
+    }
+    // Insert into the leaf; split full pages on the way up, each sending its
+    // middle entry to its parent.
+    std::string upKey(key, static_cast<size_t>(k));
+    uint32_t upRec = rec, upChild = 0;
+    for (size_t level = path.size(); level-- > 0;) {
+        Node& n = *nodes[level];
+        n.insertAt(path[level].index, upKey.data(), upRec, upChild, k);
+        if (n.n <= maxItems_) return Status::ok();
+        std::shared_ptr<Node> right;
+        s = allocate(&right);
+        if (!s.isOk()) return s;
+        int mid = n.n / 2;
+        upKey.assign(n.key(mid, k), static_cast<size_t>(k));
+        upRec = n.rec[static_cast<size_t>(mid)];
+        right->n = n.n - mid - 1;
+        right->keys.assign(n.keys.begin() + static_cast<long>(mid + 1) * k, n.keys.end());
+        right->rec.assign(n.rec.begin() + mid + 1, n.rec.end());
+        right->child.assign(n.child.begin() + mid + 1, n.child.end());
+        n.n = mid;
+        n.keys.resize(static_cast<size_t>(mid) * k);
+        n.rec.resize(static_cast<size_t>(mid));
+        n.child.resize(static_cast<size_t>(mid) + 1);
+        upChild = right->off;
+        if (level == 0) {
+            std::shared_ptr<Node> root;
+            s = allocate(&root);
+            if (!s.isOk()) return s;
+            root->n = 1;
+            root->keys.assign(upKey.begin(), upKey.end());
+            root->rec.assign(1, upRec);
+            root->child = {n.off, right->off};
+            root_ = root->off;
+            headerDirty_ = true;
+        }
+    }
+    return Status::ok();
+}
+
+Status NtxIndex::remove(const char* key, uint32_t rec) {
+    Status s = markWriting();
+    if (!s.isOk()) return s;
+    NtxCursor c;
+    bool found = false;
+    s = find(&c, key, rec, &found);
+    if (!s.isOk() || !found) return s;
+    const int k = keys_.keyLen();
+    std::vector<NtxCursor::Step> path = c.path;
+    std::shared_ptr<Node> n;
+    s = load(path.back().page, &n);
+    if (!s.isOk()) return s;
+    int i = path.back().index;
+    if (n->leaf()) {
+        n->eraseAt(i, k, false);
+    } else {
+        // Replace the entry by its predecessor, the last entry of the left subtree.
+        NtxCursor left;
+        left.path = path;
+        s = descendRight(&left, n->child[static_cast<size_t>(i)]);
+        if (!s.isOk()) return s;
+        std::shared_ptr<Node> leaf;
+        s = load(left.path.back().page, &leaf);
+        if (!s.isOk()) return s;
+        int li = left.path.back().index;
+        n->setEntry(i, leaf->key(li, k), leaf->rec[static_cast<size_t>(li)], k);
+        leaf->eraseAt(li, k, false);
+        path = left.path;
+    }
+    return fixUnderflow(path, path.size() - 1);
+}
+
+Status NtxIndex::fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level) {
+    const int k = keys_.keyLen();
+    for (;;) {
+        std::shared_ptr<Node> n;
+        Status s = load(path[level].page, &n);
+        if (!s.isOk()) return s;
+        if (level == 0) {
+            if (n->n == 0 && !n->leaf()) {
+                root_ = n->child[0];
+                headerDirty_ = true;
+                release(n);
+            }
+            return Status::ok();
+        }
+        if (n->n >= half_) return Status::ok();
+        std::shared_ptr<Node> p, left, right;
+        s = load(path[level - 1].page, &p);
+        if (!s.isOk()) return s;
+        int ci = path[level - 1].index;
+        if (ci > 0) {
+            s = load(p->child[static_cast<size_t>(ci - 1)], &left);
+            if (!s.isOk()) return s;
+        }
+        if (ci < p->n) {
+            s = load(p->child[static_cast<size_t>(ci + 1)], &right);
+            if (!s.isOk()) return s;
+        }
+        // Merge two neighbours with the separator between them, or borrow one entry.
+        auto merge = [&](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b, int sep) {
+            a->keys.insert(a->keys.end(), p->key(sep, k), p->key(sep, k) + k);
+            a->rec.push_back(p->rec[static_cast<size_t>(sep)]);
+            a->keys.insert(a->keys.end(), b->keys.begin(), b->keys.end());
+            a->rec.insert(a->rec.end(), b->rec.begin(), b->rec.end());
+            a->child.insert(a->child.end(), b->child.begin(), b->child.end());
+            a->n += 1 + b->n;
+            a->dirty = true;
+            p->eraseAt(sep, k, true);
+            release(b);
+        };
+        if (left && left->n + n->n + 1 <= maxItems_) {
+            merge(left, n, ci - 1);
+        } else if (right && n->n + right->n + 1 <= maxItems_) {
+            merge(n, right, ci);
+        } else if (left && left->n > n->n) {
+            int last = left->n - 1;
+            n->keys.insert(n->keys.begin(), p->key(ci - 1, k), p->key(ci - 1, k) + k);
+            n->rec.insert(n->rec.begin(), p->rec[static_cast<size_t>(ci - 1)]);
+            n->child.insert(n->child.begin(), left->child[static_cast<size_t>(left->n)]);
+            ++n->n;
+            n->dirty = true;
+            p->setEntry(ci - 1, left->key(last, k), left->rec[static_cast<size_t>(last)], k);
+            left->eraseAt(last, k, true);
+            return Status::ok();
+        } else if (right && right->n > n->n) {
+            n->keys.insert(n->keys.end(), p->key(ci, k), p->key(ci, k) + k);
+            n->rec.push_back(p->rec[static_cast<size_t>(ci)]);
+            n->child.push_back(right->child[0]);
+            ++n->n;
+            n->dirty = true;
+            p->setEntry(ci, right->key(0, k), right->rec[0], k);
+            right->eraseAt(0, k, false);
+            return Status::ok();
+        } else {
+            return Status::ok();  // a lone short page: still a valid tree
+        }
+        --level;
+    }
+}
+
+// ---- Verification -----------------------------------------------------------
+
+Status NtxIndex::verifyNode(uint32_t off, int depth, int* leafDepth, std::unordered_set<uint32_t>* seen,
+                            std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems) {
+    if (depth > kMaxDepth) return corrupt("the tree is too deep");
+    if (!seen->insert(off).second) return corrupt("page " + std::to_string(off) + " is reached twice");
+    std::shared_ptr<Node> n;
+    Status s = load(off, &n);
+    if (!s.isOk()) return s;
+    const int k = keys_.keyLen();
+    if (n->leaf()) {
+        if (*leafDepth < 0) *leafDepth = depth;
+        if (*leafDepth != depth) problems->append(path_ + ": leaves at different depths\n");
+        if (n->n == 0 && depth > 0) problems->append(path_ + ": empty leaf page " + std::to_string(off) + "\n");
+    }
+    for (int i = 0; i <= n->n; ++i) {
+        if (!n->leaf()) {
+            s = verifyNode(n->child[static_cast<size_t>(i)], depth + 1, leafDepth, seen, entries, problems);
+            if (!s.isOk()) return s;
+        }
+        if (i < n->n) entries->emplace_back(std::string(n->key(i, k), static_cast<size_t>(k)), n->rec[static_cast<size_t>(i)]);
+    }
+    return Status::ok();
+}
+
+Status NtxIndex::verify(std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems) {
+    Status s = flush();
+    if (!s.isOk()) return s;
+    std::unordered_set<uint32_t> seen;
+    int leafDepth = -1;
+    entries->clear();
+    s = verifyNode(root_, 0, &leafDepth, &seen, entries, problems);
+    if (!s.isOk()) return s;
+    for (size_t i = 1; i < entries->size(); ++i) {
+        if ((*entries)[i - 1].first > (*entries)[i].first) {
+            problems->append(path_ + ": keys out of order at position " + std::to_string(i + 1) + "\n");
+            break;
+        }
+    }
+    return Status::ok();
+}
+
+// ---- Bulk build ---------------------------------------------------------------
+
+struct NtxBuilder::Impl {
+    KeyMaker keys;
+    std::string name;
+    int k = 0;
+    // Keys of up to 16 bytes sort as two big-endian words; longer ones by index.
+    struct Small {
+        uint64_t hi, lo;
+        uint32_t rec;
+    };
+    std::vector<Small> small;
+    std::vector<char> flat;
+    std::vector<uint32_t> recs;
+    std::vector<uint32_t> order;
+    std::string scratch;
+
+    size_t count() const { return k <= 16 ? small.size() : recs.size(); }
+    void keyAt(size_t i, char* out) const {
+        if (k <= 16) {
+            char b[16];
+            for (int j = 0; j < 8; ++j) {
+                b[j] = static_cast<char>((small[i].hi >> (56 - 8 * j)) & 0xFF);
+                b[8 + j] = static_cast<char>((small[i].lo >> (56 - 8 * j)) & 0xFF);
+            }
+            std::memcpy(out, b, static_cast<size_t>(k));
+        } else {
+            std::memcpy(out, flat.data() + static_cast<size_t>(order[i]) * k, static_cast<size_t>(k));
+        }
+    }
+    uint32_t recAt(size_t i) const { return k <= 16 ? small[i].rec : recs[order[i]]; }
+};
+
+NtxBuilder::NtxBuilder() : impl_(new Impl) {}
+NtxBuilder::~NtxBuilder() = default;
+
+Status NtxBuilder::init(const std::string& name, const std::string& expr, const std::string& filter,
+                        const Layout& layout) {
+    impl_->name = upperAscii(name);
+    Status s = impl_->keys.compile(expr, filter, layout);
+    impl_->k = impl_->keys.keyLen();
+    impl_->scratch.assign(static_cast<size_t>(impl_->k), ' ');
+    return s;
+}
+
+void NtxBuilder::add(uint32_t recNo, const char* record) {
+    Impl& m = *impl_;
+    if (!m.keys.passes(record)) return;
+    m.keys.key(record, &m.scratch[0]);
+    if (m.k <= 16) {
+        unsigned char b[16] = {};
+        std::memcpy(b, m.scratch.data(), static_cast<size_t>(m.k));
+        uint64_t hi = 0, lo = 0;
+        for (int j = 0; j < 8; ++j) {
+            hi = hi << 8 | b[j];
+            lo = lo << 8 | b[8 + j];
+        }
+        m.small.push_back({hi, lo, recNo});
+    } else {
+        m.flat.insert(m.flat.end(), m.scratch.begin(), m.scratch.end());
+        m.recs.push_back(recNo);
+    }
+}
+
+namespace {
+
+class PageWriter {
+public:
+    PageWriter(File* f, int m, int k) : f_(f), m_(m), k_(k), item_(k + 8) {}
+
+    // Writes a page of entries [first, first + n) with children (null for a
+    // leaf); returns its offset.
+    template <typename KeyAt, typename RecAt>
+    uint32_t page(const std::vector<size_t>& idx, const std::vector<uint32_t>* children, KeyAt keyAt, RecAt recAt) {
+        char* p = buf_.data() + used_;
+        std::memset(p, 0, kNtxPage);
+        put16(p, static_cast<uint32_t>(idx.size()));
+        size_t base = itemBase(m_);
+        for (int i = 0; i <= m_; ++i) put16(p + 2 + 2 * i, static_cast<uint32_t>(base + static_cast<size_t>(i) * item_));
+        for (size_t i = 0; i <= idx.size(); ++i) {
+            char* it = p + base + i * static_cast<size_t>(item_);
+            if (children) put32(it, (*children)[i]);
+            if (i < idx.size()) {
+                put32(it + 4, recAt(idx[i]));
+                keyAt(idx[i], it + 8);
+            }
+        }
+        uint32_t off = next_;
+        next_ += kNtxPage;
+        used_ += kNtxPage;
+        if (used_ == buf_.size()) flushBuffer();
+        return off;
+    }
+    Status finish() {
+        flushBuffer();
+        return status_;
+    }
+    uint32_t end() const { return next_; }
+
+private:
+    void flushBuffer() {
+        if (used_ == 0) return;
+        if (status_.isOk()) status_ = f_->write(next_ - used_, buf_.data(), used_);
+        used_ = 0;
+    }
+    File* f_;
+    int m_, k_, item_;
+    std::vector<char> buf_ = std::vector<char>(256 * kNtxPage);
+    size_t used_ = 0;
+    uint32_t next_ = kNtxPage;
+    Status status_;
+};
+
+}  // namespace
+
+Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
+    Impl& m = *impl_;
+    const int k = m.k;
+    if (k <= 16) {
+        std::sort(m.small.begin(), m.small.end(), [](const Impl::Small& a, const Impl::Small& b) {
+            if (a.hi != b.hi) return a.hi < b.hi;
+            if (a.lo != b.lo) return a.lo < b.lo;
+            return a.rec < b.rec;
+        });
+    } else {
+        m.order.resize(m.recs.size());
+        for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = static_cast<uint32_t>(i);
+        std::sort(m.order.begin(), m.order.end(), [&](uint32_t a, uint32_t b) {
+            int c = std::memcmp(m.flat.data() + static_cast<size_t>(a) * k, m.flat.data() + static_cast<size_t>(b) * k,
+                                static_cast<size_t>(k));
+            return c != 0 ? c < 0 : m.recs[a] < m.recs[b];
+        });
+    }
+    const size_t n = m.count();
+    const int maxItems = ntxMaxItems(k);
+    if ((static_cast<uint64_t>(n) / static_cast<uint64_t>(std::max(1, maxItems / 2)) + 2) * kNtxPage >= (uint64_t(1) << 32))
+        return Status::error(XB_ERR_WRITE, path + ": too many keys for one index file");
+
+    std::string tmp = path + ".new";
+    std::unique_ptr<File> f;
+    Status s = fs->open(tmp, OpenMode::Create, &f);
+    if (!s.isOk()) return s;
+    PageWriter w(f.get(), maxItems, k);
+    auto keyAt = [&](size_t i, char* out) { m.keyAt(i, out); };
+    auto recAt = [&](size_t i) { return m.recAt(i); };
+
+    // Keys a subtree of each height can hold when full.
+    std::vector<uint64_t> cap{0, static_cast<uint64_t>(maxItems)};
+    while (cap.back() < n) cap.push_back(static_cast<uint64_t>(maxItems) + static_cast<uint64_t>(maxItems + 1) * cap.back());
+    const int height = static_cast<int>(cap.size()) - 1;
+
+    // Children first, parents after them; the root is the last page written.
+    std::function<uint32_t(size_t, size_t, int)> build = [&](size_t lo, size_t cnt, int h) -> uint32_t {
+        std::vector<size_t> idx;
+        if (h == 1) {
+            for (size_t i = 0; i < cnt; ++i) idx.push_back(lo + i);
+            return w.page(idx, nullptr, keyAt, recAt);
+        }
+        size_t c = static_cast<size_t>((cnt + 1 + cap[static_cast<size_t>(h - 1)]) / (cap[static_cast<size_t>(h - 1)] + 1));
+        c = std::max<size_t>(c, 2);
+        size_t inChildren = cnt - (c - 1);
+        size_t q = inChildren / c, r = inChildren % c;
+        std::vector<uint32_t> children;
+        size_t pos = lo;
+        for (size_t i = 0; i < c; ++i) {
+            size_t take = q + (i < r ? 1 : 0);
+            children.push_back(build(pos, take, h - 1));
+            pos += take;
+            if (i + 1 < c) idx.push_back(pos++);
+        }
+        return w.page(idx, &children, keyAt, recAt);
+    };
+    uint32_t root = build(0, n, std::max(height, 1));
+    s = w.finish();
+
+    char h[kNtxPage] = {};
+    put16(h, m.keys.hasFilter() ? 7 : 6);
+    put16(h + 2, 1);
+    put32(h + 4, root);
+    put32(h + 8, 0);
+    put16(h + 12, static_cast<uint32_t>(k + 8));
+    put16(h + 14, static_cast<uint32_t>(k));
+    put16(h + 16, static_cast<uint32_t>(m.keys.keyDec()));
+    put16(h + 18, static_cast<uint32_t>(maxItems));
+    put16(h + 20, static_cast<uint32_t>(maxItems / 2));
+    std::memcpy(h + 22, m.keys.expr().data(), std::min<size_t>(m.keys.expr().size(), 255));
+    if (m.keys.hasFilter()) std::memcpy(h + 282, m.keys.filter().data(), std::min<size_t>(m.keys.filter().size(), 255));
+    std::memcpy(h + 538, m.name.data(), std::min<size_t>(m.name.size(), 10));
+    if (s.isOk()) s = f->write(0, h, kNtxPage);
+    if (s.isOk()) s = f->sync();
+    f.reset();
+    if (s.isOk()) s = fs->rename(tmp, path);
+    if (!s.isOk()) {
+        fs->remove(tmp);
+        return s;
+    }
+    fs->syncDir(dirName(path));
+    return Status::ok();
+}
+
+}  // namespace xbase

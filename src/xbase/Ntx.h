@@ -1,0 +1,168 @@
+// Clipper-style .ntx index files: one key expression per file, a B-tree of
+// 1024-byte pages addressed by byte offsets (the layout is described in the
+// project's format notes). Every key is held exactly once, in a leaf or a
+// branch page; equal keys are kept in record-number order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "xbase/Expr.h"
+#include "xbase/FileSystem.h"
+#include "xbase/Layout.h"
+
+namespace xbase {
+
+constexpr uint32_t kNtxPage = 1024;
+constexpr int kNtxMaxKey = 256;
+
+// A tag's key expression and filter, compiled against a table's layout.
+class KeyMaker {
+public:
+    // Returns XB_ERR_EXPR when either cannot be evaluated on the layout, or
+    // gives a key of a kind or size we cannot index.
+    Status compile(const std::string& expr, const std::string& filter, const Layout& layout);
+
+    int keyLen() const { return keyLen_; }
+    int keyDec() const { return keyDec_; }
+    bool numeric() const { return numeric_; }
+    bool hasFilter() const { return hasFilter_; }
+    const std::string& expr() const { return exprText_; }
+    const std::string& filter() const { return filterText_; }
+
+    bool passes(const char* record) const { return !hasFilter_ || filter_.evalLogical(record); }
+    // Writes exactly keyLen() bytes.
+    void key(const char* record, char* out) const;
+    // A seek text made into key bytes: a numeric tag reads it as a number;
+    // other tags take it as it is, cut to the key length.
+    std::string seekKey(const std::string& text) const;
+
+private:
+    Expr key_, filter_;
+    bool hasFilter_ = false, numeric_ = false;
+    int keyLen_ = 0, keyDec_ = 0;
+    std::string exprText_, filterText_;
+};
+
+// Numeric key bytes as Clipper lays them out, so that byte order is numeric order.
+std::string numericKey(double v, int len, int dec);
+
+// A position in an index: the path from the root to the current key.
+struct NtxCursor {
+    struct Step {
+        uint32_t page;
+        int index;
+    };
+    std::vector<Step> path;  // empty = no position (before the first or after the last)
+    uint64_t steps = 0;  // keys passed since the last seek, to stop a looping damaged tree
+    bool valid() const { return !path.empty(); }
+};
+
+class NtxIndex {
+public:
+    ~NtxIndex();
+
+    // Opens and checks the header of an index file against the table's
+    // layout: XB_ERR_OPEN when missing, XB_ERR_INDEX when damaged or not an
+    // index of this table.
+    static Status open(FileSystem* fs, const std::string& path, const Layout& layout, bool writable,
+                       std::unique_ptr<NtxIndex>* out);
+
+    const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }  // the stored tag name, or the file's
+    const KeyMaker& keys() const { return keys_; }
+    int keyLen() const { return keys_.keyLen(); }
+
+    // Navigation. A cursor that leaves the index becomes invalid.
+    Status first(NtxCursor* c);
+    Status last(NtxCursor* c);
+    Status next(NtxCursor* c);
+    Status prev(NtxCursor* c);
+    // The first key at or after key (compared on its first len bytes); with
+    // useRec, at or after the pair (key, rec), key then being a whole key.
+    Status seek(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec);
+    // Positions on the entry (key, rec) itself; *found false when absent (the
+    // cursor then stands where the pair would go).
+    Status find(NtxCursor* c, const char* key, uint32_t rec, bool* found);
+    Status current(const NtxCursor& c, std::string* key, uint32_t* rec);
+
+    // Changes. Pages are written on flush().
+    Status insert(const char* key, uint32_t rec);
+    Status remove(const char* key, uint32_t rec);  // an absent entry is not an error
+    Status flush();
+    // Forgets cached pages and re-reads the header.
+    Status refresh();
+
+    // Walks the whole tree checking its shape (page contents, equal leaf
+    // depth, key order, no page reached twice); appends the entries in order.
+    Status verify(std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems);
+
+    // Called once before the first write to the file after open or flush.
+    void setBeforeWrite(std::function<Status()> fn) { beforeWrite_ = std::move(fn); }
+
+    struct Node;
+
+private:
+    NtxIndex() = default;
+    Status readHeader(const Layout& layout);
+    Status load(uint32_t off, std::shared_ptr<Node>* out);
+    Status allocate(std::shared_ptr<Node>* out);
+    void release(const std::shared_ptr<Node>& n);
+    Status writeNode(Node& n);
+    Status writeHeader();
+    Status markWriting();
+    void maybeEvict();
+    Status ascendNext(NtxCursor* c);
+    Status descendLeft(NtxCursor* c, uint32_t off);
+    Status descendRight(NtxCursor* c, uint32_t off);
+    Status fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level);
+    Status corrupt(const std::string& why) const;
+    Status verifyNode(uint32_t off, int depth, int* leafDepth, std::unordered_set<uint32_t>* seen,
+                      std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems);
+
+    FileSystem* fs_ = nullptr;
+    std::unique_ptr<File> file_;
+    std::string path_;
+    std::string name_;
+    bool readOnly_ = false;
+    KeyMaker keys_;
+    std::string header_;  // the 1024 header bytes as read
+    uint32_t root_ = 0;
+    uint32_t freeHead_ = 0;
+    int itemSize_ = 0, maxItems_ = 0, half_ = 0;
+    uint64_t fileSize_ = 0;
+    bool headerDirty_ = false;
+    bool writing_ = false;
+    std::function<Status()> beforeWrite_;
+    std::unordered_map<uint32_t, std::shared_ptr<Node>> nodes_;
+    uint64_t tick_ = 0;
+};
+
+// Collects the keys of a table's records and writes a new index file with
+// them, the tree built bottom-up from the sorted keys.
+class NtxBuilder {
+public:
+    NtxBuilder();
+    ~NtxBuilder();
+    // name: the tag name stored in the header (upper case, at most 10 characters).
+    Status init(const std::string& name, const std::string& expr, const std::string& filter,
+                const Layout& layout);
+    void add(uint32_t recNo, const char* record);
+    // Writes path + ".new", syncs it and renames it over path.
+    Status write(FileSystem* fs, const std::string& path);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Max keys per page for a key size, as Clipper-compatible writers compute it.
+int ntxMaxItems(int keyLen);
+
+}  // namespace xbase

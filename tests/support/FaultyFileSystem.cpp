@@ -1,0 +1,91 @@
+#include "support/FaultyFileSystem.h"
+
+#include "xbase/Errors.h"
+
+namespace testsupport {
+
+namespace {
+
+xbase::Status refused(const std::string& what) {
+    return xbase::Status::error(XB_ERR_WRITE, what + ": refused by the test file system");
+}
+
+class FaultyFile : public xbase::File {
+public:
+    FaultyFile(FaultyFileSystem* fs, std::unique_ptr<xbase::File> real)
+        : fs_(fs), real_(std::move(real)) {}
+    xbase::Status read(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+        return real_->read(offset, buffer, n, got);
+    }
+    xbase::Status write(uint64_t offset, const void* data, size_t n) override {
+        if (fs_->shouldFail()) return refused("write " + path());
+        return real_->write(offset, data, n);
+    }
+    xbase::Status size(uint64_t* size) override { return real_->size(size); }
+    xbase::Status truncate(uint64_t size) override {
+        if (fs_->shouldFail()) return refused("truncate " + path());
+        return real_->truncate(size);
+    }
+    xbase::Status sync() override {
+        if (fs_->shouldFail()) return refused("sync " + path());
+        return real_->sync();
+    }
+    xbase::Status lock(bool exclusive) override { return real_->lock(exclusive); }
+    const std::string& path() const override { return real_->path(); }
+
+private:
+    FaultyFileSystem* fs_;
+    std::unique_ptr<xbase::File> real_;
+};
+
+}  // namespace
+
+FaultyFileSystem::FaultyFileSystem() : real_(xbase::defaultFileSystem()) {}
+
+bool FaultyFileSystem::shouldFail() {
+    ++writes_;
+    if (readOnly_) return true;
+    if (failing_) return sticky_;
+    if (countdown_ > 0 && --countdown_ == 0) {
+        failing_ = true;
+        return true;
+    }
+    return false;
+}
+
+xbase::Status FaultyFileSystem::open(const std::string& path, xbase::OpenMode mode,
+                                     std::unique_ptr<xbase::File>* file) {
+    if (mode == xbase::OpenMode::Create && shouldFail()) return refused("create " + path);
+    if (mode == xbase::OpenMode::ReadWrite && readOnly_) {
+        // A read-only disk still lets the file be opened for reading.
+        mode = xbase::OpenMode::Read;
+    }
+    std::unique_ptr<xbase::File> real;
+    xbase::Status s = real_->open(path, mode, &real);
+    if (!s.isOk()) return s;
+    *file = std::make_unique<FaultyFile>(this, std::move(real));
+    return s;
+}
+
+xbase::Status FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+    if (shouldFail()) return refused("rename " + from);
+    return real_->rename(from, to);
+}
+
+xbase::Status FaultyFileSystem::remove(const std::string& path) {
+    if (shouldFail()) return refused("remove " + path);
+    return real_->remove(path);
+}
+
+bool FaultyFileSystem::exists(const std::string& path) { return real_->exists(path); }
+
+xbase::Status FaultyFileSystem::list(const std::string& dir, std::vector<std::string>* names) {
+    return real_->list(dir, names);
+}
+
+xbase::Status FaultyFileSystem::syncDir(const std::string& dir) {
+    if (shouldFail()) return refused("sync " + dir);
+    return real_->syncDir(dir);
+}
+
+}  // namespace testsupport

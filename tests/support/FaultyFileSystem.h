@@ -1,0 +1,48 @@
+// A file system for tests that passes everything to the real one until told
+// to fail: refuse every write, or fail the Nth write-like call.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "xbase/FileSystem.h"
+
+namespace testsupport {
+
+class FaultyFileSystem : public xbase::FileSystem {
+public:
+    FaultyFileSystem();
+
+    // Every write, truncate, create, rename and remove fails (a read-only disk).
+    void setReadOnly(bool on) { readOnly_ = on; }
+    // The nth write-like call from now on (1 = the next) fails, and every
+    // later one too when sticky (a full disk); 0 = never.
+    void failAfter(long n, bool sticky = true) {
+        countdown_ = n;
+        sticky_ = sticky;
+        failing_ = false;
+    }
+    // Write-like calls seen so far.
+    long writeCalls() const { return writes_; }
+
+    // Called by the files; true = this call fails.
+    bool shouldFail();
+
+    xbase::Status open(const std::string& path, xbase::OpenMode mode,
+                       std::unique_ptr<xbase::File>* file) override;
+    xbase::Status rename(const std::string& from, const std::string& to) override;
+    xbase::Status remove(const std::string& path) override;
+    bool exists(const std::string& path) override;
+    xbase::Status list(const std::string& dir, std::vector<std::string>* names) override;
+    xbase::Status syncDir(const std::string& dir) override;
+
+private:
+    xbase::FileSystem* real_;
+    bool readOnly_ = false;
+    long countdown_ = 0;
+    bool sticky_ = true;
+    bool failing_ = false;
+    long writes_ = 0;
+};
+
+}  // namespace testsupport

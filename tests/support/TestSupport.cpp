@@ -1,0 +1,59 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    std::mt19937_64 gen(rd());
+    for (;;) {
+        fs::path p = fs::temp_directory_path() / ("tallywick-test-" + std::to_string(gen() % 1000000000ULL));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            path_ = p.string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    if (std::getenv("TALLYWICK_KEEP_TMP") != nullptr) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string samplesDir() { return TALLYWICK_SAMPLES_DIR; }
+std::string fixturesDir() { return TALLYWICK_FIXTURES_DIR; }
+
+bool copyFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    // Sample files may be read-only; the copies are ours to change.
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    return true;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool fileExists(const std::string& path) { return fs::exists(path); }
+
+}  // namespace testsupport

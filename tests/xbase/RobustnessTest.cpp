@@ -1,0 +1,311 @@
+// Damaged and foreign files give error codes, never crashes; failed writes
+// are reported and leave the old files readable.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "EngineFixture.h"
+#include "support/FaultyFileSystem.h"
+
+namespace {
+
+using testsupport::EngineTest;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+class DamagedFileTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        DATA4* d = createExp();
+        for (int i = 0; i < 300; ++i) append(d, (i % 2 ? "20230701" : "20240115"), i % 40, i % 3, i, "payee");
+        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+        ASSERT_EQ(d4close(d), 0);
+        dbf = readFile(dir.file("EXP.dbf"));
+        ntx = readFile(dir.file("EDate.ntx"));
+    }
+
+    // Opens the table and walks every tag; returns the first non-position code.
+    int openAndWalk() {
+        DATA4* d = d4open(c4, "EXP");
+        if (d == nullptr) return code4errorCode(c4, 0);
+        int result = 0;
+        for (int j = 0; j <= d4numTags(d) && result == 0; ++j) {
+            d4tagSelect(d, j == 0 ? nullptr : d4tagJ(d, j));
+            long steps = 0;
+            int rc = d4top(d);
+            while (rc == 0 && ++steps < 100000) rc = d4skip(d, 1);
+            if (rc < 0) result = rc;
+            rc = d4seek(d, "2023");
+            if (j > 0 && rc < 0) result = rc;
+        }
+        d4close(d);
+        code4errorCode(c4, 0);
+        return result;
+    }
+
+    std::string dbf, ntx;
+};
+
+void put16(std::string& b, size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+TEST_F(DamagedFileTest, DamagedTablesGiveADataError) {
+    const size_t hl = 32 + 6 * 32 + 1;
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        int rc;
+    } cases[] = {
+        {"empty file", [](std::string& b) { b.clear(); }, XB_ERR_DATA},
+        {"cut inside the header", [](std::string& b) { b.resize(100); }, XB_ERR_DATA},
+        {"unknown version", [](std::string& b) { b[0] = char(0x7F); }, XB_ERR_DATA},
+        {"header length zero", [](std::string& b) { put16(b, 8, 0); }, XB_ERR_DATA},
+        {"header length past the end", [](std::string& b) { put16(b, 8, 65000); }, XB_ERR_DATA},
+        {"record length zero", [](std::string& b) { put16(b, 10, 0); }, XB_ERR_DATA},
+        {"record shorter than its fields", [](std::string& b) { put16(b, 10, 20); }, XB_ERR_DATA},
+        {"field name garbage", [](std::string& b) { b[32] = char(1); }, XB_ERR_DATA},
+        {"no fields", [](std::string& b) { b[32] = 0x0D; }, XB_ERR_DATA},
+        // Torn or overstated counts: the file's own size wins, nothing is lost.
+        {"count past the file", [](std::string& b) { b[4] = b[5] = b[6] = b[7] = char(0xFF); }, 0},
+        {"cut inside a record", [hl](std::string& b) { b.resize(hl + 60 * 150 + 30); }, 0},
+        {"missing end mark", [](std::string& b) { b.pop_back(); }, 0},
+        {"trailing bytes", [](std::string& b) { b += std::string(500, 'x'); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = dbf;
+        c.damage(b);
+        ASSERT_TRUE(writeFile(dir.file("EXP.dbf"), b));
+        code4autoOpen(c4, 0);  // the tags were built for the whole table
+        int rc = openAndWalk();
+        code4autoOpen(c4, 1);
+        EXPECT_EQ(rc, c.rc) << code4errorText(c4);
+    }
+    // A count beyond the file is read as what the file holds.
+    std::string b = dbf;
+    b.resize(hl + 60 * 150 + 30);
+    writeFile(dir.file("EXP.dbf"), b);
+    code4autoOpen(c4, 0);
+    DATA4* d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), 150);
+}
+
+TEST_F(DamagedFileTest, DamagedOrForeignIndexesGiveAnIndexError) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"cut short", [](std::string& b) { b.resize(1000); }},
+        {"not whole pages", [](std::string& b) { b.resize(b.size() - 3); }},
+        {"partial-index signature", [](std::string& b) { put16(b, 0, 0x0E); }},
+        {"key size", [](std::string& b) { put16(b, 14, 8); }},
+        {"items per page", [](std::string& b) { put16(b, 18, 1000); }},
+        {"root outside", [](std::string& b) { put16(b, 6, 0x7FFF); }},
+        {"root zero", [](std::string& b) { put16(b, 4, 0); }},
+        {"expression we cannot read", [](std::string& b) { std::memcpy(&b[22], "UPPER(PAYTO)\0", 13); }},
+        {"expression of another table", [](std::string& b) { std::memcpy(&b[22], "DTOS(INCDATE)\0", 14); }},
+        {"unique index", [](std::string& b) { b[278] = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = ntx;
+        c.damage(b);
+        ASSERT_TRUE(writeFile(dir.file("EDate.ntx"), b));
+        EXPECT_EQ(openAndWalk(), XB_ERR_INDEX) << code4errorText(c4);
+    }
+    // A missing tag file and a damaged group are index errors too, not a missing table.
+    std::filesystem::remove(dir.file("EDate.ntx"));
+    EXPECT_EQ(openAndWalk(), XB_ERR_INDEX);
+    writeFile(dir.file("EDate.ntx"), ntx);
+    std::string group = readFile(dir.file("EXP.cgp"));
+    for (const std::string& g : {std::string("garbage"), group.substr(0, group.size() - 1),
+                                 group + "TAG ../x\tFOLNO\t\n", group + "TAG X\n"}) {
+        writeFile(dir.file("EXP.cgp"), g);
+        EXPECT_EQ(openAndWalk(), XB_ERR_INDEX) << g;
+    }
+    writeFile(dir.file("EXP.cgp"), group);
+    EXPECT_EQ(openAndWalk(), 0);
+}
+
+TEST_F(DamagedFileTest, DamagedPagesAreReportedWhenReached) {
+    const size_t page = 1024;  // the first leaf
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"too many keys", [](std::string& b) { put16(b, page, 999); }},
+        {"item outside the page", [](std::string& b) { put16(b, page + 2, 1020); }},
+        {"child outside the file", [](std::string& b) {
+             // The root is the last page; its first child pointer goes astray.
+             size_t root = b.size() - 1024;
+             size_t item = uint8_t(b[root + 2]) | uint8_t(b[root + 3]) << 8;
+             b[root + item + 3] = 0x40;
+         }},
+        {"child is the page itself", [](std::string& b) {
+             size_t root = b.size() - 1024;
+             size_t item = uint8_t(b[root + 2]) | uint8_t(b[root + 3]) << 8;
+             put16(b, root + item, static_cast<unsigned>(root & 0xFFFF));
+             put16(b, root + item + 2, static_cast<unsigned>(root >> 16));
+         }},
+        {"record number past the table", [](std::string& b) {
+             size_t item = uint8_t(b[page + 2]) | uint8_t(b[page + 3]) << 8;
+             b[page + item + 7] = 0x7F;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = ntx;
+        c.damage(b);
+        ASSERT_TRUE(writeFile(dir.file("EDate.ntx"), b));
+        EXPECT_EQ(openAndWalk(), XB_ERR_INDEX) << code4errorText(c4);
+    }
+}
+
+TEST_F(DamagedFileTest, RandomDamageNeverCrashes) {
+    std::mt19937 rng(7);
+    const int allowed[] = {0, XB_ERR_DATA, XB_ERR_INDEX};
+    for (int i = 0; i < 300; ++i) {
+        std::string b = i % 2 ? ntx : dbf;
+        int flips = 1 + static_cast<int>(rng() % 8);
+        for (int f = 0; f < flips; ++f) {
+            // Mostly headers and the first pages, where the structure is.
+            size_t at = rng() % std::min<size_t>(b.size(), i % 3 ? 3072 : b.size());
+            b[at] = static_cast<char>(rng());
+        }
+        writeFile(dir.file(i % 2 ? "EDate.ntx" : "EXP.dbf"), b);
+        int rc = openAndWalk();
+        EXPECT_NE(std::find(std::begin(allowed), std::end(allowed), rc), std::end(allowed)) << rc;
+        writeFile(dir.file("EDate.ntx"), ntx);
+        writeFile(dir.file("EXP.dbf"), dbf);
+    }
+}
+
+TEST_F(DamagedFileTest, IndexOutOfStepWithItsTableIsDetected) {
+    // Keys of another table's state: the check names what is wrong.
+    DATA4* d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 5), 0);
+    ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), "19991231"), 0);
+    ASSERT_EQ(d4close(d), 0);
+    writeFile(dir.file("EDate.ntx"), ntx);  // the old file comes back
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    std::string report;
+    EXPECT_EQ(d4check(d, &report), XB_ERR_INDEX);
+    EXPECT_NE(report.find("record 5 should not be there"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"19991231   4\" for record 5 is missing"), std::string::npos) << report;
+    code4errorCode(c4, 0);
+    ASSERT_EQ(d4close(d), 0);
+}
+
+TEST_F(DamagedFileTest, ATableNotClosedProperlyAsksForItsIndexesToBeRebuilt) {
+    DATA4* d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4go(d, 1), 0);
+    ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 77), 0);
+    ASSERT_EQ(d4go(d, 2), 0);  // the change is under way: the group says so
+    testsupport::TempDir crashed;
+    for (const char* f : {"EXP.dbf", "EXP.cgp", "EDate.ntx", "EAcc.ntx", "FolTag.ntx"})
+        testsupport::copyFile(dir.file(f), crashed.file(f));
+    ASSERT_EQ(d4close(d), 0);
+    CODE4* other = code4initP();
+    code4directory(other, crashed.path());
+    EXPECT_EQ(d4open(other, "EXP"), nullptr);
+    EXPECT_EQ(code4errorCode(other, 0), XB_ERR_INDEX);
+    // The rebuild path: open without the group, recreate the tags.
+    code4autoOpen(other, 0);
+    code4safety(other, 0);
+    DATA4* r = d4open(other, "EXP");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(i4create(r, nullptr, expTags()), 0);
+    std::string report;
+    EXPECT_EQ(d4check(r, &report), 0) << report;
+    code4initUndoP(other);
+    // The properly closed original opens as usual.
+    EXPECT_EQ(openAndWalk(), 0);
+}
+
+TEST_F(DamagedFileTest, AFailedWriteIsReportedAndTheOldTableStaysReadable) {
+    testsupport::FaultyFileSystem faulty;
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only disk" : "full disk");
+        code4fileSystem(c4, &faulty);
+        DATA4* d = d4open(c4, "EXP");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d4go(d, 3), 0);
+        ASSERT_EQ(f4assign(d4field(d, "PAYTO"), "lost?"), 0);
+        faulty.setReadOnly(readOnly);
+        if (!readOnly) faulty.failAfter(2);  // the group's mark goes through, then the disk fills
+        EXPECT_EQ(d4close(d), XB_ERR_WRITE);
+        EXPECT_NE(code4errorText(c4).find("refused"), std::string::npos) << code4errorText(c4);
+        EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_WRITE);
+        faulty.setReadOnly(false);
+        faulty.failAfter(0);
+        code4fileSystem(c4, nullptr);
+        // The table itself reads; its indexes are rebuilt when in doubt.
+        code4autoOpen(c4, 0);
+        d = d4open(c4, "EXP");
+        ASSERT_NE(d, nullptr) << code4errorText(c4);
+        EXPECT_EQ(d4recCountDo(d), 300);
+        EXPECT_EQ(d4go(d, 3), 0);
+        if (readOnly) {
+            EXPECT_EQ(f4str(d4field(d, "PAYTO")).substr(0, 5), "payee");
+        }
+        code4safety(c4, 0);
+        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+        code4safety(c4, 1);
+        code4autoOpen(c4, 1);
+        ASSERT_EQ(d4close(d), 0);
+    }
+}
+
+TEST_F(DamagedFileTest, APackThatFailsPartWayLeavesTheOldTable) {
+    testsupport::FaultyFileSystem faulty;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        writeFile(dir.file("EXP.dbf"), dbf);
+        writeFile(dir.file("EDate.ntx"), ntx);
+        code4safety(c4, 0);
+        code4autoOpen(c4, 0);
+        DATA4* d = d4open(c4, "EXP");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+        for (long r = 1; r <= 300; r += 3) {
+            ASSERT_EQ(d4go(d, r), 0);
+            d4delete(d);
+        }
+        ASSERT_EQ(d4flush(d), 0);
+        code4fileSystem(c4, &faulty);
+        faulty.failAfter(n);
+        int rc = d4pack(d);
+        faulty.failAfter(0);
+        d4close(d);
+        code4fileSystem(c4, nullptr);
+        code4errorCode(c4, 0);
+        d = d4open(c4, "EXP");
+        ASSERT_NE(d, nullptr);
+        long count = d4recCountDo(d);
+        if (rc != 0) {
+            // Either the old table whole, or the packed one: never a mix.
+            EXPECT_TRUE(count == 300 || count == 200) << count;
+        } else {
+            EXPECT_EQ(count, 200);
+        }
+        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+        std::string report;
+        EXPECT_EQ(d4check(d, &report), 0) << report;
+        d4close(d);
+        code4safety(c4, 1);
+        code4autoOpen(c4, 1);
+        if (rc == 0) break;
+        ASSERT_LT(n, 100);
+    }
+}
+
+}  // namespace
