@@ -36,7 +36,7 @@ struct DATA4 {
     std::unique_ptr<DbfFile> dbf;
     std::vector<std::unique_ptr<FIELD4>> fields;
     std::vector<std::unique_ptr<TAG4>> tags;
-    std::string groupPath;  // "" when no group is open with the table
+    std::string groupPath;     // "" when no group is open with the table
     bool groupMarked = false;  // the group's state says OPEN because of us
 
     TAG4* selected = nullptr;
@@ -67,7 +67,9 @@ int setError(CODE4* c4, int code, const std::string& text) {
     return code;
 }
 
-int setError(CODE4* c4, const Status& s) { return setError(c4, s.code(), s.message()); }
+int setError(CODE4* c4, const Status& s) {
+    return setError(c4, s.code(), s.message());
+}
 
 std::string stripExt(const std::string& name) {
     size_t dot = name.rfind('.');
@@ -88,7 +90,9 @@ std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, 
     return xbase::findFileNoCase(c4->fs, dir, file);
 }
 
-void blankBuffer(DATA4* d) { std::fill(d->buf.begin(), d->buf.end(), ' '); }
+void blankBuffer(DATA4* d) {
+    std::fill(d->buf.begin(), d->buf.end(), ' ');
+}
 
 void setEof(DATA4* d) {
     d->recNo = 0;
@@ -149,7 +153,9 @@ Status flushRecord(DATA4* d) {
     return Status::ok();
 }
 
-int fail(DATA4* d, const Status& s) { return setError(d->c4, s); }
+int fail(DATA4* d, const Status& s) {
+    return setError(d->c4, s);
+}
 
 // Makes the record the cursor stands on current, or sets end of file.
 int takeCursor(DATA4* d) {
@@ -163,7 +169,8 @@ int takeCursor(DATA4* d) {
     if (!s.isOk()) return fail(d, s);
     if (rec < 1 || rec > d->dbf->recordCount())
         return setError(d->c4, XB_ERR_INDEX,
-                        d->selected->index->path() + " names record " + std::to_string(rec) + ", which the table lacks");
+                        d->selected->index->path() + " names record " + std::to_string(rec) +
+                            ", which the table lacks");
     s = loadRecord(d, rec);
     if (!s.isOk()) return fail(d, s);
     d->cursorValid = true;
@@ -185,7 +192,8 @@ int closeTable(DATA4* d, bool keepChanges) {
     if (keepChanges) rc = d4flush(d);
     for (auto& t : d->tags) t->index.reset();
     d->dbf->close();
-    auto it = std::find_if(c4->tables.begin(), c4->tables.end(), [d](const auto& p) { return p.get() == d; });
+    auto it = std::find_if(c4->tables.begin(), c4->tables.end(),
+                           [d](const auto& p) { return p.get() == d; });
     if (it != c4->tables.end()) c4->tables.erase(it);
     return rc;
 }
@@ -210,13 +218,15 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
     Status s = xbase::readGroup(d->c4->fs, groupPath, &g);
     if (!s.isOk()) return s.code() == XB_ERR_OPEN ? Status::error(XB_ERR_INDEX, s.message()) : s;
     if (!g.clean)
-        return Status::error(XB_ERR_INDEX, d->alias + " was not closed properly: its index files may not match it");
+        return Status::error(
+            XB_ERR_INDEX, d->alias + " was not closed properly: its index files may not match it");
     for (const xbase::GroupTag& gt : g.tags) {
         std::string path = xbase::findFileNoCase(d->c4->fs, d->dir, gt.name + ".ntx");
         TAG4* tag = nullptr;
         s = openTag(d, path, true, &tag);
         if (!s.isOk()) {
-            if (s.code() == XB_ERR_OPEN) return Status::error(XB_ERR_INDEX, "index file missing: " + path);
+            if (s.code() == XB_ERR_OPEN)
+                return Status::error(XB_ERR_INDEX, "index file missing: " + path);
             return s;
         }
         const xbase::KeyMaker& km = tag->index->keys();
@@ -229,7 +239,8 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
 }
 
 // Rebuilds the given tags from the table (after a pack or zap, or for i4create).
-Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& specs, const std::vector<std::string>& paths) {
+Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& specs,
+                 const std::vector<std::string>& paths) {
     std::vector<std::unique_ptr<xbase::NtxBuilder>> builders;
     for (const auto& spec : specs) {
         auto b = std::make_unique<xbase::NtxBuilder>();
@@ -253,7 +264,8 @@ Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& specs, const std:
 template <typename Keep>
 int rewriteTable(DATA4* d, Keep keep) {
     Status s = flushRecord(d);
-    if (s.isOk() && d->dbf->readOnly()) s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
+    if (s.isOk() && d->dbf->readOnly())
+        s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
     if (s.isOk()) s = markGroupOpen(d);
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->flush();
@@ -288,7 +300,9 @@ int rewriteTable(DATA4* d, Keep keep) {
 
 // ---- Context ----------------------------------------------------------------
 
-CODE4* code4initP() { return new CODE4; }
+CODE4* code4initP() {
+    return new CODE4;
+}
 
 int code4initUndoP(CODE4* c4) {
     if (c4 == nullptr) return 0;
@@ -304,9 +318,13 @@ int code4errorCode(CODE4* c4, int newCode) {
     return old;
 }
 
-const std::string& code4errorText(const CODE4* c4) { return c4->errorText; }
+const std::string& code4errorText(const CODE4* c4) {
+    return c4->errorText;
+}
 
-void code4exitHandler(CODE4* c4, ExitHandler handler) { c4->exitHandler = std::move(handler); }
+void code4exitHandler(CODE4* c4, ExitHandler handler) {
+    c4->exitHandler = std::move(handler);
+}
 
 namespace {
 void endProgram(CODE4* c4, int code) {
@@ -327,7 +345,9 @@ int error4exitTest(CODE4* c4) {
     return code;
 }
 
-void code4exit(CODE4* c4) { endProgram(c4, c4->error); }
+void code4exit(CODE4* c4) {
+    endProgram(c4, c4->error);
+}
 
 int code4accessMode(CODE4* c4, int mode) {
     int old = c4->accessMode;
@@ -350,9 +370,15 @@ int code4errTagName(CODE4* c4, int on) {
     return old;
 }
 
-void code4directory(CODE4* c4, const std::string& dir) { c4->dir = dir; }
-const std::string& code4directoryGet(const CODE4* c4) { return c4->dir; }
-void code4fileSystem(CODE4* c4, xbase::FileSystem* fs) { c4->fs = fs ? fs : xbase::defaultFileSystem(); }
+void code4directory(CODE4* c4, const std::string& dir) {
+    c4->dir = dir;
+}
+const std::string& code4directoryGet(const CODE4* c4) {
+    return c4->dir;
+}
+void code4fileSystem(CODE4* c4, xbase::FileSystem* fs) {
+    c4->fs = fs ? fs : xbase::defaultFileSystem();
+}
 
 int code4close(CODE4* c4) {
     int rc = 0;
@@ -390,7 +416,8 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     d->buf.assign(static_cast<size_t>(d->dbf->recordLength()), ' ');
     d->orig = d->buf;
     if (c4->autoOpen) {
-        std::string group = xbase::findFileNoCase(c4->fs, d->dir, stripExt(xbase::baseName(path)) + ".cgp");
+        std::string group =
+            xbase::findFileNoCase(c4->fs, d->dir, stripExt(xbase::baseName(path)) + ".cgp");
         if (c4->fs->exists(group)) {
             s = openGroup(d.get(), group);
             if (!s.isOk()) {
@@ -401,17 +428,10 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     }
     DATA4* out = d.get();
     c4->tables.push_back(std::move(d));
-    // A fresh table stands on its first record, in record order.
-    if (out->dbf->recordCount() > 0) {
-        s = loadRecord(out, 1);
-        if (!s.isOk()) {
-            setError(c4, s);
-            closeTable(out, false);
-            return nullptr;
-        }
-    } else {
-        setEof(out);
-    }
+    // Opening reads no record: the table stands before its first one until
+    // the caller positions it.
+    setEof(out);
+    out->eof = false;
     return out;
 }
 
@@ -491,8 +511,12 @@ int d4close(DATA4* d) {
     return closeTable(d, true);
 }
 
-const char* d4alias(const DATA4* d) { return d->alias.c_str(); }
-const std::string& d4fileName(const DATA4* d) { return d->dbf->path(); }
+const char* d4alias(const DATA4* d) {
+    return d->alias.c_str();
+}
+const std::string& d4fileName(const DATA4* d) {
+    return d->dbf->path();
+}
 
 FIELD4* d4field(DATA4* d, const char* name) {
     int j = d->dbf->layout().find(name ? name : "");
@@ -503,7 +527,9 @@ FIELD4* d4field(DATA4* d, const char* name) {
     return d->fields[static_cast<size_t>(j)].get();
 }
 
-int d4numFields(const DATA4* d) { return static_cast<int>(d->fields.size()); }
+int d4numFields(const DATA4* d) {
+    return static_cast<int>(d->fields.size());
+}
 
 FIELD4* d4fieldJ(DATA4* d, int j) {
     if (j < 1 || j > static_cast<int>(d->fields.size())) return nullptr;
@@ -518,7 +544,9 @@ TAG4* d4tag(DATA4* d, const char* name) {
     return nullptr;
 }
 
-int d4numTags(const DATA4* d) { return static_cast<int>(d->tags.size()); }
+int d4numTags(const DATA4* d) {
+    return static_cast<int>(d->tags.size());
+}
 
 TAG4* d4tagJ(DATA4* d, int j) {
     if (j < 1 || j > static_cast<int>(d->tags.size())) return nullptr;
@@ -529,8 +557,12 @@ void d4tagSelect(DATA4* d, TAG4* tag) {
     d->selected = (tag && tag->data == d) ? tag : nullptr;
     d->cursorValid = false;
 }
-void d4tagSelectP(DATA4* d, TAG4* tag) { d4tagSelect(d, tag); }
-TAG4* d4tagSelected(DATA4* d) { return d->selected; }
+void d4tagSelectP(DATA4* d, TAG4* tag) {
+    d4tagSelect(d, tag);
+}
+TAG4* d4tagSelected(DATA4* d) {
+    return d->selected;
+}
 
 int d4top(DATA4* d) {
     Status s = flushRecord(d);
@@ -571,7 +603,8 @@ int skipOne(DATA4* d, bool forward) {
     if (!d->selected) {
         uint32_t count = d->dbf->recordCount();
         if (forward) {
-            if (d->recNo == 0 && !d->eof) return count ? (loadRecord(d, 1).isOk() ? XB_OK : XB_ERR_READ) : XB_EOF;
+            if (d->recNo == 0 && !d->eof)
+                return count ? (loadRecord(d, 1).isOk() ? XB_OK : XB_ERR_READ) : XB_EOF;
             if (d->eof || d->recNo >= count) {
                 setEof(d);
                 return XB_EOF;
@@ -648,7 +681,8 @@ int d4skip(DATA4* d, long n) {
 int d4seek(DATA4* d, const char* key) {
     Status s = flushRecord(d);
     if (!s.isOk()) return fail(d, s);
-    if (!d->selected) return setError(d->c4, XB_ERR_NO_TAG, d->alias + ": a seek needs a selected tag");
+    if (!d->selected)
+        return setError(d->c4, XB_ERR_NO_TAG, d->alias + ": a seek needs a selected tag");
     NtxIndex* x = d->selected->index.get();
     std::string k = x->keys().seekKey(key ? key : "");
     s = x->seek(&d->cursor, k.data(), k.size(), false, 0);
@@ -672,18 +706,27 @@ int d4go(DATA4* d, long recNo) {
     return s.isOk() ? XB_OK : fail(d, s);
 }
 
-long d4recNo(const DATA4* d) { return static_cast<long>(d->recNo); }
+long d4recNo(const DATA4* d) {
+    return static_cast<long>(d->recNo);
+}
 
-long d4recCountDo(DATA4* d) { return static_cast<long>(d->dbf->recordCount()) + (d->isNew ? 1 : 0); }
+long d4recCountDo(DATA4* d) {
+    return static_cast<long>(d->dbf->recordCount()) + (d->isNew ? 1 : 0);
+}
 
-int d4eof(const DATA4* d) { return d->eof ? 1 : 0; }
-int d4bof(const DATA4* d) { return d->bof ? 1 : 0; }
+int d4eof(const DATA4* d) {
+    return d->eof ? 1 : 0;
+}
+int d4bof(const DATA4* d) {
+    return d->bof ? 1 : 0;
+}
 
 int d4appendBlank(DATA4* d) {
     Status s = flushRecord(d);
     if (!s.isOk()) return fail(d, s);
     if (d->dbf->readOnly()) return setError(d->c4, XB_ERR_WRITE, d->dbf->path() + " is read-only");
-    if (d->dbf->recordCount() == UINT32_MAX) return setError(d->c4, XB_ERR_WRITE, d->alias + " is full");
+    if (d->dbf->recordCount() == UINT32_MAX)
+        return setError(d->c4, XB_ERR_WRITE, d->alias + " is full");
     blankBuffer(d);
     d->isNew = d->changed = true;
     d->recNo = d->dbf->recordCount() + 1;
@@ -704,7 +747,9 @@ void d4recall(DATA4* d) {
     d->changed = true;
 }
 
-int d4deleted(const DATA4* d) { return (d->recNo != 0 && d->buf[0] == '*') ? 1 : 0; }
+int d4deleted(const DATA4* d) {
+    return (d->recNo != 0 && d->buf[0] == '*') ? 1 : 0;
+}
 
 int d4refresh(DATA4* d) {
     int rc = d4flush(d);
@@ -730,10 +775,12 @@ int d4pack(DATA4* d) {
 }
 
 int d4zap(DATA4* d, long startRec, long count) {
-    if (startRec < 1 || count < 0) return setError(d->c4, XB_ERR_PARAM, d->alias + ": bad range to remove");
+    if (startRec < 1 || count < 0)
+        return setError(d->c4, XB_ERR_PARAM, d->alias + ": bad range to remove");
     uint64_t from = static_cast<uint64_t>(startRec);
     uint64_t to = from + static_cast<uint64_t>(count);
-    return rewriteTable(d, [from, to](uint32_t recNo, const char*) { return recNo < from || recNo >= to; });
+    return rewriteTable(
+        d, [from, to](uint32_t recNo, const char*) { return recNo < from || recNo >= to; });
 }
 
 int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
@@ -743,11 +790,15 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
         if (!xbase::validTagName(t->name))
             return setError(c4, XB_ERR_PARAM, std::string("invalid tag name ") + t->name);
         if (t->unique || t->descending)
-            return setError(c4, XB_ERR_PARAM, std::string("tag ") + t->name + ": unique and descending tags are not supported");
-        specs.push_back({xbase::upperAscii(t->name), t->expression ? t->expression : "", t->filter ? t->filter : ""});
+            return setError(
+                c4, XB_ERR_PARAM,
+                std::string("tag ") + t->name + ": unique and descending tags are not supported");
+        specs.push_back({xbase::upperAscii(t->name), t->expression ? t->expression : "",
+                         t->filter ? t->filter : ""});
     }
     if (specs.empty()) return setError(c4, XB_ERR_PARAM, d->alias + ": no tags to create");
-    std::string group = groupName && *groupName ? groupName : stripExt(xbase::baseName(d->dbf->path()));
+    std::string group =
+        groupName && *groupName ? groupName : stripExt(xbase::baseName(d->dbf->path()));
     std::string groupPath = resolve(c4, d->dir, group, ".cgp");
     std::vector<std::string> paths;
     for (const auto& spec : specs) {
@@ -760,7 +811,8 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     if (c4->safety) {
         for (const auto& p : paths)
             if (c4->fs->exists(p)) return setError(c4, XB_ERR_EXISTS, p + " already exists");
-        if (c4->fs->exists(groupPath)) return setError(c4, XB_ERR_EXISTS, groupPath + " already exists");
+        if (c4->fs->exists(groupPath))
+            return setError(c4, XB_ERR_EXISTS, groupPath + " already exists");
     }
     for (const auto& spec : specs) {
         xbase::KeyMaker km;
@@ -772,7 +824,8 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     // Tags of the old group, or of the same files, are replaced.
     for (size_t i = d->tags.size(); i-- > 0;) {
         NtxIndex* x = d->tags[i]->index.get();
-        bool replaced = d->tags[i]->inGroup || std::find(paths.begin(), paths.end(), x->path()) != paths.end();
+        bool replaced =
+            d->tags[i]->inGroup || std::find(paths.begin(), paths.end(), x->path()) != paths.end();
         if (!replaced) continue;
         if (d->selected == d->tags[i].get()) d->selected = nullptr;
         d->tags.erase(d->tags.begin() + static_cast<long>(i));
@@ -838,17 +891,21 @@ int d4check(DATA4* d, std::string* report) {
         if (have == want) continue;
         int shown = 0;
         std::vector<std::pair<std::string, uint32_t>> extra, missing;
-        std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(extra));
-        std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+        std::set_difference(have.begin(), have.end(), want.begin(), want.end(),
+                            std::back_inserter(extra));
+        std::set_difference(want.begin(), want.end(), have.begin(), have.end(),
+                            std::back_inserter(missing));
         problems += x->path() + ": " + std::to_string(have.size()) + " keys, the table gives " +
                     std::to_string(want.size()) + "\n";
         for (const auto& e : extra) {
             if (++shown > 10) break;
-            problems += "  key \"" + e.first + "\" for record " + std::to_string(e.second) + " should not be there\n";
+            problems += "  key \"" + e.first + "\" for record " + std::to_string(e.second) +
+                        " should not be there\n";
         }
         for (const auto& e : missing) {
             if (++shown > 20) break;
-            problems += "  key \"" + e.first + "\" for record " + std::to_string(e.second) + " is missing\n";
+            problems += "  key \"" + e.first + "\" for record " + std::to_string(e.second) +
+                        " is missing\n";
         }
     }
     if (report) *report = problems;
@@ -858,10 +915,18 @@ int d4check(DATA4* d, std::string* report) {
 
 // ---- Tags ---------------------------------------------------------------------
 
-const char* t4alias(const TAG4* tag) { return tag->index->name().c_str(); }
-const char* t4expr(const TAG4* tag) { return tag->index->keys().expr().c_str(); }
-const char* t4filter(const TAG4* tag) { return tag->index->keys().filter().c_str(); }
-int t4keyLen(const TAG4* tag) { return tag->index->keyLen(); }
+const char* t4alias(const TAG4* tag) {
+    return tag->index->name().c_str();
+}
+const char* t4expr(const TAG4* tag) {
+    return tag->index->keys().expr().c_str();
+}
+const char* t4filter(const TAG4* tag) {
+    return tag->index->keys().filter().c_str();
+}
+int t4keyLen(const TAG4* tag) {
+    return tag->index->keyLen();
+}
 
 std::string t4keyOfCurrent(TAG4* tag) {
     std::string key(static_cast<size_t>(tag->index->keyLen()), ' ');
@@ -873,12 +938,17 @@ std::string t4keyOfCurrent(TAG4* tag) {
 
 namespace {
 
-const xbase::FieldDef& def(const FIELD4* f) { return f->data->dbf->layout().fields[static_cast<size_t>(f->index)]; }
-const char* bytes(const FIELD4* f) { return f->data->buf.data() + def(f).offset; }
+const xbase::FieldDef& def(const FIELD4* f) {
+    return f->data->dbf->layout().fields[static_cast<size_t>(f->index)];
+}
+const char* bytes(const FIELD4* f) {
+    return f->data->buf.data() + def(f).offset;
+}
 
 int assignBytes(FIELD4* f, const char* text, size_t n) {
     DATA4* d = f->data;
-    if (d->recNo == 0) return setError(d->c4, XB_ERR_RECNO, d->alias + ": no current record to change");
+    if (d->recNo == 0)
+        return setError(d->c4, XB_ERR_RECNO, d->alias + ": no current record to change");
     const xbase::FieldDef& fd = def(f);
     char* p = d->buf.data() + fd.offset;
     size_t len = static_cast<size_t>(fd.len);
@@ -895,7 +965,8 @@ int assignNumber(FIELD4* f, double v) {
         std::string s(static_cast<size_t>(fd.len), ' ');
         if (!xbase::formatField(v, fd.len, fd.dec, &s[0]))
             return setError(d->c4, XB_ERR_OVERFLOW,
-                            d->alias + "." + fd.name + ": " + xbase::formatFixed(v, fd.dec) + " does not fit the field");
+                            d->alias + "." + fd.name + ": " + xbase::formatFixed(v, fd.dec) +
+                                " does not fit the field");
         return assignBytes(f, s.data(), s.size());
     }
     if (fd.type == 'C') {
@@ -908,12 +979,22 @@ int assignNumber(FIELD4* f, double v) {
 
 }  // namespace
 
-const char* f4name(const FIELD4* f) { return def(f).name.c_str(); }
-char f4type(const FIELD4* f) { return def(f).type == 'F' ? 'N' : def(f).type; }
-int f4len(const FIELD4* f) { return def(f).len; }
-int f4decimals(const FIELD4* f) { return def(f).dec; }
+const char* f4name(const FIELD4* f) {
+    return def(f).name.c_str();
+}
+char f4type(const FIELD4* f) {
+    return def(f).type == 'F' ? 'N' : def(f).type;
+}
+int f4len(const FIELD4* f) {
+    return def(f).len;
+}
+int f4decimals(const FIELD4* f) {
+    return def(f).dec;
+}
 
-std::string f4str(const FIELD4* f) { return std::string(bytes(f), static_cast<size_t>(def(f).len)); }
+std::string f4str(const FIELD4* f) {
+    return std::string(bytes(f), static_cast<size_t>(def(f).len));
+}
 
 double f4double2(const FIELD4* f) {
     double v = 0;
@@ -949,7 +1030,8 @@ int f4assign(FIELD4* f, const char* text) {
         case 'F': {
             double v = 0;
             if (!xbase::parseNumber(t.data(), t.size(), &v))
-                return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + t + "\" is not a number");
+                return setError(d->c4, XB_ERR_PARAM,
+                                d->alias + "." + fd.name + ": \"" + t + "\" is not a number");
             if (t.find_first_not_of(' ') == std::string::npos) return assignBytes(f, "", 0);
             return assignNumber(f, v);
         }
@@ -958,7 +1040,9 @@ int f4assign(FIELD4* f, const char* text) {
             if (b == std::string::npos) return assignBytes(f, "", 0);
             std::string v = t.substr(b, t.find_last_not_of(' ') - b + 1);
             if (v.size() != 8 || v.find_first_not_of("0123456789") != std::string::npos)
-                return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + t + "\" is not a yyyymmdd date");
+                return setError(
+                    d->c4, XB_ERR_PARAM,
+                    d->alias + "." + fd.name + ": \"" + t + "\" is not a yyyymmdd date");
             return assignBytes(f, v.data(), v.size());
         }
         case 'L': {
@@ -971,14 +1055,23 @@ int f4assign(FIELD4* f, const char* text) {
             } else if (c == ' ' || c == '?') {
                 v = ' ';
             } else {
-                return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + t + "\" is not a logical value");
+                return setError(
+                    d->c4, XB_ERR_PARAM,
+                    d->alias + "." + fd.name + ": \"" + t + "\" is not a logical value");
             }
             return assignBytes(f, &v, 1);
         }
-        default: return assignBytes(f, t.data(), t.size());
+        default:
+            return assignBytes(f, t.data(), t.size());
     }
 }
 
-int f4assignInt(FIELD4* f, int value) { return assignNumber(f, value); }
-int f4assignLong(FIELD4* f, long value) { return assignNumber(f, static_cast<double>(value)); }
-int f4assignDouble(FIELD4* f, double value) { return assignNumber(f, value); }
+int f4assignInt(FIELD4* f, int value) {
+    return assignNumber(f, value);
+}
+int f4assignLong(FIELD4* f, long value) {
+    return assignNumber(f, static_cast<double>(value));
+}
+int f4assignDouble(FIELD4* f, double value) {
+    return assignNumber(f, value);
+}

@@ -14,7 +14,8 @@
 //   XB_EOF (3)     no record: empty table, past the last, or a seek beyond all keys
 //   XB_BOF (4)     d4skip moved before the first record
 // While a record is current, d4recNo() is its number (> 0); at end of file or
-// before the first record it is 0.
+// before the first record it is 0. A table just opened has no current record
+// (nothing is read until it is positioned); d4skip(d, 1) then goes to the top.
 //
 // Changes to the current record are held in the record buffer and reach the
 // file, with their index keys, when the record pointer moves, the table is
@@ -31,28 +32,28 @@ namespace xbase {
 class FileSystem;
 }
 
-struct CODE4;  // the engine context
-struct DATA4;  // an open table
+struct CODE4;   // the engine context
+struct DATA4;   // an open table
 struct FIELD4;  // a field of an open table
-struct TAG4;  // an open index tag of a table
+struct TAG4;    // an open index tag of a table
 
 // One entry of the tag list given to i4create. The list ends with an entry
 // whose name is null or empty.
 struct TAG4INFO {
-    const char* name;  // tag name, at most 10 characters; the file is name + ".ntx"
+    const char* name;        // tag name, at most 10 characters; the file is name + ".ntx"
     const char* expression;  // key expression, e.g. "DTOS(EXPDATE) + STR(ACCNO,4)"
-    const char* filter;  // FOR condition, e.g. ".NOT. DELETED()"; null or "" for none
-    int unique;  // must be 0: unique tags are not supported
-    int descending;  // must be 0: descending tags are not supported
+    const char* filter;      // FOR condition, e.g. ".NOT. DELETED()"; null or "" for none
+    int unique;              // must be 0: unique tags are not supported
+    int descending;          // must be 0: descending tags are not supported
 };
 
 // One field of a new table (d4create). The list ends with an entry whose
 // name is null or empty.
 struct FIELD4INFO {
     const char* name;  // at most 10 characters
-    char type;  // 'C', 'N', 'D' or 'L'
-    int len;  // C: 1..254; N: 1..20 including sign and point; D: 8; L: 1
-    int dec;  // N: decimals; otherwise 0
+    char type;         // 'C', 'N', 'D' or 'L'
+    int len;           // C: 1..254; N: 1..20 including sign and point; D: 8; L: 1
+    int dec;           // N: decimals; otherwise 0
 };
 
 // ---- The context ---------------------------------------------------------
@@ -142,8 +143,8 @@ TAG4* d4tagSelected(DATA4* d4);
 // Navigation. In a tag's order only records with a key are visited (with the
 // usual filter, the records not marked deleted); in record-number order every
 // record is visited, marked or not.
-int d4top(DATA4* d4);  // 0, XB_EOF when there is no record, or an error
-int d4bottom(DATA4* d4);  // 0, XB_EOF, or an error
+int d4top(DATA4* d4);           // 0, XB_EOF when there is no record, or an error
+int d4bottom(DATA4* d4);        // 0, XB_EOF, or an error
 int d4skip(DATA4* d4, long n);  // 0, XB_EOF past the last, XB_BOF before the first
 // Seeks in the selected tag. The key is text; a key shorter than the tag's
 // keys matches on its first characters. On a numeric tag the text is read as
@@ -159,8 +160,8 @@ int d4bof(const DATA4* d4);
 
 // Appends a blank record and makes it current. 0 or an error.
 int d4appendBlank(DATA4* d4);
-void d4delete(DATA4* d4);  // marks the current record deleted
-void d4recall(DATA4* d4);  // clears the mark
+void d4delete(DATA4* d4);        // marks the current record deleted
+void d4recall(DATA4* d4);        // clears the mark
 int d4deleted(const DATA4* d4);  // non-zero if the current record is marked
 // Writes pending changes, then drops everything buffered, so that the next
 // read comes from the files. 0 or an error.
@@ -206,7 +207,7 @@ std::string t4keyOfCurrent(TAG4* tag);
 // ---- Fields --------------------------------------------------------------
 
 const char* f4name(const FIELD4* f);  // upper case
-char f4type(const FIELD4* f);  // 'C', 'N', 'D', 'L'; 'F' reads as 'N'; others as stored
+char f4type(const FIELD4* f);         // 'C', 'N', 'D', 'L'; 'F' reads as 'N'; others as stored
 int f4len(const FIELD4* f);
 int f4decimals(const FIELD4* f);
 
@@ -214,7 +215,7 @@ int f4decimals(const FIELD4* f);
 std::string f4str(const FIELD4* f);
 int f4int(const FIELD4* f);  // numeric text read as a whole number; blank = 0
 long f4long(const FIELD4* f);
-int f4true(const FIELD4* f);  // 1 when the logical field is true (T, t, Y, y)
+int f4true(const FIELD4* f);        // 1 when the logical field is true (T, t, Y, y)
 double f4double2(const FIELD4* f);  // numeric text as a double; blank = 0
 
 // Assignments change the record buffer. A character field takes the text

@@ -34,8 +34,19 @@ void put16(char* p, uint32_t v) {
 // Version bytes of dBASE III (with and without memo file), FoxBASE and FoxPro.
 bool knownVersion(unsigned char v) {
     switch (v) {
-        case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
-        case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+        case 0x02:
+        case 0x03:
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x43:
+        case 0x63:
+        case 0x83:
+        case 0x8B:
+        case 0x8E:
+        case 0xCB:
+        case 0xF5:
+        case 0xFB:
             return true;
         default:
             return false;
@@ -45,7 +56,8 @@ bool knownVersion(unsigned char v) {
 bool validFieldName(const std::string& n) {
     if (n.empty() || n.size() > 10) return false;
     for (char c : n) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -117,7 +129,8 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
 Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
     const char* p = h.data();
     if (!knownVersion(static_cast<unsigned char>(p[0])))
-        return damaged(path_, "unknown version byte " + std::to_string(static_cast<unsigned char>(p[0])));
+        return damaged(path_,
+                       "unknown version byte " + std::to_string(static_cast<unsigned char>(p[0])));
     headerLength_ = static_cast<uint32_t>(h.size());
     uint32_t storedCount = get32(p + 4);
     uint32_t rl = get16(p + 10);
@@ -137,8 +150,10 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
         std::string name(d, n);
         // Names are NUL-terminated; some writers pad with blanks instead.
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (!validFieldName(name)) return damaged(path_, "field " + std::to_string(raw.size() + 1) + " has no valid name");
-        raw.push_back({upperAscii(name), d[11], static_cast<unsigned char>(d[16]), static_cast<unsigned char>(d[17])});
+        if (!validFieldName(name))
+            return damaged(path_, "field " + std::to_string(raw.size() + 1) + " has no valid name");
+        raw.push_back({upperAscii(name), d[11], static_cast<unsigned char>(d[16]),
+                       static_cast<unsigned char>(d[17])});
     }
     if (raw.empty()) return damaged(path_, "it has no fields");
 
@@ -150,7 +165,8 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
     // Clipper stores the length of a character field over 255 bytes in the
     // decimals byte; take that reading only when it is what makes the record add up.
     bool wide = total(false) != static_cast<long>(rl) && total(true) == static_cast<long>(rl);
-    if (total(wide) > static_cast<long>(rl)) return damaged(path_, "the fields do not fit the record length");
+    if (total(wide) > static_cast<long>(rl))
+        return damaged(path_, "the fields do not fit the record length");
 
     layout_.fields.clear();
     int offset = 1;
@@ -185,16 +201,27 @@ Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& la
     stampDate(&h[0]);
     uint32_t rl = 1;
     for (const FieldDef& f : layout.fields) {
-        if (!validFieldName(f.name)) return Status::error(XB_ERR_PARAM, "invalid field name " + f.name);
+        if (!validFieldName(f.name))
+            return Status::error(XB_ERR_PARAM, "invalid field name " + f.name);
         bool ok = false;
         switch (f.type) {
-            case 'C': ok = f.len >= 1 && f.len <= 254 && f.dec == 0; break;
-            case 'N': ok = f.len >= 1 && f.len <= 20 && f.dec >= 0 && (f.dec == 0 || f.dec <= f.len - 2); break;
-            case 'D': ok = f.len == 8 && f.dec == 0; break;
-            case 'L': ok = f.len == 1 && f.dec == 0; break;
-            default: ok = false;
+            case 'C':
+                ok = f.len >= 1 && f.len <= 254 && f.dec == 0;
+                break;
+            case 'N':
+                ok = f.len >= 1 && f.len <= 20 && f.dec >= 0 && (f.dec == 0 || f.dec <= f.len - 2);
+                break;
+            case 'D':
+                ok = f.len == 8 && f.dec == 0;
+                break;
+            case 'L':
+                ok = f.len == 1 && f.dec == 0;
+                break;
+            default:
+                ok = false;
         }
-        if (!ok) return Status::error(XB_ERR_PARAM, "field " + f.name + " has an invalid type or width");
+        if (!ok)
+            return Status::error(XB_ERR_PARAM, "field " + f.name + " has an invalid type or width");
         char d[32] = {};
         std::string up = upperAscii(f.name);
         std::memcpy(d, up.data(), up.size());
@@ -239,7 +266,8 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
         std::vector<std::pair<uint64_t, uint64_t>> ages;
         ages.reserve(blocks_.size());
         for (auto& b : blocks_) ages.emplace_back(b.second->lastUse, b.first);
-        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(ages.size() / 2), ages.end());
+        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(ages.size() / 2),
+                         ages.end());
         for (size_t i = 0; i < ages.size() / 2; ++i) blocks_.erase(ages[i].second);
     }
     uint64_t start = no * kBlockSize;
@@ -300,13 +328,15 @@ Status DbfFile::writeBytes(uint64_t offset, const char* buf, size_t n) {
 }
 
 Status DbfFile::read(uint32_t recNo, char* buf) {
-    if (recNo < 1 || recNo > count_) return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
+    if (recNo < 1 || recNo > count_)
+        return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
     return readBytes(headerLength_ + (recNo - 1) * rl, buf, static_cast<size_t>(rl));
 }
 
 Status DbfFile::write(uint32_t recNo, const char* buf) {
-    if (recNo < 1 || recNo > count_) return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
+    if (recNo < 1 || recNo > count_)
+        return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
     return writeBytes(headerLength_ + (recNo - 1) * rl, buf, static_cast<size_t>(rl));
 }
@@ -411,7 +441,8 @@ Status DbfFile::scanImpl(void (*fn)(void*, uint32_t, const char*), void* ctx) {
     while (rec <= count_) {
         size_t n = std::min<size_t>(perChunk, count_ - rec + 1);
         size_t got = 0;
-        s = file_->read(headerLength_ + (rec - 1) * static_cast<uint64_t>(rl), buf.data(), n * rl, &got);
+        s = file_->read(headerLength_ + (rec - 1) * static_cast<uint64_t>(rl), buf.data(), n * rl,
+                        &got);
         if (!s.isOk()) return s;
         if (got < n * rl) return damaged(path_, "the file was cut short");
         for (size_t i = 0; i < n; ++i) fn(ctx, rec + static_cast<uint32_t>(i), buf.data() + i * rl);

@@ -16,7 +16,7 @@
 namespace xbase {
 
 class DbfFile {
-public:
+  public:
     ~DbfFile();
 
     // Opens an existing table. writable: open for writing when the file
@@ -57,7 +57,7 @@ public:
     template <typename Fn>
     Status scan(Fn fn);
 
-private:
+  private:
     DbfFile() = default;
     Status parseHeader(const std::string& header, uint64_t fileSize);
     struct Block;
@@ -78,9 +78,9 @@ private:
     Layout layout_;
     std::string headerBytes_;  // the header as read, up to the first record
     uint32_t headerLength_ = 0;
-    uint32_t count_ = 0;  // records in the table, including buffered appends
+    uint32_t count_ = 0;        // records in the table, including buffered appends
     uint32_t countOnDisk_ = 0;  // the count the file's header holds
-    uint64_t diskSize_ = 0;  // bytes of the file that exist on disk
+    uint64_t diskSize_ = 0;     // bytes of the file that exist on disk
     bool headerDirty_ = false;
 
     struct Block {

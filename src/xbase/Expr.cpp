@@ -44,7 +44,7 @@ struct Expr::Node {
     int dec = 0;
     int offset = 0;  // field offset
     char fieldType = 0;
-    std::string text;  // literal
+    std::string text;   // literal
     double number = 0;  // literal
     std::unique_ptr<Node> a, b;
 
@@ -57,15 +57,24 @@ struct Expr::Node {
 
 void Expr::Node::emit(const char* rec, std::string* out) const {
     switch (kind) {
-        case Field: out->append(rec + offset, static_cast<size_t>(len)); return;
-        case Str: out->append(strOf(a->num(rec), len, dec)); return;
-        case Dtos: a->emit(rec, out); return;
+        case Field:
+            out->append(rec + offset, static_cast<size_t>(len));
+            return;
+        case Str:
+            out->append(strOf(a->num(rec), len, dec));
+            return;
+        case Dtos:
+            a->emit(rec, out);
+            return;
         case Concat:
             a->emit(rec, out);
             b->emit(rec, out);
             return;
-        case LitText: out->append(text); return;
-        default: return;
+        case LitText:
+            out->append(text);
+            return;
+        default:
+            return;
     }
 }
 
@@ -76,9 +85,12 @@ double Expr::Node::num(const char* rec) const {
             if (!parseNumber(rec + offset, static_cast<size_t>(len), &v)) v = 0;
             return v;
         }
-        case Add: return a->num(rec) + b->num(rec);
-        case LitNum: return number;
-        default: return 0;
+        case Add:
+            return a->num(rec) + b->num(rec);
+        case LitNum:
+            return number;
+        default:
+            return 0;
     }
 }
 
@@ -88,16 +100,19 @@ bool Expr::Node::logical(const char* rec) const {
             char c = rec[offset];
             return c == 'T' || c == 't' || c == 'Y' || c == 'y';
         }
-        case Deleted: return rec[0] == '*';
-        case Not: return !a->logical(rec);
-        default: return false;
+        case Deleted:
+            return rec[0] == '*';
+        case Not:
+            return !a->logical(rec);
+        default:
+            return false;
     }
 }
 
 namespace {
 
 class Parser {
-public:
+  public:
     Parser(const std::string& s, const Layout& layout) : s_(s), layout_(layout) {}
 
     std::unique_ptr<Expr::Node> parse(std::string* error) {
@@ -110,7 +125,7 @@ public:
         return n;
     }
 
-private:
+  private:
     using NodeP = std::unique_ptr<Expr::Node>;
 
     void skipBlanks() {
@@ -139,7 +154,8 @@ private:
     }
     NodeP fail(const std::string& what) {
         if (error_.empty())
-            error_ = "expression \"" + s_ + "\": " + what + " at position " + std::to_string(pos_ + 1);
+            error_ =
+                "expression \"" + s_ + "\": " + what + " at position " + std::to_string(pos_ + 1);
         return nullptr;
     }
 
@@ -218,7 +234,8 @@ private:
             n->len = 10;
             return n;
         }
-        if (!(std::isalpha(static_cast<unsigned char>(c)) || c == '_')) return fail("unexpected character");
+        if (!(std::isalpha(static_cast<unsigned char>(c)) || c == '_'))
+            return fail("unexpected character");
         size_t b = pos_;
         while (pos_ < s_.size() &&
                (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
@@ -233,11 +250,19 @@ private:
         const FieldDef& f = layout_.fields[static_cast<size_t>(j)];
         ExprType t;
         switch (f.type) {
-            case 'C': t = ExprType::Char; break;
+            case 'C':
+                t = ExprType::Char;
+                break;
             case 'N':
-            case 'F': t = ExprType::Num; break;
-            case 'D': t = ExprType::Date; break;
-            case 'L': t = ExprType::Logical; break;
+            case 'F':
+                t = ExprType::Num;
+                break;
+            case 'D':
+                t = ExprType::Date;
+                break;
+            case 'L':
+                t = ExprType::Logical;
+                break;
             default:
                 pos_ = b;
                 return fail("field " + name + " has a type that keys cannot use");
@@ -258,9 +283,11 @@ private:
             if (a->type != ExprType::Num) return fail("STR needs a number");
             int len = 10, dec = 0;
             if (accept(',')) {
-                if (!integer(&len) || len < 1 || len > 255) return fail("STR needs a length of 1 to 255");
+                if (!integer(&len) || len < 1 || len > 255)
+                    return fail("STR needs a length of 1 to 255");
                 if (accept(',')) {
-                    if (!integer(&dec) || dec > len) return fail("STR needs decimals below the length");
+                    if (!integer(&dec) || dec > len)
+                        return fail("STR needs decimals below the length");
                 }
             }
             if (!accept(')')) return fail("missing ')'");
@@ -310,12 +337,24 @@ bool Expr::compile(const std::string& text, const Layout& layout, std::string* e
     return root_ != nullptr;
 }
 
-ExprType Expr::type() const { return root_->type; }
-int Expr::length() const { return root_->len; }
-int Expr::decimals() const { return root_->dec; }
+ExprType Expr::type() const {
+    return root_->type;
+}
+int Expr::length() const {
+    return root_->len;
+}
+int Expr::decimals() const {
+    return root_->dec;
+}
 
-void Expr::evalText(const char* record, std::string* out) const { root_->emit(record, out); }
-double Expr::evalNumber(const char* record) const { return root_->num(record); }
-bool Expr::evalLogical(const char* record) const { return root_->logical(record); }
+void Expr::evalText(const char* record, std::string* out) const {
+    root_->emit(record, out);
+}
+double Expr::evalNumber(const char* record) const {
+    return root_->num(record);
+}
+bool Expr::evalLogical(const char* record) const {
+    return root_->logical(record);
+}
 
 }  // namespace xbase

@@ -20,7 +20,7 @@ namespace xbase {
 enum class ExprType { Char, Num, Date, Logical };
 
 class Expr {
-public:
+  public:
     Expr();
     ~Expr();
     Expr(Expr&&) noexcept;
@@ -44,7 +44,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     std::unique_ptr<Node> root_;
 };
 

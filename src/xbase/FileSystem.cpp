@@ -20,7 +20,7 @@ std::string describe(const std::string& what, const std::string& path, int err) 
 }
 
 class PosixFile : public File {
-public:
+  public:
     PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~PosixFile() override { ::close(fd_); }
 
@@ -57,7 +57,8 @@ public:
 
     Status size(uint64_t* size) override {
         struct stat st;
-        if (::fstat(fd_, &st) != 0) return Status::error(XB_ERR_READ, describe("stat", path_, errno));
+        if (::fstat(fd_, &st) != 0)
+            return Status::error(XB_ERR_READ, describe("stat", path_, errno));
         *size = static_cast<uint64_t>(st.st_size);
         return Status::ok();
     }
@@ -69,7 +70,8 @@ public:
     }
 
     Status sync() override {
-        if (::fdatasync(fd_) != 0) return Status::error(XB_ERR_WRITE, describe("sync", path_, errno));
+        if (::fdatasync(fd_) != 0)
+            return Status::error(XB_ERR_WRITE, describe("sync", path_, errno));
         return Status::ok();
     }
 
@@ -86,19 +88,25 @@ public:
 
     const std::string& path() const override { return path_; }
 
-private:
+  private:
     int fd_;
     std::string path_;
 };
 
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
         int flags = O_CLOEXEC;
         switch (mode) {
-            case OpenMode::Read: flags |= O_RDONLY; break;
-            case OpenMode::ReadWrite: flags |= O_RDWR; break;
-            case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+            case OpenMode::Read:
+                flags |= O_RDONLY;
+                break;
+            case OpenMode::ReadWrite:
+                flags |= O_RDWR;
+                break;
+            case OpenMode::Create:
+                flags |= O_RDWR | O_CREAT | O_TRUNC;
+                break;
         }
         int fd;
         do {

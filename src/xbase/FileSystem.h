@@ -14,7 +14,7 @@ namespace xbase {
 // The outcome of a file operation: ok, or an engine error code with a message
 // naming the file and the cause.
 class Status {
-public:
+  public:
     Status() = default;
     static Status ok() { return Status(); }
     static Status error(int code, std::string message) { return Status(code, std::move(message)); }
@@ -23,14 +23,14 @@ public:
     int code() const { return code_; }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     Status(int code, std::string message) : code_(code), message_(std::move(message)) {}
     int code_ = 0;
     std::string message_;
 };
 
 class File {
-public:
+  public:
     virtual ~File() = default;
     // Reads up to n bytes at offset; *got is the number read (less at end of file).
     virtual Status read(uint64_t offset, void* buffer, size_t n, size_t* got) = 0;
@@ -46,13 +46,13 @@ public:
 };
 
 enum class OpenMode {
-    Read,  // existing file, read only
+    Read,       // existing file, read only
     ReadWrite,  // existing file
-    Create,  // new or emptied file, read and write
+    Create,     // new or emptied file, read and write
 };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     // XB_ERR_OPEN when the file does not exist or cannot be opened.
     virtual Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;

@@ -21,7 +21,8 @@ Status bad(const std::string& path, const std::string& why) {
 
 bool printable(const std::string& s) {
     for (char c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
     return true;
 }
 
@@ -30,7 +31,8 @@ bool printable(const std::string& s) {
 bool validTagName(const std::string& name) {
     if (name.empty() || name.size() > 10) return false;
     for (char c : name) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
     return true;
@@ -68,10 +70,12 @@ Status readGroup(FileSystem* fs, const std::string& path, Group* group) {
         if (line.compare(0, 4, "TAG ") != 0) return bad(path, "unknown line");
         size_t t1 = line.find('\t', 4);
         size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-        if (t2 == std::string::npos || line.find('\t', t2 + 1) != std::string::npos) return bad(path, "bad tag line");
+        if (t2 == std::string::npos || line.find('\t', t2 + 1) != std::string::npos)
+            return bad(path, "bad tag line");
         GroupTag t{line.substr(4, t1 - 4), line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1)};
         if (!validTagName(t.name)) return bad(path, "bad tag name");
-        if (!printable(t.expr) || !printable(t.filter) || t.expr.empty()) return bad(path, "bad expression");
+        if (!printable(t.expr) || !printable(t.filter) || t.expr.empty())
+            return bad(path, "bad expression");
         if (group->tags.size() >= kMaxTags) return bad(path, "too many tags");
         t.name = upperAscii(t.name);
         group->tags.push_back(t);

@@ -8,7 +8,7 @@ namespace xbase {
 
 struct FieldDef {
     std::string name;  // upper case
-    char type = 'C';  // as stored; 'F' is kept as 'F' and handled as 'N'
+    char type = 'C';   // as stored; 'F' is kept as 'F' and handled as 'N'
     int len = 0;
     int dec = 0;
     int offset = 0;  // in the record; byte 0 is the deletion flag

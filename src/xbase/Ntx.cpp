@@ -36,7 +36,9 @@ std::string cString(const char* p, size_t max) {
 }
 
 // Offsets of the parts of a page, for a page that holds m items of a size.
-size_t itemBase(int m) { return 2 + 2 * static_cast<size_t>(m + 1); }
+size_t itemBase(int m) {
+    return 2 + 2 * static_cast<size_t>(m + 1);
+}
 
 }  // namespace
 
@@ -75,23 +77,28 @@ Status KeyMaker::compile(const std::string& expr, const std::string& filter, con
     keyDec_ = 0;
     switch (key_.type()) {
         case ExprType::Char:
-        case ExprType::Date: keyLen_ = key_.length(); break;
+        case ExprType::Date:
+            keyLen_ = key_.length();
+            break;
         case ExprType::Num:
             numeric_ = true;
             keyLen_ = key_.length();
             keyDec_ = key_.decimals();
             break;
         case ExprType::Logical:
-            return Status::error(XB_ERR_EXPR, "expression \"" + expr + "\" gives a logical value, not a key");
+            return Status::error(XB_ERR_EXPR,
+                                 "expression \"" + expr + "\" gives a logical value, not a key");
     }
     if (keyLen_ < 1 || keyLen_ > kNtxMaxKey)
-        return Status::error(XB_ERR_EXPR, "expression \"" + expr + "\" gives keys of an unsupported size");
+        return Status::error(XB_ERR_EXPR,
+                             "expression \"" + expr + "\" gives keys of an unsupported size");
     hasFilter_ = false;
     size_t b = filter.find_first_not_of(' ');
     if (b != std::string::npos) {
         if (!filter_.compile(filter, layout, &err)) return Status::error(XB_ERR_EXPR, err);
         if (filter_.type() != ExprType::Logical)
-            return Status::error(XB_ERR_EXPR, "filter \"" + filter + "\" is not a logical condition");
+            return Status::error(XB_ERR_EXPR,
+                                 "filter \"" + filter + "\" is not a logical condition");
         hasFilter_ = true;
     }
     return Status::ok();
@@ -115,7 +122,8 @@ std::string KeyMaker::seekKey(const std::string& text) const {
         double v = 0;
         if (parseNumber(text.data(), text.size(), &v)) return numericKey(v, keyLen_, keyDec_);
     }
-    return text.size() > static_cast<size_t>(keyLen_) ? text.substr(0, static_cast<size_t>(keyLen_)) : text;
+    return text.size() > static_cast<size_t>(keyLen_) ? text.substr(0, static_cast<size_t>(keyLen_))
+                                                      : text;
 }
 
 // ---- Pages --------------------------------------------------------------------
@@ -124,8 +132,8 @@ struct NtxIndex::Node {
     uint32_t off = 0;
     int n = 0;
     std::vector<uint32_t> child;  // n + 1
-    std::vector<uint32_t> rec;  // n
-    std::vector<char> keys;  // n * keyLen
+    std::vector<uint32_t> rec;    // n
+    std::vector<char> keys;       // n * keyLen
     bool dirty = false;
     bool free = false;
     uint64_t lastUse = 0;
@@ -141,7 +149,8 @@ struct NtxIndex::Node {
         dirty = true;
     }
     void eraseAt(int i, int k, bool rightChild) {
-        keys.erase(keys.begin() + static_cast<long>(i) * k, keys.begin() + static_cast<long>(i + 1) * k);
+        keys.erase(keys.begin() + static_cast<long>(i) * k,
+                   keys.begin() + static_cast<long>(i + 1) * k);
         rec.erase(rec.begin() + i);
         child.erase(child.begin() + i + (rightChild ? 1 : 0));
         --n;
@@ -192,7 +201,8 @@ Status NtxIndex::readHeader(const Layout& layout) {
     if (got < kNtxPage) return corrupt("the header cannot be read");
     const char* h = header_.data();
     uint16_t sig = get16(h);
-    if (sig != 6 && sig != 7 && sig != 3) return corrupt("unknown signature " + std::to_string(sig));
+    if (sig != 6 && sig != 7 && sig != 3)
+        return corrupt("unknown signature " + std::to_string(sig));
     root_ = get32(h + 4);
     freeHead_ = get32(h + 8);
     itemSize_ = get16(h + 12);
@@ -200,8 +210,10 @@ Status NtxIndex::readHeader(const Layout& layout) {
     int keyDec = get16(h + 16);
     maxItems_ = get16(h + 18);
     half_ = get16(h + 20);
-    if (keyLen < 1 || keyLen > kNtxMaxKey || itemSize_ != keyLen + 8) return corrupt("bad key size");
-    if (maxItems_ < 2 || itemBase(maxItems_) + static_cast<size_t>(maxItems_ + 1) * itemSize_ > kNtxPage)
+    if (keyLen < 1 || keyLen > kNtxMaxKey || itemSize_ != keyLen + 8)
+        return corrupt("bad key size");
+    if (maxItems_ < 2 ||
+        itemBase(maxItems_) + static_cast<size_t>(maxItems_ + 1) * itemSize_ > kNtxPage)
         return corrupt("bad number of keys per page");
     if (half_ < 1 || half_ > maxItems_) half_ = maxItems_ / 2;
     if (root_ == 0 || root_ % kNtxPage != 0 || root_ >= fileSize_) return corrupt("bad root page");
@@ -218,10 +230,13 @@ Status NtxIndex::readHeader(const Layout& layout) {
     }
     name_ = upperAscii(name_);
     s = keys_.compile(expr, filter, layout);
-    if (!s.isOk()) return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: " + s.message());
+    if (!s.isOk())
+        return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: " + s.message());
     if (keys_.keyLen() != keyLen || keys_.keyDec() != keyDec)
-        return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: its keys are " + std::to_string(keyLen) +
-                                               " bytes, the expression gives " + std::to_string(keys_.keyLen()));
+        return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: its keys are " +
+                                               std::to_string(keyLen) +
+                                               " bytes, the expression gives " +
+                                               std::to_string(keys_.keyLen()));
     return Status::ok();
 }
 
@@ -258,7 +273,8 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
         n->child[static_cast<size_t>(i)] = c;
         if (i < n->n) {
             n->rec[static_cast<size_t>(i)] = get32(page + io + 4);
-            std::memcpy(n->keys.data() + static_cast<size_t>(i) * k, page + io + 8, static_cast<size_t>(k));
+            std::memcpy(n->keys.data() + static_cast<size_t>(i) * k, page + io + 8,
+                        static_cast<size_t>(k));
         }
     }
     bool leaf = n->child[0] == 0;
@@ -318,7 +334,8 @@ Status NtxIndex::allocate(std::shared_ptr<Node>* out) {
         freeHead_ = next;
         headerDirty_ = true;
     } else {
-        if (fileSize_ + kNtxPage > (uint64_t(1) << 32)) return Status::error(XB_ERR_WRITE, path_ + " is full");
+        if (fileSize_ + kNtxPage > (uint64_t(1) << 32))
+            return Status::error(XB_ERR_WRITE, path_ + " is full");
         off = static_cast<uint32_t>(fileSize_);
         fileSize_ += kNtxPage;
     }
@@ -385,7 +402,8 @@ Status NtxIndex::flush() {
     }
     Status s = markWriting();
     if (!s.isOk()) return s;
-    std::sort(dirty.begin(), dirty.end(), [](const Node* a, const Node* b) { return a->off < b->off; });
+    std::sort(dirty.begin(), dirty.end(),
+              [](const Node* a, const Node* b) { return a->off < b->off; });
     for (Node* n : dirty) {
         s = writeNode(*n);
         if (!s.isOk()) return s;
@@ -423,7 +441,8 @@ Status NtxIndex::refresh() {
 namespace {
 
 // Index of the first entry of n at or after the target.
-int lowerBound(const NtxIndex::Node& n, int k, const char* key, size_t len, bool useRec, uint32_t rec) {
+int lowerBound(const NtxIndex::Node& n, int k, const char* key, size_t len, bool useRec,
+               uint32_t rec) {
     int lo = 0, hi = n.n;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
@@ -779,10 +798,13 @@ Status NtxIndex::fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level) 
 
 // ---- Verification -----------------------------------------------------------
 
-Status NtxIndex::verifyNode(uint32_t off, int depth, int* leafDepth, std::unordered_set<uint32_t>* seen,
-                            std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems) {
+Status NtxIndex::verifyNode(uint32_t off, int depth, int* leafDepth,
+                            std::unordered_set<uint32_t>* seen,
+                            std::vector<std::pair<std::string, uint32_t>>* entries,
+                            std::string* problems) {
     if (depth > kMaxDepth) return corrupt("the tree is too deep");
-    if (!seen->insert(off).second) return corrupt("page " + std::to_string(off) + " is reached twice");
+    if (!seen->insert(off).second)
+        return corrupt("page " + std::to_string(off) + " is reached twice");
     std::shared_ptr<Node> n;
     Status s = load(off, &n);
     if (!s.isOk()) return s;
@@ -790,19 +812,24 @@ Status NtxIndex::verifyNode(uint32_t off, int depth, int* leafDepth, std::unorde
     if (n->leaf()) {
         if (*leafDepth < 0) *leafDepth = depth;
         if (*leafDepth != depth) problems->append(path_ + ": leaves at different depths\n");
-        if (n->n == 0 && depth > 0) problems->append(path_ + ": empty leaf page " + std::to_string(off) + "\n");
+        if (n->n == 0 && depth > 0)
+            problems->append(path_ + ": empty leaf page " + std::to_string(off) + "\n");
     }
     for (int i = 0; i <= n->n; ++i) {
         if (!n->leaf()) {
-            s = verifyNode(n->child[static_cast<size_t>(i)], depth + 1, leafDepth, seen, entries, problems);
+            s = verifyNode(n->child[static_cast<size_t>(i)], depth + 1, leafDepth, seen, entries,
+                           problems);
             if (!s.isOk()) return s;
         }
-        if (i < n->n) entries->emplace_back(std::string(n->key(i, k), static_cast<size_t>(k)), n->rec[static_cast<size_t>(i)]);
+        if (i < n->n)
+            entries->emplace_back(std::string(n->key(i, k), static_cast<size_t>(k)),
+                                  n->rec[static_cast<size_t>(i)]);
     }
     return Status::ok();
 }
 
-Status NtxIndex::verify(std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems) {
+Status NtxIndex::verify(std::vector<std::pair<std::string, uint32_t>>* entries,
+                        std::string* problems) {
     Status s = flush();
     if (!s.isOk()) return s;
     std::unordered_set<uint32_t> seen;
@@ -812,7 +839,8 @@ Status NtxIndex::verify(std::vector<std::pair<std::string, uint32_t>>* entries, 
     if (!s.isOk()) return s;
     for (size_t i = 1; i < entries->size(); ++i) {
         if ((*entries)[i - 1].first > (*entries)[i].first) {
-            problems->append(path_ + ": keys out of order at position " + std::to_string(i + 1) + "\n");
+            problems->append(path_ + ": keys out of order at position " + std::to_string(i + 1) +
+                             "\n");
             break;
         }
     }
@@ -846,7 +874,8 @@ struct NtxBuilder::Impl {
             }
             std::memcpy(out, b, static_cast<size_t>(k));
         } else {
-            std::memcpy(out, flat.data() + static_cast<size_t>(order[i]) * k, static_cast<size_t>(k));
+            std::memcpy(out, flat.data() + static_cast<size_t>(order[i]) * k,
+                        static_cast<size_t>(k));
         }
     }
     uint32_t recAt(size_t i) const { return k <= 16 ? small[i].rec : recs[order[i]]; }
@@ -886,18 +915,20 @@ void NtxBuilder::add(uint32_t recNo, const char* record) {
 namespace {
 
 class PageWriter {
-public:
+  public:
     PageWriter(File* f, int m, int k) : f_(f), m_(m), k_(k), item_(k + 8) {}
 
     // Writes a page of entries [first, first + n) with children (null for a
     // leaf); returns its offset.
     template <typename KeyAt, typename RecAt>
-    uint32_t page(const std::vector<size_t>& idx, const std::vector<uint32_t>* children, KeyAt keyAt, RecAt recAt) {
+    uint32_t page(const std::vector<size_t>& idx, const std::vector<uint32_t>* children,
+                  KeyAt keyAt, RecAt recAt) {
         char* p = buf_.data() + used_;
         std::memset(p, 0, kNtxPage);
         put16(p, static_cast<uint32_t>(idx.size()));
         size_t base = itemBase(m_);
-        for (int i = 0; i <= m_; ++i) put16(p + 2 + 2 * i, static_cast<uint32_t>(base + static_cast<size_t>(i) * item_));
+        for (int i = 0; i <= m_; ++i)
+            put16(p + 2 + 2 * i, static_cast<uint32_t>(base + static_cast<size_t>(i) * item_));
         for (size_t i = 0; i <= idx.size(); ++i) {
             char* it = p + base + i * static_cast<size_t>(item_);
             if (children) put32(it, (*children)[i]);
@@ -918,7 +949,7 @@ public:
     }
     uint32_t end() const { return next_; }
 
-private:
+  private:
     void flushBuffer() {
         if (used_ == 0) return;
         if (status_.isOk()) status_ = f_->write(next_ - used_, buf_.data(), used_);
@@ -947,14 +978,16 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
         m.order.resize(m.recs.size());
         for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = static_cast<uint32_t>(i);
         std::sort(m.order.begin(), m.order.end(), [&](uint32_t a, uint32_t b) {
-            int c = std::memcmp(m.flat.data() + static_cast<size_t>(a) * k, m.flat.data() + static_cast<size_t>(b) * k,
-                                static_cast<size_t>(k));
+            int c = std::memcmp(m.flat.data() + static_cast<size_t>(a) * k,
+                                m.flat.data() + static_cast<size_t>(b) * k, static_cast<size_t>(k));
             return c != 0 ? c < 0 : m.recs[a] < m.recs[b];
         });
     }
     const size_t n = m.count();
     const int maxItems = ntxMaxItems(k);
-    if ((static_cast<uint64_t>(n) / static_cast<uint64_t>(std::max(1, maxItems / 2)) + 2) * kNtxPage >= (uint64_t(1) << 32))
+    if ((static_cast<uint64_t>(n) / static_cast<uint64_t>(std::max(1, maxItems / 2)) + 2) *
+            kNtxPage >=
+        (uint64_t(1) << 32))
         return Status::error(XB_ERR_WRITE, path + ": too many keys for one index file");
 
     std::string tmp = path + ".new";
@@ -967,17 +1000,21 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
 
     // Keys a subtree of each height can hold when full.
     std::vector<uint64_t> cap{0, static_cast<uint64_t>(maxItems)};
-    while (cap.back() < n) cap.push_back(static_cast<uint64_t>(maxItems) + static_cast<uint64_t>(maxItems + 1) * cap.back());
+    while (cap.back() < n)
+        cap.push_back(static_cast<uint64_t>(maxItems) +
+                      static_cast<uint64_t>(maxItems + 1) * cap.back());
     const int height = static_cast<int>(cap.size()) - 1;
 
     // Children first, parents after them; the root is the last page written.
-    std::function<uint32_t(size_t, size_t, int)> build = [&](size_t lo, size_t cnt, int h) -> uint32_t {
+    std::function<uint32_t(size_t, size_t, int)> build = [&](size_t lo, size_t cnt,
+                                                             int h) -> uint32_t {
         std::vector<size_t> idx;
         if (h == 1) {
             for (size_t i = 0; i < cnt; ++i) idx.push_back(lo + i);
             return w.page(idx, nullptr, keyAt, recAt);
         }
-        size_t c = static_cast<size_t>((cnt + 1 + cap[static_cast<size_t>(h - 1)]) / (cap[static_cast<size_t>(h - 1)] + 1));
+        size_t c = static_cast<size_t>((cnt + 1 + cap[static_cast<size_t>(h - 1)]) /
+                                       (cap[static_cast<size_t>(h - 1)] + 1));
         c = std::max<size_t>(c, 2);
         size_t inChildren = cnt - (c - 1);
         size_t q = inChildren / c, r = inChildren % c;
@@ -1005,7 +1042,8 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
     put16(h + 18, static_cast<uint32_t>(maxItems));
     put16(h + 20, static_cast<uint32_t>(maxItems / 2));
     std::memcpy(h + 22, m.keys.expr().data(), std::min<size_t>(m.keys.expr().size(), 255));
-    if (m.keys.hasFilter()) std::memcpy(h + 282, m.keys.filter().data(), std::min<size_t>(m.keys.filter().size(), 255));
+    if (m.keys.hasFilter())
+        std::memcpy(h + 282, m.keys.filter().data(), std::min<size_t>(m.keys.filter().size(), 255));
     std::memcpy(h + 538, m.name.data(), std::min<size_t>(m.name.size(), 10));
     if (s.isOk()) s = f->write(0, h, kNtxPage);
     if (s.isOk()) s = f->sync();

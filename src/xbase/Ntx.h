@@ -23,7 +23,7 @@ constexpr int kNtxMaxKey = 256;
 
 // A tag's key expression and filter, compiled against a table's layout.
 class KeyMaker {
-public:
+  public:
     // Returns XB_ERR_EXPR when either cannot be evaluated on the layout, or
     // gives a key of a kind or size we cannot index.
     Status compile(const std::string& expr, const std::string& filter, const Layout& layout);
@@ -42,7 +42,7 @@ public:
     // other tags take it as it is, cut to the key length.
     std::string seekKey(const std::string& text) const;
 
-private:
+  private:
     Expr key_, filter_;
     bool hasFilter_ = false, numeric_ = false;
     int keyLen_ = 0, keyDec_ = 0;
@@ -59,12 +59,12 @@ struct NtxCursor {
         int index;
     };
     std::vector<Step> path;  // empty = no position (before the first or after the last)
-    uint64_t steps = 0;  // keys passed since the last seek, to stop a looping damaged tree
+    uint64_t steps = 0;      // keys passed since the last seek, to stop a looping damaged tree
     bool valid() const { return !path.empty(); }
 };
 
 class NtxIndex {
-public:
+  public:
     ~NtxIndex();
 
     // Opens and checks the header of an index file against the table's
@@ -107,7 +107,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     NtxIndex() = default;
     Status readHeader(const Layout& layout);
     Status load(uint32_t off, std::shared_ptr<Node>* out);
@@ -123,7 +123,8 @@ private:
     Status fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level);
     Status corrupt(const std::string& why) const;
     Status verifyNode(uint32_t off, int depth, int* leafDepth, std::unordered_set<uint32_t>* seen,
-                      std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems);
+                      std::vector<std::pair<std::string, uint32_t>>* entries,
+                      std::string* problems);
 
     FileSystem* fs_ = nullptr;
     std::unique_ptr<File> file_;
@@ -146,7 +147,7 @@ private:
 // Collects the keys of a table's records and writes a new index file with
 // them, the tree built bottom-up from the sorted keys.
 class NtxBuilder {
-public:
+  public:
     NtxBuilder();
     ~NtxBuilder();
     // name: the tag name stored in the header (upper case, at most 10 characters).
@@ -158,7 +159,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

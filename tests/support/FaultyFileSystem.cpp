@@ -11,7 +11,7 @@ xbase::Status refused(const std::string& what) {
 }
 
 class FaultyFile : public xbase::File {
-public:
+  public:
     FaultyFile(FaultyFileSystem* fs, std::unique_ptr<xbase::File> real)
         : fs_(fs), real_(std::move(real)) {}
     xbase::Status read(uint64_t offset, void* buffer, size_t n, size_t* got) override {
@@ -33,7 +33,7 @@ public:
     xbase::Status lock(bool exclusive) override { return real_->lock(exclusive); }
     const std::string& path() const override { return real_->path(); }
 
-private:
+  private:
     FaultyFileSystem* fs_;
     std::unique_ptr<xbase::File> real_;
 };
@@ -77,7 +77,9 @@ xbase::Status FaultyFileSystem::remove(const std::string& path) {
     return real_->remove(path);
 }
 
-bool FaultyFileSystem::exists(const std::string& path) { return real_->exists(path); }
+bool FaultyFileSystem::exists(const std::string& path) {
+    return real_->exists(path);
+}
 
 xbase::Status FaultyFileSystem::list(const std::string& dir, std::vector<std::string>* names) {
     return real_->list(dir, names);

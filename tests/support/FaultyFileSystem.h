@@ -10,7 +10,7 @@
 namespace testsupport {
 
 class FaultyFileSystem : public xbase::FileSystem {
-public:
+  public:
     FaultyFileSystem();
 
     // Every write, truncate, create, rename and remove fails (a read-only disk).
@@ -36,7 +36,7 @@ public:
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override;
     xbase::Status syncDir(const std::string& dir) override;
 
-private:
+  private:
     xbase::FileSystem* real_;
     bool readOnly_ = false;
     long countdown_ = 0;

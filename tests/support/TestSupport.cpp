@@ -14,7 +14,8 @@ TempDir::TempDir() {
     std::random_device rd;
     std::mt19937_64 gen(rd());
     for (;;) {
-        fs::path p = fs::temp_directory_path() / ("tallywick-test-" + std::to_string(gen() % 1000000000ULL));
+        fs::path p =
+            fs::temp_directory_path() / ("tallywick-test-" + std::to_string(gen() % 1000000000ULL));
         std::error_code ec;
         if (fs::create_directory(p, ec)) {
             path_ = p.string();
@@ -29,8 +30,12 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string samplesDir() { return TALLYWICK_SAMPLES_DIR; }
-std::string fixturesDir() { return TALLYWICK_FIXTURES_DIR; }
+std::string samplesDir() {
+    return TALLYWICK_SAMPLES_DIR;
+}
+std::string fixturesDir() {
+    return TALLYWICK_FIXTURES_DIR;
+}
 
 bool copyFile(const std::string& from, const std::string& to) {
     std::error_code ec;
@@ -54,6 +59,8 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-bool fileExists(const std::string& path) { return fs::exists(path); }
+bool fileExists(const std::string& path) {
+    return fs::exists(path);
+}
 
 }  // namespace testsupport

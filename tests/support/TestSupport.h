@@ -9,7 +9,7 @@ namespace testsupport {
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes (unless TALLYWICK_KEEP_TMP is set).
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -13,7 +13,7 @@
 namespace testsupport {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c4 = code4initP();
         code4directory(c4, dir.path());
@@ -26,9 +26,9 @@ protected:
 
     // EXP: date, account, folder, amount, flag, payee, like the expense table.
     static const FIELD4INFO* expFields() {
-        static const FIELD4INFO fields[] = {{"EXPDATE", 'D', 8, 0},  {"ACCNO", 'N', 4, 0},
-                                            {"FOLNO", 'N', 4, 0},    {"AMOUNT", 'N', 12, 2},
-                                            {"LGSTE", 'L', 1, 0},    {"PAYTO", 'C', 30, 0},
+        static const FIELD4INFO fields[] = {{"EXPDATE", 'D', 8, 0}, {"ACCNO", 'N', 4, 0},
+                                            {"FOLNO", 'N', 4, 0},   {"AMOUNT", 'N', 12, 2},
+                                            {"LGSTE", 'L', 1, 0},   {"PAYTO", 'C', 30, 0},
                                             {nullptr, 0, 0, 0}};
         return fields;
     }
@@ -47,7 +47,8 @@ protected:
         return tags;
     }
 
-    void append(DATA4* d, const char* date, int acc, int fol, double amount, const char* payee = "") {
+    void append(DATA4* d, const char* date, int acc, int fol, double amount,
+                const char* payee = "") {
         ASSERT_EQ(d4appendBlank(d), 0) << code4errorText(c4);
         ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), date), 0);
         ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), acc), 0);

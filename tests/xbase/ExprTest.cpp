@@ -25,7 +25,8 @@ xbase::Layout expLayout() {
 }
 
 // A record: deletion flag, then the fields' bytes.
-std::string record(const char* flag, const char* date, const char* acc, const char* fol, const char* payee) {
+std::string record(const char* flag, const char* date, const char* acc, const char* fol,
+                   const char* payee) {
     std::string r = std::string(flag) + date + acc + fol + payee + "T" + "          ";
     return r;
 }
@@ -107,7 +108,8 @@ TEST(ExprTest, RefusesWhatItCannotEvaluateWithAClearMessage) {
 }
 
 TEST(ExprTest, NormalizedFormIgnoresCaseAndBlanks) {
-    EXPECT_EQ(xbase::normalizeExpr("Str(IncAcc,4,0)+DTOS(INCDATE)"), xbase::normalizeExpr("STR(INCACC, 4, 0) + dtos(incdate)"));
+    EXPECT_EQ(xbase::normalizeExpr("Str(IncAcc,4,0)+DTOS(INCDATE)"),
+              xbase::normalizeExpr("STR(INCACC, 4, 0) + dtos(incdate)"));
     EXPECT_NE(xbase::normalizeExpr("'a b'"), xbase::normalizeExpr("'ab'"));
 }
 

@@ -13,9 +13,18 @@ TEST(NumberTest, FormatsWithDecimalRoundingHalfAwayFromZero) {
         int dec;
         const char* want;
     } cases[] = {
-        {0.125, 2, "0.13"},  {2.675, 2, "2.68"},   {-0.005, 2, "-0.01"}, {1.005, 2, "1.01"},
-        {-2.5, 0, "-3"},     {2.5, 0, "3"},        {0.0, 2, "0.00"},     {-0.001, 2, "0.00"},
-        {9.995, 2, "10.00"}, {1234.5, 2, "1234.50"}, {1e15, 0, "1000000000000000"}, {12.5, 4, "12.5000"},
+        {0.125, 2, "0.13"},
+        {2.675, 2, "2.68"},
+        {-0.005, 2, "-0.01"},
+        {1.005, 2, "1.01"},
+        {-2.5, 0, "-3"},
+        {2.5, 0, "3"},
+        {0.0, 2, "0.00"},
+        {-0.001, 2, "0.00"},
+        {9.995, 2, "10.00"},
+        {1234.5, 2, "1234.50"},
+        {1e15, 0, "1000000000000000"},
+        {12.5, 4, "12.5000"},
     };
     for (const Case& c : cases) EXPECT_EQ(xbase::formatFixed(c.v, c.dec), c.want) << c.v;
 }
@@ -27,9 +36,15 @@ TEST(NumberTest, FieldLayoutRightAlignedAndRefusesWhatDoesNotFit) {
         bool fits;
         const char* want;
     } cases[] = {
-        {7, 4, 0, true, "   7"},          {-12, 4, 0, true, " -12"},  {9999, 4, 0, true, "9999"},
-        {10000, 4, 0, false, ""},         {-999, 4, 0, true, "-999"}, {-1000, 4, 0, false, ""},
-        {1234.5, 12, 2, true, "     1234.50"}, {-0.5, 4, 2, true, "-.50"}, {0.5, 3, 2, true, ".50"},
+        {7, 4, 0, true, "   7"},
+        {-12, 4, 0, true, " -12"},
+        {9999, 4, 0, true, "9999"},
+        {10000, 4, 0, false, ""},
+        {-999, 4, 0, true, "-999"},
+        {-1000, 4, 0, false, ""},
+        {1234.5, 12, 2, true, "     1234.50"},
+        {-0.5, 4, 2, true, "-.50"},
+        {0.5, 3, 2, true, ".50"},
     };
     for (const Case& c : cases) {
         std::string out(static_cast<size_t>(c.len), '#');
@@ -47,10 +62,10 @@ TEST(NumberTest, ParsesFieldTextAndRejectsGarbage) {
         bool ok;
         double v;
     } cases[] = {
-        {"   12", true, 12},   {"  -12.50", true, -12.5}, {"", true, 0},     {"    ", true, 0},
-        {"- 5", true, -5},     {"1.", true, 1},           {".5", true, 0.5}, {"1e5", false, 0},
-        {"12a", false, 0},     {"--1", false, 0},         {"1.2.3", false, 0}, {"-", false, 0},
-        {"+7", true, 7},       {"*****", false, 0},
+        {"   12", true, 12}, {"  -12.50", true, -12.5}, {"", true, 0},       {"    ", true, 0},
+        {"- 5", true, -5},   {"1.", true, 1},           {".5", true, 0.5},   {"1e5", false, 0},
+        {"12a", false, 0},   {"--1", false, 0},         {"1.2.3", false, 0}, {"-", false, 0},
+        {"+7", true, 7},     {"*****", false, 0},
     };
     for (const Case& c : cases) {
         double v = -99;

@@ -16,11 +16,12 @@ using testsupport::readFile;
 using testsupport::writeFile;
 
 class DamagedFileTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         DATA4* d = createExp();
-        for (int i = 0; i < 300; ++i) append(d, (i % 2 ? "20230701" : "20240115"), i % 40, i % 3, i, "payee");
+        for (int i = 0; i < 300; ++i)
+            append(d, (i % 2 ? "20230701" : "20240115"), i % 40, i % 3, i, "payee");
         ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
         ASSERT_EQ(d4close(d), 0);
         dbf = readFile(dir.file("EXP.dbf"));
@@ -108,8 +109,10 @@ TEST_F(DamagedFileTest, DamagedOrForeignIndexesGiveAnIndexError) {
         {"items per page", [](std::string& b) { put16(b, 18, 1000); }},
         {"root outside", [](std::string& b) { put16(b, 6, 0x7FFF); }},
         {"root zero", [](std::string& b) { put16(b, 4, 0); }},
-        {"expression we cannot read", [](std::string& b) { std::memcpy(&b[22], "UPPER(PAYTO)\0", 13); }},
-        {"expression of another table", [](std::string& b) { std::memcpy(&b[22], "DTOS(INCDATE)\0", 14); }},
+        {"expression we cannot read",
+         [](std::string& b) { std::memcpy(&b[22], "UPPER(PAYTO)\0", 13); }},
+        {"expression of another table",
+         [](std::string& b) { std::memcpy(&b[22], "DTOS(INCDATE)\0", 14); }},
         {"unique index", [](std::string& b) { b[278] = 1; }},
     };
     for (const auto& c : cases) {
@@ -141,19 +144,22 @@ TEST_F(DamagedFileTest, DamagedPagesAreReportedWhenReached) {
     } cases[] = {
         {"too many keys", [](std::string& b) { put16(b, page, 999); }},
         {"item outside the page", [](std::string& b) { put16(b, page + 2, 1020); }},
-        {"child outside the file", [](std::string& b) {
+        {"child outside the file",
+         [](std::string& b) {
              // The root is the last page; its first child pointer goes astray.
              size_t root = b.size() - 1024;
              size_t item = uint8_t(b[root + 2]) | uint8_t(b[root + 3]) << 8;
              b[root + item + 3] = 0x40;
          }},
-        {"child is the page itself", [](std::string& b) {
+        {"child is the page itself",
+         [](std::string& b) {
              size_t root = b.size() - 1024;
              size_t item = uint8_t(b[root + 2]) | uint8_t(b[root + 3]) << 8;
              put16(b, root + item, static_cast<unsigned>(root & 0xFFFF));
              put16(b, root + item + 2, static_cast<unsigned>(root >> 16));
          }},
-        {"record number past the table", [](std::string& b) {
+        {"record number past the table",
+         [](std::string& b) {
              size_t item = uint8_t(b[page + 2]) | uint8_t(b[page + 3]) << 8;
              b[page + item + 7] = 0x7F;
          }},

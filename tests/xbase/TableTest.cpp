@@ -11,8 +11,8 @@ using testsupport::EngineTest;
 using testsupport::readFile;
 
 uint32_t le32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
 TEST_F(EngineTest, AppendedRecordsAreGenuineDbaseRecords) {
@@ -44,7 +44,8 @@ TEST_F(EngineTest, AppendedRecordsAreGenuineDbaseRecords) {
     EXPECT_EQ(uint8_t(f[2]), m);
     EXPECT_EQ(uint8_t(f[3]), dd);
     EXPECT_EQ(f.substr(hl, rl), " 20230715  33   2     1234.50TPayee 001                     ");
-    EXPECT_EQ(f.substr(hl + rl, rl), std::string(" ") + "        " + " -12" + "   0" + "       -0.50" + "T" + std::string(30, ' '));
+    EXPECT_EQ(f.substr(hl + rl, rl), std::string(" ") + "        " + " -12" + "   0" +
+                                         "       -0.50" + "T" + std::string(30, ' '));
 }
 
 TEST_F(EngineTest, FieldsReadBackAsTheyWereAssigned) {
@@ -58,7 +59,8 @@ TEST_F(EngineTest, FieldsReadBackAsTheyWereAssigned) {
     EXPECT_EQ(f4str(d4field(d, "expdate")), "20240229");
     EXPECT_EQ(f4int(d4field(d, "ACCNO")), 7);
     EXPECT_EQ(f4long(d4field(d, "FOLNO")), 1);
-    EXPECT_DOUBLE_EQ(f4double2(d4field(d, "AMOUNT")), 12.35);  // rounded half up on the decimal value
+    EXPECT_DOUBLE_EQ(f4double2(d4field(d, "AMOUNT")),
+                     12.35);  // rounded half up on the decimal value
     EXPECT_EQ(f4true(d4field(d, "LGSTE")), 1);
     EXPECT_EQ(f4str(d4field(d, "PAYTO")), "Corner Shop Pty Ltd           ");
     EXPECT_EQ(f4len(d4field(d, "PAYTO")), 30);

@@ -32,13 +32,13 @@ std::string dateOf(int day) {
 TEST_F(EngineTest, TagsOrderSeekAndNumericKeys) {
     DATA4* d = createExp();
     // rec: date, acc, folder
-    append(d, "20230715", 33, 3, 1);   // 1
-    append(d, "20230701", 7, 1, 2);    // 2
-    append(d, "20230715", 7, 12, 3);   // 3
-    append(d, "", 9999, -5, 4);        // 4 blank date
-    append(d, "20240101", 101, 0, 5);  // 5
-    append(d, "20230701", 7, 2, 6);    // 6 duplicate of record 2's keys
-    append(d, "20230801", 33, -12, 7); // 7
+    append(d, "20230715", 33, 3, 1);    // 1
+    append(d, "20230701", 7, 1, 2);     // 2
+    append(d, "20230715", 7, 12, 3);    // 3
+    append(d, "", 9999, -5, 4);         // 4 blank date
+    append(d, "20240101", 101, 0, 5);   // 5
+    append(d, "20230701", 7, 2, 6);     // 6 duplicate of record 2's keys
+    append(d, "20230801", 33, -12, 7);  // 7
     ASSERT_EQ(i4create(d, "EXP", expTags()), 0) << code4errorText(c4);
     expectConsistent(d);
 
@@ -56,9 +56,9 @@ TEST_F(EngineTest, TagsOrderSeekAndNumericKeys) {
         int rc;
         long rec;
     } seeks[] = {
-        {"EDATE", "20230701", 0, 2},        // a date alone: first key that starts with it
-        {"EDATE", "20230715   7", 0, 3},    // a whole key
-        {"EDATE", "20230702", XB_AFTER, 3}, // between keys: on the next greater one
+        {"EDATE", "20230701", 0, 2},         // a date alone: first key that starts with it
+        {"EDATE", "20230715   7", 0, 3},     // a whole key
+        {"EDATE", "20230702", XB_AFTER, 3},  // between keys: on the next greater one
         {"EDATE", "2023", 0, 2},
         {"EDATE", "20990101", XB_EOF, 0},
         {"EDATE", "", 0, 4},
@@ -66,7 +66,7 @@ TEST_F(EngineTest, TagsOrderSeekAndNumericKeys) {
         {"EACC", "  3320230801", 0, 7},
         {"EACC", "  3320230716", XB_AFTER, 7},
         {"EACC", "  34", XB_AFTER, 5},
-        {"FOLTAG", "   2", 0, 6},           // PadNumber text on a numeric tag
+        {"FOLTAG", "   2", 0, 6},  // PadNumber text on a numeric tag
         {"FOLTAG", "  -5", 0, 4},
         {"FOLTAG", " -12", 0, 7},
         {"FOLTAG", "   0", 0, 5},
@@ -132,7 +132,8 @@ TEST_F(EngineTest, BuiltTreesAreWellFormedAtPageBoundaries) {
         std::string name = "T" + std::to_string(n);
         DATA4* d = createExp(name.c_str());
         for (int i = 0; i < n; ++i) append(d, dateOf(i * 7 % 900).c_str(), i % 13, i % 5, i, "");
-        TAG4INFO tags[] = {{("D" + std::to_string(n)).c_str(), "DTOS(EXPDATE) + STR(ACCNO,4)", ".NOT. DELETED()", 0, 0},
+        TAG4INFO tags[] = {{("D" + std::to_string(n)).c_str(), "DTOS(EXPDATE) + STR(ACCNO,4)",
+                            ".NOT. DELETED()", 0, 0},
                            {nullptr, nullptr, nullptr, 0, 0}};
         std::string tagName = tags[0].name;
         tags[0].name = tagName.c_str();
@@ -164,7 +165,8 @@ TEST_F(EngineTest, KeysFollowEveryKindOfChange) {
         // The date order walk gives the model's order.
         std::vector<std::tuple<std::string, int, long>> want;
         for (size_t i = 0; i < model.size(); ++i)
-            if (!model[i].deleted) want.emplace_back(model[i].date, model[i].acc, static_cast<long>(i + 1));
+            if (!model[i].deleted)
+                want.emplace_back(model[i].date, model[i].acc, static_cast<long>(i + 1));
         std::sort(want.begin(), want.end());
         std::vector<long> wantRecs;
         for (auto& w : want) wantRecs.push_back(std::get<2>(w));
@@ -175,7 +177,8 @@ TEST_F(EngineTest, KeysFollowEveryKindOfChange) {
         for (int i = 0; i < 1500; ++i) {
             int op = static_cast<int>(rng() % 10);
             if (op < 4 || model.empty()) {
-                Rec r{dateOf(static_cast<int>(rng() % 400)), static_cast<int>(rng() % 50), static_cast<int>(rng() % 7) - 2, false};
+                Rec r{dateOf(static_cast<int>(rng() % 400)), static_cast<int>(rng() % 50),
+                      static_cast<int>(rng() % 7) - 2, false};
                 append(d, r.date.c_str(), r.acc, r.fol, 1, "");
                 model.push_back(r);
                 continue;
