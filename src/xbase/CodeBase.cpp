@@ -751,6 +751,20 @@ int d4deleted(const DATA4* d) {
     return (d->recNo != 0 && d->buf[0] == '*') ? 1 : 0;
 }
 
+int d4changed(const DATA4* d) { return d->changed ? 1 : 0; }
+
+void d4discard(DATA4* d) {
+    if (!d->changed) return;
+    if (d->isNew) {
+        setEof(d);
+        d->eof = false;
+        d->changed = d->isNew = false;
+        return;
+    }
+    d->buf = d->orig;
+    d->changed = false;
+}
+
 int d4refresh(DATA4* d) {
     int rc = d4flush(d);
     if (rc != XB_OK) return rc;

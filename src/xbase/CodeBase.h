@@ -163,6 +163,11 @@ int d4appendBlank(DATA4* d4);
 void d4delete(DATA4* d4);        // marks the current record deleted
 void d4recall(DATA4* d4);        // clears the mark
 int d4deleted(const DATA4* d4);  // non-zero if the current record is marked
+// Non-zero when the current record has changes not yet in the table.
+int d4changed(const DATA4* d4);
+// Drops the pending changes of the current record; a blank record appended
+// and not yet written is dropped altogether (no record is current then).
+void d4discard(DATA4* d4);
 // Writes pending changes, then drops everything buffered, so that the next
 // read comes from the files. 0 or an error.
 int d4refresh(DATA4* d4);

@@ -140,6 +140,18 @@ TEST_F(EngineTest, PendingChangesReachTheFileWhenThePointerMovesOrOnClose) {
     ASSERT_EQ(d4go(d, 2), 0);  // the move commits record 1
     ASSERT_EQ(d4go(d, 1), 0);
     EXPECT_EQ(f4str(d4field(d, "PAYTO")).substr(0, 7), "changed");
+    // Discarded changes never reach the table; nor does a discarded append.
+    ASSERT_EQ(f4assign(d4field(d, "PAYTO"), "discarded"), 0);
+    EXPECT_NE(d4changed(d), 0);
+    d4discard(d);
+    EXPECT_EQ(d4changed(d), 0);
+    EXPECT_EQ(f4str(d4field(d, "PAYTO")).substr(0, 7), "changed");
+    ASSERT_EQ(d4appendBlank(d), 0);
+    EXPECT_EQ(d4recCountDo(d), 3);
+    d4discard(d);
+    EXPECT_EQ(d4recCountDo(d), 2);
+    EXPECT_EQ(d4recNo(d), 0);
+    ASSERT_EQ(d4go(d, 1), 0);
     // A change made just before close is kept too.
     d4delete(d);
     ASSERT_EQ(d4close(d), 0);
