@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread)
+PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread
+          qt6-base-dev qt6-svg-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

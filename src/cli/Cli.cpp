@@ -1,0 +1,167 @@
+#include "cli/Cli.h"
+
+#include <QFileInfo>
+#include <memory>
+
+#include "data/NewTables.h"
+#include "data/dbFiles.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: tallywick-cli COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  create-tables DIR [--sample] [--force]\n"
+    "      write the six tables and their index files into DIR: empty, or with\n"
+    "      the sample business; existing tables are replaced only with --force\n"
+    "  dump DIR ALIAS [--tag NAME]\n"
+    "      print a table's records as tab-separated text, in a tag's order\n"
+    "      when one is named; deleted records are marked with *\n"
+    "  check DIR\n"
+    "      open every table and verify each index tag against its table\n";
+
+int usage(QTextStream& err, const QString& problem) {
+    if (!problem.isEmpty()) err << problem << "\n\n";
+    err << kUsage;
+    err.flush();
+    return 2;
+}
+
+bool folderExists(const QString& dir, QTextStream& err) {
+    QFileInfo info(dir);
+    if (info.exists() && info.isDir()) return true;
+    err << "The folder " << dir << " does not exist.\n";
+    return false;
+}
+
+// An engine context of its own, so that nothing here can end the process.
+struct Context {
+    explicit Context(const QString& dir) : c4(code4initP()) {
+        code4directory(c4, dir.toStdString());
+        code4exitHandler(c4, [](int, const std::string&) {});
+    }
+    ~Context() { code4initUndoP(c4); }
+    QString takeError() {
+        QString text = QString::fromStdString(code4errorText(c4));
+        code4errorCode(c4, 0);
+        return text;
+    }
+    CODE4* c4;
+};
+
+QString fieldText(FIELD4* f) { return QString::fromLatin1(QByteArray::fromStdString(f4str(f))).trimmed(); }
+
+int dump(const QString& dir, const QString& alias, const QString& tagName, QTextStream& out, QTextStream& err) {
+    if (!folderExists(dir, err)) return 1;
+    Context ctx(dir);
+    DATA4* d = d4open(ctx.c4, alias.toLatin1().constData());
+    if (d == nullptr) {
+        err << "Cannot open " << alias << ": " << ctx.takeError() << "\n";
+        return 1;
+    }
+    if (!tagName.isEmpty()) {
+        TAG4* tag = d4tag(d, tagName.toLatin1().constData());
+        if (tag == nullptr) {
+            err << alias.toUpper() << " has no tag " << tagName << "\n";
+            return 1;
+        }
+        d4tagSelect(d, tag);
+    }
+    out << "RECNO\tDELETED";
+    for (int j = 1; j <= d4numFields(d); ++j) out << "\t" << f4name(d4fieldJ(d, j));
+    out << "\n";
+    int rc = d4top(d);
+    for (; rc == 0; rc = d4skip(d, 1)) {
+        out << d4recNo(d) << "\t" << (d4deleted(d) ? "*" : "");
+        for (int j = 1; j <= d4numFields(d); ++j) out << "\t" << fieldText(d4fieldJ(d, j));
+        out << "\n";
+    }
+    if (rc < 0) {
+        err << "Reading " << alias << " failed: " << ctx.takeError() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int check(const QString& dir, QTextStream& out, QTextStream& err) {
+    if (!folderExists(dir, err)) return 1;
+    Context ctx(dir);
+    bool allGood = true;
+    for (const TableSchema& t : AllTables()) {
+        DATA4* d = d4open(ctx.c4, t.alias);
+        if (d == nullptr) {
+            out << t.alias << ": " << ctx.takeError() << "\n";
+            allGood = false;
+            continue;
+        }
+        std::string report;
+        int rc = d4check(d, &report);
+        QString tags;
+        for (int j = 1; j <= d4numTags(d); ++j) tags += QString(j > 1 ? ", " : "") + t4alias(d4tagJ(d, j));
+        // Every tag the data store opens must be there.
+        QStringList missing;
+        for (const TAG4INFO& tag : t.tags) {
+            if (tag.name == nullptr) break;
+            int old = code4errTagName(ctx.c4, 0);
+            if (d4tag(d, tag.name) == nullptr) missing << tag.name;
+            code4errTagName(ctx.c4, old);
+        }
+        if (rc != 0 || !missing.isEmpty()) {
+            allGood = false;
+            out << t.alias << ": problems found\n" << QString::fromStdString(report);
+            if (!missing.isEmpty()) out << "  missing tags: " << missing.join(", ") << "\n";
+            ctx.takeError();
+        } else {
+            out << t.alias << ": ok, " << d4recCountDo(d) << (d4recCountDo(d) == 1 ? " record" : " records")
+                << (tags.isEmpty() ? QString() : ", tags " + tags) << "\n";
+        }
+        d4close(d);
+    }
+    out << (allGood ? "All tables are in order.\n" : "Some tables need attention.\n");
+    return allGood ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty()) return usage(err, "No command given.");
+    const QString cmd = args[0];
+    QStringList rest = args.mid(1);
+    int rc = 2;
+    if (cmd == "create-tables") {
+        bool sample = rest.removeAll("--sample") > 0;
+        bool force = rest.removeAll("--force") > 0;
+        if (rest.size() != 1 || rest[0].startsWith("--")) return usage(err, "create-tables needs one folder.");
+        QString error;
+        if (!CreateTables(rest[0], sample, force, &error)) {
+            err << error << "\n";
+            rc = 1;
+        } else {
+            out << "Wrote the tables " << (sample ? "with sample data " : "") << "into " << rest[0] << ".\n";
+            rc = 0;
+        }
+    } else if (cmd == "dump") {
+        QString tag;
+        qsizetype at = rest.indexOf("--tag");
+        if (at >= 0) {
+            if (at + 1 >= rest.size()) return usage(err, "--tag needs a tag name.");
+            tag = rest[at + 1];
+            rest.removeAt(at + 1);
+            rest.removeAt(at);
+        }
+        if (rest.size() != 2) return usage(err, "dump needs a folder and a table alias.");
+        rc = dump(rest[0], rest[1], tag, out, err);
+    } else if (cmd == "check") {
+        if (rest.size() != 1) return usage(err, "check needs one folder.");
+        rc = check(rest[0], out, err);
+    } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        out << kUsage;
+        rc = 0;
+    } else {
+        return usage(err, "Unknown command: " + cmd);
+    }
+    out.flush();
+    err.flush();
+    return rc;
+}

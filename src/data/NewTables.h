@@ -1,0 +1,11 @@
+// The six tables of a new installation, empty or with the sample business.
+// The program itself never creates a table; the command-line tool does.
+#pragma once
+
+#include <QString>
+
+// Writes ACC, ACCI, FOLDER, GSTEXP1, GSTINC1 and ZORN1 with their index
+// files into dir. Existing tables are replaced only with force. With sample,
+// the tables hold about 18 months of a small business's books up to today;
+// without, only the settings record. False with a message in *error.
+bool CreateTables(const QString& dir, bool sample, bool force, QString* error);

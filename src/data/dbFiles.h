@@ -1,0 +1,218 @@
+// The data store: the six tables with their fields and index tags, the
+// routines that open each table with its handles, the in-memory records with
+// their load and store steps, and the commit that writes a record.
+//
+// Field widths of the tables this program creates (the widths of tables made
+// elsewhere are read from their headers):
+//
+//   ACC, ACCI  ACCNO N 4    ACDESC C 30   ACDED L
+//   FOLDER     FOLNO N 4    FOLNAME C 30
+//   GSTEXP1    EXPDATE D    CHECKNO N 8   ACCNO N 4      FOLNO N 4
+//              PAYTO C 30   AMOUNT N 12.2 LGSTE L        GSTE N 12.2
+//              EMEMO C 30   ARCHIVE L
+//   GSTINC1    INCACC N 4   INCIMP L      INCDATE D      INCDESC C 30
+//              INCAMT N 12.2 LGSTI L      GSTI N 12.2    FOLNO N 4  ARCHIVE L
+//   ZORN1      FYMONTH N 2  FYDAY N 2     FONTNAME C 60  FONTSIZE N 4
+//              GSTRATE N 9.4 GSTSTRING C 60
+//
+// Amounts take two decimals and up to nine integer digits: far more than the
+// screens accept (six places with the sign), so no amount typed can overflow.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "xbase/CodeBase.h"
+
+// ---- Schema ---------------------------------------------------------------------
+
+struct TableSchema {
+    const char* alias;  // also the file name: alias + ".dbf"
+    const char* openFailureText;  // named in the message when it cannot be opened
+    std::vector<FIELD4INFO> fields;  // in handle order; ends with an empty entry
+    const char* groupName;  // index group file: groupName + ".cgp"; null for none
+    std::vector<TAG4INFO> tags;  // as created; ends with an empty entry
+};
+
+// ACC, ACCI, FOLDER, GSTEXP1, GSTINC1, ZORN1, in that order.
+const std::vector<TableSchema>& AllTables();
+const TableSchema* FindTable(const QString& alias);
+
+// The filter every tag has.
+extern const char* const kNotDeleted;
+
+// ---- Engine context and handles ---------------------------------------------------
+
+// The one engine context, made by InitEngine at start-up and released by
+// ReleaseEngine at shutdown. Tables are looked up in dataDir.
+extern CODE4* EngineContext;
+void InitEngine(const QString& dataDir);
+void ReleaseEngine();
+
+struct AccountTable {  // ACC (expense accounts) and ACCI (income accounts)
+    DATA4* data = nullptr;
+    FIELD4* AccNo = nullptr;
+    FIELD4* AcDesc = nullptr;
+    FIELD4* AcDed = nullptr;
+    TAG4* tag = nullptr;  // AccTag in ACC, AcciTag in ACCI
+};
+
+struct FolderTable {
+    DATA4* data = nullptr;
+    FIELD4* FolNo = nullptr;
+    FIELD4* FolName = nullptr;
+    TAG4* FolTag = nullptr;
+};
+
+struct ExpenseTable {  // GSTEXP1
+    DATA4* data = nullptr;
+    FIELD4* ExpDate = nullptr;
+    FIELD4* CheckNo = nullptr;
+    FIELD4* AccNo = nullptr;
+    FIELD4* FolNo = nullptr;
+    FIELD4* PayTo = nullptr;
+    FIELD4* Amount = nullptr;
+    FIELD4* LGSTE = nullptr;
+    FIELD4* GSTE = nullptr;
+    FIELD4* EMemo = nullptr;
+    FIELD4* Archive = nullptr;
+    TAG4* eDate = nullptr;
+    TAG4* eAcc = nullptr;
+};
+
+struct IncomeTable {  // GSTINC1
+    DATA4* data = nullptr;
+    FIELD4* IncAcc = nullptr;
+    FIELD4* IncImp = nullptr;
+    FIELD4* IncDate = nullptr;
+    FIELD4* IncDesc = nullptr;
+    FIELD4* IncAmt = nullptr;
+    FIELD4* lGstI = nullptr;
+    FIELD4* GstI = nullptr;
+    FIELD4* FolNo = nullptr;
+    FIELD4* Archive = nullptr;
+    struct {
+        TAG4* IncDate = nullptr;
+        TAG4* IncAcc = nullptr;
+    } tags;
+};
+
+struct SettingsTable {  // ZORN1
+    DATA4* data = nullptr;
+    FIELD4* FyMonth = nullptr;
+    FIELD4* FyDay = nullptr;
+    FIELD4* FontName = nullptr;
+    FIELD4* FontSize = nullptr;
+    FIELD4* GSTRate = nullptr;
+    FIELD4* GSTString = nullptr;
+};
+
+// Shared handles, renewed each time their table is opened.
+extern AccountTable ACC;
+extern AccountTable ACCI;
+extern FolderTable FOLDER;
+extern ExpenseTable GSTEXP1;
+extern IncomeTable GSTINC1;
+extern SettingsTable ZORN1;
+
+// ---- Open routines ------------------------------------------------------------------
+// Each opens its table, takes the field and tag handles, selects the first
+// tag and goes to the top. A table or tag that cannot be opened ends the
+// program through FatalOpenError; false comes back if the program goes on.
+bool OpenACC();
+bool OpenACCI();
+bool OpenFOLDER();
+bool OpenGSTEXP1();
+bool OpenGSTINC1();
+bool OpenZORN1();
+
+// "Unable to open file <fileText>" and "Program will now terminate.", then
+// the engine ends the program.
+void FatalOpenError(const QString& fileText);
+
+// What ends the program after the user was told; tests replace it. The
+// default ends the process with the code.
+void SetProgramExit(void (*exitFn)(int code));
+void ProgramExit(int code);
+
+// The engine's description of the last error a data routine met.
+const QString& LastDataError();
+// Takes the engine's pending error, if any, into LastDataError() and clears
+// it. True when there was one.
+bool TakeEngineError();
+
+// ---- In-memory records -------------------------------------------------------------
+
+struct AccountRecord {
+    int AccNo = 0;
+    QString AcDesc;  // with its trailing blanks
+    bool AcDed = false;
+};
+
+struct FolderRecord {
+    int FolNo = 0;
+    QString FolName;
+};
+
+struct ExpenseRecord {
+    double ExpDate = 0;  // day number
+    long CheckNo = 0;
+    int AccNo = 0;
+    int FolNo = 0;
+    QString PayTo;
+    double Amount = 0;
+    bool LGSTE = false;
+    double GSTE = 0;
+    QString EMemo;
+    bool Archive = false;
+};
+
+struct IncomeRecord {
+    int IncAcc = 0;
+    double IncDate = 0;  // day number
+    QString IncDesc;
+    double IncAmt = 0;
+    double GstI = 0;
+    bool lGstI = false;
+    int FolNo = 0;
+    bool IncImp = false;
+    bool Archive = false;
+};
+
+extern AccountRecord ExpAccRec;
+extern AccountRecord IncAccRec;
+extern FolderRecord FolderRec;
+extern ExpenseRecord ExpenseRec;
+extern IncomeRecord IncomeRec;
+
+// A load copies the current record of the open table into the in-memory
+// record. A store assigns every field of the current record from it and
+// commits; it returns true only when the record reached the file. When a
+// value cannot be assigned, nothing is written and false comes back.
+void LoadExpAccRec();
+bool StoreExpAccRec();
+void LoadIncAccRec();
+bool StoreIncAccRec();
+void LoadFolderRec();
+bool StoreFolderRec();
+void LoadExpenseRec();
+bool StoreExpenseRec();
+void LoadIncomeRec();
+bool StoreIncomeRec();
+
+// Writes the current record by closing the table and opening it again on the
+// same record in the same order. commitName: "ACC", "ACCI", "FOLDER", "EXP"
+// (GSTEXP1) or "INC" (GSTINC1). Returns false, with the reason in
+// LastDataError(), when the record did not reach the file; the table is open
+// again either way.
+bool CommitRecord(const char* commitName);
+
+// Makes a table's index group and tag files again from the table (no table
+// may be open). False, with the reason in LastDataError(), on failure.
+bool RecreateIndexes(const char* alias);
+
+// The first folder number, counting from 1, that no folder holds.
+int FirstFreeFolderNumber();
+
+// Latin-1 text of a field and back (the tables hold single-byte text).
+QString FieldText(FIELD4* field);
