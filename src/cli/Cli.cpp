@@ -50,9 +50,12 @@ struct Context {
     CODE4* c4;
 };
 
-QString fieldText(FIELD4* f) { return QString::fromLatin1(QByteArray::fromStdString(f4str(f))).trimmed(); }
+QString fieldText(FIELD4* f) {
+    return QString::fromLatin1(QByteArray::fromStdString(f4str(f))).trimmed();
+}
 
-int dump(const QString& dir, const QString& alias, const QString& tagName, QTextStream& out, QTextStream& err) {
+int dump(const QString& dir, const QString& alias, const QString& tagName, QTextStream& out,
+         QTextStream& err) {
     if (!folderExists(dir, err)) return 1;
     Context ctx(dir);
     DATA4* d = d4open(ctx.c4, alias.toLatin1().constData());
@@ -98,7 +101,8 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
         std::string report;
         int rc = d4check(d, &report);
         QString tags;
-        for (int j = 1; j <= d4numTags(d); ++j) tags += QString(j > 1 ? ", " : "") + t4alias(d4tagJ(d, j));
+        for (int j = 1; j <= d4numTags(d); ++j)
+            tags += QString(j > 1 ? ", " : "") + t4alias(d4tagJ(d, j));
         // Every tag the data store opens must be there.
         QStringList missing;
         for (const TAG4INFO& tag : t.tags) {
@@ -113,7 +117,8 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
             if (!missing.isEmpty()) out << "  missing tags: " << missing.join(", ") << "\n";
             ctx.takeError();
         } else {
-            out << t.alias << ": ok, " << d4recCountDo(d) << (d4recCountDo(d) == 1 ? " record" : " records")
+            out << t.alias << ": ok, " << d4recCountDo(d)
+                << (d4recCountDo(d) == 1 ? " record" : " records")
                 << (tags.isEmpty() ? QString() : ", tags " + tags) << "\n";
         }
         d4close(d);
@@ -132,13 +137,15 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (cmd == "create-tables") {
         bool sample = rest.removeAll("--sample") > 0;
         bool force = rest.removeAll("--force") > 0;
-        if (rest.size() != 1 || rest[0].startsWith("--")) return usage(err, "create-tables needs one folder.");
+        if (rest.size() != 1 || rest[0].startsWith("--"))
+            return usage(err, "create-tables needs one folder.");
         QString error;
         if (!CreateTables(rest[0], sample, force, &error)) {
             err << error << "\n";
             rc = 1;
         } else {
-            out << "Wrote the tables " << (sample ? "with sample data " : "") << "into " << rest[0] << ".\n";
+            out << "Wrote the tables " << (sample ? "with sample data " : "") << "into " << rest[0]
+                << ".\n";
             rc = 0;
         }
     } else if (cmd == "dump") {

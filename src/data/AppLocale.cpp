@@ -22,6 +22,12 @@ AppLocaleInfo& current() {
 
 }  // namespace
 
-const AppLocaleInfo& AppLocale() { return current(); }
-void SetAppLocale(const AppLocaleInfo& info) { current() = info; }
-void ResetAppLocale() { current() = systemLocale(); }
+const AppLocaleInfo& AppLocale() {
+    return current();
+}
+void SetAppLocale(const AppLocaleInfo& info) {
+    current() = info;
+}
+void ResetAppLocale() {
+    current() = systemLocale();
+}

@@ -17,7 +17,9 @@ double Now() {
     return day + t.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-double Today() { return std::floor(Now()); }
+double Today() {
+    return std::floor(Now());
+}
 
 int CurrentYear() {
     int y, m, d;
@@ -25,4 +27,6 @@ int CurrentYear() {
     return y;
 }
 
-void SetFixedNow(double now) { g_fixed = now; }
+void SetFixedNow(double now) {
+    g_fixed = now;
+}

@@ -47,7 +47,9 @@ bool pieceToInt(const QString& piece, int* out) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -56,7 +58,8 @@ int DaysInMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, double* date) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
         return false;
     *date = static_cast<double>(daysFromCivil(year, month, day) + kDelphiEpochOffset);
     return true;
@@ -96,7 +99,8 @@ QString DateToKey(double d) {
 double KeyToDate(const QString& text) {
     if (text.trimmed().length() <= 7) return 0;
     int y = 0, m = 0, d = 0;
-    if (!pieceToInt(text.mid(0, 4), &y) || !pieceToInt(text.mid(4, 2), &m) || !pieceToInt(text.mid(6, 2), &d))
+    if (!pieceToInt(text.mid(0, 4), &y) || !pieceToInt(text.mid(4, 2), &m) ||
+        !pieceToInt(text.mid(6, 2), &d))
         return 0;
     double out = 0;
     return TryEncodeDate(y, m, d, &out) ? out : 0;
@@ -125,10 +129,13 @@ QString FormatNumber(const char* fmt, double v) {
     if (negative) plain.erase(0, 1);
     size_t point = plain.find('.');
     QString intPart = QString::fromLatin1(plain.substr(0, point).c_str());
-    QString frac = point == std::string::npos ? QString() : QString::fromLatin1(plain.substr(point + 1).c_str());
+    QString frac = point == std::string::npos
+                       ? QString()
+                       : QString::fromLatin1(plain.substr(point + 1).c_str());
     const AppLocaleInfo& loc = AppLocale();
     if (type == 'n') {
-        for (qsizetype i = intPart.length() - 3; i > 0; i -= 3) intPart.insert(i, loc.thousandSeparator);
+        for (qsizetype i = intPart.length() - 3; i > 0; i -= 3)
+            intPart.insert(i, loc.thousandSeparator);
     }
     QString out = (negative ? "-" : "") + intPart;
     if (prec > 0) out += loc.decimalSeparator + frac;
@@ -186,7 +193,8 @@ bool ReformatAmountText(const QString& text, const char* fmt, QString* result) {
     t.remove(' ');
     double v = 0;
     if (!TextToFloat(t, &v)) {
-        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid floating point value.").arg(t), BtnOk);
+        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid floating point value.").arg(t),
+                   BtnOk);
         return false;
     }
     QString r = FormatNumber(fmt, v);

@@ -17,7 +17,7 @@ enum PromptButton : int {
 };
 
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
     virtual int ask(PromptKind kind, const QString& text, int buttons) = 0;
 };

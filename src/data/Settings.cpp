@@ -17,7 +17,8 @@ void LoadSettings() {
 bool SaveSettings() {
     DATA4* d = ZORN1.data;
     if (d4recNo(d) <= 0 && d4top(d) != 0 && d4appendBlank(d) != 0) return false;
-    bool ok = f4assignInt(ZORN1.FyMonth, Settings.FyMonth) == 0 && f4assignInt(ZORN1.FyDay, Settings.FyDay) == 0 &&
+    bool ok = f4assignInt(ZORN1.FyMonth, Settings.FyMonth) == 0 &&
+              f4assignInt(ZORN1.FyDay, Settings.FyDay) == 0 &&
               f4assign(ZORN1.FontName, Settings.FontName.left(59).toLatin1().constData()) == 0 &&
               f4assignInt(ZORN1.FontSize, Settings.FontSize) == 0 &&
               f4assignDouble(ZORN1.GSTRate, Settings.GSTRate) == 0 &&

@@ -4,12 +4,12 @@
 #include <QString>
 
 struct SettingsRecord {
-    int FyMonth = 7;  // month in which the fiscal year starts
-    int FyDay = 1;  // its first day
-    QString FontName;  // report font; blank = keep the starting font
-    int FontSize = 0;  // points; 0 or less = keep the starting size
+    int FyMonth = 7;     // month in which the fiscal year starts
+    int FyDay = 1;       // its first day
+    QString FontName;    // report font; blank = keep the starting font
+    int FontSize = 0;    // points; 0 or less = keep the starting size
     double GSTRate = 0;  // percent
-    QString GSTString;  // the name the tax goes by
+    QString GSTString;   // the name the tax goes by
 };
 
 extern SettingsRecord Settings;

@@ -13,10 +13,19 @@ const FIELD4INFO kEnd{nullptr, 0, 0, 0};
 const TAG4INFO kNoTag{nullptr, nullptr, nullptr, 0, 0};
 
 std::vector<TableSchema> makeSchema() {
-    std::vector<FIELD4INFO> account{{"ACCNO", 'N', 4, 0}, {"ACDESC", 'C', 30, 0}, {"ACDED", 'L', 1, 0}, kEnd};
+    std::vector<FIELD4INFO> account{
+        {"ACCNO", 'N', 4, 0}, {"ACDESC", 'C', 30, 0}, {"ACDED", 'L', 1, 0}, kEnd};
     return {
-        {"ACC", "ACC.DBF", account, "Acc", {{"AccTag", "STR(ACCNO, 4)", kNotDeleted, 0, 0}, kNoTag}},
-        {"ACCI", "ACCI.DBF", account, "AccI", {{"AccITag", "STR(ACCNO, 4)", kNotDeleted, 0, 0}, kNoTag}},
+        {"ACC",
+         "ACC.DBF",
+         account,
+         "Acc",
+         {{"AccTag", "STR(ACCNO, 4)", kNotDeleted, 0, 0}, kNoTag}},
+        {"ACCI",
+         "ACCI.DBF",
+         account,
+         "AccI",
+         {{"AccITag", "STR(ACCNO, 4)", kNotDeleted, 0, 0}, kNoTag}},
         {"FOLDER",
          "FOLDER.DBF",
          {{"FOLNO", 'N', 4, 0}, {"FOLNAME", 'C', 30, 0}, kEnd},
@@ -74,9 +83,9 @@ void (*g_exit)(int) = [](int code) { std::exit(code); };
 
 // Takes the pending engine error, if any, keeping its description.
 bool failed() {
-    int code = code4errorCode(EngineContext, 0);
-    if (code < 0) {
-        g_lastError = QString::fromStdString(code4errorText(EngineContext));
+    QString text = QString::fromStdString(code4errorText(EngineContext));
+    if (code4errorCode(EngineContext, 0) < 0) {
+        g_lastError = text;
         return true;
     }
     return false;
@@ -90,11 +99,14 @@ QByteArray latin1(const QString& s) {
     return b;
 }
 
-bool assignText(FIELD4* f, const QString& s) { return f4assign(f, latin1(s).constData()) == 0; }
+bool assignText(FIELD4* f, const QString& s) {
+    return f4assign(f, latin1(s).constData()) == 0;
+}
 
 DATA4* openTable(const char* alias, const char* failureText) {
     DATA4* d = d4open(EngineContext, alias);
-    if (d == nullptr || failed()) {
+    bool error = failed();
+    if (d == nullptr || error) {
         FatalOpenError(failureText);
         return nullptr;
     }
@@ -103,7 +115,8 @@ DATA4* openTable(const char* alias, const char* failureText) {
 
 bool takeTag(DATA4* d, const char* name, const char* failureText, TAG4** tag) {
     *tag = d4tag(d, name);
-    if (*tag == nullptr || failed()) {
+    bool error = failed();
+    if (*tag == nullptr || error) {
         FatalOpenError(failureText);
         return false;
     }
@@ -155,9 +168,12 @@ void InitEngine(const QString& dataDir) {
     code4directory(EngineContext, dataDir.toStdString());
     // What went wrong is told before the program ends.
     code4exitHandler(EngineContext, [](int code, const std::string& text) {
+        // The open routines take the engine's error before they report it.
         QString detail = text.empty() ? g_lastError : QString::fromStdString(text);
-        if (!detail.isEmpty()) ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + detail, BtnOk);
-        ProgramExit(code < 0 ? 1 : code);
+        if (!detail.isEmpty())
+            ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + detail, BtnOk);
+        (void)code;
+        ProgramExit(1);
     });
 }
 
@@ -179,19 +195,32 @@ FolderRecord FolderRec;
 ExpenseRecord ExpenseRec;
 IncomeRecord IncomeRec;
 
-void SetProgramExit(void (*exitFn)(int)) { g_exit = exitFn; }
-void ProgramExit(int code) { g_exit(code); }
-const QString& LastDataError() { return g_lastError; }
-bool TakeEngineError() { return failed(); }
+void SetProgramExit(void (*exitFn)(int)) {
+    g_exit = exitFn;
+}
+void ProgramExit(int code) {
+    g_exit(code);
+}
+const QString& LastDataError() {
+    return g_lastError;
+}
+bool TakeEngineError() {
+    return failed();
+}
 
 void FatalOpenError(const QString& fileText) {
-    ShowPrompt(PromptKind::Information, "Unable to open file " + fileText + "\nProgram will now terminate.", BtnOk);
+    ShowPrompt(PromptKind::Information,
+               "Unable to open file " + fileText + "\nProgram will now terminate.", BtnOk);
     code4exit(EngineContext);
 }
 
-bool OpenACC() { return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx"); }
+bool OpenACC() {
+    return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx");
+}
 
-bool OpenACCI() { return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx"); }
+bool OpenACCI() {
+    return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx");
+}
 
 bool OpenFOLDER() {
     FOLDER = FolderTable{};
@@ -251,7 +280,8 @@ bool OpenZORN1() {
     code4autoOpen(EngineContext, 0);
     DATA4* d = d4open(EngineContext, "ZORN1");
     code4autoOpen(EngineContext, 1);
-    if (d == nullptr || failed()) {
+    bool error = failed();
+    if (d == nullptr || error) {
         FatalOpenError("ZORN1.DBF");
         return false;
     }
@@ -271,7 +301,9 @@ bool OpenZORN1() {
     return true;
 }
 
-QString FieldText(FIELD4* field) { return QString::fromLatin1(QByteArray::fromStdString(f4str(field))); }
+QString FieldText(FIELD4* field) {
+    return QString::fromLatin1(QByteArray::fromStdString(f4str(field)));
+}
 
 // ---- Load and store -------------------------------------------------------------------
 
@@ -295,7 +327,8 @@ void LoadIncAccRec() {
 }
 
 bool StoreIncAccRec() {
-    if (f4assignInt(ACCI.AccNo, IncAccRec.AccNo) != 0 || !assignText(ACCI.AcDesc, IncAccRec.AcDesc) ||
+    if (f4assignInt(ACCI.AccNo, IncAccRec.AccNo) != 0 ||
+        !assignText(ACCI.AcDesc, IncAccRec.AcDesc) ||
         f4assign(ACCI.AcDed, IncAccRec.AcDed ? "T" : "F") != 0)
         return storeFailed(ACCI.data);
     return CommitRecord("ACCI");
@@ -307,7 +340,8 @@ void LoadFolderRec() {
 }
 
 bool StoreFolderRec() {
-    if (f4assignInt(FOLDER.FolNo, FolderRec.FolNo) != 0 || !assignText(FOLDER.FolName, FolderRec.FolName))
+    if (f4assignInt(FOLDER.FolNo, FolderRec.FolNo) != 0 ||
+        !assignText(FOLDER.FolName, FolderRec.FolName))
         return storeFailed(FOLDER.data);
     return CommitRecord("FOLDER");
 }
@@ -329,11 +363,12 @@ void LoadExpenseRec() {
 bool StoreExpenseRec() {
     const ExpenseRecord& r = ExpenseRec;
     const ExpenseTable& t = GSTEXP1;
-    bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) && f4assignLong(t.CheckNo, r.CheckNo) == 0 &&
-              f4assignInt(t.AccNo, r.AccNo) == 0 && f4assignInt(t.FolNo, r.FolNo) == 0 && assignText(t.PayTo, r.PayTo) &&
-              f4assignDouble(t.Amount, r.Amount) == 0 && f4assign(t.LGSTE, r.LGSTE ? "T" : "F") == 0 &&
-              f4assignDouble(t.GSTE, r.GSTE) == 0 && assignText(t.EMemo, r.EMemo) &&
-              f4assign(t.Archive, r.Archive ? "T" : "F") == 0;
+    bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) &&
+              f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
+              f4assignInt(t.FolNo, r.FolNo) == 0 && assignText(t.PayTo, r.PayTo) &&
+              f4assignDouble(t.Amount, r.Amount) == 0 &&
+              f4assign(t.LGSTE, r.LGSTE ? "T" : "F") == 0 && f4assignDouble(t.GSTE, r.GSTE) == 0 &&
+              assignText(t.EMemo, r.EMemo) && f4assign(t.Archive, r.Archive ? "T" : "F") == 0;
     if (!ok) return storeFailed(t.data);
     return CommitRecord("EXP");
 }
@@ -357,8 +392,8 @@ bool StoreIncomeRec() {
     bool ok = f4assignInt(t.IncAcc, r.IncAcc) == 0 && assignText(t.IncDate, DateToKey(r.IncDate)) &&
               assignText(t.IncDesc, r.IncDesc) && f4assignDouble(t.IncAmt, r.IncAmt) == 0 &&
               f4assignInt(t.FolNo, r.FolNo) == 0 && f4assign(t.IncImp, r.IncImp ? "T" : "F") == 0 &&
-              f4assign(t.Archive, r.Archive ? "T" : "F") == 0 && f4assignDouble(t.GstI, r.GstI) == 0 &&
-              f4assign(t.lGstI, r.lGstI ? "T" : "F") == 0;
+              f4assign(t.Archive, r.Archive ? "T" : "F") == 0 &&
+              f4assignDouble(t.GstI, r.GstI) == 0 && f4assign(t.lGstI, r.lGstI ? "T" : "F") == 0;
     if (!ok) return storeFailed(t.data);
     return CommitRecord("INC");
 }
@@ -376,8 +411,10 @@ struct CommitTarget {
 
 const CommitTarget* commitTarget(const char* commitName) {
     static const CommitTarget targets[] = {
-        {"ACC", "ACC", &ACC.data, OpenACC},           {"ACCI", "ACCI", &ACCI.data, OpenACCI},
-        {"FOLDER", "FOLDER", &FOLDER.data, OpenFOLDER}, {"EXP", "GSTEXP1", &GSTEXP1.data, OpenGSTEXP1},
+        {"ACC", "ACC", &ACC.data, OpenACC},
+        {"ACCI", "ACCI", &ACCI.data, OpenACCI},
+        {"FOLDER", "FOLDER", &FOLDER.data, OpenFOLDER},
+        {"EXP", "GSTEXP1", &GSTEXP1.data, OpenGSTEXP1},
         {"INC", "GSTINC1", &GSTINC1.data, OpenGSTINC1},
     };
     for (const CommitTarget& t : targets)

@@ -27,11 +27,11 @@
 // ---- Schema ---------------------------------------------------------------------
 
 struct TableSchema {
-    const char* alias;  // also the file name: alias + ".dbf"
-    const char* openFailureText;  // named in the message when it cannot be opened
+    const char* alias;               // also the file name: alias + ".dbf"
+    const char* openFailureText;     // named in the message when it cannot be opened
     std::vector<FIELD4INFO> fields;  // in handle order; ends with an empty entry
-    const char* groupName;  // index group file: groupName + ".cgp"; null for none
-    std::vector<TAG4INFO> tags;  // as created; ends with an empty entry
+    const char* groupName;           // index group file: groupName + ".cgp"; null for none
+    std::vector<TAG4INFO> tags;      // as created; ends with an empty entry
 };
 
 // ACC, ACCI, FOLDER, GSTEXP1, GSTINC1, ZORN1, in that order.

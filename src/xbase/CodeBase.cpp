@@ -328,12 +328,13 @@ void code4exitHandler(CODE4* c4, ExitHandler handler) {
 
 namespace {
 void endProgram(CODE4* c4, int code) {
-    std::string text = c4->errorText.empty() ? "error " + std::to_string(code) : c4->errorText;
+    const std::string& text = c4->errorText;
     if (c4->exitHandler) {
         c4->exitHandler(code, text);
         return;
     }
-    std::fprintf(stderr, "Tallywick: %s\n", text.c_str());
+    std::fprintf(stderr, "Tallywick: %s\n",
+                 text.empty() ? ("error " + std::to_string(code)).c_str() : text.c_str());
     std::exit(EXIT_FAILURE);
 }
 }  // namespace
@@ -495,10 +496,12 @@ DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields) {
 }
 
 int d4flush(DATA4* d) {
+    // The table first: when it cannot be written, the tag files are left as
+    // they were.
     Status s = flushRecord(d);
+    if (s.isOk()) s = d->dbf->flush();
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->flush();
-    if (s.isOk()) s = d->dbf->flush();
     if (s.isOk() && d->groupMarked) {
         s = xbase::setGroupState(d->c4->fs, d->groupPath, true);
         if (s.isOk()) d->groupMarked = false;
@@ -751,7 +754,9 @@ int d4deleted(const DATA4* d) {
     return (d->recNo != 0 && d->buf[0] == '*') ? 1 : 0;
 }
 
-int d4changed(const DATA4* d) { return d->changed ? 1 : 0; }
+int d4changed(const DATA4* d) {
+    return d->changed ? 1 : 0;
+}
 
 void d4discard(DATA4* d) {
     if (!d->changed) return;

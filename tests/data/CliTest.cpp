@@ -1,0 +1,235 @@
+// tallywick-cli: the tables of a new installation, dump and check.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QTextStream>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "cli/Cli.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "support/TestSupport.h"
+#include "xbase/CodeBase.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+struct CliRun {
+    int rc;
+    QString out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    CliRun r;
+    QTextStream out(&r.out), err(&r.err);
+    r.rc = RunCli(args, out, err);
+    return r;
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// What the independent reader makes of a table: its "R"/"X" lines.
+std::vector<std::string> readWithDbfread(const std::string& path, std::string* header) {
+    std::string cmd = std::string(TALLYWICK_SYSTEM_PYTHON) + " -I " + TALLYWICK_READ_DBF_SCRIPT +
+                      " '" + path + "'";
+    std::vector<std::string> lines;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return lines;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) {
+        std::string line(buf);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (line.rfind("H\t", 0) == 0 || line.rfind("E\t", 0) == 0) {
+            *header += line + "\n";
+        } else if (line.rfind("R\t", 0) == 0 || line.rfind("X\t", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    pclose(p);
+    return lines;
+}
+
+TEST(CliTest, SampleTablesAreABelievableBusinessThatChecksAndReadsElsewhere) {
+    TempDir dir;
+    CliRun made = cli({"create-tables", q(dir.path()), "--sample"});
+    ASSERT_EQ(made.rc, 0) << made.err.toStdString();
+    CliRun checked = cli({"check", q(dir.path())});
+    EXPECT_EQ(checked.rc, 0) << checked.out.toStdString();
+    EXPECT_TRUE(checked.out.contains("All tables are in order."));
+
+    std::map<std::string, size_t> counts;
+    for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1"}) {
+        std::string header;
+        auto rows = readWithDbfread(dir.file(std::string(alias) + ".dbf"), &header);
+        EXPECT_EQ(header.rfind("H\t3\t", 0), 0u) << alias << ": " << header;
+        counts[alias] = rows.size();
+    }
+    EXPECT_EQ(counts["ZORN1"], 1u);
+    EXPECT_GE(counts["FOLDER"], 3u);
+    EXPECT_LE(counts["FOLDER"], 4u);
+    EXPECT_GE(counts["ACCI"], 8u);
+    EXPECT_GE(counts["ACC"], 18u);
+    EXPECT_GT(counts["GSTEXP1"], 300u);
+    EXPECT_GT(counts["GSTINC1"], 200u);
+
+    // Through the engine: what the screens and reports will find.
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* z = d4open(c4, "ZORN1");
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(d4top(z), 0);
+    EXPECT_EQ(f4int(d4field(z, "FYMONTH")), 7);
+    EXPECT_EQ(f4int(d4field(z, "FYDAY")), 1);
+    EXPECT_DOUBLE_EQ(f4double2(d4field(z, "GSTRATE")), 10);
+    EXPECT_EQ(f4str(d4field(z, "GSTSTRING")).substr(0, 4), "GST ");
+    std::set<bool> flags;
+    DATA4* acc = d4open(c4, "ACC");
+    bool travel = false;
+    for (int rc = d4top(acc); rc == 0; rc = d4skip(acc, 1)) {
+        flags.insert(f4true(d4field(acc, "ACDED")) != 0);
+        travel = travel || f4str(d4field(acc, "ACDESC")).find("km") != std::string::npos;
+    }
+    EXPECT_EQ(flags.size(), 2u);
+    EXPECT_TRUE(travel);
+    DATA4* inc = d4open(c4, "GSTINC1");
+    int imported = 0, archived = 0;
+    std::string first = "99999999", last;
+    for (int rc = d4top(inc); rc == 0; rc = d4skip(inc, 1)) {
+        imported += f4true(d4field(inc, "INCIMP"));
+        archived += f4true(d4field(inc, "ARCHIVE"));
+        std::string date = f4str(d4field(inc, "INCDATE"));
+        first = std::min(first, date);
+        last = std::max(last, date);
+    }
+    EXPECT_GT(imported, 0);
+    EXPECT_GT(archived, 0);
+    EXPECT_LT(archived, static_cast<int>(counts["GSTINC1"]) / 4);
+    double from = KeyToDate(q(first)), to = KeyToDate(q(last));
+    EXPECT_LE(Today() - to, 7);  // up to about today
+    EXPECT_GE(to - from, 500);   // about eighteen months
+    DATA4* exp = d4open(c4, "GSTEXP1");
+    int cheques = 0, memos = 0;
+    for (int rc = d4top(exp); rc == 0; rc = d4skip(exp, 1)) {
+        cheques += f4long(d4field(exp, "CHECKNO")) > 0;
+        memos += f4str(d4field(exp, "EMEMO")).find_first_not_of(' ') != std::string::npos;
+    }
+    EXPECT_GT(cheques, 10);
+    EXPECT_GT(memos, 100);
+    code4initUndoP(c4);
+}
+
+TEST(CliTest, EmptyTablesHoldOnlyTheSettingsRecord) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path())}).rc, 0);
+    for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
+        CliRun r = cli({"dump", q(dir.path()), alias});
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.out.count('\n'), 1) << alias;  // the heading only
+    }
+    CliRun z = cli({"dump", q(dir.path()), "zorn1"});
+    EXPECT_EQ(z.out,
+              "RECNO\tDELETED\tFYMONTH\tFYDAY\tFONTNAME\tFONTSIZE\tGSTRATE\tGSTSTRING\n1\t\t7\t1\t"
+              "\t0\t10.0000\tGST\n");
+    EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
+}
+
+TEST(CliTest, ExistingTablesAreReplacedOnlyWhenForced) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    std::string before = testsupport::readFile(dir.file("GSTEXP1.dbf"));
+    CliRun again = cli({"create-tables", q(dir.path())});
+    EXPECT_EQ(again.rc, 1);
+    EXPECT_TRUE(again.err.contains("already holds tables")) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains("--force"));
+    EXPECT_EQ(testsupport::readFile(dir.file("GSTEXP1.dbf")), before);
+    CliRun forced = cli({"create-tables", q(dir.path()), "--force"});
+    EXPECT_EQ(forced.rc, 0) << forced.err.toStdString();
+    EXPECT_EQ(cli({"dump", q(dir.path()), "GSTEXP1"}).out.count('\n'), 1);
+    // Tables whose names differ in case are the same tables.
+    TempDir other;
+    testsupport::writeFile(other.file("acc.DBF"), "x");
+    EXPECT_EQ(cli({"create-tables", q(other.path())}).rc, 1);
+}
+
+TEST(CliTest, DumpFollowsATagAndMarksDeletedRecords) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, "FOLDER");
+    ASSERT_EQ(d4go(d, 2), 0);
+    ASSERT_EQ(f4assignInt(d4field(d, "FOLNO"), 9), 0);
+    ASSERT_EQ(d4go(d, 3), 0);
+    d4delete(d);
+    code4initUndoP(c4);
+    CliRun plain = cli({"dump", q(dir.path()), "FOLDER"});
+    EXPECT_EQ(
+        plain.out,
+        "RECNO\tDELETED\tFOLNO\tFOLNAME\n1\t\t1\tShop\n2\t\t9\tOnline Sales\n3\t*\t3\tConsulting\n"
+        "4\t\t4\tWeekend Markets\n");
+    CliRun ordered = cli({"dump", q(dir.path()), "FOLDER", "--tag", "foltag"});
+    EXPECT_EQ(ordered.out,
+              "RECNO\tDELETED\tFOLNO\tFOLNAME\n1\t\t1\tShop\n4\t\t4\tWeekend "
+              "Markets\n2\t\t9\tOnline Sales\n");
+    CliRun badTag = cli({"dump", q(dir.path()), "FOLDER", "--tag", "NOPE"});
+    EXPECT_EQ(badTag.rc, 1);
+    EXPECT_TRUE(badTag.err.contains("FOLDER has no tag NOPE"));
+}
+
+TEST(CliTest, CheckNamesWhatIsWrong) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    std::string oldTag = testsupport::readFile(dir.file("FolTag.ntx"));
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, "FOLDER");
+    ASSERT_EQ(d4go(d, 1), 0);
+    ASSERT_EQ(f4assignInt(d4field(d, "FOLNO"), 7), 0);
+    code4initUndoP(c4);
+    testsupport::writeFile(dir.file("FolTag.ntx"), oldTag);  // a tag out of step with its table
+    std::filesystem::remove(dir.file("IncAcc.ntx"));
+    CliRun r = cli({"check", q(dir.path())});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains("FOLDER: problems found")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("for record 1 is missing")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("GSTINC1: index file missing")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("ACC: ok"));
+    EXPECT_TRUE(r.out.contains("Some tables need attention."));
+}
+
+TEST(CliTest, UsageErrorsAndMissingFolders) {
+    struct Case {
+        QStringList args;
+        int rc;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "No command given."},
+        {{"frobnicate"}, 2, "Unknown command: frobnicate"},
+        {{"create-tables"}, 2, "create-tables needs one folder."},
+        {{"dump", "/tmp"}, 2, "dump needs a folder and a table alias."},
+        {{"dump", "/tmp", "ACC", "--tag"}, 2, "--tag needs a tag name."},
+        {{"check"}, 2, "check needs one folder."},
+        {{"check", "/no/such/folder"}, 1, "The folder /no/such/folder does not exist."},
+        {{"create-tables", "/no/such/folder"}, 1, "The folder /no/such/folder does not exist."},
+        {{"dump", "/no/such/folder", "ACC"}, 1, "The folder /no/such/folder does not exist."},
+    };
+    for (const Case& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        if (c.rc == 2) EXPECT_TRUE(r.err.contains("Usage: tallywick-cli"));
+    }
+    TempDir empty;
+    CliRun r = cli({"dump", q(empty.path()), "ACC"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("no such table")) << r.err.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The data store on real tables: open routines, records, commit, folder numbers.
+#include <QFile>
+#include <filesystem>
+
+#include "DataFixture.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "data/Settings.h"
+#include "support/FaultyFileSystem.h"
+
+namespace {
+
+using testsupport::DataTest;
+using testsupport::exitCalls;
+
+struct OpenRoutine {
+    const char* alias;
+    bool (*open)();
+    DATA4** data;
+    const char* failureText;
+    const char* firstTag;  // selected after opening; null for none
+};
+
+const OpenRoutine kRoutines[] = {
+    {"ACC", OpenACC, &ACC.data, "ACC.DBF", "ACCTAG"},
+    {"ACCI", OpenACCI, &ACCI.data, "ACCI.DBF", "ACCITAG"},
+    {"FOLDER", OpenFOLDER, &FOLDER.data, "FOLDER.DBF", "FOLTAG"},
+    {"GSTEXP1", OpenGSTEXP1, &GSTEXP1.data, "GSTEXP1.DBF", "EDATE"},
+    {"GSTINC1", OpenGSTINC1, &GSTINC1.data, "GSTINC1.DBF", "INCDATE"},
+    {"ZORN1", OpenZORN1, &ZORN1.data, "ZORN1.DBF", nullptr},
+};
+
+TEST_F(DataTest, OpenRoutinesTakeTheirHandlesAndStandAtTheTop) {
+    makeTables(false);
+    for (const OpenRoutine& r : kRoutines) {
+        SCOPED_TRACE(r.alias);
+        ASSERT_TRUE(r.open());
+        DATA4* d = *r.data;
+        ASSERT_NE(d, nullptr);
+        TAG4* selected = d4tagSelected(d);
+        if (r.firstTag) {
+            ASSERT_NE(selected, nullptr);
+            EXPECT_STREQ(t4alias(selected), r.firstTag);
+        } else {
+            EXPECT_EQ(selected, nullptr);
+        }
+        // Empty tables are at their end at once; the settings table holds its record.
+        EXPECT_EQ(d4top(d), std::string(r.alias) == "ZORN1" ? 0 : XB_EOF);
+        // Opened again, the table has new handles.
+        ASSERT_EQ(d4close(d), 0);
+        ASSERT_TRUE(r.open());
+        EXPECT_NE(*r.data, nullptr);
+        code4close(EngineContext);
+    }
+    EXPECT_NE(GSTEXP1.Archive, nullptr);
+    EXPECT_NE(GSTINC1.tags.IncAcc, nullptr);
+    EXPECT_TRUE(exitCalls().empty());
+}
+
+TEST_F(DataTest, ATableOrTagThatCannotBeOpenedEndsTheProgram) {
+    for (const OpenRoutine& r : kRoutines) {
+        SCOPED_TRACE(r.alias);
+        makeTables(false);
+        std::filesystem::remove(dir.file(std::string(r.alias) + ".dbf"));
+        exitCalls().clear();
+        prompts.expect(
+            PromptKind::Information,
+            QString("Unable to open file %1\nProgram will now terminate.").arg(r.failureText),
+            BtnOk, BtnOk);
+        prompts.expect(PromptKind::Error,
+                       "A data file could not be used:\nno such table: " +
+                           QString::fromStdString(dir.file(std::string(r.alias) + ".dbf")));
+        EXPECT_FALSE(r.open());
+        EXPECT_EQ(exitCalls(), std::vector<int>{1});
+        code4close(EngineContext);
+    }
+    // A group that does not list a tag: the tag's file is named.
+    makeTables(false);
+    code4autoOpen(EngineContext, 0);
+    code4safety(EngineContext, 0);
+    DATA4* d = d4open(EngineContext, "GSTEXP1");
+    TAG4INFO onlyDate[] = {{"EDate", "DTOS(EXPDATE) + STR(ACCNO,4)", kNotDeleted, 0, 0},
+                           {nullptr, nullptr, nullptr, 0, 0}};
+    ASSERT_EQ(i4create(d, "GSTEXP1", onlyDate), 0);
+    code4close(EngineContext);
+    code4autoOpen(EngineContext, 1);
+    code4safety(EngineContext, 1);
+    exitCalls().clear();
+    prompts.expect(PromptKind::Information,
+                   "Unable to open file eAcc.Ntx\nProgram will now terminate.");
+    prompts.expect(PromptKind::Error, "A data file could not be used:\nGSTEXP1 has no tag EACC");
+    EXPECT_FALSE(OpenGSTEXP1());
+    EXPECT_EQ(exitCalls(), std::vector<int>{1});
+}
+
+TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
+    makeTables(false);
+    SetFixedNow(EncodeDate(2026, 12, 13));
+    ASSERT_TRUE(OpenGSTEXP1());
+    // A new expense, then a change to it.
+    ASSERT_EQ(d4appendBlank(GSTEXP1.data), 0);
+    ExpenseRec = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
+                               "Bakery Equipment Sales", 5400.125, true, 490.91,
+                               "Dough sheeter",          false};
+    ASSERT_TRUE(StoreExpenseRec());
+    EXPECT_EQ(d4recNo(GSTEXP1.data), 1);
+    EXPECT_STREQ(t4alias(d4tagSelected(GSTEXP1.data)), "EDATE");
+    EXPECT_EQ(f4str(GSTEXP1.ExpDate), "20500601");  // moved into the century window
+    EXPECT_EQ(f4str(GSTEXP1.Amount), "     5400.13");
+    d4tagSelect(GSTEXP1.data, GSTEXP1.eAcc);
+    ExpenseRec = ExpenseRecord{};
+    LoadExpenseRec();
+    EXPECT_EQ(ExpenseRec.ExpDate, EncodeDate(2050, 6, 1));
+    EXPECT_EQ(ExpenseRec.CheckNo, 12345678);
+    EXPECT_EQ(ExpenseRec.PayTo, "Bakery Equipment Sales        ");
+    EXPECT_TRUE(ExpenseRec.LGSTE);
+    EXPECT_DOUBLE_EQ(ExpenseRec.GSTE, 490.91);
+    ExpenseRec.ExpDate = 0;  // no date
+    ExpenseRec.Archive = true;
+    ASSERT_TRUE(StoreExpenseRec());
+    EXPECT_STREQ(t4alias(d4tagSelected(GSTEXP1.data)), "EACC");
+    EXPECT_EQ(f4str(GSTEXP1.ExpDate), "        ");
+    LoadExpenseRec();
+    EXPECT_EQ(ExpenseRec.ExpDate, 0);
+    EXPECT_TRUE(ExpenseRec.Archive);
+
+    ASSERT_TRUE(OpenGSTINC1());
+    ASSERT_EQ(d4appendBlank(GSTINC1.data), 0);
+    IncomeRec = IncomeRecord{
+        10, EncodeDate(2026, 11, 30), "Payment inv 1043", -110, -10, true, 3, true, false};
+    ASSERT_TRUE(StoreIncomeRec());
+    IncomeRec = IncomeRecord{};
+    LoadIncomeRec();
+    EXPECT_EQ(IncomeRec.IncAcc, 10);
+    EXPECT_EQ(IncomeRec.IncDate, EncodeDate(2026, 11, 30));
+    EXPECT_DOUBLE_EQ(IncomeRec.IncAmt, -110);
+    EXPECT_DOUBLE_EQ(IncomeRec.GstI, -10);
+    EXPECT_TRUE(IncomeRec.IncImp);
+    EXPECT_TRUE(IncomeRec.lGstI);
+
+    ASSERT_TRUE(OpenACCI());
+    ASSERT_EQ(d4appendBlank(ACCI.data), 0);
+    IncAccRec = AccountRecord{5, QString::fromLatin1("Caf\xe9 Sales"), true};
+    ASSERT_TRUE(StoreIncAccRec());
+    LoadIncAccRec();
+    EXPECT_EQ(IncAccRec.AcDesc.trimmed(), QString::fromLatin1("Caf\xe9 Sales"));
+    ASSERT_TRUE(OpenFOLDER());
+    ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
+    FolderRec = FolderRecord{2, "Online Sales"};
+    ASSERT_TRUE(StoreFolderRec());
+    LoadFolderRec();
+    EXPECT_EQ(FolderRec.FolNo, 2);
+    // An account number that does not fit is refused and nothing is written.
+    ASSERT_TRUE(OpenACC());
+    ASSERT_EQ(d4appendBlank(ACC.data), 0);
+    ExpAccRec = AccountRecord{10000, "Too big", true};
+    EXPECT_FALSE(StoreExpAccRec());
+    EXPECT_NE(LastDataError().indexOf("does not fit"), -1);
+    EXPECT_EQ(d4recCountDo(ACC.data), 0);
+    code4close(EngineContext);
+    EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+    SetFixedNow(-1);
+}
+
+TEST_F(DataTest, FirstFreeFolderNumber) {
+    makeTables(false);
+    struct Case {
+        std::vector<int> folders;
+        std::vector<int> deleted;  // positions marked deleted
+        int want;
+    } cases[] = {
+        {{1, 2, 4}, {}, 3}, {{2, 5}, {}, 1},        {{1, 2, 3}, {}, 4}, {{}, {}, 1},
+        {{4, 2, 1}, {}, 3}, {{-3, 0, 1, 2}, {}, 3}, {{1, 1, 2}, {}, 3}, {{1, 2, 3}, {2}, 3},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenFOLDER());
+        ASSERT_EQ(d4zap(FOLDER.data, 1, d4recCountDo(FOLDER.data)), 0);
+        for (size_t i = 0; i < c.folders.size(); ++i) {
+            ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
+            f4assignInt(FOLDER.FolNo, c.folders[i]);
+            if (std::find(c.deleted.begin(), c.deleted.end(), static_cast<int>(i)) !=
+                c.deleted.end())
+                d4delete(FOLDER.data);
+        }
+        EXPECT_EQ(FirstFreeFolderNumber(), c.want) << ::testing::PrintToString(c.folders);
+        code4close(EngineContext);
+    }
+}
+
+TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
+    makeTables(true);
+    testsupport::FaultyFileSystem faulty;
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "disk full");
+        ASSERT_TRUE(OpenGSTEXP1());
+        ASSERT_EQ(d4go(GSTEXP1.data, 7), 0);
+        LoadExpenseRec();
+        QString before = ExpenseRec.PayTo;
+        ExpenseRec.PayTo = "Will not be saved";
+        code4close(EngineContext);
+        code4fileSystem(EngineContext, &faulty);
+        ASSERT_TRUE(OpenGSTEXP1());
+        ASSERT_EQ(d4go(GSTEXP1.data, 7), 0);
+        faulty.setReadOnly(readOnly);
+        // A disk that is full for a moment: the write fails, the files are
+        // put right on reopening.
+        if (!readOnly) faulty.failAfter(2, false);
+        EXPECT_FALSE(StoreExpenseRec());
+        EXPECT_FALSE(LastDataError().isEmpty());
+        faulty.setReadOnly(false);
+        faulty.failAfter(0);
+        // The table is open again on the same record, and the program goes on.
+        ASSERT_NE(GSTEXP1.data, nullptr);
+        EXPECT_EQ(d4recNo(GSTEXP1.data), 7);
+        EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+        EXPECT_TRUE(exitCalls().empty());
+        if (readOnly) EXPECT_EQ(FieldText(GSTEXP1.PayTo), before);
+        code4close(EngineContext);
+        code4fileSystem(EngineContext, nullptr);
+    }
+    // Settings: a read-only disk is reported too.
+    code4fileSystem(EngineContext, &faulty);
+    faulty.setReadOnly(true);
+    Settings.GSTRate = 12.5;
+    EXPECT_FALSE(SaveSettingsToTable());
+    faulty.setReadOnly(false);
+    code4fileSystem(EngineContext, nullptr);
+}
+
+TEST_F(DataTest, SettingsRoundTrip) {
+    makeTables(false);
+    ASSERT_TRUE(OpenZORN1());
+    LoadSettings();
+    code4close(EngineContext);
+    EXPECT_EQ(Settings.FyMonth, 7);
+    EXPECT_EQ(Settings.FyDay, 1);
+    EXPECT_DOUBLE_EQ(Settings.GSTRate, 10);
+    EXPECT_EQ(Settings.GSTString.trimmed(), "GST");
+    Settings = SettingsRecord{2, 28, QString(70, 'F'), 11, 12.5, "VAT"};
+    ASSERT_TRUE(SaveSettingsToTable());
+    Settings = SettingsRecord{};
+    ASSERT_TRUE(OpenZORN1());
+    LoadSettings();
+    EXPECT_EQ(d4recCountDo(ZORN1.data), 1);
+    code4close(EngineContext);
+    EXPECT_EQ(Settings.FyMonth, 2);
+    EXPECT_EQ(Settings.FyDay, 28);
+    EXPECT_EQ(Settings.FontName.trimmed(), QString(59, 'F'));
+    EXPECT_EQ(Settings.FontSize, 11);
+    EXPECT_DOUBLE_EQ(Settings.GSTRate, 12.5);
+    EXPECT_EQ(Settings.GSTString.trimmed(), "VAT");
+}
+
+TEST_F(DataTest, PendingEngineErrorsEndTheProgramWithTheirReason) {
+    makeTables(false);
+    ASSERT_TRUE(OpenACC());
+    EXPECT_EQ(error4exitTest(EngineContext), 0);
+    EXPECT_EQ(d4go(ACC.data, 5), XB_ERR_RECNO);
+    prompts.expect(PromptKind::Error, "A data file could not be used:\nACC has no record 5");
+    EXPECT_EQ(error4exitTest(EngineContext), XB_ERR_RECNO);
+    EXPECT_EQ(exitCalls(), std::vector<int>{1});
+    code4errorCode(EngineContext, 0);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// A prompter for tests: records every message and answers from a queue of
+// expected prompts. A prompt nobody expected fails the test at once.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "data/Prompts.h"
+
+namespace testsupport {
+
+struct SeenPrompt {
+    PromptKind kind;
+    QString text;
+    int buttons;
+};
+
+class ScriptedPrompter : public Prompter {
+  public:
+    ScriptedPrompter();
+    ~ScriptedPrompter() override;  // uninstalls itself; fails if expectations are left
+
+    // The next prompt must have this kind and text (and buttons, when given);
+    // it is answered with answer.
+    void expect(PromptKind kind, const QString& text, int answer = BtnOk, int buttons = 0);
+    // Any prompt is accepted and answered with its first button.
+    void allowAny() { allowAny_ = true; }
+
+    int ask(PromptKind kind, const QString& text, int buttons) override;
+
+    const std::vector<SeenPrompt>& seen() const { return seen_; }
+    bool done() const { return expected_.empty(); }
+
+  private:
+    struct Expected {
+        PromptKind kind;
+        QString text;
+        int answer;
+        int buttons;
+    };
+    std::deque<Expected> expected_;
+    std::vector<SeenPrompt> seen_;
+    bool allowAny_ = false;
+};
+
+}  // namespace testsupport
