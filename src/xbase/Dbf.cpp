@@ -346,12 +346,13 @@ Status DbfFile::append(const char* buf) {
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
     uint64_t off = headerLength_ + count_ * rl;
     // The record and the end mark after it; the header follows at flush.
-    std::string rec(buf, static_cast<size_t>(rl));
-    rec.push_back(0x1A);
-    Status s = writeBytes(off, rec.data(), rec.size());
-    if (!s.isOk()) return s;
+    // The count goes up first: writing a block out while the record is only
+    // half in the cache must already treat the record as part of the table.
     ++count_;
-    return Status::ok();
+    Status s = writeBytes(off, buf, static_cast<size_t>(rl));
+    if (s.isOk()) s = writeBytes(off + rl, "\x1A", 1);
+    if (!s.isOk()) --count_;
+    return s;
 }
 
 Status DbfFile::writeDirty() {

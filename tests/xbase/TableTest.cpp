@@ -268,3 +268,36 @@ TEST_F(EngineTest, ExclusiveAccessKeepsOthersOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using testsupport::EngineTest;
+
+// Far more records than the table's block cache holds, so that blocks are
+// written out while records are being appended across their boundaries.
+TEST_F(EngineTest, LargeAppendsReadBackWhole) {
+    DATA4* d = createExp();
+    const int n = 120000;  // about 7 MB of records
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(d4appendBlank(d), 0);
+        f4assignInt(d4field(d, "ACCNO"), i % 9999);
+        f4assignInt(d4field(d, "FOLNO"), i % 20);
+        f4assignDouble(d4field(d, "AMOUNT"), i / 100.0);
+        f4assign(d4field(d, "PAYTO"), ("Payee " + std::to_string(i)).c_str());
+    }
+    ASSERT_EQ(d4close(d), 0);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4recCountDo(d), n);
+    long i = 0;
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+        ++i;
+        ASSERT_EQ(d4recNo(d), i);
+        ASSERT_EQ(f4int(d4field(d, "ACCNO")), i % 9999) << i;
+        ASSERT_EQ(f4int(d4field(d, "FOLNO")), i % 20) << i;
+        ASSERT_EQ(f4str(d4field(d, "PAYTO")), ("Payee " + std::to_string(i)) + std::string(24 - std::to_string(i).size(), ' ')) << i;
+    }
+    EXPECT_EQ(i, n);
+}
+
+}  // namespace
