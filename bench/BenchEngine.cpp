@@ -1,0 +1,575 @@
+// bench_engine: times our table engine against SQLite on the same cash book
+// and prints each figure as a ratio to SQLite's, so that a noisy machine still
+// gives a fair comparison. Each operation's result is reduced to a checksum on
+// both engines; a disagreement (or an engine error) fails the program, a slow
+// figure never does.
+//
+//   bench_engine [--records N] [--runs K] [--dir PATH] [--only a,b,...] [--check]
+
+#include <sys/resource.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "BenchData.h"
+#include "SqliteSide.h"
+#include "XbaseSide.h"
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+template <class F>
+double timeIt(F&& f) {
+    const auto t0 = Clock::now();
+    f();
+    return secondsSince(t0);
+}
+
+struct Options {
+    long records = 1000000;
+    int runs = 0;  // 0 = the mode's default
+    std::string dir;
+    std::string only = "abcdefg";
+    bool check = false;
+    uint64_t seed = 20160701;
+};
+
+[[noreturn]] void usage(const char* message) {
+    std::fprintf(stderr,
+                 "bench_engine: %s\n"
+                 "usage: bench_engine [--records N] [--runs K] [--dir PATH] [--only a,b,...] "
+                 "[--check]\n"
+                 "  a append  b tag build  c month walks  d account walks  e saves\n"
+                 "  f date-order browse  g delete and pack\n"
+                 "  (a always runs, and b whenever a later step does: they make the table)\n",
+                 message);
+    std::exit(2);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage(("missing value after " + arg).c_str());
+            return argv[++i];
+        };
+        auto number = [&](long min) {
+            const std::string text = value();
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < min) {
+                usage(("bad number for " + arg + ": " + text).c_str());
+            }
+            return n;
+        };
+        if (arg == "--records") {
+            o.records = number(10);
+        } else if (arg == "--runs") {
+            o.runs = static_cast<int>(std::min(number(1), 99L));
+        } else if (arg == "--dir") {
+            o.dir = value();
+        } else if (arg == "--check") {
+            o.check = true;
+        } else if (arg == "--only") {
+            o.only.clear();
+            for (char ch : value()) {
+                if (ch == ',') continue;
+                if (ch < 'a' || ch > 'g') usage("--only takes letters a to g");
+                o.only += ch;
+            }
+        } else {
+            usage(("unknown argument " + arg).c_str());
+        }
+    }
+    if (o.runs == 0) o.runs = o.check ? 1 : 3;
+    return o;
+}
+
+// Peak resident memory of each step. The kernel's high-water mark is reset
+// before a step, so that the figure is the step's own and not the data set's.
+class MemoryProbe {
+  public:
+    MemoryProbe() { enabled_ = resetPeak(); }
+    void start() {
+        if (!enabled_) return;
+        resetPeak();
+        base_ = statusKb("VmRSS:");
+    }
+    // Kilobytes the step added at its peak; -1 when the kernel cannot tell.
+    long stepKb() {
+        if (!enabled_) return -1;
+        const long peak = statusKb("VmHWM:");
+        highest_ = std::max(highest_, peak);
+        return std::max(0L, peak - base_);
+    }
+    // The process's peak so far. Resetting the mark also lowers what
+    // getrusage reports, hence the running maximum.
+    long peakKb() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        highest_ = std::max({highest_, usage.ru_maxrss, statusKb("VmHWM:")});
+        return highest_;
+    }
+
+  private:
+    static bool resetPeak() {
+        std::ofstream out("/proc/self/clear_refs");
+        out << "5";
+        out.flush();
+        return static_cast<bool>(out);
+    }
+    static long statusKb(const char* field) {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        const size_t n = std::strlen(field);
+        while (std::getline(in, line)) {
+            if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+        }
+        return 0;
+    }
+    bool enabled_ = false;
+    long base_ = 0;
+    long highest_ = 0;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// What one side measured for one step over all runs.
+struct Series {
+    std::vector<double> seconds;
+    std::vector<uint64_t> sums;
+    long memKb = -1;
+};
+
+struct StepFigures {
+    Series side[2];  // 0 = ours, 1 = sqlite
+};
+
+// Sequential plain reads of the whole file: the least any walk of the table
+// could cost.
+double readFloor(const std::string& path, uint64_t* bytes) {
+    std::vector<char> buffer(1 << 20);
+    const auto t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw EngineError("cannot read " + path);
+    uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) break;
+        total += static_cast<uint64_t>(got);
+    }
+    ::close(fd);
+    *bytes = total;
+    return secondsSince(t0);
+}
+
+// One sort of all the (key, record number) pairs of a tag: the least a tag
+// build could cost, before it writes a page.
+double sortFloor(const DataSet& data, std::array<char, 12> (*keyOf)(const Expense&)) {
+    struct Pair {
+        std::array<char, 12> key;
+        uint32_t recNo;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(data.records.size());
+    uint32_t recNo = 0;
+    for (const Expense& e : data.records) pairs.push_back({keyOf(e), ++recNo});
+    return timeIt([&] {
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            const int c = std::memcmp(a.key.data(), b.key.data(), a.key.size());
+            return c != 0 ? c < 0 : a.recNo < b.recNo;
+        });
+    });
+}
+
+struct StepInfo {
+    char id;
+    const char* what;
+    double target;  // ours / SQLite
+};
+
+const StepInfo kSteps[] = {
+    {'a', "append all records", 0.5},
+    {'b', "build both tags / indexes", 0.5},
+    {'c', "12 months: seek, walk, 5 folders", 1.0},
+    {'d', "200 accounts: seek, walk a year", 1.0},
+    {'e', "1000 saves: edit, close, open, go", 1.0},
+    {'f', "date order: one folder's records", 0.3},
+    {'g', "delete 10%, then pack / VACUUM", 0.5},
+};
+
+std::string hex(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+std::string mb(long kb) {
+    if (kb < 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(kb) / 1024.0);
+    return text;
+}
+
+// Milliseconds with the digits that matter.
+std::string ms(double seconds) {
+    const double v = seconds * 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : "%.2f", v);
+    return text;
+}
+
+const char* verdict(double ratio, double target) {
+    return ratio <= target ? "PASS" : "MISS";
+}
+
+// Both engines agree on every run, and each run agrees with the first.
+bool sumsAgree(const StepFigures& f) {
+    const auto& a = f.side[0].sums;
+    const auto& b = f.side[1].sums;
+    if (a.empty() || a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] || a[i] != a[0]) return false;
+    }
+    return true;
+}
+
+// Each side computed the same on every run (whether or not the sides agree).
+bool steady(const StepFigures& f) {
+    for (const Series& s : f.side) {
+        for (uint64_t sum : s.sums) {
+            if (sum != s.sums.front()) return false;
+        }
+    }
+    return true;
+}
+
+class Bench {
+  public:
+    Bench(const Options& o, const std::string& work) : o_(o), work_(work) {}
+    int run();
+
+  private:
+    bool selected(char step) const { return o_.only.find(step) != std::string::npos; }
+    // Runs a step on both sides (the order alternates between runs): timed()
+    // is measured, then finish() reduces its result to the step's checksum
+    // outside the timing.
+    void step(char id, const std::function<uint64_t(EngineSide&)>& timed,
+              const std::function<uint64_t(EngineSide&, uint64_t)>& finish) {
+        step(id, timed, finish, ours_, sqlite_);
+    }
+    void step(char id, const std::function<uint64_t(EngineSide&)>& timed,
+              const std::function<uint64_t(EngineSide&, uint64_t)>& finish, EngineSide& ours,
+              EngineSide& sqlite);
+    void verifyOurs(const char* when);
+    int report();
+
+    const Options& o_;
+    std::string work_;
+    XbaseSide ours_;
+    SqliteSide sqlite_;
+    int run_ = 0;
+    MemoryProbe memory_;
+    std::map<char, StepFigures> steps_;
+    std::vector<double> readFloor_, sortByDate_, sortByAccount_, tagDate_, tagAccount_;
+    std::vector<XbaseSide::SaveSplit> splits_;
+    std::map<std::string, double> checkSeconds_;
+    uint64_t tableBytes_ = 0;
+    long dataSetKb_ = 0;
+    long smallRecords_ = 0;
+    size_t savesPerRun_ = 1;
+};
+
+void Bench::step(char id, const std::function<uint64_t(EngineSide&)>& timed,
+                 const std::function<uint64_t(EngineSide&, uint64_t)>& finish, EngineSide& ours,
+                 EngineSide& sqlite) {
+    EngineSide* sides[2] = {&ours, &sqlite};
+    const bool oursFirst = run_ % 2 == 0;
+    std::fprintf(stderr, "[run %d/%d] %c", run_ + 1, o_.runs, id);
+    for (int k = 0; k < 2; ++k) {
+        const int index = oursFirst ? k : 1 - k;
+        EngineSide& side = *sides[index];
+        memory_.start();
+        const auto t0 = Clock::now();
+        const uint64_t result = timed(side);
+        const double seconds = secondsSince(t0);
+        const long kb = memory_.stepKb();
+        const uint64_t sum = finish(side, result);
+        std::fprintf(stderr, "  %s %.3f s", side.name(), seconds);
+        Series& s = steps_[id].side[index];
+        s.seconds.push_back(seconds);
+        s.sums.push_back(sum);
+        s.memKb = std::max(s.memKb, kb);
+    }
+    std::fprintf(stderr, "\n");
+}
+
+void Bench::verifyOurs(const char* when) {
+    if (run_ != 0 && !o_.check) return;
+    const double s = timeIt([&] { ours_.verifyTags(); });
+    if (run_ == 0) checkSeconds_[when] = s;
+}
+
+int Bench::run() {
+    const auto untimed = [](EngineSide&, uint64_t r) { return r; };
+    const auto withDigests = [](EngineSide& s, uint64_t r) {
+        Checksum sum;
+        sum.add(r);
+        sum.add(s.tableDigest());
+        sum.add(s.orderDigest());
+        return sum.value();
+    };
+
+    std::fprintf(stderr, "generating %ld records\n", o_.records);
+    const DataSet data = DataSet::generate(o_.records, o_.seed);
+    const Workload work = Workload::make(o_.records, o_.seed);
+    savesPerRun_ = work.saves.size();
+    const auto onWork = [&work](uint64_t (EngineSide::*op)(const Workload&)) {
+        return [&work, op](EngineSide& s) { return (s.*op)(work); };
+    };
+    smallRecords_ = o_.records / 10;
+    const DataSet smallData = DataSet::generate(smallRecords_, o_.seed);
+    const Workload smallWork = Workload::make(smallRecords_, o_.seed);
+    dataSetKb_ = memory_.peakKb();
+
+    const bool needTags = o_.only.find_first_of("bcdefg") != std::string::npos;
+    for (run_ = 0; run_ < o_.runs; ++run_) {
+        ours_.reset(work_ + "/ours");
+        sqlite_.reset(work_ + "/sqlite");
+
+        step(
+            'a',
+            [&](EngineSide& s) {
+                s.append(data);
+                return uint64_t{0};
+            },
+            [](EngineSide& s, uint64_t) { return s.tableDigest(); });
+
+        readFloor_.push_back(readFloor(ours_.tablePath(), &tableBytes_));
+        sortByDate_.push_back(sortFloor(data, dateAccountKey));
+        sortByAccount_.push_back(sortFloor(data, accountDateKey));
+        if (!needTags) continue;
+
+        if (selected('b')) {
+            tagDate_.push_back(ours_.buildOneTag(0));
+            tagAccount_.push_back(ours_.buildOneTag(1));
+        }
+        step(
+            'b',
+            [](EngineSide& s) {
+                s.buildTags();
+                return uint64_t{0};
+            },
+            [](EngineSide& s, uint64_t) {
+                s.reopen();
+                return s.orderDigest();
+            });
+        verifyOurs("after b");
+
+        if (selected('c')) step('c', onWork(&EngineSide::monthWalk), untimed);
+        if (selected('d')) step('d', onWork(&EngineSide::accountWalk), untimed);
+        if (selected('e')) {
+            step('e', onWork(&EngineSide::saves), withDigests);
+            splits_.push_back(ours_.lastSaveSplit());
+            verifyOurs("after e");
+            // The same saves on a table a tenth the size: a save should not
+            // cost more on a bigger table.
+            XbaseSide smallOurs;
+            SqliteSide smallSqlite;
+            for (EngineSide* side :
+                 {static_cast<EngineSide*>(&smallOurs), static_cast<EngineSide*>(&smallSqlite)}) {
+                side->reset(work_ + "/" + side->name() + "-small");
+                side->append(smallData);
+                side->buildTags();
+                side->reopen();
+            }
+            step(
+                'E', [&](EngineSide& s) { return s.saves(smallWork); }, untimed, smallOurs,
+                smallSqlite);
+            smallOurs.close();
+            smallSqlite.close();
+            fs::remove_all(work_ + "/ours-small");
+            fs::remove_all(work_ + "/sqlite-small");
+        }
+        if (selected('f')) step('f', onWork(&EngineSide::browse), untimed);
+        if (selected('g')) {
+            step(
+                'g', [&](EngineSide& s) { return static_cast<uint64_t>(s.deleteAndPack(work)); },
+                withDigests);
+            verifyOurs("after g");
+        }
+        ours_.close();
+        sqlite_.close();
+    }
+    return report();
+}
+
+int Bench::report() {
+    int mismatches = 0;
+    std::printf("\nTallywick table engine against SQLite %s\n", sqlite3_libversion());
+    std::printf("%ld records, median of %d run%s, times in ms\n\n", o_.records, o_.runs,
+                o_.runs == 1 ? "" : "s");
+    std::printf("%-2s %-36s %10s %10s %7s %11s  %-16s %-16s %-8s %s\n", "", "operation", "ours ms",
+                "sqlite ms", "ratio", "target", "checksum ours", "checksum sqlite", "",
+                "peak MB ours/sqlite");
+    for (const StepInfo& info : kSteps) {
+        const auto it = steps_.find(info.id);
+        if (it == steps_.end()) continue;
+        const StepFigures& f = it->second;
+        const double ours = median(f.side[0].seconds);
+        const double sqlite = median(f.side[1].seconds);
+        const double ratio = sqlite > 0 ? ours / sqlite : 0;
+        const bool agree = sumsAgree(f);
+        if (!agree) ++mismatches;
+        std::printf("%-2c %-36s %10s %10s %7.2f %6.2f %-4s  %-16s %-16s %-8s %s / %s\n", info.id,
+                    info.what, ms(ours).c_str(), ms(sqlite).c_str(), ratio, info.target,
+                    verdict(ratio, info.target), hex(f.side[0].sums.front()).c_str(),
+                    hex(f.side[1].sums.front()).c_str(), agree ? "agree" : "MISMATCH",
+                    mb(f.side[0].memKb).c_str(), mb(f.side[1].memKb).c_str());
+        if (!agree && !steady(f)) {
+            for (size_t r = 0; r < f.side[0].sums.size(); ++r) {
+                std::printf("     run %zu: ours %s  sqlite %s\n", r + 1,
+                            hex(f.side[0].sums[r]).c_str(), hex(f.side[1].sums[r]).c_str());
+            }
+        }
+    }
+
+    const double sortDate = median(sortByDate_);
+    const double sortAccount = median(sortByAccount_);
+    const double read = median(readFloor_);
+    std::printf("\nfloors, ms\n");
+    std::printf("   read the .dbf sequentially, %.1f MB: %s (%.0f MB/s)\n",
+                static_cast<double>(tableBytes_) / 1e6, ms(read).c_str(),
+                read > 0 ? static_cast<double>(tableBytes_) / 1e6 / read : 0.0);
+    std::printf("   std::sort of %ld (12-byte key, recno) pairs: EDate keys %s, EAcc keys %s\n",
+                o_.records, ms(sortDate).c_str(), ms(sortAccount).c_str());
+
+    if (!tagDate_.empty()) {
+        // Each build against the sort of its own keys: the date keys arrive
+        // nearly in order, which makes their sort the cheaper one.
+        const double date = median(tagDate_);
+        const double account = median(tagAccount_);
+        std::printf("\ntag builds (ours, i4create of one tag), ms, against the sort floor\n");
+        std::printf("   EDate %10s  %6.2f x floor  target 3.00 %s\n", ms(date).c_str(),
+                    date / sortDate, verdict(date / sortDate, 3.0));
+        std::printf("   EAcc  %10s  %6.2f x floor  target 3.00 %s\n", ms(account).c_str(),
+                    account / sortAccount, verdict(account / sortAccount, 3.0));
+        if (steps_.count('b') != 0) {
+            const double both = median(steps_['b'].side[0].seconds);
+            std::printf("   both  %10s  %6.2f x the two floors (step b)\n", ms(both).c_str(),
+                        both / (sortDate + sortAccount));
+        }
+    }
+
+    if (steps_.count('E') != 0 && steps_.count('e') != 0) {
+        const StepFigures& small = steps_['E'];
+        const StepFigures& big = steps_['e'];
+        const double oursSmall = median(small.side[0].seconds);
+        const double sqliteSmall = median(small.side[1].seconds);
+        const double growth = median(big.side[0].seconds) / oursSmall;
+        const bool agree = sumsAgree(small);
+        if (!agree) ++mismatches;
+        std::printf("\nsaves (e) on %ld records, ms: ours %s, sqlite %s; checksums %s %s %s\n",
+                    smallRecords_, ms(oursSmall).c_str(), ms(sqliteSmall).c_str(),
+                    hex(small.side[0].sums.front()).c_str(),
+                    hex(small.side[1].sums.front()).c_str(), agree ? "agree" : "MISMATCH");
+        std::printf("   %ld records against %ld: ours %.2f x  target 1.20 %s;  sqlite %.2f x\n",
+                    o_.records, smallRecords_, growth, verdict(growth, 1.2),
+                    median(big.side[1].seconds) / sqliteSmall);
+        std::vector<double> edit, close, open, restore;
+        for (const auto& s : splits_) {
+            edit.push_back(s.edit);
+            close.push_back(s.close);
+            open.push_back(s.open);
+            restore.push_back(s.restore);
+        }
+        const double perSave = 1e6 / static_cast<double>(savesPerRun_);
+        std::printf(
+            "   ours, microseconds per save at %ld records: d4go + assign %.0f, d4close %.0f, "
+            "d4open + handles + tag %.0f, d4go back + read %.0f\n",
+            o_.records, median(edit) * perSave, median(close) * perSave, median(open) * perSave,
+            median(restore) * perSave);
+    }
+
+    if (!checkSeconds_.empty()) {
+        std::printf("\nd4check of both tags (first run), ms:");
+        for (const auto& [when, s] : checkSeconds_) {
+            std::printf("  %s %s", when.c_str(), ms(s).c_str());
+        }
+        std::printf("\n");
+    }
+    std::printf("\npeak RSS %s MB (the data sets alone %s MB)\n", mb(memory_.peakKb()).c_str(),
+                mb(dataSetKb_).c_str());
+    if (mismatches != 0) {
+        std::printf("\n%d checksum mismatch%s: the engines computed different results\n",
+                    mismatches, mismatches == 1 ? "" : "es");
+        return 1;
+    }
+    std::printf("\nall checksums agree\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    std::string work = options.dir;
+    const bool temporary = work.empty();
+    try {
+        if (temporary) {
+            std::string pattern = (fs::temp_directory_path() / "tallywick-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
+                std::fprintf(stderr, "bench_engine: cannot make a temporary folder\n");
+                return 2;
+            }
+            work = pattern;
+        } else {
+            fs::create_directories(work);
+        }
+    } catch (const fs::filesystem_error& e) {
+        std::fprintf(stderr, "bench_engine: %s\n", e.what());
+        return 2;
+    }
+
+    int rc = 2;
+    try {
+        Bench bench(options, work);
+        rc = bench.run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\nbench_engine: stopped: %s\n", e.what());
+    }
+    if (temporary) {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+    return rc;
+}
