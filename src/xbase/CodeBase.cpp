@@ -163,9 +163,8 @@ int takeCursor(DATA4* d) {
         setEof(d);
         return XB_EOF;
     }
-    std::string key;
     uint32_t rec = 0;
-    Status s = d->selected->index->current(d->cursor, &key, &rec);
+    Status s = d->selected->index->currentRec(d->cursor, &rec);
     if (!s.isOk()) return fail(d, s);
     if (rec < 1 || rec > d->dbf->recordCount())
         return setError(d->c4, XB_ERR_INDEX,

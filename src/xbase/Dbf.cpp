@@ -11,7 +11,7 @@ namespace xbase {
 namespace {
 
 constexpr uint64_t kBlockSize = 4096;
-constexpr size_t kMaxBlocks = 1024;  // 4 MB of table per open table
+constexpr size_t kMaxBlocks = 6144;  // 24 MB of table per open table: a year of a large cash book
 constexpr uint64_t kReadAhead = 16;  // blocks read at once when reading sequentially
 constexpr size_t kStreamChunk = 1 << 20;
 
@@ -266,29 +266,54 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
         std::vector<std::pair<uint64_t, uint64_t>> ages;
         ages.reserve(blocks_.size());
         for (auto& b : blocks_) ages.emplace_back(b.second->lastUse, b.first);
-        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(ages.size() / 2),
-                         ages.end());
-        for (size_t i = 0; i < ages.size() / 2; ++i) blocks_.erase(ages[i].second);
+        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(ages.size() / 4), ages.end());
+        for (size_t i = 0; i < ages.size() / 4; ++i) {
+            auto victim = blocks_.find(ages[i].second);
+            spare_.push_back(std::move(victim->second));
+            blocks_.erase(victim);
+        }
     }
-    uint64_t start = no * kBlockSize;
+    // Reading along the file: fetch several blocks with one read.
     uint64_t run = 1;
     if (!forWrite && lastMissed_ != UINT64_MAX && no == lastMissed_ + 1) run = kReadAhead;
+    while (run > 1 && (blocks_.count(no + run - 1) || (no + run - 1) * kBlockSize >= diskSize_)) --run;
     lastMissed_ = no + run - 1;
-    std::vector<char> buf(run * kBlockSize, '\0');
-    if (start < diskSize_) {
-        size_t got = 0;
-        Status s = file_->read(start, buf.data(), buf.size(), &got);
-        if (!s.isOk()) return s;
+    const uint64_t start = no * kBlockSize;
+    size_t got = 0;
+    char* target = nullptr;
+    if (run > 1) {
+        readAhead_.resize(run * kBlockSize);
+        target = readAhead_.data();
     }
     for (uint64_t i = 0; i < run; ++i) {
-        if (i > 0 && (blocks_.count(no + i) || (no + i) * kBlockSize >= diskSize_)) break;
-        auto b = std::make_unique<Block>();
-        b->data.assign(buf.begin() + static_cast<long>(i * kBlockSize),
-                       buf.begin() + static_cast<long>((i + 1) * kBlockSize));
+        std::unique_ptr<Block> b;
+        if (!spare_.empty()) {
+            b = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            b = std::make_unique<Block>();
+            b->data.resize(kBlockSize);
+        }
+        b->dirty = false;
         b->lastUse = ++tick_;
-        if (i == 0) *out = b.get();
+        if (i == 0) {
+            *out = b.get();
+            if (run == 1) target = b->data.data();
+        }
         blocks_[no + i] = std::move(b);
     }
+    if (start < diskSize_) {
+        Status s = file_->read(start, target, run * kBlockSize, &got);
+        if (!s.isOk()) {
+            for (uint64_t i = 0; i < run; ++i) blocks_.erase(no + i);
+            return s;
+        }
+    }
+    // Past the end of the file a block starts out as zeros.
+    if (got < run * kBlockSize) std::memset(target + got, 0, run * kBlockSize - got);
+    if (run > 1)
+        for (uint64_t i = 0; i < run; ++i)
+            std::memcpy(blocks_[no + i]->data.data(), readAhead_.data() + i * kBlockSize, kBlockSize);
     return Status::ok();
 }
 

@@ -89,6 +89,8 @@ class DbfFile {
         bool dirty = false;
     };
     std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
+    std::vector<std::unique_ptr<Block>> spare_;  // dropped blocks, kept for reuse
+    std::vector<char> readAhead_;
     uint64_t tick_ = 0;
     uint64_t lastMissed_ = UINT64_MAX;
 };

@@ -603,6 +603,16 @@ Status NtxIndex::current(const NtxCursor& c, std::string* key, uint32_t* rec) {
     return Status::ok();
 }
 
+Status NtxIndex::currentRec(const NtxCursor& c, uint32_t* rec) {
+    std::shared_ptr<Node> n;
+    Status s = load(c.path.back().page, &n);
+    if (!s.isOk()) return s;
+    int i = c.path.back().index;
+    if (i < 0 || i >= n->n) return corrupt("lost position");
+    *rec = n->rec[static_cast<size_t>(i)];
+    return Status::ok();
+}
+
 Status NtxIndex::find(NtxCursor* c, const char* key, uint32_t rec, bool* found) {
     const size_t k = static_cast<size_t>(keys_.keyLen());
     Status s = seek(c, key, k, true, rec);

@@ -90,6 +90,7 @@ class NtxIndex {
     // cursor then stands where the pair would go).
     Status find(NtxCursor* c, const char* key, uint32_t rec, bool* found);
     Status current(const NtxCursor& c, std::string* key, uint32_t* rec);
+    Status currentRec(const NtxCursor& c, uint32_t* rec);
 
     // Changes. Pages are written on flush().
     Status insert(const char* key, uint32_t rec);
