@@ -164,7 +164,7 @@ int takeCursor(DATA4* d) {
         return XB_EOF;
     }
     uint32_t rec = 0;
-    Status s = d->selected->index->currentRec(d->cursor, &rec);
+    Status s = d->selected->index->currentRec(&d->cursor, &rec);
     if (!s.isOk()) return fail(d, s);
     if (rec < 1 || rec > d->dbf->recordCount())
         return setError(d->c4, XB_ERR_INDEX,
@@ -1042,29 +1042,32 @@ int f4true(const FIELD4* f) {
 int f4assign(FIELD4* f, const char* text) {
     DATA4* d = f->data;
     const xbase::FieldDef& fd = def(f);
-    std::string t = text ? text : "";
+    if (text == nullptr) text = "";
+    const size_t n = std::strlen(text);
+    // The text without blanks around it.
+    size_t b = 0, e = n;
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    auto refuse = [&](const char* what) {
+        return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + text + "\" is not " + what);
+    };
     switch (fd.type) {
         case 'N':
         case 'F': {
             double v = 0;
-            if (!xbase::parseNumber(t.data(), t.size(), &v))
-                return setError(d->c4, XB_ERR_PARAM,
-                                d->alias + "." + fd.name + ": \"" + t + "\" is not a number");
-            if (t.find_first_not_of(' ') == std::string::npos) return assignBytes(f, "", 0);
+            if (!xbase::parseNumber(text, n, &v)) return refuse("a number");
+            if (b == e) return assignBytes(f, "", 0);
             return assignNumber(f, v);
         }
         case 'D': {
-            size_t b = t.find_first_not_of(' ');
-            if (b == std::string::npos) return assignBytes(f, "", 0);
-            std::string v = t.substr(b, t.find_last_not_of(' ') - b + 1);
-            if (v.size() != 8 || v.find_first_not_of("0123456789") != std::string::npos)
-                return setError(
-                    d->c4, XB_ERR_PARAM,
-                    d->alias + "." + fd.name + ": \"" + t + "\" is not a yyyymmdd date");
-            return assignBytes(f, v.data(), v.size());
+            if (b == e) return assignBytes(f, "", 0);
+            if (e - b != 8) return refuse("a yyyymmdd date");
+            for (size_t i = b; i < e; ++i)
+                if (text[i] < '0' || text[i] > '9') return refuse("a yyyymmdd date");
+            return assignBytes(f, text + b, 8);
         }
         case 'L': {
-            char c = t.empty() ? ' ' : t[0];
+            char c = n == 0 ? ' ' : text[0];
             char v;
             if (c == 'T' || c == 't' || c == 'Y' || c == 'y') {
                 v = 'T';
@@ -1073,14 +1076,11 @@ int f4assign(FIELD4* f, const char* text) {
             } else if (c == ' ' || c == '?') {
                 v = ' ';
             } else {
-                return setError(
-                    d->c4, XB_ERR_PARAM,
-                    d->alias + "." + fd.name + ": \"" + t + "\" is not a logical value");
+                return refuse("a logical value");
             }
             return assignBytes(f, &v, 1);
         }
-        default:
-            return assignBytes(f, t.data(), t.size());
+        default: return assignBytes(f, text, n);
     }
 }
 

@@ -253,12 +253,21 @@ Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& la
 }
 
 Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
+    if (no == lastNo_) {
+        last_->lastUse = ++tick_;
+        *out = last_;
+        return Status::ok();
+    }
     auto it = blocks_.find(no);
     if (it != blocks_.end()) {
         it->second->lastUse = ++tick_;
         *out = it->second.get();
+        lastNo_ = no;
+        last_ = *out;
         return Status::ok();
     }
+    lastNo_ = UINT64_MAX;
+    last_ = nullptr;
     if (blocks_.size() >= kMaxBlocks) {
         // Write everything changed first, so that what is dropped is clean.
         Status s = writeDirty();
@@ -314,6 +323,8 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
     if (run > 1)
         for (uint64_t i = 0; i < run; ++i)
             std::memcpy(blocks_[no + i]->data.data(), readAhead_.data() + i * kBlockSize, kBlockSize);
+    lastNo_ = no;
+    last_ = *out;
     return Status::ok();
 }
 
@@ -440,6 +451,8 @@ Status DbfFile::refresh() {
     Status s = flush();
     if (!s.isOk()) return s;
     blocks_.clear();
+    lastNo_ = UINT64_MAX;
+    last_ = nullptr;
     lastMissed_ = UINT64_MAX;
     uint64_t size = 0;
     s = file_->size(&size);
@@ -520,6 +533,8 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
 
     // From here on the new file is the table.
     blocks_.clear();
+    lastNo_ = UINT64_MAX;
+    last_ = nullptr;
     lastMissed_ = UINT64_MAX;
     file_.reset();
     s = fs_->open(path_, OpenMode::ReadWrite, &file_);
@@ -534,6 +549,8 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
 
 void DbfFile::close() {
     blocks_.clear();
+    lastNo_ = UINT64_MAX;
+    last_ = nullptr;
     file_.reset();
 }
 

@@ -90,6 +90,9 @@ class DbfFile {
     };
     std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
     std::vector<std::unique_ptr<Block>> spare_;  // dropped blocks, kept for reuse
+    // The block used last: records are mostly read one after another.
+    uint64_t lastNo_ = UINT64_MAX;
+    Block* last_ = nullptr;
     std::vector<char> readAhead_;
     uint64_t tick_ = 0;
     uint64_t lastMissed_ = UINT64_MAX;

@@ -36,8 +36,13 @@ std::string cString(const char* p, size_t max) {
 }
 
 // Offsets of the parts of a page, for a page that holds m items of a size.
-size_t itemBase(int m) {
-    return 2 + 2 * static_cast<size_t>(m + 1);
+size_t itemBase(int m) { return 2 + 2 * static_cast<size_t>(m + 1); }
+
+// Epochs are unique across all indexes, so a cursor can never mistake
+// another index's page for its own.
+uint64_t nextEpoch() {
+    static uint64_t epoch = 1;
+    return ++epoch;
 }
 
 }  // namespace
@@ -290,6 +295,7 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
 
 void NtxIndex::maybeEvict() {
     if (nodes_.size() <= kMaxNodes) return;
+    epoch_ = nextEpoch();
     // Dirty pages go to the file first; a failed write keeps them cached.
     if (!flush().isOk()) return;
     std::vector<std::pair<uint64_t, uint32_t>> ages;
@@ -419,6 +425,7 @@ Status NtxIndex::flush() {
 Status NtxIndex::refresh() {
     Status s = flush();
     if (!s.isOk()) return s;
+    epoch_ = nextEpoch();
     nodes_.clear();
     s = file_->size(&fileSize_);
     if (!s.isOk()) return s;
@@ -503,6 +510,7 @@ Status NtxIndex::first(NtxCursor* c) {
     maybeEvict();
     c->path.clear();
     c->steps = 0;
+    c->leaf = nullptr;
     return descendLeft(c, root_);
 }
 
@@ -510,6 +518,7 @@ Status NtxIndex::last(NtxCursor* c) {
     maybeEvict();
     c->path.clear();
     c->steps = 0;
+    c->leaf = nullptr;
     return descendRight(c, root_);
 }
 
@@ -530,6 +539,14 @@ Status NtxIndex::next(NtxCursor* c) {
     if (!c->valid()) return Status::ok();
     if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1))
         return corrupt("its pages form a loop");
+    if (c->leaf != nullptr && c->epoch == epoch_) {
+        const Node* leaf = static_cast<const Node*>(c->leaf);
+        if (c->path.back().index + 1 < leaf->n) {
+            ++c->path.back().index;
+            return Status::ok();
+        }
+    }
+    c->leaf = nullptr;
     std::shared_ptr<Node> n;
     Status s = load(c->path.back().page, &n);
     if (!s.isOk()) return s;
@@ -547,6 +564,7 @@ Status NtxIndex::next(NtxCursor* c) {
 
 Status NtxIndex::prev(NtxCursor* c) {
     if (!c->valid()) return Status::ok();
+    c->leaf = nullptr;
     if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1))
         return corrupt("its pages form a loop");
     std::shared_ptr<Node> n;
@@ -573,6 +591,7 @@ Status NtxIndex::seek(NtxCursor* c, const char* key, size_t len, bool useRec, ui
     maybeEvict();
     c->path.clear();
     c->steps = 0;
+    c->leaf = nullptr;
     const int k = keys_.keyLen();
     if (len > static_cast<size_t>(k)) len = static_cast<size_t>(k);
     uint32_t off = root_;
@@ -603,13 +622,23 @@ Status NtxIndex::current(const NtxCursor& c, std::string* key, uint32_t* rec) {
     return Status::ok();
 }
 
-Status NtxIndex::currentRec(const NtxCursor& c, uint32_t* rec) {
+Status NtxIndex::currentRec(NtxCursor* c, uint32_t* rec) {
+    const int i = c->path.back().index;
+    if (c->leaf != nullptr && c->epoch == epoch_) {
+        const Node* leaf = static_cast<const Node*>(c->leaf);
+        if (i >= 0 && i < leaf->n && leaf->off == c->path.back().page) {
+            *rec = leaf->rec[static_cast<size_t>(i)];
+            return Status::ok();
+        }
+    }
     std::shared_ptr<Node> n;
-    Status s = load(c.path.back().page, &n);
+    Status s = load(c->path.back().page, &n);
     if (!s.isOk()) return s;
-    int i = c.path.back().index;
     if (i < 0 || i >= n->n) return corrupt("lost position");
     *rec = n->rec[static_cast<size_t>(i)];
+    // The page stays cached until epoch_ moves on.
+    c->leaf = n->leaf() ? n.get() : nullptr;
+    c->epoch = epoch_;
     return Status::ok();
 }
 
@@ -651,6 +680,7 @@ Status NtxIndex::find(NtxCursor* c, const char* key, uint32_t rec, bool* found) 
 Status NtxIndex::insert(const char* key, uint32_t rec) {
     Status s = markWriting();
     if (!s.isOk()) return s;
+    epoch_ = nextEpoch();
     maybeEvict();
     const int k = keys_.keyLen();
     std::vector<NtxCursor::Step> path;
@@ -708,6 +738,7 @@ Status NtxIndex::insert(const char* key, uint32_t rec) {
 Status NtxIndex::remove(const char* key, uint32_t rec) {
     Status s = markWriting();
     if (!s.isOk()) return s;
+    epoch_ = nextEpoch();
     NtxCursor c;
     bool found = false;
     s = find(&c, key, rec, &found);

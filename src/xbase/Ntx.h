@@ -60,6 +60,10 @@ struct NtxCursor {
     };
     std::vector<Step> path;  // empty = no position (before the first or after the last)
     uint64_t steps = 0;      // keys passed since the last seek, to stop a looping damaged tree
+    // The leaf page the cursor stands in, while the index has not changed
+    // since (epoch): walking along a leaf then needs no page lookup.
+    const void* leaf = nullptr;
+    uint64_t epoch = 0;
     bool valid() const { return !path.empty(); }
 };
 
@@ -90,7 +94,7 @@ class NtxIndex {
     // cursor then stands where the pair would go).
     Status find(NtxCursor* c, const char* key, uint32_t rec, bool* found);
     Status current(const NtxCursor& c, std::string* key, uint32_t* rec);
-    Status currentRec(const NtxCursor& c, uint32_t* rec);
+    Status currentRec(NtxCursor* c, uint32_t* rec);
 
     // Changes. Pages are written on flush().
     Status insert(const char* key, uint32_t rec);
@@ -143,6 +147,7 @@ class NtxIndex {
     std::function<Status()> beforeWrite_;
     std::unordered_map<uint32_t, std::shared_ptr<Node>> nodes_;
     uint64_t tick_ = 0;
+    uint64_t epoch_ = 0;  // renewed whenever cached pages may change or go
 };
 
 // Collects the keys of a table's records and writes a new index file with

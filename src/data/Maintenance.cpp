@@ -1,0 +1,163 @@
+#include "data/Maintenance.h"
+
+#include <QString>
+
+#include "data/Prompts.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "xbase/FileSystem.h"
+
+namespace {
+
+struct RebuildStep {
+    const char* alias;
+    const char* files[4];  // whose absence triggers the rebuild at start-up
+    int progress;
+};
+
+const RebuildStep kSteps[] = {
+    {"ACC", {"AccTag.ntx", "Acc.cgp"}, 35},
+    {"ACCI", {"AccITag.ntx", "AccI.cgp"}, 45},
+    {"FOLDER", {"FolTag.ntx", "Folder.cgp"}, 50},
+    {"GSTEXP1", {"EDate.ntx", "EAcc.ntx", "GSTEXP1.cgp"}, 80},
+    {"GSTINC1", {"IncDate.ntx", "IncAcc.ntx", "GSTINC1.cgp"}, 100},
+};
+
+bool fileMissing(const char* name) {
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string& dir = code4directoryGet(EngineContext);
+    return !fs->exists(xbase::findFileNoCase(fs, dir, name));
+}
+
+// Keeps the engine's settings for the length of an operation.
+struct EngineSettings {
+    EngineSettings(int autoOpen, int safety, int accessMode)
+        : oldAuto(code4autoOpen(EngineContext, autoOpen)),
+          oldSafety(code4safety(EngineContext, safety)),
+          oldAccess(code4accessMode(EngineContext, accessMode)) {}
+    ~EngineSettings() {
+        code4autoOpen(EngineContext, oldAuto);
+        code4safety(EngineContext, oldSafety);
+        code4accessMode(EngineContext, oldAccess);
+    }
+    int oldAuto, oldSafety, oldAccess;
+};
+
+void zapAll(DATA4* d, bool* erased) {
+    int rc = d4zap(d, 1, d4recCountDo(d));
+    if (erased) *erased = rc == 0;
+    if (rc != 0) TakeEngineError();
+}
+
+}  // namespace
+
+bool IndexFilesUsable(const char* alias) {
+    const TableSchema* schema = FindTable(alias);
+    if (schema == nullptr) return false;
+    EngineSettings settings(1, 1, 0);
+    DATA4* d = d4open(EngineContext, alias);
+    bool usable = d != nullptr;
+    if (d != nullptr) {
+        int old = code4errTagName(EngineContext, 0);
+        for (const TAG4INFO& t : schema->tags)
+            if (t.name != nullptr && d4tag(d, t.name) == nullptr) usable = false;
+        code4errTagName(EngineContext, old);
+        d4close(d);
+    }
+    // What made the open fail is the reason for the rebuild, not an error to report.
+    code4errorCode(EngineContext, 0);
+    return usable;
+}
+
+void RebuildIndexes(bool onlyMissing) {
+    std::vector<bool> needed;
+    for (const RebuildStep& step : kSteps) {
+        bool need = !onlyMissing;
+        for (const char* f : step.files)
+            if (f != nullptr && fileMissing(f)) need = true;
+        // A file that is there but cannot be used is as good as missing:
+        // without this the program could never open the table again.
+        if (!need && onlyMissing) need = !IndexFilesUsable(step.alias);
+        needed.push_back(need);
+    }
+    EngineSettings settings(0, 0, 1);
+    if (!onlyMissing) {
+        ShowStatus("Rebuilding Indexes");
+        ShowProgress(20);
+    }
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        const RebuildStep& step = kSteps[i];
+        if (needed[i]) {
+            const TableSchema* schema = FindTable(step.alias);
+            DATA4* d = d4open(EngineContext, step.alias);
+            if (error4exitTest(EngineContext) != 0 || d == nullptr) return;
+            i4create(d, schema->groupName, schema->tags.data());
+            code4close(EngineContext);
+            if (error4exitTest(EngineContext) != 0) return;
+        }
+        if (!onlyMissing) ShowProgress(step.progress);
+    }
+    if (!onlyMissing) ShowStatus("");
+}
+
+void PackTable(const char* alias) {
+    EngineSettings settings(1, 1, 1);
+    DATA4* d = d4open(EngineContext, alias);
+    if (d == nullptr || code4errorCode(EngineContext, 0) < 0) {
+        code4errorCode(EngineContext, 0);
+        return;
+    }
+    int rc = d4pack(d);
+    if (rc != 0) TakeEngineError();
+    if (d4close(d) != 0) TakeEngineError();
+    // A pack that failed after the table was rewritten leaves tags that
+    // must be made again before the table can be used.
+    if (rc != 0 && !IndexFilesUsable(alias)) RecreateIndexes(alias);
+}
+
+void PackAll() {
+    int old = code4accessMode(EngineContext, 1);
+    ShowStatus("Packing Data Files");
+    ShowProgress(10);
+    PackTable("GSTINC1");
+    ShowProgress(40);
+    PackTable("FOLDER");
+    ShowProgress(50);
+    PackTable("GSTEXP1");
+    ShowProgress(90);
+    PackTable("ACC");
+    ShowProgress(95);
+    PackTable("ACCI");
+    ShowProgress(100);
+    ShowStatus("");
+    code4accessMode(EngineContext, old);
+}
+
+void EraseAllData() {
+    auto ok = [](const char* question) {
+        return ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
+    };
+    bool incomeErased = false, expensesErased = false;
+    if (ok("ERASE ALL INCOME DATA?") && OpenGSTINC1()) {
+        zapAll(GSTINC1.data, &incomeErased);
+        d4close(GSTINC1.data);
+        GSTINC1.data = nullptr;
+    }
+    if (ok("ERASE ALL EXPENSE DATA?") && OpenGSTEXP1()) {
+        zapAll(GSTEXP1.data, &expensesErased);
+        d4close(GSTEXP1.data);
+        GSTEXP1.data = nullptr;
+    }
+    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?") && OpenACCI()) {
+        zapAll(ACCI.data, nullptr);
+        code4close(EngineContext);
+    }
+    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?") && OpenACC()) {
+        zapAll(ACC.data, nullptr);
+        code4close(EngineContext);
+    }
+    if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?") && OpenFOLDER()) {
+        zapAll(FOLDER.data, nullptr);
+        code4close(EngineContext);
+    }
+}

@@ -1,0 +1,25 @@
+// File-level maintenance of the data tables: index rebuild, pack and the
+// erasing of the sample data. Each runs while no table is open and leaves
+// every table closed and the engine in its normal settings.
+#pragma once
+
+// Recreates the index groups and tag files of the five data tables: all of
+// them, with progress in the status line, or (onlyMissing, at start-up) only
+// those of tables whose index files are missing, or that exist but cannot be
+// read as valid tags of their table. An engine error ends the program.
+void RebuildIndexes(bool onlyMissing);
+
+// True when the table's index files are all present and open as valid tags
+// of the table (its group is clean and lists every tag the program uses).
+bool IndexFilesUsable(const char* alias);
+
+// Physically removes the records marked deleted from every data table, with
+// progress in the status line.
+void PackAll();
+// Packs one table; a table that cannot be opened is left alone.
+void PackTable(const char* alias);
+
+// Empties the data tables after a row of confirmations: income, expenses,
+// then the account definitions whose records went, then the folders when
+// both record tables were emptied.
+void EraseAllData();
