@@ -110,10 +110,15 @@ Status markGroupOpen(DATA4* d) {
     return s;
 }
 
+// Keeps the record as the table holds it before its first change, for the
+// keys it had (reading a record needs no copy).
+void beginChange(DATA4* d) {
+    if (!d->changed) d->orig = d->buf;
+}
+
 Status loadRecord(DATA4* d, uint32_t recNo) {
     Status s = d->dbf->read(recNo, d->buf.data());
     if (!s.isOk()) return s;
-    d->orig = d->buf;
     d->recNo = recNo;
     d->eof = d->bof = false;
     d->changed = d->isNew = false;
@@ -147,7 +152,6 @@ Status flushRecord(DATA4* d) {
             if (!s.isOk()) return s;
         }
     }
-    d->orig = d->buf;
     d->changed = d->isNew = false;
     d->cursorValid = false;
     return Status::ok();
@@ -739,12 +743,14 @@ int d4appendBlank(DATA4* d) {
 
 void d4delete(DATA4* d) {
     if (d->recNo == 0 || d->buf[0] == '*') return;
+    beginChange(d);
     d->buf[0] = '*';
     d->changed = true;
 }
 
 void d4recall(DATA4* d) {
     if (d->recNo == 0 || d->buf[0] != '*') return;
+    beginChange(d);
     d->buf[0] = ' ';
     d->changed = true;
 }
@@ -968,6 +974,7 @@ int assignBytes(FIELD4* f, const char* text, size_t n) {
     if (d->recNo == 0)
         return setError(d->c4, XB_ERR_RECNO, d->alias + ": no current record to change");
     const xbase::FieldDef& fd = def(f);
+    beginChange(d);
     char* p = d->buf.data() + fd.offset;
     size_t len = static_cast<size_t>(fd.len);
     std::memset(p, ' ', len);
@@ -1021,6 +1028,18 @@ double f4double2(const FIELD4* f) {
 }
 
 long f4long(const FIELD4* f) {
+    // Whole numbers, the usual content, are read without going through a double.
+    const char* p = bytes(f);
+    const char* e = p + def(f).len;
+    while (p < e && *p == ' ') ++p;
+    bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    long whole = 0;
+    const char* digits = p;
+    while (p < e && *p >= '0' && *p <= '9' && p - digits < 18) whole = whole * 10 + (*p++ - '0');
+    const char* q = p;
+    while (q < e && *q == ' ') ++q;
+    if (q == e && (p > digits || !negative)) return negative ? -whole : whole;
     double v = std::trunc(f4double2(f));
     if (v > static_cast<double>(LONG_MAX)) return LONG_MAX;
     if (v < static_cast<double>(LONG_MIN)) return LONG_MIN;

@@ -252,69 +252,78 @@ Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& la
     return Status::ok();
 }
 
+void DbfFile::clearCache() {
+    slot_.clear();
+    pool_.clear();
+    free_.clear();
+    dirtyCount_ = 0;
+    lastMissed_ = UINT64_MAX;
+}
+
 Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
-    if (no == lastNo_) {
-        last_->lastUse = ++tick_;
-        *out = last_;
+    if (Block* b = cached(no)) {
+        b->lastUse = ++tick_;
+        *out = b;
         return Status::ok();
     }
-    auto it = blocks_.find(no);
-    if (it != blocks_.end()) {
-        it->second->lastUse = ++tick_;
-        *out = it->second.get();
-        lastNo_ = no;
-        last_ = *out;
-        return Status::ok();
-    }
-    lastNo_ = UINT64_MAX;
-    last_ = nullptr;
-    if (blocks_.size() >= kMaxBlocks) {
-        // Write everything changed first, so that what is dropped is clean.
+    if (free_.empty() && pool_.size() >= kMaxBlocks) {
+        // Write everything changed first, so that what is dropped is clean;
+        // then drop the quarter used longest ago.
         Status s = writeDirty();
         if (!s.isOk()) return s;
-        std::vector<std::pair<uint64_t, uint64_t>> ages;
-        ages.reserve(blocks_.size());
-        for (auto& b : blocks_) ages.emplace_back(b.second->lastUse, b.first);
-        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(ages.size() / 4), ages.end());
-        for (size_t i = 0; i < ages.size() / 4; ++i) {
-            auto victim = blocks_.find(ages[i].second);
-            spare_.push_back(std::move(victim->second));
-            blocks_.erase(victim);
+        std::vector<std::pair<uint64_t, Block*>> ages;
+        ages.reserve(pool_.size());
+        for (auto& b : pool_)
+            if (b->no != UINT64_MAX) ages.emplace_back(b->lastUse, b.get());
+        size_t drop = std::max<size_t>(1, ages.size() / 4);
+        std::nth_element(ages.begin(), ages.begin() + static_cast<long>(drop - 1), ages.end());
+        for (size_t i = 0; i < drop; ++i) {
+            Block* b = ages[i].second;
+            slot_[b->no] = nullptr;
+            b->no = UINT64_MAX;
+            free_.push_back(b);
         }
     }
     // Reading along the file: fetch several blocks with one read.
     uint64_t run = 1;
     if (!forWrite && lastMissed_ != UINT64_MAX && no == lastMissed_ + 1) run = kReadAhead;
-    while (run > 1 && (blocks_.count(no + run - 1) || (no + run - 1) * kBlockSize >= diskSize_)) --run;
+    while (run > 1 && (cached(no + run - 1) || (no + run - 1) * kBlockSize >= diskSize_)) --run;
+    run = std::min<uint64_t>(run, free_.size() + (kMaxBlocks - pool_.size()));
+    if (run == 0) run = 1;
     lastMissed_ = no + run - 1;
+    if (slot_.size() < no + run) slot_.resize(std::max<uint64_t>(no + run, slot_.size() + slot_.size() / 2), nullptr);
+    std::vector<Block*> taken;
+    for (uint64_t i = 0; i < run; ++i) {
+        Block* b;
+        if (!free_.empty()) {
+            b = free_.back();
+            free_.pop_back();
+        } else {
+            pool_.push_back(std::make_unique<Block>());
+            b = pool_.back().get();
+            b->data.resize(kBlockSize);
+        }
+        b->no = no + i;
+        b->dirty = false;
+        b->lastUse = ++tick_;
+        slot_[no + i] = b;
+        taken.push_back(b);
+    }
     const uint64_t start = no * kBlockSize;
-    size_t got = 0;
-    char* target = nullptr;
+    char* target = taken[0]->data.data();
     if (run > 1) {
         readAhead_.resize(run * kBlockSize);
         target = readAhead_.data();
     }
-    for (uint64_t i = 0; i < run; ++i) {
-        std::unique_ptr<Block> b;
-        if (!spare_.empty()) {
-            b = std::move(spare_.back());
-            spare_.pop_back();
-        } else {
-            b = std::make_unique<Block>();
-            b->data.resize(kBlockSize);
-        }
-        b->dirty = false;
-        b->lastUse = ++tick_;
-        if (i == 0) {
-            *out = b.get();
-            if (run == 1) target = b->data.data();
-        }
-        blocks_[no + i] = std::move(b);
-    }
+    size_t got = 0;
     if (start < diskSize_) {
         Status s = file_->read(start, target, run * kBlockSize, &got);
         if (!s.isOk()) {
-            for (uint64_t i = 0; i < run; ++i) blocks_.erase(no + i);
+            for (Block* b : taken) {
+                slot_[b->no] = nullptr;
+                b->no = UINT64_MAX;
+                free_.push_back(b);
+            }
             return s;
         }
     }
@@ -322,9 +331,8 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
     if (got < run * kBlockSize) std::memset(target + got, 0, run * kBlockSize - got);
     if (run > 1)
         for (uint64_t i = 0; i < run; ++i)
-            std::memcpy(blocks_[no + i]->data.data(), readAhead_.data() + i * kBlockSize, kBlockSize);
-    lastNo_ = no;
-    last_ = *out;
+            std::memcpy(taken[i]->data.data(), readAhead_.data() + i * kBlockSize, kBlockSize);
+    *out = taken[0];
     return Status::ok();
 }
 
@@ -354,7 +362,7 @@ Status DbfFile::writeBytes(uint64_t offset, const char* buf, size_t n) {
         Status s = block(no, true, &b);
         if (!s.isOk()) return s;
         std::memcpy(b->data.data() + in, buf, take);
-        b->dirty = true;
+        markDirty(b);
         buf += take;
         offset += take;
         n -= take;
@@ -392,12 +400,16 @@ Status DbfFile::append(const char* buf) {
 }
 
 Status DbfFile::writeDirty() {
-    std::vector<uint64_t> dirty;
-    for (auto& b : blocks_)
-        if (b.second->dirty) dirty.push_back(b.first);
-    if (dirty.empty()) return Status::ok();
+    if (dirtyCount_ == 0) return Status::ok();
+    std::vector<Block*> dirty;
+    for (auto& b : pool_)
+        if (b->dirty && b->no != UINT64_MAX) dirty.push_back(b.get());
+    if (dirty.empty()) {
+        dirtyCount_ = 0;
+        return Status::ok();
+    }
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
-    std::sort(dirty.begin(), dirty.end());
+    std::sort(dirty.begin(), dirty.end(), [](const Block* a, const Block* b) { return a->no < b->no; });
     uint64_t logicalEnd = headerLength_ + count_ * static_cast<uint64_t>(layout_.recordLength) + 1;
     uint64_t end = std::max(logicalEnd, diskSize_);
     std::vector<char> run;
@@ -405,21 +417,21 @@ Status DbfFile::writeDirty() {
     while (i < dirty.size()) {
         size_t j = i;
         run.clear();
-        while (j < dirty.size() && dirty[j] == dirty[i] + (j - i) && run.size() < kStreamChunk) {
-            const auto& d = blocks_[dirty[j]]->data;
-            run.insert(run.end(), d.begin(), d.end());
+        while (j < dirty.size() && dirty[j]->no == dirty[i]->no + (j - i) && run.size() < kStreamChunk) {
+            run.insert(run.end(), dirty[j]->data.begin(), dirty[j]->data.end());
             ++j;
         }
-        uint64_t start = dirty[i] * kBlockSize;
+        uint64_t start = dirty[i]->no * kBlockSize;
         uint64_t len = std::min<uint64_t>(run.size(), end > start ? end - start : 0);
         if (len > 0) {
             Status s = file_->write(start, run.data(), static_cast<size_t>(len));
             if (!s.isOk()) return s;
             diskSize_ = std::max(diskSize_, start + len);
         }
-        for (size_t k = i; k < j; ++k) blocks_[dirty[k]]->dirty = false;
+        for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
         i = j;
     }
+    dirtyCount_ = 0;
     return Status::ok();
 }
 
@@ -432,8 +444,7 @@ Status DbfFile::writeHeader() {
     if (!s.isOk()) return s;
     std::memcpy(&headerBytes_[0], h, 8);
     // Keep a cached copy of the first block the same as the file.
-    auto it = blocks_.find(0);
-    if (it != blocks_.end()) std::memcpy(it->second->data.data(), h, 8);
+    if (Block* b = cached(0)) std::memcpy(b->data.data(), h, 8);
     countOnDisk_ = count_;
     headerDirty_ = false;
     return Status::ok();
@@ -450,9 +461,7 @@ Status DbfFile::flush() {
 Status DbfFile::refresh() {
     Status s = flush();
     if (!s.isOk()) return s;
-    blocks_.clear();
-    lastNo_ = UINT64_MAX;
-    last_ = nullptr;
+    clearCache();
     lastMissed_ = UINT64_MAX;
     uint64_t size = 0;
     s = file_->size(&size);
@@ -532,9 +541,7 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
     fs_->syncDir(dirName(path_));
 
     // From here on the new file is the table.
-    blocks_.clear();
-    lastNo_ = UINT64_MAX;
-    last_ = nullptr;
+    clearCache();
     lastMissed_ = UINT64_MAX;
     file_.reset();
     s = fs_->open(path_, OpenMode::ReadWrite, &file_);
@@ -548,9 +555,7 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
 }
 
 void DbfFile::close() {
-    blocks_.clear();
-    lastNo_ = UINT64_MAX;
-    last_ = nullptr;
+    clearCache();
     file_.reset();
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "xbase/FileSystem.h"
@@ -85,14 +84,23 @@ class DbfFile {
 
     struct Block {
         std::vector<char> data;
+        uint64_t no = UINT64_MAX;  // block number; UINT64_MAX while free
         uint64_t lastUse = 0;
         bool dirty = false;
     };
-    std::unordered_map<uint64_t, std::unique_ptr<Block>> blocks_;
-    std::vector<std::unique_ptr<Block>> spare_;  // dropped blocks, kept for reuse
-    // The block used last: records are mostly read one after another.
-    uint64_t lastNo_ = UINT64_MAX;
-    Block* last_ = nullptr;
+    Block* cached(uint64_t no) const { return no < slot_.size() ? slot_[no] : nullptr; }
+    void markDirty(Block* b) {
+        if (!b->dirty) {
+            b->dirty = true;
+            ++dirtyCount_;
+        }
+    }
+    void clearCache();
+    // The cache: blocks by number, every block allocated, and those free.
+    std::vector<Block*> slot_;
+    std::vector<std::unique_ptr<Block>> pool_;
+    std::vector<Block*> free_;
+    size_t dirtyCount_ = 0;
     std::vector<char> readAhead_;
     uint64_t tick_ = 0;
     uint64_t lastMissed_ = UINT64_MAX;
