@@ -1,0 +1,42 @@
+#include "app/AboutU.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QIcon>
+#include <QVBoxLayout>
+
+#include "app/MainState.h"
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("TAboutForm");
+    setWindowTitle("About");
+    // No window buttons: the splash closes itself and the about box through OK.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    auto* logo = new QLabel(this);
+    logo->setObjectName("Image1");
+    logo->setPixmap(QIcon(":/icons/logo.svg").pixmap(160, 160));
+    logo->setFixedSize(160, 160);
+    layout->addWidget(logo, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(this);
+    text->setObjectName("Label1");
+    text->setAlignment(Qt::AlignCenter);
+    text->setText("A cash book for a small business that accounts for GST or VAT.");
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    Button1 = new QPushButton("OK", this);
+    Button1->setObjectName("Button1");
+    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedWidth(340);
+}
+
+void TAboutForm::FormShow() {
+    setWindowTitle("About Tallywick " + VersionText);
+    Button1->setVisible(!SplashMode);
+}
+
+void TAboutForm::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}

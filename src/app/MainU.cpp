@@ -1,0 +1,795 @@
+#include "app/MainU.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/AboutU.h"
+#include "app/MainState.h"
+#include "data/AppLocale.h"
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/Prompts.h"
+#include "data/Settings.h"
+#include "data/dbFiles.h"
+#include "platform/MaskEdit.h"
+#include "platform/Platform.h"
+#include "platform/QtDates.h"
+#include "reports/RptUtil.h"
+#include "xbase/FileSystem.h"
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+// Month lengths for the fiscal-year start: February always has 28 days.
+int FiscalMonthLength(int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return (month >= 1 && month <= 12) ? days[month - 1] : 0;
+}
+
+// The whole number in a field's text, as the setup fields read it; a text
+// that is no number is reported as the platform reports it.
+bool WholeNumber(const QString& text, int* value) {
+    QString t = text.trimmed();
+    bool ok = false;
+    int v = t.toInt(&ok);
+    if (!ok) {
+        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid integer value.").arg(t), BtnOk);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+QToolButton* Picture(QWidget* parent, const char* name, const char* icon, const QString& caption,
+                     const QString& hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(QIcon(QString(":/icons/%1.svg").arg(icon)));
+    b->setIconSize(QSize(48, 48));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumSize(104, 84);
+    return b;
+}
+
+QPushButton* HelpButton(QWidget* parent, const char* name) {
+    auto* b = new QPushButton(QIcon(":/icons/help.svg"), "&Help", parent);
+    b->setObjectName(name);
+    return b;
+}
+
+bool DataFilesPresent() {
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = QDir::currentPath().toStdString();
+    for (const char* f : {"ZORN1.dbf", "ACC.dbf", "GSTEXP1.dbf", "FOLDER.dbf", "GSTINC1.dbf", "ACCI.dbf"})
+        if (!fs->exists(xbase::findFileNoCase(fs, dir, f))) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- Progress panel -----------------------------------------------------------
+
+ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("ProgressPanel");
+    setFixedWidth(110);
+    setMinimumHeight(18);
+}
+
+void ProgressPanel::resizeEvent(QResizeEvent* event) {
+    QPixmap next(size());
+    next.fill(palette().color(QPalette::Window));
+    if (!canvas_.isNull()) {
+        QPainter p(&next);
+        p.drawPixmap(0, 0, canvas_);
+    }
+    canvas_ = next;
+    QWidget::resizeEvent(event);
+}
+
+void ProgressPanel::setProgress(int percent) {
+    if (canvas_.size() != size()) {
+        canvas_ = QPixmap(size());
+        canvas_.fill(palette().color(QPalette::Window));
+    }
+    progress_ = percent;
+    QPainter p(&canvas_);
+    // The bar runs from x = 5, p pixels long, from y = 3 to the bar's height - 1.
+    if (percent > 0) {
+        p.fillRect(QRect(QPoint(5, 3), QPoint(5 + percent - 1, height() - 2)), Qt::blue);
+    } else {
+        p.fillRect(QRect(QPoint(5, 3), QPoint(104, height() - 2)), QColor(192, 192, 192));
+    }
+    p.end();
+    repaint();
+}
+
+void ProgressPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, canvas_);
+}
+
+// ---- Main window ----------------------------------------------------------------
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
+    FormMain = this;
+    setObjectName("TFormMain");
+    setWindowTitle("Tallywick");
+    setWindowIcon(QIcon(":/icons/app.svg"));
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->addTab(buildIncomePage(), "Income and Expenses");
+    PageControl1->addTab(buildReportPage(), "Report Generation");
+    PageControl1->addTab(buildSetupPage(), "Program Setup");
+    PageControl1->addTab(buildMaintenancePage(), "File Maintenance");
+    setCentralWidget(PageControl1);
+    buildMenus();
+
+    ProgressBar = new ProgressPanel(this);
+    StatusText = new QLabel(this);
+    StatusText->setObjectName("StatusText");
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->addWidget(ProgressBar);
+    statusBar()->addWidget(StatusText, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { Platform().showHelpTopic(10); });
+
+    AboutForm = new TAboutForm(this);
+    SetStatusSink(this);
+    resize(640, 420);
+}
+
+TFormMain::~TFormMain() {
+    SetStatusSink(nullptr);
+    if (FormMain == this) FormMain = nullptr;
+}
+
+QWidget* TFormMain::buildIncomePage() {
+    auto* page = new QWidget(this);
+    page->setObjectName("TabIncome");
+    auto* grid = new QGridLayout(page);
+    BtnIncome = Picture(page, "BtnIncome", "income", "Income", "Add, Edit or Delete Income");
+    BtnAccountI = Picture(page, "BtnAccountI", "incomeaccounts", "Income Accounts",
+                          "Setup Income Accounts (classifications)");
+    BtnFolders = Picture(page, "BtnFolders", "folders", "Folders", "Setup Folders (Income/Expense Groups)");
+    BtnAccountE = Picture(page, "BtnAccountE", "expenseaccounts", "Expense Accounts",
+                          "Setup Expense Accounts (Classifications)");
+    BtnExpense = Picture(page, "BtnExpense", "expense", "Expenses", "Add, Edit or Delete Expenses");
+    BtnImport = Picture(page, "BtnImport", "import", "Import", "Import Income Data from Quorvin's Pelvo or Marrek program.");
+    BtnRateChange = Picture(page, "BtnRateChange", "ratechange", "Rate Change", "Adjust rate based expense amounts.");
+    grid->addWidget(BtnIncome, 0, 0);
+    grid->addWidget(BtnAccountI, 0, 1);
+    grid->addWidget(BtnFolders, 0, 2);
+    grid->addWidget(BtnAccountE, 0, 3);
+    grid->addWidget(BtnExpense, 0, 4);
+    grid->addWidget(BtnImport, 1, 0);
+    grid->addWidget(BtnRateChange, 1, 1);
+    auto* label = new QLabel("Default Folder", page);
+    label->setObjectName("Label1");
+    FolderCBox = new QComboBox(page);
+    FolderCBox->setObjectName("FolderCBox");
+    FolderCBox->setToolTip("Change to limit view to a single folder");
+    FolderCBox->setMinimumContentsLength(30);
+    FolderCBox->installEventFilter(this);
+    label->setBuddy(FolderCBox);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(label);
+    folderRow->addWidget(FolderCBox, 1);
+    grid->addLayout(folderRow, 2, 0, 1, 4);
+    BitBtn1 = HelpButton(page, "BitBtn1");
+    grid->addWidget(BitBtn1, 2, 4);
+    grid->setRowStretch(3, 1);
+
+    connect(BtnIncome, &QToolButton::clicked, this, &TFormMain::BtnIncomeClick);
+    connect(BtnExpense, &QToolButton::clicked, this, &TFormMain::BtnExpenseClick);
+    connect(BtnAccountI, &QToolButton::clicked, this, &TFormMain::BtnAccountIClick);
+    connect(BtnAccountE, &QToolButton::clicked, this, &TFormMain::BtnAccountEClick);
+    connect(BtnFolders, &QToolButton::clicked, this, &TFormMain::BtnFoldersClick);
+    connect(BtnImport, &QToolButton::clicked, this, &TFormMain::BtnImportClick);
+    connect(BtnRateChange, &QToolButton::clicked, this, &TFormMain::BtnRateChangeClick);
+    connect(FolderCBox, QOverload<int>::of(&QComboBox::activated), this, &TFormMain::FolderCBoxChange);
+    connect(BitBtn1, &QPushButton::clicked, this, [] { Platform().showHelpTopic(500); });
+    return page;
+}
+
+QWidget* TFormMain::buildReportPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName("TabReports");
+    auto* grid = new QGridLayout(page);
+    BtnIncRpt = Picture(page, "BtnIncRpt", "incomereport", "Income Reports", "Income reports");
+    BtnProfRpt = Picture(page, "BtnProfRpt", "profitreport", "Profit Reports", "Profit reports");
+    BtnGLRpt = Picture(page, "BtnGLRpt", "glreport", "General Ledger", "General ledger report");
+    BtnExpRpt = Picture(page, "BtnExpRpt", "expensereport", "Expense Reports", "Expense reports");
+    grid->addWidget(BtnIncRpt, 0, 0);
+    grid->addWidget(BtnProfRpt, 0, 1);
+    grid->addWidget(BtnGLRpt, 0, 2);
+    grid->addWidget(BtnExpRpt, 0, 3);
+    BtnGSTSRpt = new QPushButton("GST Summary", page);
+    BtnGSTSRpt->setObjectName("BtnGSTSRpt");
+    grid->addWidget(BtnGSTSRpt, 1, 0);
+    auto* from = new QLabel("Report From:", page);
+    DateTimePicker1 = new QDateEdit(page);
+    DateTimePicker1->setObjectName("DateTimePicker1");
+    DateTimePicker1->setCalendarPopup(true);
+    auto* through = new QLabel("Through:", page);
+    DateTimePicker2 = new QDateEdit(page);
+    DateTimePicker2->setObjectName("DateTimePicker2");
+    DateTimePicker2->setCalendarPopup(true);
+    from->setBuddy(DateTimePicker1);
+    through->setBuddy(DateTimePicker2);
+    auto* period = new QHBoxLayout;
+    period->addWidget(from);
+    period->addWidget(DateTimePicker1);
+    period->addSpacing(16);
+    period->addWidget(through);
+    period->addWidget(DateTimePicker2);
+    period->addStretch(1);
+    grid->addLayout(period, 2, 0, 1, 4);
+    BitBtn3 = HelpButton(page, "BitBtn3");
+    grid->addWidget(BitBtn3, 3, 3);
+    grid->setRowStretch(4, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName("PopupMenu3");
+    struct Entry {
+        QMenu* menu;
+        const char* text;
+        const char* which;
+    } entries[] = {
+        {PopupMenu1, "Expense &Summary", "ExpenseSummary"}, {PopupMenu1, "Expense &Detail", "ExpenseDetail"},
+        {PopupMenu1, "&Account Detail", "ExpenseAccountDetail"}, {PopupMenu1, "&Chart of Accounts", "ExpenseChart"},
+        {PopupMenu2, "Income &Summary", "IncomeSummary"},   {PopupMenu2, "Income &Detail", "IncomeDetail"},
+        {PopupMenu2, "&Account Detail", "IncomeAccountDetail"}, {PopupMenu2, "&Chart of Accounts", "IncomeChart"},
+        {PopupMenu3, "&Weekly Profit", "WeeklyProfit"},     {PopupMenu3, "&Monthly Profit", "MonthlyProfit"},
+    };
+    for (const Entry& e : entries) {
+        QAction* a = e.menu->addAction(e.text);
+        a->setObjectName(e.which);
+        QString which = e.which;
+        connect(a, &QAction::triggered, this, [this, which] { ReportEntry(which); });
+    }
+    connect(BtnIncRpt, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+    connect(BtnExpRpt, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
+    connect(BtnProfRpt, &QToolButton::clicked, this, [this] { PopupMenu3->popup(QCursor::pos()); });
+    connect(BtnGLRpt, &QToolButton::clicked, this, &TFormMain::BtnGLRptClick);
+    connect(BtnGSTSRpt, &QPushButton::clicked, this, &TFormMain::BtnGSTSRptClick);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormMain::DateTimePicker1Change);
+    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &TFormMain::DateTimePicker2Change);
+    connect(DateTimePicker1, &QDateEdit::editingFinished, this, &TFormMain::DateTimePicker1Change);
+    connect(DateTimePicker2, &QDateEdit::editingFinished, this, &TFormMain::DateTimePicker2Change);
+    connect(BitBtn3, &QPushButton::clicked, this, [] { Platform().showHelpTopic(600); });
+    return page;
+}
+
+QWidget* TFormMain::buildSetupPage() {
+    auto* page = new QWidget(this);
+    page->setObjectName("TabSetup");
+    auto* grid = new QGridLayout(page);
+    BtnFont = new QPushButton("Report Font", page);
+    BtnFont->setObjectName("BtnFont");
+    BtnFont->setToolTip("Change font used in reports.");
+    Edit1 = new QLineEdit(page);
+    Edit1->setObjectName("Edit1");
+    Edit1->setReadOnly(true);
+    BtnPSetup = new QPushButton("Page Setup", page);
+    BtnPSetup->setObjectName("BtnPSetup");
+    BtnPSetup->setToolTip("Change page layout/printer.");
+    Edit2 = new QLineEdit(page);
+    Edit2->setObjectName("Edit2");
+    Edit2->setReadOnly(true);
+    grid->addWidget(BtnFont, 0, 0);
+    grid->addWidget(Edit1, 0, 1, 1, 3);
+    grid->addWidget(BtnPSetup, 1, 0);
+    grid->addWidget(Edit2, 1, 1, 1, 3);
+
+    GroupBox1 = new QGroupBox("  Fiscal Year Setup  ", page);
+    GroupBox1->setObjectName("GroupBox1");
+    auto* fy = new QGridLayout(GroupBox1);
+    MaskEdit3 = new MaskEdit("!99;1;_", GroupBox1);
+    MaskEdit3->setObjectName("MaskEdit3");
+    MaskEdit4 = new MaskEdit("!99;1;_", GroupBox1);
+    MaskEdit4->setObjectName("MaskEdit4");
+    auto* month = new QLabel("Start Month:", GroupBox1);
+    auto* day = new QLabel("Start Day:", GroupBox1);
+    month->setBuddy(MaskEdit3);
+    day->setBuddy(MaskEdit4);
+    fy->addWidget(month, 0, 0);
+    fy->addWidget(MaskEdit3, 0, 1);
+    fy->addWidget(day, 1, 0);
+    fy->addWidget(MaskEdit4, 1, 1);
+    grid->addWidget(GroupBox1, 2, 0, 2, 2);
+
+    auto* taxLabel = new QLabel("Tax String", page);
+    Edit3 = new QLineEdit(page);
+    Edit3->setObjectName("Edit3");
+    Edit3->setMaxLength(59);
+    taxLabel->setBuddy(Edit3);
+    Label6 = new QLabel("GST Rate", page);
+    Label6->setObjectName("Label6");
+    MaskEdit5 = new MaskEdit(page);
+    MaskEdit5->setObjectName("MaskEdit5");
+    Label6->setBuddy(MaskEdit5);
+    Label7 = new QLabel("Percent", page);
+    Label7->setObjectName("Label7");
+    grid->addWidget(taxLabel, 2, 2);
+    grid->addWidget(Edit3, 2, 3);
+    grid->addWidget(Label6, 3, 2);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(MaskEdit5);
+    rateRow->addWidget(Label7);
+    rateRow->addStretch(1);
+    grid->addLayout(rateRow, 3, 3);
+    BitBtn4 = HelpButton(page, "BitBtn4");
+    grid->addWidget(BitBtn4, 4, 3, Qt::AlignRight);
+    grid->setRowStretch(5, 1);
+
+    connect(BtnFont, &QPushButton::clicked, this, &TFormMain::BtnFontClick);
+    connect(BtnPSetup, &QPushButton::clicked, this, &TFormMain::BtnPSetupClick);
+    connect(MaskEdit3, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit3Exit);
+    connect(MaskEdit4, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit4Exit);
+    connect(Edit3, &QLineEdit::editingFinished, this, &TFormMain::Edit3Exit);
+    connect(MaskEdit5, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit5Exit);
+    MaskEdit5->setKeyHandler([this](MaskEdit& edit, const QKeyEvent& key) {
+        if (!key.text().isEmpty() && key.text().at(0) == AppLocale().decimalSeparator) {
+            QString laid;
+            if (!ReformatAmountText(edit.text(), "%7.4f", &laid)) return MaskEdit::KeyAction::Swallow;
+            edit.setText(laid);
+        }
+        colourRate();
+        return MaskEdit::KeyAction::Apply;
+    });
+    connect(BitBtn4, &QPushButton::clicked, this, [] { Platform().showHelpTopic(300); });
+    return page;
+}
+
+QWidget* TFormMain::buildMaintenancePage() {
+    auto* page = new QWidget(this);
+    page->setObjectName("TabMaintenance");
+    auto* grid = new QGridLayout(page);
+    BtnBackup = Picture(page, "BtnBackup", "backup", "Backup", "Backup Data Files");
+    BtnRestore = Picture(page, "BtnRestore", "restore", "Restore", "Restore Data from Backup");
+    BtnArchive = Picture(page, "BtnArchive", "archive", "Archive", "Archive Old Data Records");
+    BtnDeArchive = Picture(page, "BtnDeArchive", "dearchive", "De-archive", "Restore data records from Archive");
+    BtnReIndex = Picture(page, "BtnReIndex", "reindex", "Rebuild Indexes", "Rebuild Index Files");
+    BtnPack = Picture(page, "BtnPack", "pack", "Pack", "Physically remove deleted records.");
+    BtnEraseData = Picture(page, "BtnEraseData", "erase", "Erase Data", "Use to clear sample data.");
+    grid->addWidget(BtnBackup, 0, 0);
+    grid->addWidget(BtnRestore, 0, 1);
+    grid->addWidget(BtnArchive, 0, 2);
+    grid->addWidget(BtnDeArchive, 0, 3);
+    grid->addWidget(BtnReIndex, 1, 0);
+    grid->addWidget(BtnPack, 1, 1);
+    grid->addWidget(BtnEraseData, 1, 2);
+    BitBtn5 = HelpButton(page, "BitBtn5");
+    grid->addWidget(BitBtn5, 2, 3);
+    grid->setRowStretch(3, 1);
+    connect(BtnBackup, &QToolButton::clicked, this, &TFormMain::BtnBackupClick);
+    connect(BtnRestore, &QToolButton::clicked, this, &TFormMain::BtnRestoreClick);
+    connect(BtnArchive, &QToolButton::clicked, this, &TFormMain::BtnArchiveClick);
+    connect(BtnDeArchive, &QToolButton::clicked, this, &TFormMain::BtnDeArchiveClick);
+    connect(BtnReIndex, &QToolButton::clicked, this, &TFormMain::BtnReIndexClick);
+    connect(BtnPack, &QToolButton::clicked, this, &TFormMain::BtnPackClick);
+    connect(BtnEraseData, &QToolButton::clicked, this, &TFormMain::BtnEraseDataClick);
+    connect(BitBtn5, &QPushButton::clicked, this, [] { Platform().showHelpTopic(400); });
+    return page;
+}
+
+void TFormMain::buildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("mFile");
+    QAction* exit = file->addAction("&Exit");
+    exit->setObjectName("mF_Exit");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mHelp");
+    QAction* about = help->addAction("&About");
+    about->setObjectName("About1");
+    help->addSeparator();
+    QAction* contents = help->addAction("&Help");
+    contents->setObjectName("Help2");
+    connect(about, &QAction::triggered, this, &TFormMain::About1Click);
+    connect(contents, &QAction::triggered, this, &TFormMain::Help2Click);
+}
+
+// ---- Start-up and shutdown ---------------------------------------------------------
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!startUpRun_) {
+        startUpRun_ = true;
+        QTimer::singleShot(0, this, [this] { StartUp(); });
+    }
+}
+
+bool TFormMain::StartUp() {
+    startUpRun_ = true;
+    VersionText = ProgramVersion();
+    SplashMode = true;
+    AboutForm->show();
+    AboutForm->repaint();
+    QApplication::processEvents();
+    const double shownAt = Platform().monotonicSeconds();
+
+    if (!DataFilesPresent()) {
+        ShowPrompt(PromptKind::Information,
+                   "Database files not found in startup directory\n"
+                   "Program must be started from the directory containing the data files.",
+                   BtnOk);
+        AboutForm->hide();
+        ProgramExit(1);
+        return false;
+    }
+    InitEngine(QDir::currentPath());
+    if (error4exitTest(EngineContext) != 0) return false;
+    RebuildIndexes(true);
+    if (OpenZORN1()) {
+        LoadSettings();
+        code4close(EngineContext);
+    }
+    setWindowTitle("Tallywick " + VersionText);
+    DefaultFolderIndex = 0;
+    DefaultFolder = -1;
+    PackNeeded = false;
+    FolderListStale = true;
+    SetDefaultPeriod();
+    FillSetupPage();
+    {
+        const QSignalBlocker b1(DateTimePicker1), b2(DateTimePicker2);
+        DateTimePicker1->setDate(DayToQDate(ReportFrom));
+        DateTimePicker2->setDate(DayToQDate(ReportTo));
+    }
+    // The splash stays at least 2e-5 days (about 1.73 seconds).
+    const double minimum = 2e-5 * 86400.0;
+    const double elapsed = Platform().monotonicSeconds() - shownAt;
+    if (elapsed < minimum) Platform().wait(minimum - elapsed);
+    AboutForm->hide();
+    SplashMode = false;
+    started_ = true;
+    RefillFolderList();
+    return true;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (started_ && !closing_) {
+        closing_ = true;
+        error4exitTest(EngineContext);
+        if (PackNeeded) {
+            PackAll();
+            PackNeeded = false;
+        }
+        ReleaseEngine();
+        started_ = false;
+    }
+    event->accept();
+}
+
+// ---- Status line ---------------------------------------------------------------------
+
+void TFormMain::showStatus(const QString& text) {
+    StatusText->setText(text);
+    showProgress(0);
+    repaint();
+}
+
+void TFormMain::showProgress(int percent) { ProgressBar->setProgress(percent); }
+
+// ---- Default folder ---------------------------------------------------------------------
+
+void TFormMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // The list is filled on a repaint, but never from inside the painting.
+    if (FolderListStale && started_) QTimer::singleShot(0, this, &TFormMain::RefillFolderList);
+}
+
+void TFormMain::RefillFolderList() {
+    if (!FolderListStale || !started_ || EngineContext == nullptr) return;
+    if (!OpenFOLDER()) return;
+    const QSignalBlocker block(FolderCBox);
+    FolderCBox->clear();
+    FolderCBox->addItem("  -1 - No Default");
+    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
+        if (d4deleted(FOLDER.data)) continue;
+        FolderCBox->addItem(FieldText(FOLDER.FolNo) + " - " + FieldText(FOLDER.FolName));
+    }
+    if (d4recCountDo(FOLDER.data) < DefaultFolderIndex) DefaultFolderIndex = 0;
+    d4close(FOLDER.data);
+    FOLDER.data = nullptr;
+    // Deleted folders count in the table but have no entry: never select past the end.
+    FolderCBox->setCurrentIndex(DefaultFolderIndex < FolderCBox->count() ? DefaultFolderIndex : 0);
+    FolderListStale = false;
+    activateWindow();
+}
+
+void TFormMain::FolderCBoxChange(int index) {
+    DefaultFolderIndex = index;
+    DefaultFolder = FolderCBox->itemText(index).left(4).trimmed().toInt();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // Keys typed into the default-folder list are discarded: it changes by choosing only.
+    if (watched == FolderCBox && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool opensList = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                         ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !opensList) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Dispatch -----------------------------------------------------------------------------
+
+bool TFormMain::showWindow(const char* name) {
+    QDialog* w = TaskWindow(name);
+    if (w == nullptr) return false;
+    Platform().showModal(w);
+    return true;
+}
+
+void TFormMain::BtnIncomeClick() {
+    if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
+    IncomeRecNo = 0;
+    do {
+        if (!showWindow("TPickInc")) IncomeRecNo = -1;
+        if (IncomeRecNo >= 0) showWindow("TIncome");
+    } while (IncomeRecNo >= 0);
+    code4close(EngineContext);
+}
+
+void TFormMain::BtnExpenseClick() {
+    if (!OpenGSTEXP1() || !OpenFOLDER() || !OpenACC()) return;
+    ExpenseRecNo = 0;
+    do {
+        if (!showWindow("TPickExp")) ExpenseRecNo = -1;
+        if (ExpenseRecNo >= 0) showWindow("TExpense");
+    } while (ExpenseRecNo >= 0);
+    code4close(EngineContext);
+}
+
+void TFormMain::accountLoop(bool income) {
+    auto open = [income] { return income ? OpenACCI() : OpenACC(); };
+    if (!open()) return;
+    AccountType = income ? "I" : "E";
+    long& recNo = income ? IncAccRecNo : ExpAccRecNo;
+    recNo = 0;
+    do {
+        if (!showWindow("TPickAcc")) recNo = -1;
+        if (recNo >= 0) showWindow("TAccount");
+        if (PackNeeded) {
+            code4close(EngineContext);
+            PackAll();
+            PackNeeded = false;
+            if (!open()) return;
+            error4exitTest(EngineContext);
+        }
+    } while (recNo >= 0);
+    code4close(EngineContext);
+}
+
+void TFormMain::BtnAccountIClick() { accountLoop(true); }
+void TFormMain::BtnAccountEClick() { accountLoop(false); }
+
+void TFormMain::BtnFoldersClick() {
+    if (!OpenFOLDER()) return;
+    FolderRecNo = 0;
+    do {
+        if (!showWindow("TPickFol")) FolderRecNo = -1;
+        if (FolderRecNo >= 0) showWindow("TFolderF");
+        if (PackNeeded) {
+            code4close(EngineContext);
+            PackAll();
+            PackNeeded = false;
+            if (!OpenFOLDER()) return;
+            error4exitTest(EngineContext);
+        }
+    } while (FolderRecNo >= 0);
+    code4close(EngineContext);
+    FolderListStale = true;
+    RefillFolderList();
+}
+
+void TFormMain::BtnImportClick() {
+    if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
+    showWindow("TPmtImport");
+    code4close(EngineContext);
+    if (PackNeeded) PackAll();
+    PackNeeded = false;
+}
+
+void TFormMain::BtnRateChangeClick() {
+    if (!OpenACC() || !OpenGSTEXP1()) return;
+    showWindow("TRateChange");
+    code4close(EngineContext);
+}
+
+void TFormMain::ReportEntry(const QString& which) {
+    bool opened = true;
+    if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
+        if (which == "ExpenseAccountDetail") AccountType = "E";
+        opened = OpenFOLDER() && OpenGSTEXP1() && OpenACC();
+    } else if (which == "IncomeSummary" || which == "IncomeDetail" || which == "IncomeAccountDetail") {
+        if (which == "IncomeAccountDetail") AccountType = "I";
+        opened = OpenFOLDER() && OpenGSTINC1() && OpenACCI();
+    } else if (which == "ExpenseChart") {
+        opened = OpenACC();
+    } else if (which == "IncomeChart") {
+        opened = OpenACCI();
+    } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
+        opened = OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI();
+    }
+    if (opened) code4close(EngineContext);
+}
+
+void TFormMain::BtnGLRptClick() {
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) code4close(EngineContext);
+}
+
+void TFormMain::BtnGSTSRptClick() {
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI()) code4close(EngineContext);
+}
+
+void TFormMain::DateTimePicker1Change() { ReportFrom = QDateToDay(DateTimePicker1->date()); }
+void TFormMain::DateTimePicker2Change() { ReportTo = QDateToDay(DateTimePicker2->date()); }
+
+void TFormMain::BtnBackupClick() {}
+void TFormMain::BtnRestoreClick() {}
+
+// The archive window opens its own tables.
+void TFormMain::BtnArchiveClick() {
+    ArchiveMode = true;
+    showWindow("TArchive");
+}
+
+void TFormMain::BtnDeArchiveClick() {
+    ArchiveMode = false;
+    showWindow("TArchive");
+}
+
+void TFormMain::BtnReIndexClick() { RebuildIndexes(false); }
+
+void TFormMain::BtnPackClick() {
+    PackAll();
+    PackNeeded = false;
+}
+
+void TFormMain::BtnEraseDataClick() {
+    EraseAllData();
+    FolderListStale = true;
+    repaint();
+    RefillFolderList();
+}
+
+void TFormMain::About1Click() {
+    SplashMode = false;
+    Platform().showModal(AboutForm);
+}
+
+void TFormMain::Help2Click() { Platform().showHelpContents(); }
+
+// ---- Program Setup ---------------------------------------------------------------------------
+
+void TFormMain::showFontText() { Edit1->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize())); }
+
+void TFormMain::fillPrinterText() {
+    QPrinter* printer = Platform().printer();
+    QString name = Platform().hasSystemPrinter() ? printer->printerName()
+                                                 : QString("PDF file (no printer installed)");
+    Edit2->setText(name + (printer->pageLayout().orientation() == QPageLayout::Landscape ? "-Landscape" : "-Portrait"));
+}
+
+void TFormMain::colourRate() {
+    QPalette p = MaskEdit5->palette();
+    p.setColor(QPalette::Text, MaskEdit5->text().contains('-') ? Qt::red : Qt::black);
+    MaskEdit5->setPalette(p);
+}
+
+void TFormMain::FillSetupPage() {
+    ReportFont = font();
+    if (!Settings.FontName.trimmed().isEmpty()) ReportFont.setFamily(Settings.FontName.trimmed());
+    if (Settings.FontSize > 0) ReportFont.setPointSize(Settings.FontSize);
+    showFontText();
+    fillPrinterText();
+    MaskEdit3->setText(QString::number(Settings.FyMonth));
+    MaskEdit4->setText(QString::number(Settings.FyDay));
+    Edit3->setText(Settings.GSTString.trimmed());
+    MaskEdit5->setEditMask(QString("!##") + AppLocale().decimalSeparator + "9999;1;_");
+    MaskEdit5->setText(FormatNumber("%7.4f", Settings.GSTRate));
+    colourRate();
+    Label6->setText(Settings.GSTString.trimmed() + " Rate");
+}
+
+void TFormMain::saveSettings() {
+    if (!SaveSettingsToTable())
+        ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + LastDataError(), BtnOk);
+}
+
+void TFormMain::BtnFontClick() {
+    bool accepted = false;
+    ReportFont = Platform().chooseFont(this, ReportFont, &accepted);
+    showFontText();
+    Settings.FontName = ReportFont.family();
+    Settings.FontSize = ReportFont.pointSize();
+    saveSettings();
+}
+
+void TFormMain::BtnPSetupClick() {
+    Platform().pageSetup(this);
+    fillPrinterText();
+}
+
+void TFormMain::MaskEdit3Exit() {
+    int n = 0;
+    if (!WholeNumber(MaskEdit3->text(), &n)) return;
+    if (n < 1 || n > 12) {
+        ShowPrompt(PromptKind::Information, "Month must be between 1 and 12", BtnOk);
+        QTimer::singleShot(0, MaskEdit3, [this] { MaskEdit3->setFocus(); });
+        return;
+    }
+    Settings.FyMonth = n;
+    if (FiscalMonthLength(n) < Settings.FyDay) {
+        Settings.FyDay = FiscalMonthLength(n);
+        MaskEdit4->setText(QString::number(Settings.FyDay));
+    }
+    saveSettings();
+}
+
+void TFormMain::MaskEdit4Exit() {
+    int n = 0;
+    if (!WholeNumber(MaskEdit4->text(), &n)) return;
+    if (n >= 1 && n <= FiscalMonthLength(Settings.FyMonth)) {
+        Settings.FyDay = n;
+        saveSettings();
+        return;
+    }
+    ShowPrompt(PromptKind::Information, "Invalid Day for Specified Month", BtnOk);
+    QTimer::singleShot(0, MaskEdit4, [this] { MaskEdit4->setFocus(); });
+}
+
+void TFormMain::Edit3Exit() {
+    QString text = Edit3->text().trimmed();
+    if (text == Settings.GSTString.trimmed()) return;
+    Settings.GSTString = text;
+    Label6->setText(text + " Rate");
+    saveSettings();
+}
+
+void TFormMain::MaskEdit5Exit() {
+    QString laid;
+    if (!ReformatAmountText(MaskEdit5->text(), "%7.4f", &laid)) return;
+    MaskEdit5->setText(laid);
+    colourRate();
+    double x = 0;
+    if (!TextToFloat(MaskEdit5->text(), &x)) return;
+    if (x != Settings.GSTRate) {
+        Settings.GSTRate = x;
+        saveSettings();
+    }
+}

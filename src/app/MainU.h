@@ -1,0 +1,146 @@
+// The main window: four pages of pictures and settings, the menu, the status
+// line, the default-folder list, and the start-up and shutdown of the program.
+#pragma once
+
+#include <QMainWindow>
+#include <QPixmap>
+
+#include "data/StatusLine.h"
+
+class MaskEdit;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TAboutForm;
+
+// The first panel of the status bar: a progress bar drawn by the program.
+// Fills accumulate: a longer bar paints over a shorter one and nothing is
+// cleared until the bar goes back to 0.
+class ProgressPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressPanel(QWidget* parent = nullptr);
+    void setProgress(int percent);
+    int progress() const { return progress_; }
+    const QPixmap& canvas() const { return canvas_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPixmap canvas_;
+    int progress_ = 0;
+};
+
+class TFormMain : public QMainWindow, public StatusSink {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // The start-up sequence, run when the window is first shown; false when
+    // the program must end (the user has been told why).
+    bool StartUp();
+    bool startedUp() const { return started_; }
+
+    // The status line.
+    void showStatus(const QString& text) override;
+    void showProgress(int percent) override;
+
+    // Fills the default-folder list again when it is stale.
+    void RefillFolderList();
+
+    // The window's controls, named as the program's descriptions name them.
+    QTabWidget* PageControl1;
+    // Income and Expenses
+    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport, *BtnRateChange;
+    QComboBox* FolderCBox;
+    QPushButton* BitBtn1;
+    // Report Generation
+    QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
+    QPushButton* BtnGSTSRpt;
+    QDateEdit *DateTimePicker1, *DateTimePicker2;
+    QPushButton* BitBtn3;
+    QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
+    // Program Setup
+    QPushButton *BtnFont, *BtnPSetup;
+    QLineEdit *Edit1, *Edit2, *Edit3;
+    QGroupBox* GroupBox1;
+    MaskEdit *MaskEdit3, *MaskEdit4, *MaskEdit5;
+    QLabel *Label6, *Label7;
+    QPushButton* BitBtn4;
+    // File Maintenance
+    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack, *BtnEraseData;
+    QPushButton* BitBtn5;
+    // Status bar
+    ProgressPanel* ProgressBar;
+    QLabel* StatusText;
+
+    TAboutForm* AboutForm;
+
+    // Handlers.
+    void BtnIncomeClick();
+    void BtnExpenseClick();
+    void BtnAccountIClick();
+    void BtnAccountEClick();
+    void BtnFoldersClick();
+    void BtnImportClick();
+    void BtnRateChangeClick();
+    void FolderCBoxChange(int index);
+    void BtnGLRptClick();
+    void BtnGSTSRptClick();
+    void DateTimePicker1Change();
+    void DateTimePicker2Change();
+    void BtnArchiveClick();
+    void BtnDeArchiveClick();
+    void BtnReIndexClick();
+    void BtnPackClick();
+    void BtnEraseDataClick();
+    void BtnBackupClick();
+    void BtnRestoreClick();
+    void About1Click();
+    void Help2Click();
+    // Report entries of the pop-up menus: "E" or "I", and which report.
+    void ReportEntry(const QString& which);
+    // Program Setup page.
+    void FillSetupPage();
+    void BtnFontClick();
+    void BtnPSetupClick();
+    void MaskEdit3Exit();
+    void MaskEdit4Exit();
+    void Edit3Exit();
+    void MaskEdit5Exit();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildIncomePage();
+    QWidget* buildReportPage();
+    QWidget* buildSetupPage();
+    QWidget* buildMaintenancePage();
+    void buildMenus();
+    void accountLoop(bool income);
+    // Shows a task window modally; false while the program has no such window.
+    bool showWindow(const char* name);
+    void fillPrinterText();
+    void colourRate();
+    void showFontText();
+    void saveSettings();
+
+    bool started_ = false;
+    bool startUpRun_ = false;
+    bool closing_ = false;
+};
+
+extern TFormMain* FormMain;

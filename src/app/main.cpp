@@ -1,0 +1,24 @@
+// Tallywick: the desktop cash book. Started in the folder that holds the
+// data tables, or given that folder as its argument.
+#include <QApplication>
+#include <QDir>
+
+#include "app/MainU.h"
+#include "data/Prompts.h"
+#include "platform/MessageBoxPrompter.h"
+#include "platform/Resources.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    InitResources();
+    QApplication::setApplicationName("Tallywick");
+    QApplication::setApplicationDisplayName("Tallywick");
+    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) QDir::setCurrent(args.at(1));
+    MessageBoxPrompter prompter;
+    SetPrompter(&prompter);
+    TFormMain main;
+    main.show();
+    return app.exec();
+}

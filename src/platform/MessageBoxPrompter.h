@@ -1,0 +1,9 @@
+// The prompts of the program as message boxes.
+#pragma once
+
+#include "data/Prompts.h"
+
+class MessageBoxPrompter : public Prompter {
+public:
+    int ask(PromptKind kind, const QString& text, int buttons) override;
+};
