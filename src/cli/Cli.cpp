@@ -3,7 +3,12 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "xbase/FileSystem.h"
+
+#include "data/Maintenance.h"
 #include "data/NewTables.h"
+#include "data/Prompts.h"
+#include "data/StatusLine.h"
 #include "data/dbFiles.h"
 
 namespace {
@@ -19,7 +24,11 @@ const char kUsage[] =
     "      print a table's records as tab-separated text, in a tag's order\n"
     "      when one is named; deleted records are marked with *\n"
     "  check DIR\n"
-    "      open every table and verify each index tag against its table\n";
+    "      open every table and verify each index tag against its table\n"
+    "  rebuild-indexes DIR\n"
+    "      make the index files of the five data tables again\n"
+    "  pack DIR\n"
+    "      physically remove the records marked deleted\n";
 
 int usage(QTextStream& err, const QString& problem) {
     if (!problem.isEmpty()) err << problem << "\n\n";
@@ -127,6 +136,46 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
     return allGood ? 0 : 1;
 }
 
+// Progress of the maintenance routines as lines of text.
+class TextStatus : public StatusSink {
+public:
+    explicit TextStatus(QTextStream& out) : out_(out) {}
+    void showStatus(const QString& text) override {
+        if (!text.isEmpty()) out_ << text << "\n";
+    }
+    void showProgress(int percent) override {
+        if (percent > 0) out_ << "  " << percent << "%\n";
+    }
+
+private:
+    QTextStream& out_;
+};
+
+// Runs one of the maintenance routines on the tables of dir, as the desktop
+// program does.
+int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& err) {
+    if (!folderExists(dir, err)) return 1;
+    for (const TableSchema& t : AllTables()) {
+        xbase::FileSystem* fs = xbase::defaultFileSystem();
+        if (!fs->exists(xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
+            err << "The folder " << dir << " holds no table " << t.alias << ".\n";
+            return 1;
+        }
+    }
+    TextStatus status(out);
+    SetStatusSink(&status);
+    InitEngine(dir);
+    if (rebuild) {
+        RebuildIndexes(false);
+    } else {
+        PackAll();
+    }
+    ReleaseEngine();
+    SetStatusSink(nullptr);
+    out << "Done.\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -162,6 +211,9 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     } else if (cmd == "check") {
         if (rest.size() != 1) return usage(err, "check needs one folder.");
         rc = check(rest[0], out, err);
+    } else if (cmd == "rebuild-indexes" || cmd == "pack") {
+        if (rest.size() != 1) return usage(err, cmd + " needs one folder.");
+        rc = maintain(rest[0], cmd == "rebuild-indexes", out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         out << kUsage;
         rc = 0;

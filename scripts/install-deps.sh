@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs, through apt-get, the Debian packages that building, testing and
+# running Tallywick need and the machine lacks. Nothing is installed when all
+# are present.
+set -euo pipefail
+
+PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread
+          qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-dejavu-core)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
