@@ -1,8 +1,8 @@
 #include "app/AboutU.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include "app/MainState.h"

@@ -8,12 +8,12 @@ class QPushButton;
 
 class TAboutForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TAboutForm(QWidget* parent = nullptr);
     QPushButton* Button1;
 
-    void FormShow();
+    Q_INVOKABLE void FormShow();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 };

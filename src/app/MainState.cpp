@@ -25,8 +25,12 @@ QMap<QString, QDialog*>& windows() {
 }
 }  // namespace
 
-QDialog* TaskWindow(const QString& name) { return windows().value(name, nullptr); }
-void RegisterTaskWindow(const QString& name, QDialog* window) { windows()[name] = window; }
+QDialog* TaskWindow(const QString& name) {
+    return windows().value(name, nullptr);
+}
+void RegisterTaskWindow(const QString& name, QDialog* window) {
+    windows()[name] = window;
+}
 
 QString ProgramVersion() {
 #ifdef TALLYWICK_VERSION

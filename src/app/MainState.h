@@ -4,14 +4,14 @@
 #include <QFont>
 #include <QString>
 
-extern QString VersionText;  // "major.minor.release.build", empty when unknown
-extern int DefaultFolder;  // -1 = no default folder
+extern QString VersionText;     // "major.minor.release.build", empty when unknown
+extern int DefaultFolder;       // -1 = no default folder
 extern int DefaultFolderIndex;  // entry of the default-folder list; 0 = no default
-extern bool FolderListStale;  // the default-folder list must be filled again
-extern bool SplashMode;  // the about window is the start-up splash
-extern bool PackNeeded;  // records were marked deleted: pack the tables
-extern bool ArchiveMode;  // archive (true) or de-archive (false)
-extern QString AccountType;  // "E" expense accounts, "I" income accounts
+extern bool FolderListStale;    // the default-folder list must be filled again
+extern bool SplashMode;         // the about window is the start-up splash
+extern bool PackNeeded;         // records were marked deleted: pack the tables
+extern bool ArchiveMode;        // archive (true) or de-archive (false)
+extern QString AccountType;     // "E" expense accounts, "I" income accounts
 extern QFont ReportFont;
 
 // Hand-over variables of the record and setup loops: a record number, 0 for

@@ -84,7 +84,8 @@ QPushButton* HelpButton(QWidget* parent, const char* name) {
 bool DataFilesPresent() {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = QDir::currentPath().toStdString();
-    for (const char* f : {"ZORN1.dbf", "ACC.dbf", "GSTEXP1.dbf", "FOLDER.dbf", "GSTINC1.dbf", "ACCI.dbf"})
+    for (const char* f :
+         {"ZORN1.dbf", "ACC.dbf", "GSTEXP1.dbf", "FOLDER.dbf", "GSTINC1.dbf", "ACCI.dbf"})
         if (!fs->exists(xbase::findFileNoCase(fs, dir, f))) return false;
     return true;
 }
@@ -176,12 +177,15 @@ QWidget* TFormMain::buildIncomePage() {
     BtnIncome = Picture(page, "BtnIncome", "income", "Income", "Add, Edit or Delete Income");
     BtnAccountI = Picture(page, "BtnAccountI", "incomeaccounts", "Income Accounts",
                           "Setup Income Accounts (classifications)");
-    BtnFolders = Picture(page, "BtnFolders", "folders", "Folders", "Setup Folders (Income/Expense Groups)");
+    BtnFolders =
+        Picture(page, "BtnFolders", "folders", "Folders", "Setup Folders (Income/Expense Groups)");
     BtnAccountE = Picture(page, "BtnAccountE", "expenseaccounts", "Expense Accounts",
                           "Setup Expense Accounts (Classifications)");
     BtnExpense = Picture(page, "BtnExpense", "expense", "Expenses", "Add, Edit or Delete Expenses");
-    BtnImport = Picture(page, "BtnImport", "import", "Import", "Import Income Data from Quorvin's Pelvo or Marrek program.");
-    BtnRateChange = Picture(page, "BtnRateChange", "ratechange", "Rate Change", "Adjust rate based expense amounts.");
+    BtnImport = Picture(page, "BtnImport", "import", "Import",
+                        "Import Income Data from Quorvin's Pelvo or Marrek program.");
+    BtnRateChange = Picture(page, "BtnRateChange", "ratechange", "Rate Change",
+                            "Adjust rate based expense amounts.");
     grid->addWidget(BtnIncome, 0, 0);
     grid->addWidget(BtnAccountI, 0, 1);
     grid->addWidget(BtnFolders, 0, 2);
@@ -212,7 +216,8 @@ QWidget* TFormMain::buildIncomePage() {
     connect(BtnFolders, &QToolButton::clicked, this, &TFormMain::BtnFoldersClick);
     connect(BtnImport, &QToolButton::clicked, this, &TFormMain::BtnImportClick);
     connect(BtnRateChange, &QToolButton::clicked, this, &TFormMain::BtnRateChangeClick);
-    connect(FolderCBox, QOverload<int>::of(&QComboBox::activated), this, &TFormMain::FolderCBoxChange);
+    connect(FolderCBox, QOverload<int>::of(&QComboBox::activated), this,
+            &TFormMain::FolderCBoxChange);
     connect(BitBtn1, &QPushButton::clicked, this, [] { Platform().showHelpTopic(500); });
     return page;
 }
@@ -265,11 +270,16 @@ QWidget* TFormMain::buildReportPage() {
         const char* text;
         const char* which;
     } entries[] = {
-        {PopupMenu1, "Expense &Summary", "ExpenseSummary"}, {PopupMenu1, "Expense &Detail", "ExpenseDetail"},
-        {PopupMenu1, "&Account Detail", "ExpenseAccountDetail"}, {PopupMenu1, "&Chart of Accounts", "ExpenseChart"},
-        {PopupMenu2, "Income &Summary", "IncomeSummary"},   {PopupMenu2, "Income &Detail", "IncomeDetail"},
-        {PopupMenu2, "&Account Detail", "IncomeAccountDetail"}, {PopupMenu2, "&Chart of Accounts", "IncomeChart"},
-        {PopupMenu3, "&Weekly Profit", "WeeklyProfit"},     {PopupMenu3, "&Monthly Profit", "MonthlyProfit"},
+        {PopupMenu1, "Expense &Summary", "ExpenseSummary"},
+        {PopupMenu1, "Expense &Detail", "ExpenseDetail"},
+        {PopupMenu1, "&Account Detail", "ExpenseAccountDetail"},
+        {PopupMenu1, "&Chart of Accounts", "ExpenseChart"},
+        {PopupMenu2, "Income &Summary", "IncomeSummary"},
+        {PopupMenu2, "Income &Detail", "IncomeDetail"},
+        {PopupMenu2, "&Account Detail", "IncomeAccountDetail"},
+        {PopupMenu2, "&Chart of Accounts", "IncomeChart"},
+        {PopupMenu3, "&Weekly Profit", "WeeklyProfit"},
+        {PopupMenu3, "&Monthly Profit", "MonthlyProfit"},
     };
     for (const Entry& e : entries) {
         QAction* a = e.menu->addAction(e.text);
@@ -361,7 +371,8 @@ QWidget* TFormMain::buildSetupPage() {
     MaskEdit5->setKeyHandler([this](MaskEdit& edit, const QKeyEvent& key) {
         if (!key.text().isEmpty() && key.text().at(0) == AppLocale().decimalSeparator) {
             QString laid;
-            if (!ReformatAmountText(edit.text(), "%7.4f", &laid)) return MaskEdit::KeyAction::Swallow;
+            if (!ReformatAmountText(edit.text(), "%7.4f", &laid))
+                return MaskEdit::KeyAction::Swallow;
             edit.setText(laid);
         }
         colourRate();
@@ -378,10 +389,12 @@ QWidget* TFormMain::buildMaintenancePage() {
     BtnBackup = Picture(page, "BtnBackup", "backup", "Backup", "Backup Data Files");
     BtnRestore = Picture(page, "BtnRestore", "restore", "Restore", "Restore Data from Backup");
     BtnArchive = Picture(page, "BtnArchive", "archive", "Archive", "Archive Old Data Records");
-    BtnDeArchive = Picture(page, "BtnDeArchive", "dearchive", "De-archive", "Restore data records from Archive");
+    BtnDeArchive = Picture(page, "BtnDeArchive", "dearchive", "De-archive",
+                           "Restore data records from Archive");
     BtnReIndex = Picture(page, "BtnReIndex", "reindex", "Rebuild Indexes", "Rebuild Index Files");
     BtnPack = Picture(page, "BtnPack", "pack", "Pack", "Physically remove deleted records.");
-    BtnEraseData = Picture(page, "BtnEraseData", "erase", "Erase Data", "Use to clear sample data.");
+    BtnEraseData =
+        Picture(page, "BtnEraseData", "erase", "Erase Data", "Use to clear sample data.");
     grid->addWidget(BtnBackup, 0, 0);
     grid->addWidget(BtnRestore, 0, 1);
     grid->addWidget(BtnArchive, 0, 2);
@@ -500,7 +513,9 @@ void TFormMain::showStatus(const QString& text) {
     repaint();
 }
 
-void TFormMain::showProgress(int percent) { ProgressBar->setProgress(percent); }
+void TFormMain::showProgress(int percent) {
+    ProgressBar->setProgress(percent);
+}
 
 // ---- Default folder ---------------------------------------------------------------------
 
@@ -539,7 +554,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FolderCBox && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bool opensList = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
-                         ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
+                         ((key->modifiers() & Qt::AltModifier) &&
+                          (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up));
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !opensList) return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -594,8 +610,12 @@ void TFormMain::accountLoop(bool income) {
     code4close(EngineContext);
 }
 
-void TFormMain::BtnAccountIClick() { accountLoop(true); }
-void TFormMain::BtnAccountEClick() { accountLoop(false); }
+void TFormMain::BtnAccountIClick() {
+    accountLoop(true);
+}
+void TFormMain::BtnAccountEClick() {
+    accountLoop(false);
+}
 
 void TFormMain::BtnFoldersClick() {
     if (!OpenFOLDER()) return;
@@ -635,7 +655,8 @@ void TFormMain::ReportEntry(const QString& which) {
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
         if (which == "ExpenseAccountDetail") AccountType = "E";
         opened = OpenFOLDER() && OpenGSTEXP1() && OpenACC();
-    } else if (which == "IncomeSummary" || which == "IncomeDetail" || which == "IncomeAccountDetail") {
+    } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
+               which == "IncomeAccountDetail") {
         if (which == "IncomeAccountDetail") AccountType = "I";
         opened = OpenFOLDER() && OpenGSTINC1() && OpenACCI();
     } else if (which == "ExpenseChart") {
@@ -653,11 +674,16 @@ void TFormMain::BtnGLRptClick() {
 }
 
 void TFormMain::BtnGSTSRptClick() {
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI()) code4close(EngineContext);
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
+        code4close(EngineContext);
 }
 
-void TFormMain::DateTimePicker1Change() { ReportFrom = QDateToDay(DateTimePicker1->date()); }
-void TFormMain::DateTimePicker2Change() { ReportTo = QDateToDay(DateTimePicker2->date()); }
+void TFormMain::DateTimePicker1Change() {
+    ReportFrom = QDateToDay(DateTimePicker1->date());
+}
+void TFormMain::DateTimePicker2Change() {
+    ReportTo = QDateToDay(DateTimePicker2->date());
+}
 
 void TFormMain::BtnBackupClick() {}
 void TFormMain::BtnRestoreClick() {}
@@ -673,7 +699,9 @@ void TFormMain::BtnDeArchiveClick() {
     showWindow("TArchive");
 }
 
-void TFormMain::BtnReIndexClick() { RebuildIndexes(false); }
+void TFormMain::BtnReIndexClick() {
+    RebuildIndexes(false);
+}
 
 void TFormMain::BtnPackClick() {
     PackAll();
@@ -692,17 +720,23 @@ void TFormMain::About1Click() {
     Platform().showModal(AboutForm);
 }
 
-void TFormMain::Help2Click() { Platform().showHelpContents(); }
+void TFormMain::Help2Click() {
+    Platform().showHelpContents();
+}
 
 // ---- Program Setup ---------------------------------------------------------------------------
 
-void TFormMain::showFontText() { Edit1->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize())); }
+void TFormMain::showFontText() {
+    Edit1->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize()));
+}
 
 void TFormMain::fillPrinterText() {
     QPrinter* printer = Platform().printer();
     QString name = Platform().hasSystemPrinter() ? printer->printerName()
                                                  : QString("PDF file (no printer installed)");
-    Edit2->setText(name + (printer->pageLayout().orientation() == QPageLayout::Landscape ? "-Landscape" : "-Portrait"));
+    Edit2->setText(name + (printer->pageLayout().orientation() == QPageLayout::Landscape
+                               ? "-Landscape"
+                               : "-Portrait"));
 }
 
 void TFormMain::colourRate() {
@@ -728,7 +762,8 @@ void TFormMain::FillSetupPage() {
 
 void TFormMain::saveSettings() {
     if (!SaveSettingsToTable())
-        ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + LastDataError(), BtnOk);
+        ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + LastDataError(),
+                   BtnOk);
 }
 
 void TFormMain::BtnFontClick() {

@@ -24,24 +24,24 @@ class TAboutForm;
 // cleared until the bar goes back to 0.
 class ProgressPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ProgressPanel(QWidget* parent = nullptr);
     void setProgress(int percent);
     int progress() const { return progress_; }
     const QPixmap& canvas() const { return canvas_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     QPixmap canvas_;
     int progress_ = 0;
 };
 
 class TFormMain : public QMainWindow, public StatusSink {
     Q_OBJECT
-public:
+  public:
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
 
@@ -60,7 +60,8 @@ public:
     // The window's controls, named as the program's descriptions name them.
     QTabWidget* PageControl1;
     // Income and Expenses
-    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport, *BtnRateChange;
+    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport,
+        *BtnRateChange;
     QComboBox* FolderCBox;
     QPushButton* BitBtn1;
     // Report Generation
@@ -77,7 +78,8 @@ public:
     QLabel *Label6, *Label7;
     QPushButton* BitBtn4;
     // File Maintenance
-    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack, *BtnEraseData;
+    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
+        *BtnEraseData;
     QPushButton* BitBtn5;
     // Status bar
     ProgressPanel* ProgressBar;
@@ -118,13 +120,13 @@ public:
     void Edit3Exit();
     void MaskEdit5Exit();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* buildIncomePage();
     QWidget* buildReportPage();
     QWidget* buildSetupPage();

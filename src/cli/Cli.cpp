@@ -138,7 +138,7 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
 
 // Progress of the maintenance routines as lines of text.
 class TextStatus : public StatusSink {
-public:
+  public:
     explicit TextStatus(QTextStream& out) : out_(out) {}
     void showStatus(const QString& text) override {
         if (!text.isEmpty()) out_ << text << "\n";
@@ -147,7 +147,7 @@ public:
         if (percent > 0) out_ << "  " << percent << "%\n";
     }
 
-private:
+  private:
     QTextStream& out_;
 };
 
@@ -157,7 +157,8 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
     if (!folderExists(dir, err)) return 1;
     for (const TableSchema& t : AllTables()) {
         xbase::FileSystem* fs = xbase::defaultFileSystem();
-        if (!fs->exists(xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
+        if (!fs->exists(
+                xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
             err << "The folder " << dir << " holds no table " << t.alias << ".\n";
             return 1;
         }

@@ -12,4 +12,6 @@ void ShowProgress(int percent) {
     if (g_sink) g_sink->showProgress(percent);
 }
 
-void SetStatusSink(StatusSink* sink) { g_sink = sink; }
+void SetStatusSink(StatusSink* sink) {
+    g_sink = sink;
+}

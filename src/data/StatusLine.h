@@ -4,7 +4,7 @@
 #include <QString>
 
 class StatusSink {
-public:
+  public:
     virtual ~StatusSink() = default;
     virtual void showStatus(const QString& text) = 0;
     virtual void showProgress(int percent) = 0;

@@ -8,15 +8,25 @@ int MessageBoxPrompter::ask(PromptKind kind, const QString& text, int buttons) {
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(text);
     switch (kind) {
-        case PromptKind::Information: box.setIcon(QMessageBox::Information); break;
-        case PromptKind::Warning: box.setIcon(QMessageBox::Warning); break;
-        case PromptKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        case PromptKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case PromptKind::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case PromptKind::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case PromptKind::Confirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case PromptKind::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
     }
     struct Map {
         int ours;
         QMessageBox::StandardButton qt;
-    } map[] = {{BtnOk, QMessageBox::Ok}, {BtnYes, QMessageBox::Yes}, {BtnNo, QMessageBox::No},
+    } map[] = {{BtnOk, QMessageBox::Ok},
+               {BtnYes, QMessageBox::Yes},
+               {BtnNo, QMessageBox::No},
                {BtnCancel, QMessageBox::Cancel}};
     for (const Map& m : map)
         if (buttons & m.ours) box.addButton(m.qt);

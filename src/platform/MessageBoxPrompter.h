@@ -4,6 +4,6 @@
 #include "data/Prompts.h"
 
 class MessageBoxPrompter : public Prompter {
-public:
+  public:
     int ask(PromptKind kind, const QString& text, int buttons) override;
 };

@@ -21,14 +21,24 @@ PlatformServices* g_current = &g_real;
 
 }  // namespace
 
-PlatformServices& Platform() { return *g_current; }
-void SetPlatform(PlatformServices* services) { g_current = services ? services : &g_real; }
+PlatformServices& Platform() {
+    return *g_current;
+}
+void SetPlatform(PlatformServices* services) {
+    g_current = services ? services : &g_real;
+}
 
-int PlatformServices::showModal(QDialog* dialog) { return dialog->exec(); }
+int PlatformServices::showModal(QDialog* dialog) {
+    return dialog->exec();
+}
 
-void PlatformServices::showHelpTopic(int contextNumber) { HelpWindow::instance()->showTopic(contextNumber); }
+void PlatformServices::showHelpTopic(int contextNumber) {
+    HelpWindow::instance()->showTopic(contextNumber);
+}
 
-void PlatformServices::showHelpContents() { HelpWindow::instance()->showContents(); }
+void PlatformServices::showHelpContents() {
+    HelpWindow::instance()->showContents();
+}
 
 QString PlatformServices::openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                        const QString& filter) {
@@ -60,7 +70,9 @@ QPrinter* PlatformServices::printer() {
     return p.get();
 }
 
-bool PlatformServices::hasSystemPrinter() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+bool PlatformServices::hasSystemPrinter() {
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
 
 bool PlatformServices::pageSetup(QWidget* parent) {
     QPageSetupDialog dialog(printer(), parent);

@@ -13,7 +13,7 @@ class QPrinter;
 class QWidget;
 
 class PlatformServices {
-public:
+  public:
     virtual ~PlatformServices() = default;
 
     // Shows a window modally and returns its result (QDialog::exec).
@@ -25,9 +25,10 @@ public:
     virtual void showHelpContents();
 
     // File dialogs; an empty name when the user cancels.
-    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                                 const QString& defaultSuffix);
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter);
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter, const QString& defaultSuffix);
     // The font dialog, preset with initial; the dialog's font comes back
     // whether it was confirmed or not (*accepted tells which).
     virtual QFont chooseFont(QWidget* parent, const QFont& initial, bool* accepted);

@@ -11,4 +11,6 @@ inline QDate DayToQDate(double day) {
     return QDate(y, m, d);
 }
 
-inline double QDateToDay(const QDate& date) { return EncodeDate(date.year(), date.month(), date.day()); }
+inline double QDateToDay(const QDate& date) {
+    return EncodeDate(date.year(), date.month(), date.day());
+}

@@ -3,9 +3,13 @@
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void initIcons() { Q_INIT_RESOURCE(icons); }
+static void initIcons() {
+    Q_INIT_RESOURCE(icons);
+}
 #ifdef TALLYWICK_HAS_HELP
-static void initHelp() { Q_INIT_RESOURCE(help); }
+static void initHelp() {
+    Q_INIT_RESOURCE(help);
+}
 #endif
 
 void InitResources() {

@@ -1,0 +1,584 @@
+// The main window driven through its controls: start-up, the default-folder
+// list, the status line, the maintenance entries, the setup page, help and
+// shutdown.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "app/AboutU.h"
+#include "app/MainState.h"
+#include "app/MainU.h"
+#include "data/AppLocale.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "data/NewTables.h"
+#include "data/Settings.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "platform/MaskEdit.h"
+#include "reports/RptUtil.h"
+#include "support/FakePlatform.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::readFile;
+
+std::vector<int>& exits() {
+    static std::vector<int> calls;
+    return calls;
+}
+
+// Records the status line calls and passes them on to the window.
+class StatusSpy : public StatusSink {
+  public:
+    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
+    ~StatusSpy() override { SetStatusSink(next_); }
+    void showStatus(const QString& text) override {
+        calls.push_back("status:" + text);
+        next_->showStatus(text);
+    }
+    void showProgress(int percent) override {
+        calls.push_back("progress:" + QString::number(percent));
+        next_->showProgress(percent);
+    }
+    QStringList calls;
+
+  private:
+    StatusSink* next_;
+};
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldDir_ = QDir::currentPath();
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), true, false, &error)) << error.toStdString();
+        QDir::setCurrent(q(dir.path()));
+        exits().clear();
+        SetProgramExit([](int code) { exits().push_back(code); });
+        SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
+        Settings = SettingsRecord{};
+    }
+    void TearDown() override {
+        if (main) main->close();
+        main.reset();
+        if (EngineContext) ReleaseEngine();
+        QDir::setCurrent(oldDir_);
+        SetFixedNow(-1);
+        SetProgramExit([](int code) { std::exit(code); });
+    }
+    static QString q(const std::string& s) { return QString::fromStdString(s); }
+
+    // Makes the window and runs its start-up.
+    bool start() {
+        main = std::make_unique<TFormMain>();
+        return main->StartUp();
+    }
+
+    // The settings record as stored.
+    SettingsRecord stored() {
+        SettingsRecord saved = Settings;
+        CODE4* c4 = code4initP();
+        code4directory(c4, dir.path());
+        DATA4* d = d4open(c4, "ZORN1");
+        d4top(d);
+        SettingsRecord r;
+        r.FyMonth = f4int(d4field(d, "FYMONTH"));
+        r.FyDay = f4int(d4field(d, "FYDAY"));
+        r.FontName = QString::fromStdString(f4str(d4field(d, "FONTNAME"))).trimmed();
+        r.FontSize = f4int(d4field(d, "FONTSIZE"));
+        r.GSTRate = f4double2(d4field(d, "GSTRATE"));
+        r.GSTString = QString::fromStdString(f4str(d4field(d, "GSTSTRING"))).trimmed();
+        code4initUndoP(c4);
+        Settings = saved;
+        return r;
+    }
+
+    long records(const char* alias) {
+        CODE4* c4 = code4initP();
+        code4directory(c4, dir.path());
+        code4autoOpen(c4, 0);
+        DATA4* d = d4open(c4, alias);
+        long n = d ? d4recCountDo(d) : -1;
+        code4initUndoP(c4);
+        return n;
+    }
+
+    // Leaves a field the way the user does: the focus goes elsewhere.
+    static void leave(MaskEdit* edit) { emit edit->editingLeft(); }
+    static void typeInto(MaskEdit* edit, const QString& text) {
+        edit->setText(text);
+        leave(edit);
+    }
+
+    testsupport::TempDir dir;
+    testsupport::FakePlatform platform;
+    testsupport::ScriptedPrompter prompts;
+    std::unique_ptr<TFormMain> main;
+    QString oldDir_;
+};
+
+TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
+    std::string accTag = readFile(dir.file("AccTag.ntx"));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
+    EXPECT_EQ(VersionText, "0.1.0.1");
+    // The splash stayed its full time although start-up took none on this clock.
+    EXPECT_NEAR(platform.waited, 2e-5 * 86400, 1e-9);
+    EXPECT_FALSE(SplashMode);
+    EXPECT_FALSE(main->AboutForm->isVisible());
+    EXPECT_EQ(readFile(dir.file("AccTag.ntx")), accTag);  // nothing was rebuilt
+    EXPECT_EQ(main->StatusText->text(), "");
+    // Setup page.
+    EXPECT_EQ(main->Edit3->text(), "GST");
+    EXPECT_EQ(main->Label6->text(), "GST Rate");
+    EXPECT_EQ(main->MaskEdit5->text(), FormatNumber("%7.4f", 10));
+    EXPECT_EQ(main->MaskEdit3->text(), " 7");
+    EXPECT_EQ(main->MaskEdit4->text(), " 1");
+    EXPECT_EQ(main->Edit1->text(),
+              main->font().family() + "@" + QString::number(main->font().pointSize()));
+    EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+    // The report period is the current month.
+    EXPECT_EQ(ReportFrom, EncodeDate(2026, 2, 1));
+    EXPECT_EQ(ReportTo, EncodeDate(2026, 2, 28));
+    EXPECT_EQ(main->DateTimePicker1->date(), QDate(2026, 2, 1));
+    EXPECT_EQ(main->DateTimePicker2->date(), QDate(2026, 2, 28));
+    // The default-folder list.
+    QStringList items;
+    for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+    EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop                          ",
+                                  "   2 - Online Sales                  ",
+                                  "   3 - Consulting                    ",
+                                  "   4 - Weekend Markets               "}));
+    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
+    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(MainWindowTest, MissingTablesEndTheProgram) {
+    std::filesystem::remove(dir.file("GSTINC1.dbf"));
+    prompts.expect(PromptKind::Information,
+                   "Database files not found in startup directory\n"
+                   "Program must be started from the directory containing the data files.",
+                   BtnOk, BtnOk);
+    EXPECT_FALSE(start());
+    EXPECT_EQ(exits(), std::vector<int>{1});
+    EXPECT_EQ(EngineContext, nullptr);
+}
+
+TEST_F(MainWindowTest, TablesAreFoundWhateverTheCaseOfTheirNames) {
+    std::filesystem::rename(dir.file("ACC.dbf"), dir.file("acc.DBF"));
+    std::filesystem::rename(dir.file("AccTag.ntx"), dir.file("ACCTAG.NTX"));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
+    const std::string incDate = readFile(dir.file("IncDate.ntx"));
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* rebuilt;    // a file of the table's group, made again
+        const char* untouched;  // another table's file, left alone
+    } cases[] = {
+        {"EAcc.ntx missing", [&] { std::filesystem::remove(dir.file("EAcc.ntx")); }, "EDate.ntx",
+         "IncDate.ntx"},
+        {"group missing", [&] { std::filesystem::remove(dir.file("Folder.cgp")); }, "FolTag.ntx",
+         "EDate.ntx"},
+        {"EDate.ntx cut short",
+         [&] { testsupport::writeFile(dir.file("EDate.ntx"), incDate.substr(0, 1000)); },
+         "EAcc.ntx", "AccTag.ntx"},
+        {"a foreign index in place of EDate.ntx",
+         [&] { testsupport::writeFile(dir.file("EDate.ntx"), incDate); }, "EAcc.ntx", "AccTag.ntx"},
+        {"a group that is no group",
+         [&] { testsupport::writeFile(dir.file("AccI.cgp"), "rubbish"); }, "AccITag.ntx",
+         "FolTag.ntx"},
+        {"a table not closed properly",
+         [&] {
+             std::string g = readFile(dir.file("GSTINC1.cgp"));
+             g.replace(g.find("STATE CLEAN"), 11, "STATE OPEN ");
+             testsupport::writeFile(dir.file("GSTINC1.cgp"), g);
+         },
+         "IncAcc.ntx", "EDate.ntx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A marker byte past the header tells whether a file was written again.
+        auto mark = [&](const char* f) {
+            std::string b = readFile(dir.file(f));
+            b[1020] = 'X';
+            testsupport::writeFile(dir.file(f), b);
+        };
+        mark(c.rebuilt);
+        mark(c.untouched);
+        c.damage();
+        ASSERT_TRUE(start());
+        EXPECT_NE(readFile(dir.file(c.rebuilt))[1020], 'X');
+        EXPECT_EQ(readFile(dir.file(c.untouched))[1020], 'X');
+        main->close();
+        main.reset();
+        // Every table opens and every tag matches its table.
+        CODE4* c4 = code4initP();
+        code4directory(c4, dir.path());
+        for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
+            DATA4* d = d4open(c4, alias);
+            ASSERT_NE(d, nullptr) << alias << ": " << code4errorText(c4);
+            std::string report;
+            EXPECT_EQ(d4check(d, &report), 0) << report;
+        }
+        code4initUndoP(c4);
+        // Put the marked, untouched file right again for the next case.
+        CODE4* fix = code4initP();
+        code4directory(fix, dir.path());
+        code4autoOpen(fix, 0);
+        code4safety(fix, 0);
+        for (const TableSchema& t : AllTables()) {
+            if (!t.groupName) continue;
+            DATA4* d = d4open(fix, t.alias);
+            i4create(d, t.groupName, t.tags.data());
+        }
+        code4initUndoP(fix);
+    }
+    EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {
+    ASSERT_TRUE(start());
+    main->FolderCBox->setCurrentIndex(3);
+    emit main->FolderCBox->activated(3);
+    EXPECT_EQ(DefaultFolder, 3);
+    EXPECT_EQ(DefaultFolderIndex, 3);
+    // Typed keys are discarded.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(main->FolderCBox, &key);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "S");
+    QApplication::sendEvent(main->FolderCBox, &letter);
+    EXPECT_EQ(main->FolderCBox->currentIndex(), 3);
+    main->FolderCBox->setCurrentIndex(0);
+    emit main->FolderCBox->activated(0);
+    EXPECT_EQ(DefaultFolder, -1);
+    // A refill keeps the chosen entry selected.
+    emit main->FolderCBox->activated(2);
+    FolderListStale = true;
+    main->RefillFolderList();
+    EXPECT_EQ(main->FolderCBox->currentIndex(), 2);
+    EXPECT_EQ(DefaultFolder, 2);
+}
+
+TEST_F(MainWindowTest, StatusLineAndProgressBar) {
+    ASSERT_TRUE(start());
+    main->show();
+    auto colourAt = [&](int x) { return main->ProgressBar->canvas().toImage().pixelColor(x, 8); };
+    main->showStatus("Working");
+    EXPECT_EQ(main->StatusText->text(), "Working");
+    EXPECT_EQ(colourAt(5), QColor(192, 192, 192));
+    EXPECT_EQ(colourAt(104), QColor(192, 192, 192));
+    main->showProgress(35);
+    EXPECT_EQ(colourAt(5), QColor(Qt::blue));
+    EXPECT_EQ(colourAt(39), QColor(Qt::blue));
+    EXPECT_EQ(colourAt(40), QColor(192, 192, 192));
+    // A shorter bar paints over the longer one but does not clear it.
+    main->showProgress(10);
+    EXPECT_EQ(colourAt(39), QColor(Qt::blue));
+    main->showProgress(0);
+    EXPECT_EQ(colourAt(39), QColor(192, 192, 192));
+    main->showStatus("");
+    EXPECT_EQ(main->StatusText->text(), "");
+}
+
+TEST_F(MainWindowTest, RebuildAndPackReportTheirProgress) {
+    ASSERT_TRUE(start());
+    {
+        StatusSpy spy(main.get());
+        main->BtnReIndex->click();
+        EXPECT_EQ(spy.calls, QStringList({"status:Rebuilding Indexes", "progress:20", "progress:35",
+                                          "progress:45", "progress:50", "progress:80",
+                                          "progress:100", "status:"}));
+    }
+    {
+        // A record marked deleted goes at the pack.
+        CODE4* c4 = code4initP();
+        code4directory(c4, dir.path());
+        DATA4* d = d4open(c4, "GSTEXP1");
+        d4go(d, 3);
+        d4delete(d);
+        code4initUndoP(c4);
+        long before = records("GSTEXP1");
+        StatusSpy spy(main.get());
+        main->BtnPack->click();
+        EXPECT_EQ(spy.calls, QStringList({"status:Packing Data Files", "progress:10", "progress:40",
+                                          "progress:50", "progress:90", "progress:95",
+                                          "progress:100", "status:"}));
+        EXPECT_EQ(records("GSTEXP1"), before - 1);
+    }
+    EXPECT_EQ(main->StatusText->text(), "");
+}
+
+TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
+    ASSERT_TRUE(start());
+    long income = records("GSTINC1"), accI = records("ACCI");
+    prompts.expect(PromptKind::Information, "ERASE ALL INCOME DATA?", BtnCancel, BtnOk | BtnCancel);
+    prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE DATA?", BtnOk, BtnOk | BtnCancel);
+    prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE ACCOUNT DEFINITIONS?", BtnOk,
+                   BtnOk | BtnCancel);
+    main->BtnEraseData->click();
+    EXPECT_EQ(records("GSTEXP1"), 0);
+    EXPECT_EQ(records("ACC"), 0);
+    EXPECT_EQ(records("GSTINC1"), income);
+    EXPECT_EQ(records("ACCI"), accI);
+    EXPECT_EQ(records("FOLDER"), 4);
+    ASSERT_TRUE(prompts.done());
+    // All five: the folder list keeps only its no-default entry.
+    emit main->FolderCBox->activated(2);
+    for (const char* q :
+         {"ERASE ALL INCOME DATA?", "ERASE ALL EXPENSE DATA?",
+          "ERASE ALL INCOME ACCOUNT DEFINITIONS?", "ERASE ALL EXPENSE ACCOUNT DEFINITIONS?",
+          "ERASE ALL FOLDER DEFINITIONS?"})
+        prompts.expect(PromptKind::Information, q, BtnOk, BtnOk | BtnCancel);
+    main->BtnEraseData->click();
+    for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
+        EXPECT_EQ(records(alias), 0) << alias;
+    EXPECT_EQ(main->FolderCBox->count(), 1);
+    EXPECT_EQ(main->FolderCBox->itemText(0), "  -1 - No Default");
+    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
+    EXPECT_EQ(DefaultFolder, 2);  // kept until the user chooses again
+}
+
+TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
+    ASSERT_TRUE(start());
+    QList<QAction*> reportEntries;
+    for (QMenu* m : {main->PopupMenu1, main->PopupMenu2, main->PopupMenu3})
+        reportEntries += m->actions();
+    std::vector<std::function<void()>> entries = {
+        [&] { main->BtnIncome->click(); },     [&] { main->BtnExpense->click(); },
+        [&] { main->BtnAccountI->click(); },   [&] { main->BtnAccountE->click(); },
+        [&] { main->BtnFolders->click(); },    [&] { main->BtnImport->click(); },
+        [&] { main->BtnRateChange->click(); }, [&] { main->BtnGLRpt->click(); },
+        [&] { main->BtnGSTSRpt->click(); },    [&] { main->BtnArchive->click(); },
+        [&] { main->BtnDeArchive->click(); },
+    };
+    for (QAction* a : reportEntries) entries.push_back([a] { a->trigger(); });
+    for (auto& entry : entries) {
+        entry();
+        // Nothing stays open: every table opens again at once.
+        for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
+            DATA4* d = d4open(EngineContext, alias);
+            ASSERT_NE(d, nullptr) << alias << " was left open";
+            d4close(d);
+        }
+    }
+    EXPECT_EQ(AccountType, "I");  // the last account-detail entry was the income one
+    EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+    EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(MainWindowTest, ClosingPacksWhenRecordsWereDeleted) {
+    ASSERT_TRUE(start());
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, "FOLDER");
+    d4go(d, 4);
+    d4delete(d);
+    code4initUndoP(c4);
+    PackNeeded = true;
+    main->close();
+    EXPECT_EQ(records("FOLDER"), 3);
+    EXPECT_EQ(EngineContext, nullptr);
+}
+
+TEST_F(MainWindowTest, FiscalYearFieldsCheckAndSave) {
+    ASSERT_TRUE(start());
+    // Day 30, then month 2: the day follows the month to 28 and both are saved.
+    typeInto(main->MaskEdit4, "30");
+    EXPECT_EQ(stored().FyDay, 30);
+    typeInto(main->MaskEdit3, "2");
+    EXPECT_EQ(main->MaskEdit4->text(), "28");
+    EXPECT_EQ(stored().FyMonth, 2);
+    EXPECT_EQ(stored().FyDay, 28);
+    struct Case {
+        MaskEdit* field;
+        const char* text;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {main->MaskEdit4, "29", "Invalid Day for Specified Month"},
+        {main->MaskEdit3, "0", "Month must be between 1 and 12"},
+        {main->MaskEdit3, "13", "Month must be between 1 and 12"},
+        {main->MaskEdit3, "4", nullptr},
+        {main->MaskEdit4, "31", "Invalid Day for Specified Month"},
+        {main->MaskEdit3, "12", nullptr},
+        {main->MaskEdit4, "31", nullptr},
+        {main->MaskEdit4, "0", "Invalid Day for Specified Month"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SettingsRecord before = stored();
+        if (c.message) prompts.expect(PromptKind::Information, c.message, BtnOk, BtnOk);
+        typeInto(c.field, c.text);
+        SettingsRecord after = stored();
+        if (c.message) {
+            EXPECT_EQ(after.FyMonth, before.FyMonth);
+            EXPECT_EQ(after.FyDay, before.FyDay);
+        }
+    }
+    EXPECT_EQ(stored().FyMonth, 12);
+    EXPECT_EQ(stored().FyDay, 31);
+    // A blank month is no number: reported, nothing saved.
+    prompts.expect(PromptKind::Error, "'' is not a valid integer value.");
+    typeInto(main->MaskEdit3, "");
+    EXPECT_EQ(stored().FyMonth, 12);
+}
+
+TEST_F(MainWindowTest, TaxNameAndRate) {
+    ASSERT_TRUE(start());
+    main->Edit3->setText("  VAT  ");
+    emit main->Edit3->editingFinished();
+    EXPECT_EQ(stored().GSTString, "VAT");
+    EXPECT_EQ(main->Label6->text(), "VAT Rate");
+    // The same name again saves nothing: the file stays as it is.
+    std::string file = readFile(dir.file("ZORN1.dbf"));
+    main->Edit3->setText("VAT");
+    emit main->Edit3->editingFinished();
+    EXPECT_EQ(readFile(dir.file("ZORN1.dbf")), file);
+
+    typeInto(main->MaskEdit5, "12.5");
+    EXPECT_EQ(main->MaskEdit5->text(), FormatNumber("%7.4f", 12.5));
+    EXPECT_EQ(main->MaskEdit5->text(), "12.5000");
+    EXPECT_DOUBLE_EQ(stored().GSTRate, 12.5);
+    typeInto(main->MaskEdit5, " 5");
+    EXPECT_EQ(main->MaskEdit5->text(), " 5.0000");
+    EXPECT_DOUBLE_EQ(stored().GSTRate, 5);
+    file = readFile(dir.file("ZORN1.dbf"));
+    leave(main->MaskEdit5);  // unchanged: nothing saved
+    EXPECT_EQ(readFile(dir.file("ZORN1.dbf")), file);
+    // Typing the separator re-lays the text before the key goes in.
+    main->MaskEdit5->setText(" 7.    ");
+    main->MaskEdit5->setCursorPosition(2);
+    QKeyEvent sep(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier,
+                  QString(AppLocale().decimalSeparator));
+    QApplication::sendEvent(main->MaskEdit5, &sep);
+    EXPECT_EQ(main->MaskEdit5->text(), " 7.0000");
+    // A negative rate shows red.
+    typeInto(main->MaskEdit5, "-1");
+    EXPECT_EQ(main->MaskEdit5->palette().color(QPalette::Text), QColor(Qt::red));
+    typeInto(main->MaskEdit5, "10");
+    EXPECT_EQ(main->MaskEdit5->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(MainWindowTest, ReportFontAndPageSetup) {
+    ASSERT_TRUE(start());
+    QFont chosen = main->font();
+    chosen.setFamily("DejaVu Serif");
+    chosen.setPointSize(13);
+    platform.fontAnswer = chosen;
+    main->BtnFont->click();
+    EXPECT_EQ(main->Edit1->text(), ReportFont.family() + "@13");
+    EXPECT_EQ(stored().FontName, ReportFont.family());
+    EXPECT_EQ(stored().FontSize, 13);
+    // Cancelled: the font stays, and is saved unchanged.
+    platform.fontAccept = false;
+    main->BtnFont->click();
+    EXPECT_EQ(platform.fontAsked, 2);
+    EXPECT_EQ(stored().FontSize, 13);
+    main->BtnPSetup->click();
+    EXPECT_EQ(platform.pageSetups, 1);
+    EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+}
+
+TEST_F(MainWindowTest, HelpAndAbout) {
+    ASSERT_TRUE(start());
+    main->BitBtn1->click();
+    main->BitBtn3->click();
+    main->BitBtn4->click();
+    main->BitBtn5->click();
+    EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
+    main->findChild<QAction*>("Help2")->trigger();
+    EXPECT_EQ(platform.contentsShown, 1);
+    bool okShown = false;
+    QString caption;
+    platform.onModal = [&](QDialog* d) {
+        caption = d->windowTitle();
+        okShown = static_cast<TAboutForm*>(d)->Button1->isVisibleTo(d);
+        return QDialog::Accepted;
+    };
+    main->findChild<QAction*>("About1")->trigger();
+    EXPECT_EQ(platform.modalShown, std::vector<QString>{"TAboutForm"});
+    EXPECT_EQ(caption, "About Tallywick 0.1.0.1");
+    EXPECT_TRUE(okShown);
+    // While it is the splash, the about window has no OK button.
+    SplashMode = true;
+    main->AboutForm->FormShow();
+    EXPECT_FALSE(main->AboutForm->Button1->isVisibleTo(main->AboutForm));
+    SplashMode = false;
+}
+
+TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
+    ASSERT_TRUE(start());
+    QStringList tabs;
+    for (int i = 0; i < main->PageControl1->count(); ++i) tabs << main->PageControl1->tabText(i);
+    EXPECT_EQ(tabs, QStringList({"Income and Expenses", "Report Generation", "Program Setup",
+                                 "File Maintenance"}));
+    struct Hint {
+        const char* control;
+        const char* hint;
+    } hints[] = {
+        {"BtnIncome", "Add, Edit or Delete Income"},
+        {"BtnExpense", "Add, Edit or Delete Expenses"},
+        {"BtnAccountI", "Setup Income Accounts (classifications)"},
+        {"BtnAccountE", "Setup Expense Accounts (Classifications)"},
+        {"BtnFolders", "Setup Folders (Income/Expense Groups)"},
+        {"BtnImport", "Import Income Data from Quorvin's Pelvo or Marrek program."},
+        {"BtnRateChange", "Adjust rate based expense amounts."},
+        {"FolderCBox", "Change to limit view to a single folder"},
+        {"BtnBackup", "Backup Data Files"},
+        {"BtnRestore", "Restore Data from Backup"},
+        {"BtnArchive", "Archive Old Data Records"},
+        {"BtnDeArchive", "Restore data records from Archive"},
+        {"BtnReIndex", "Rebuild Index Files"},
+        {"BtnPack", "Physically remove deleted records."},
+        {"BtnEraseData", "Use to clear sample data."},
+        {"BtnFont", "Change font used in reports."},
+        {"BtnPSetup", "Change page layout/printer."},
+    };
+    for (const Hint& h : hints) {
+        QWidget* w = main->findChild<QWidget*>(h.control);
+        ASSERT_NE(w, nullptr) << h.control;
+        EXPECT_EQ(w->toolTip(), h.hint) << h.control;
+    }
+    for (QToolButton* b : main->findChildren<QToolButton*>())
+        if (b->objectName().startsWith("Btn"))
+            EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    QStringList popups;
+    for (QMenu* m : {main->PopupMenu1, main->PopupMenu2, main->PopupMenu3})
+        for (QAction* a : m->actions()) popups << a->text();
+    EXPECT_EQ(popups, QStringList({"Expense &Summary", "Expense &Detail", "&Account Detail",
+                                   "&Chart of Accounts", "Income &Summary", "Income &Detail",
+                                   "&Account Detail", "&Chart of Accounts", "&Weekly Profit",
+                                   "&Monthly Profit"}));
+    EXPECT_EQ(main->findChild<QAction*>("mF_Exit")->text(), "&Exit");
+    EXPECT_EQ(main->findChild<QAction*>("About1")->text(), "&About");
+    EXPECT_EQ(main->BtnGSTSRpt->text(), "GST Summary");
+    EXPECT_EQ(main->GroupBox1->title(), "  Fiscal Year Setup  ");
+    // The report period follows the pickers.
+    main->DateTimePicker1->setDate(QDate(2025, 7, 1));
+    main->DateTimePicker2->setDate(QDate(2026, 6, 30));
+    EXPECT_EQ(ReportFrom, EncodeDate(2025, 7, 1));
+    EXPECT_EQ(ReportTo, EncodeDate(2026, 6, 30));
+}
+
+}  // namespace
