@@ -37,6 +37,7 @@ struct DATA4 {
     std::vector<std::unique_ptr<FIELD4>> fields;
     std::vector<std::unique_ptr<TAG4>> tags;
     std::string groupPath;     // "" when no group is open with the table
+    std::unique_ptr<xbase::File> groupFile;  // open once the table has been written
     bool groupMarked = false;  // the group's state says OPEN because of us
 
     TAG4* selected = nullptr;
@@ -105,7 +106,7 @@ void setEof(DATA4* d) {
 
 Status markGroupOpen(DATA4* d) {
     if (d->groupPath.empty() || d->groupMarked) return Status::ok();
-    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, false);
+    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, false, &d->groupFile);
     if (s.isOk()) d->groupMarked = true;
     return s;
 }
@@ -194,6 +195,7 @@ int closeTable(DATA4* d, bool keepChanges) {
     int rc = 0;
     if (keepChanges) rc = d4flush(d);
     for (auto& t : d->tags) t->index.reset();
+    d->groupFile.reset();
     d->dbf->close();
     auto it = std::find_if(c4->tables.begin(), c4->tables.end(),
                            [d](const auto& p) { return p.get() == d; });
@@ -290,7 +292,7 @@ int rewriteTable(DATA4* d, Keep keep) {
         d->tags[i]->index = std::move(x);
     }
     if (d->groupMarked) {
-        s = xbase::setGroupState(d->c4->fs, d->groupPath, true);
+        s = xbase::setGroupState(d->c4->fs, d->groupPath, true, &d->groupFile);
         if (!s.isOk()) return fail(d, s);
         d->groupMarked = false;
     }
@@ -506,7 +508,7 @@ int d4flush(DATA4* d) {
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->flush();
     if (s.isOk() && d->groupMarked) {
-        s = xbase::setGroupState(d->c4->fs, d->groupPath, true);
+        s = xbase::setGroupState(d->c4->fs, d->groupPath, true, &d->groupFile);
         if (s.isOk()) d->groupMarked = false;
     }
     return s.isOk() ? XB_OK : fail(d, s);

@@ -279,7 +279,7 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
         std::nth_element(ages.begin(), ages.begin() + static_cast<long>(drop - 1), ages.end());
         for (size_t i = 0; i < drop; ++i) {
             Block* b = ages[i].second;
-            slot_[b->no] = nullptr;
+            setSlot(b->no, nullptr);
             b->no = UINT64_MAX;
             free_.push_back(b);
         }
@@ -291,7 +291,6 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
     run = std::min<uint64_t>(run, free_.size() + (kMaxBlocks - pool_.size()));
     if (run == 0) run = 1;
     lastMissed_ = no + run - 1;
-    if (slot_.size() < no + run) slot_.resize(std::max<uint64_t>(no + run, slot_.size() + slot_.size() / 2), nullptr);
     std::vector<Block*> taken;
     for (uint64_t i = 0; i < run; ++i) {
         Block* b;
@@ -306,7 +305,7 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
         b->no = no + i;
         b->dirty = false;
         b->lastUse = ++tick_;
-        slot_[no + i] = b;
+        setSlot(no + i, b);
         taken.push_back(b);
     }
     const uint64_t start = no * kBlockSize;
@@ -320,7 +319,7 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
         Status s = file_->read(start, target, run * kBlockSize, &got);
         if (!s.isOk()) {
             for (Block* b : taken) {
-                slot_[b->no] = nullptr;
+                setSlot(b->no, nullptr);
                 b->no = UINT64_MAX;
                 free_.push_back(b);
             }

@@ -88,7 +88,20 @@ class DbfFile {
         uint64_t lastUse = 0;
         bool dirty = false;
     };
-    Block* cached(uint64_t no) const { return no < slot_.size() ? slot_[no] : nullptr; }
+    // Blocks by number in a two-level table: a table of a million records
+    // needs only the slots of the blocks it touches.
+    static constexpr uint64_t kSlotsPerPage = 1024;
+    Block* cached(uint64_t no) const {
+        uint64_t page = no / kSlotsPerPage;
+        if (page >= slot_.size() || !slot_[page]) return nullptr;
+        return (*slot_[page])[no % kSlotsPerPage];
+    }
+    void setSlot(uint64_t no, Block* b) {
+        uint64_t page = no / kSlotsPerPage;
+        if (page >= slot_.size()) slot_.resize(page + 1);
+        if (!slot_[page]) slot_[page] = std::make_unique<std::vector<Block*>>(kSlotsPerPage, nullptr);
+        (*slot_[page])[no % kSlotsPerPage] = b;
+    }
     void markDirty(Block* b) {
         if (!b->dirty) {
             b->dirty = true;
@@ -97,7 +110,7 @@ class DbfFile {
     }
     void clearCache();
     // The cache: blocks by number, every block allocated, and those free.
-    std::vector<Block*> slot_;
+    std::vector<std::unique_ptr<std::vector<Block*>>> slot_;
     std::vector<std::unique_ptr<Block>> pool_;
     std::vector<Block*> free_;
     size_t dirtyCount_ = 0;

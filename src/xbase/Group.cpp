@@ -106,12 +106,14 @@ Status writeGroup(FileSystem* fs, const std::string& path, const Group& group) {
     return Status::ok();
 }
 
-Status setGroupState(FileSystem* fs, const std::string& path, bool clean) {
-    std::unique_ptr<File> f;
-    Status s = fs->open(path, OpenMode::ReadWrite, &f);
-    if (!s.isOk()) return Status::error(XB_ERR_WRITE, s.message());
+Status setGroupState(FileSystem* fs, const std::string& path, bool clean, std::unique_ptr<File>* file) {
+    std::unique_ptr<File> local;
+    std::unique_ptr<File>& f = file ? *file : local;
+    if (!f) {
+        Status s = fs->open(path, OpenMode::ReadWrite, &f);
+        if (!s.isOk()) return Status::error(XB_ERR_WRITE, s.message());
+    }
     const char* state = clean ? kClean : kOpen;
     return f->write(kStateOffset, state, kStateLen);
 }
-
 }  // namespace xbase

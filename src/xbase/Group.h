@@ -41,8 +41,11 @@ struct Group {
 Status readGroup(FileSystem* fs, const std::string& path, Group* group);
 // Writes a new group file (under a temporary name, renamed into place).
 Status writeGroup(FileSystem* fs, const std::string& path, const Group& group);
-// Rewrites the state bytes of an existing group file in place.
-Status setGroupState(FileSystem* fs, const std::string& path, bool clean);
+// Rewrites the state bytes of an existing group file in place. With *file
+// open the write goes through it; otherwise the file is opened into *file
+// (when file is not null) and stays open for the next change of state.
+Status setGroupState(FileSystem* fs, const std::string& path, bool clean,
+                     std::unique_ptr<File>* file = nullptr);
 
 bool validTagName(const std::string& name);
 
