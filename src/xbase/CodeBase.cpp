@@ -36,9 +36,9 @@ struct DATA4 {
     std::unique_ptr<DbfFile> dbf;
     std::vector<std::unique_ptr<FIELD4>> fields;
     std::vector<std::unique_ptr<TAG4>> tags;
-    std::string groupPath;     // "" when no group is open with the table
+    std::string groupPath;                   // "" when no group is open with the table
     std::unique_ptr<xbase::File> groupFile;  // open once the table has been written
-    bool groupMarked = false;  // the group's state says OPEN because of us
+    bool groupMarked = false;                // the group's state says OPEN because of us
 
     TAG4* selected = nullptr;
     uint32_t recNo = 0;
@@ -1070,7 +1070,8 @@ int f4assign(FIELD4* f, const char* text) {
     while (b < e && text[b] == ' ') ++b;
     while (e > b && text[e - 1] == ' ') --e;
     auto refuse = [&](const char* what) {
-        return setError(d->c4, XB_ERR_PARAM, d->alias + "." + fd.name + ": \"" + text + "\" is not " + what);
+        return setError(d->c4, XB_ERR_PARAM,
+                        d->alias + "." + fd.name + ": \"" + text + "\" is not " + what);
     };
     switch (fd.type) {
         case 'N':
@@ -1101,7 +1102,8 @@ int f4assign(FIELD4* f, const char* text) {
             }
             return assignBytes(f, &v, 1);
         }
-        default: return assignBytes(f, text, n);
+        default:
+            return assignBytes(f, text, n);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "xbase/Bytes.h"
 #include "xbase/Errors.h"
 
 namespace xbase {
@@ -14,22 +15,6 @@ constexpr uint64_t kBlockSize = 4096;
 constexpr size_t kMaxBlocks = 6144;  // 24 MB of table per open table: a year of a large cash book
 constexpr uint64_t kReadAhead = 16;  // blocks read at once when reading sequentially
 constexpr size_t kStreamChunk = 1 << 20;
-
-uint32_t get32(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
-}
-uint16_t get16(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint16_t>(u[0] | u[1] << 8);
-}
-void put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(char* p, uint32_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
 
 // Version bytes of dBASE III (with and without memo file), FoxBASE and FoxPro.
 bool knownVersion(unsigned char v) {
@@ -237,19 +222,7 @@ Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& la
     put16(&h[10], rl);
     h.push_back(0x1A);
 
-    std::string tmp = path + ".new";
-    std::unique_ptr<File> f;
-    Status s = fs->open(tmp, OpenMode::Create, &f);
-    if (s.isOk()) s = f->write(0, h.data(), h.size());
-    if (s.isOk()) s = f->sync();
-    f.reset();
-    if (s.isOk()) s = fs->rename(tmp, path);
-    if (!s.isOk()) {
-        fs->remove(tmp);
-        return s;
-    }
-    fs->syncDir(dirName(path));
-    return Status::ok();
+    return writeWholeFile(fs, path, h);
 }
 
 void DbfFile::clearCache() {
@@ -408,7 +381,8 @@ Status DbfFile::writeDirty() {
         return Status::ok();
     }
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
-    std::sort(dirty.begin(), dirty.end(), [](const Block* a, const Block* b) { return a->no < b->no; });
+    std::sort(dirty.begin(), dirty.end(),
+              [](const Block* a, const Block* b) { return a->no < b->no; });
     uint64_t logicalEnd = headerLength_ + count_ * static_cast<uint64_t>(layout_.recordLength) + 1;
     uint64_t end = std::max(logicalEnd, diskSize_);
     std::vector<char> run;
@@ -416,7 +390,8 @@ Status DbfFile::writeDirty() {
     while (i < dirty.size()) {
         size_t j = i;
         run.clear();
-        while (j < dirty.size() && dirty[j]->no == dirty[i]->no + (j - i) && run.size() < kStreamChunk) {
+        while (j < dirty.size() && dirty[j]->no == dirty[i]->no + (j - i) &&
+               run.size() < kStreamChunk) {
             run.insert(run.end(), dirty[j]->data.begin(), dirty[j]->data.end());
             ++j;
         }
@@ -530,14 +505,8 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
     stampDate(&header[0]);
     put32(&header[4], kept);
     if (s.isOk()) s = out->write(0, header.data(), header.size());
-    if (s.isOk()) s = out->sync();
-    out.reset();
-    if (s.isOk()) s = fs_->rename(tmp, path_);
-    if (!s.isOk()) {
-        fs_->remove(tmp);
-        return s;
-    }
-    fs_->syncDir(dirName(path_));
+    s = replaceWithNew(fs_, &out, tmp, path_, s);
+    if (!s.isOk()) return s;
 
     // From here on the new file is the table.
     clearCache();

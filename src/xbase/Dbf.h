@@ -99,7 +99,8 @@ class DbfFile {
     void setSlot(uint64_t no, Block* b) {
         uint64_t page = no / kSlotsPerPage;
         if (page >= slot_.size()) slot_.resize(page + 1);
-        if (!slot_[page]) slot_[page] = std::make_unique<std::vector<Block*>>(kSlotsPerPage, nullptr);
+        if (!slot_[page])
+            slot_[page] = std::make_unique<std::vector<Block*>>(kSlotsPerPage, nullptr);
         (*slot_[page])[no % kSlotsPerPage] = b;
     }
     void markDirty(Block* b) {

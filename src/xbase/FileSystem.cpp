@@ -180,6 +180,29 @@ FileSystem* defaultFileSystem() {
     return &fs;
 }
 
+Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,
+                      const std::string& path, Status soFar) {
+    Status s = std::move(soFar);
+    if (s.isOk() && *written) s = (*written)->sync();
+    written->reset();
+    if (s.isOk()) s = fs->rename(tmp, path);
+    if (!s.isOk()) {
+        fs->remove(tmp);
+        return s;
+    }
+    fs->syncDir(dirName(path));
+    return Status::ok();
+}
+
+Status writeWholeFile(FileSystem* fs, const std::string& path, const std::string& bytes) {
+    const std::string tmp = path + ".new";
+    std::unique_ptr<File> f;
+    Status s = fs->open(tmp, OpenMode::Create, &f);
+    if (!s.isOk()) return s;
+    s = f->write(0, bytes.data(), bytes.size());
+    return replaceWithNew(fs, &f, tmp, path, s);
+}
+
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;

@@ -69,6 +69,15 @@ class FileSystem {
 // The real file system (POSIX). Shared, stateless.
 FileSystem* defaultFileSystem();
 
+// The last steps of replacing a file by a new one written beside it (tmp):
+// sync and close the new file, rename it over the old one, sync the folder.
+// soFar is the status of the writing until now. On any failure the new file
+// is removed and the old one stays as it was; the first failure comes back.
+Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,
+                      const std::string& path, Status soFar);
+// A whole new file holding bytes, replacing any old one in one step.
+Status writeWholeFile(FileSystem* fs, const std::string& path, const std::string& bytes);
+
 // Path helpers.
 std::string joinPath(const std::string& dir, const std::string& name);
 std::string dirName(const std::string& path);  // "" for a bare name

@@ -91,22 +91,11 @@ Status writeGroup(FileSystem* fs, const std::string& path, const Group& group) {
             return Status::error(XB_ERR_PARAM, "tag " + t.name + " cannot be listed in a group");
         text += "TAG " + upperAscii(t.name) + "\t" + t.expr + "\t" + t.filter + "\n";
     }
-    std::string tmp = path + ".new";
-    std::unique_ptr<File> f;
-    Status s = fs->open(tmp, OpenMode::Create, &f);
-    if (s.isOk()) s = f->write(0, text.data(), text.size());
-    if (s.isOk()) s = f->sync();
-    f.reset();
-    if (s.isOk()) s = fs->rename(tmp, path);
-    if (!s.isOk()) {
-        fs->remove(tmp);
-        return s;
-    }
-    fs->syncDir(dirName(path));
-    return Status::ok();
+    return writeWholeFile(fs, path, text);
 }
 
-Status setGroupState(FileSystem* fs, const std::string& path, bool clean, std::unique_ptr<File>* file) {
+Status setGroupState(FileSystem* fs, const std::string& path, bool clean,
+                     std::unique_ptr<File>* file) {
     std::unique_ptr<File> local;
     std::unique_ptr<File>& f = file ? *file : local;
     if (!f) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xbase/Bytes.h"
 #include "xbase/Errors.h"
 #include "xbase/Number.h"
 
@@ -13,22 +14,6 @@ namespace {
 constexpr size_t kMaxNodes = 4096;  // cached pages per index (4 MB)
 constexpr int kMaxDepth = 48;
 
-uint32_t get32(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
-}
-uint16_t get16(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint16_t>(u[0] | u[1] << 8);
-}
-void put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(char* p, uint32_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
 std::string cString(const char* p, size_t max) {
     size_t n = 0;
     while (n < max && p[n] != '\0') ++n;
@@ -36,7 +21,9 @@ std::string cString(const char* p, size_t max) {
 }
 
 // Offsets of the parts of a page, for a page that holds m items of a size.
-size_t itemBase(int m) { return 2 + 2 * static_cast<size_t>(m + 1); }
+size_t itemBase(int m) {
+    return 2 + 2 * static_cast<size_t>(m + 1);
+}
 
 // Epochs are unique across all indexes, so a cursor can never mistake
 // another index's page for its own.
@@ -1087,15 +1074,7 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
         std::memcpy(h + 282, m.keys.filter().data(), std::min<size_t>(m.keys.filter().size(), 255));
     std::memcpy(h + 538, m.name.data(), std::min<size_t>(m.name.size(), 10));
     if (s.isOk()) s = f->write(0, h, kNtxPage);
-    if (s.isOk()) s = f->sync();
-    f.reset();
-    if (s.isOk()) s = fs->rename(tmp, path);
-    if (!s.isOk()) {
-        fs->remove(tmp);
-        return s;
-    }
-    fs->syncDir(dirName(path));
-    return Status::ok();
+    return replaceWithNew(fs, &f, tmp, path, s);
 }
 
 }  // namespace xbase

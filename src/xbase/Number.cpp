@@ -8,7 +8,7 @@ namespace xbase {
 
 namespace {
 
-const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Writes v rounded to dec decimals into buf (no padding); returns the length.
@@ -48,8 +48,11 @@ size_t formatFixedBuf(double v, int dec, char* buf) {
     size_t m = 0;
     for (size_t i = 0; i < point; ++i) all[m++] = text[i];
     const size_t fracLen = point < len ? len - point - 1 : 0;
-    for (int i = 0; i < dec; ++i) all[m++] = static_cast<size_t>(i) < fracLen ? text[point + 1 + static_cast<size_t>(i)] : '0';
-    bool roundUp = fracLen > static_cast<size_t>(dec) && text[point + 1 + static_cast<size_t>(dec)] >= '5';
+    for (int i = 0; i < dec; ++i)
+        all[m++] =
+            static_cast<size_t>(i) < fracLen ? text[point + 1 + static_cast<size_t>(i)] : '0';
+    bool roundUp =
+        fracLen > static_cast<size_t>(dec) && text[point + 1 + static_cast<size_t>(dec)] >= '5';
     size_t start = 0;
     if (roundUp) {
         size_t i = m;
