@@ -493,7 +493,7 @@ Status NtxIndex::descendRight(NtxCursor* c, uint32_t off) {
     }
 }
 
-Status NtxIndex::first(NtxCursor* c) {
+Status NtxIndex::firstImpl(NtxCursor* c) {
     maybeEvict();
     c->path.clear();
     c->steps = 0;
@@ -501,7 +501,7 @@ Status NtxIndex::first(NtxCursor* c) {
     return descendLeft(c, root_);
 }
 
-Status NtxIndex::last(NtxCursor* c) {
+Status NtxIndex::lastImpl(NtxCursor* c) {
     maybeEvict();
     c->path.clear();
     c->steps = 0;
@@ -522,7 +522,7 @@ Status NtxIndex::ascendNext(NtxCursor* c) {
     return Status::ok();
 }
 
-Status NtxIndex::next(NtxCursor* c) {
+Status NtxIndex::nextImpl(NtxCursor* c) {
     if (!c->valid()) return Status::ok();
     if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1))
         return corrupt("its pages form a loop");
@@ -549,7 +549,7 @@ Status NtxIndex::next(NtxCursor* c) {
     return ascendNext(c);
 }
 
-Status NtxIndex::prev(NtxCursor* c) {
+Status NtxIndex::prevImpl(NtxCursor* c) {
     if (!c->valid()) return Status::ok();
     c->leaf = nullptr;
     if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1))
@@ -574,7 +574,7 @@ Status NtxIndex::prev(NtxCursor* c) {
     return Status::ok();
 }
 
-Status NtxIndex::seek(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec) {
+Status NtxIndex::seekImpl(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec) {
     maybeEvict();
     c->path.clear();
     c->steps = 0;
@@ -595,6 +595,32 @@ Status NtxIndex::seek(NtxCursor* c, const char* key, size_t len, bool useRec, ui
         }
         off = n->child[static_cast<size_t>(j)];
     }
+}
+
+// A cursor that met a damaged page stands nowhere: a half-made path must
+// never be walked on.
+static Status settle(NtxCursor* c, Status s) {
+    if (!s.isOk()) {
+        c->path.clear();
+        c->leaf = nullptr;
+    }
+    return s;
+}
+
+Status NtxIndex::first(NtxCursor* c) {
+    return settle(c, firstImpl(c));
+}
+Status NtxIndex::last(NtxCursor* c) {
+    return settle(c, lastImpl(c));
+}
+Status NtxIndex::next(NtxCursor* c) {
+    return settle(c, nextImpl(c));
+}
+Status NtxIndex::prev(NtxCursor* c) {
+    return settle(c, prevImpl(c));
+}
+Status NtxIndex::seek(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec) {
+    return settle(c, seekImpl(c, key, len, useRec, rec));
 }
 
 Status NtxIndex::current(const NtxCursor& c, std::string* key, uint32_t* rec) {

@@ -115,6 +115,11 @@ class NtxIndex {
   private:
     NtxIndex() = default;
     Status readHeader(const Layout& layout);
+    Status firstImpl(NtxCursor* c);
+    Status lastImpl(NtxCursor* c);
+    Status nextImpl(NtxCursor* c);
+    Status prevImpl(NtxCursor* c);
+    Status seekImpl(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec);
     Status load(uint32_t off, std::shared_ptr<Node>* out);
     Status allocate(std::shared_ptr<Node>* out);
     void release(const std::shared_ptr<Node>& n);

@@ -41,6 +41,13 @@ class DamagedFileTest : public EngineTest {
             if (rc < 0) result = rc;
             rc = d4seek(d, "2023");
             if (j > 0 && rc < 0) result = rc;
+            // After a failed move the position must still be safe to move from.
+            for (long step : {1L, -1L, -1L}) {
+                rc = d4bottom(d);
+                if (rc < 0 && result == 0) result = rc;
+                rc = d4skip(d, step);
+                if (rc < 0 && result == 0) result = rc;
+            }
         }
         d4close(d);
         code4errorCode(c4, 0);
