@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, the Debian packages that building, testing and
-# running Tallywick need and the machine lacks. Nothing is installed when all
-# are present.
+# running Tallywick need and the machine lacks, and any packages named as
+# arguments. Nothing is installed when all are present.
 set -euo pipefail
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread
-          qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-dejavu-core)
+          qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-dejavu-core "$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -76,7 +76,7 @@ struct Writer {
 
 class Table {
   public:
-    Table(CODE4* c4, DATA4* d) : c4_(c4), d_(d) {}
+    explicit Table(DATA4* d) : d_(d) {}
     bool append() { return d4appendBlank(d_) == 0; }
     bool set(const char* field, const QString& text) {
         FIELD4* f = d4field(d_, field);
@@ -94,7 +94,6 @@ class Table {
     DATA4* data() const { return d_; }
 
   private:
-    CODE4* c4_;
     DATA4* d_;
 };
 
@@ -219,7 +218,7 @@ void makeSample(std::vector<SampleIncome>* income, std::vector<SampleExpense>* e
 bool writeTable(Writer& w, const TableSchema& schema, const QString& dir, bool sample) {
     DATA4* d = d4create(w.c4, schema.alias, schema.fields.data());
     if (d == nullptr) return w.fail(QString("cannot create %1.dbf in %2").arg(schema.alias, dir));
-    Table t(w.c4, d);
+    Table t(d);
     bool ok = true;
     const QString alias = schema.alias;
     if (alias == "ZORN1") {

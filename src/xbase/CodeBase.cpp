@@ -865,6 +865,8 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     if (s.isOk()) s = buildTags(d, specs, paths);
     if (s.isOk()) s = xbase::setGroupState(c4->fs, groupPath, true);
     if (!s.isOk()) return fail(d, s);
+    // The group file was replaced: a handle on the old one must not be written.
+    d->groupFile.reset();
     d->groupPath = groupPath;
     d->groupMarked = false;
     for (const auto& p : paths) {

@@ -457,7 +457,8 @@ Status DbfFile::scanImpl(void (*fn)(void*, uint32_t, const char*), void* ctx) {
     Status s = flush();
     if (!s.isOk()) return s;
     size_t rl = static_cast<size_t>(layout_.recordLength);
-    size_t perChunk = std::max<size_t>(1, kStreamChunk / rl);
+    // A small table needs no large buffer.
+    size_t perChunk = std::max<size_t>(1, std::min<size_t>(kStreamChunk / rl, count_));
     std::vector<char> buf(perChunk * rl);
     uint32_t rec = 1;
     while (rec <= count_) {

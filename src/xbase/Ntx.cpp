@@ -970,7 +970,7 @@ namespace {
 
 class PageWriter {
   public:
-    PageWriter(File* f, int m, int k) : f_(f), m_(m), k_(k), item_(k + 8) {}
+    PageWriter(File* f, int m, int k) : f_(f), m_(m), item_(k + 8) {}
 
     // Writes a page of entries [first, first + n) with children (null for a
     // leaf); returns its offset.
@@ -1010,7 +1010,7 @@ class PageWriter {
         used_ = 0;
     }
     File* f_;
-    int m_, k_, item_;
+    int m_, item_;
     std::vector<char> buf_ = std::vector<char>(256 * kNtxPage);
     size_t used_ = 0;
     uint32_t next_ = kNtxPage;

@@ -63,7 +63,7 @@ void put16(std::string& b, size_t at, unsigned v) {
 }
 
 TEST_F(DamagedFileTest, DamagedTablesGiveADataError) {
-    const size_t hl = 32 + 6 * 32 + 1;
+    constexpr size_t hl = 32 + 6 * 32 + 1;
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -80,7 +80,7 @@ TEST_F(DamagedFileTest, DamagedTablesGiveADataError) {
         {"no fields", [](std::string& b) { b[32] = 0x0D; }, XB_ERR_DATA},
         // Torn or overstated counts: the file's own size wins, nothing is lost.
         {"count past the file", [](std::string& b) { b[4] = b[5] = b[6] = b[7] = char(0xFF); }, 0},
-        {"cut inside a record", [hl](std::string& b) { b.resize(hl + 60 * 150 + 30); }, 0},
+        {"cut inside a record", [](std::string& b) { b.resize(hl + 60 * 150 + 30); }, 0},
         {"missing end mark", [](std::string& b) { b.pop_back(); }, 0},
         {"trailing bytes", [](std::string& b) { b += std::string(500, 'x'); }, 0},
     };

@@ -295,7 +295,9 @@ TEST_F(EngineTest, LargeAppendsReadBackWhole) {
         ASSERT_EQ(d4recNo(d), i);
         ASSERT_EQ(f4int(d4field(d, "ACCNO")), i % 9999) << i;
         ASSERT_EQ(f4int(d4field(d, "FOLNO")), i % 20) << i;
-        ASSERT_EQ(f4str(d4field(d, "PAYTO")), ("Payee " + std::to_string(i)) + std::string(24 - std::to_string(i).size(), ' ')) << i;
+        ASSERT_EQ(f4str(d4field(d, "PAYTO")),
+                  ("Payee " + std::to_string(i)) + std::string(24 - std::to_string(i).size(), ' '))
+            << i;
     }
     EXPECT_EQ(i, n);
 }

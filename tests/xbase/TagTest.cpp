@@ -132,11 +132,10 @@ TEST_F(EngineTest, BuiltTreesAreWellFormedAtPageBoundaries) {
         std::string name = "T" + std::to_string(n);
         DATA4* d = createExp(name.c_str());
         for (int i = 0; i < n; ++i) append(d, dateOf(i * 7 % 900).c_str(), i % 13, i % 5, i, "");
-        TAG4INFO tags[] = {{("D" + std::to_string(n)).c_str(), "DTOS(EXPDATE) + STR(ACCNO,4)",
-                            ".NOT. DELETED()", 0, 0},
-                           {nullptr, nullptr, nullptr, 0, 0}};
-        std::string tagName = tags[0].name;
-        tags[0].name = tagName.c_str();
+        const std::string tagName = "D" + std::to_string(n);
+        TAG4INFO tags[] = {
+            {tagName.c_str(), "DTOS(EXPDATE) + STR(ACCNO,4)", ".NOT. DELETED()", 0, 0},
+            {nullptr, nullptr, nullptr, 0, 0}};
         ASSERT_EQ(i4create(d, nullptr, tags), 0);
         expectConsistent(d);
         d4tagSelect(d, d4tag(d, tagName.c_str()));
@@ -238,6 +237,27 @@ TEST_F(EngineTest, KeysFollowEveryKindOfChange) {
     check("after refilling");
     ASSERT_EQ(d4flush(d), 0);
     EXPECT_EQ(readFile(dir.file("EDate.ntx")).size(), before);
+}
+
+// The group's state line must follow the group file the table has now, also
+// after the group was made again while the table stayed open.
+TEST_F(EngineTest, GroupStateFollowsAGroupMadeAgain) {
+    DATA4* d = createExp();
+    append(d, "20230101", 1, 1, 1, "");
+    append(d, "20230102", 2, 1, 2, "");
+    ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+    ASSERT_EQ(d4go(d, 1), 0);
+    ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 5), 0);
+    ASSERT_EQ(d4flush(d), 0);
+    code4safety(c4, 0);
+    ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+    code4safety(c4, 1);
+    ASSERT_EQ(d4go(d, 1), 0);
+    ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 6), 0);
+    ASSERT_EQ(d4go(d, 2), 0);
+    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE OPEN \n");
+    ASSERT_EQ(d4close(d), 0);
+    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE CLEAN\n");
 }
 
 }  // namespace
