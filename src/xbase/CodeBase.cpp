@@ -271,9 +271,9 @@ int rewriteTable(DATA4* d, Keep keep) {
     Status s = flushRecord(d);
     if (s.isOk() && d->dbf->readOnly())
         s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
+    // The tags are made again from the new table, so their changed pages are
+    // not worth writing; the group says OPEN until they are in place.
     if (s.isOk()) s = markGroupOpen(d);
-    for (auto& t : d->tags)
-        if (s.isOk()) s = t->index->flush();
     if (s.isOk()) s = d->dbf->rewrite(keep);
     if (!s.isOk()) return fail(d, s);
     std::vector<xbase::GroupTag> specs;

@@ -11,7 +11,7 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kMaxNodes = 4096;  // cached pages per index (4 MB)
+constexpr size_t kMaxNodes = 8192;  // cached pages per index (8 MB of pages)
 constexpr int kMaxDepth = 48;
 
 std::string cString(const char* p, size_t max) {
@@ -283,12 +283,16 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
 void NtxIndex::maybeEvict() {
     if (nodes_.size() <= kMaxNodes) return;
     epoch_ = nextEpoch();
-    // Dirty pages go to the file first; a failed write keeps them cached.
-    if (!flush().isOk()) return;
+    // Changed pages are written only once they fill half the cache, so that
+    // a run of changes writes each page once rather than at every eviction.
+    size_t dirty = 0;
+    for (auto& e : nodes_) dirty += e.second->dirty ? 1 : 0;
+    if (dirty > kMaxNodes / 2 && !flush().isOk()) return;  // a failed write keeps them cached
     std::vector<std::pair<uint64_t, uint32_t>> ages;
     for (auto& e : nodes_)
         if (!e.second->dirty) ages.emplace_back(e.second->lastUse, e.first);
-    size_t drop = std::min(ages.size(), nodes_.size() / 2);
+    // Down to three quarters of the cache: evictions stay rare.
+    size_t drop = std::min(ages.size(), nodes_.size() - kMaxNodes * 3 / 4);
     std::nth_element(ages.begin(), ages.begin() + static_cast<long>(drop), ages.end());
     for (size_t i = 0; i < drop; ++i) nodes_.erase(ages[i].second);
 }
