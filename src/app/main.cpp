@@ -5,6 +5,7 @@
 
 #include "app/MainU.h"
 #include "data/Prompts.h"
+#include "ledger/LedgerWindows.h"
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
 
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
     if (args.size() > 1) QDir::setCurrent(args.at(1));
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);
+    // The task windows are made once, after the main window, and kept to the end.
     TFormMain main;
+    CreateLedgerWindows(&main);
     main.show();
     return app.exec();
 }

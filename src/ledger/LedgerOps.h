@@ -1,0 +1,70 @@
+// Accounts and folders without windows: the numbers a new account or folder
+// gets, and the cascades that carry a renumbering, a merge or a deletion over
+// to the income and expense records.
+//
+// The cascades open the record tables themselves, walk them in record-number
+// order and close them again. A walk along a tag whose key it changes would
+// skip or revisit records; the record-number order visits each record once.
+// After every move the engine's error state is tested: an error ends the
+// program through the engine's exit handler. When that handler returns (as
+// it does in tests), the cascade stops and says so.
+#pragma once
+
+#include <QString>
+
+#include "data/dbFiles.h"
+
+enum class AccountKind { Expense, Income };
+
+// "E" names the expense accounts; every other text the income accounts.
+AccountKind AccountKindOf(const QString& accountType);
+
+// The shared handles, in-memory record and steps of one kind of account.
+AccountTable& AccountTableOf(AccountKind kind);
+AccountRecord& AccountRecOf(AccountKind kind);
+void LoadAccountRec(AccountKind kind);
+bool StoreAccountRec(AccountKind kind);
+
+// The highest account number + 1 (1 for an empty table). Past 9999, where
+// the field and the number box end, the lowest free number instead; 0 when
+// every number up to 9999 is taken.
+int NextAccountNumber(AccountKind kind);
+// The lowest number from 1 on that no account holds; 0 when none up to 9999.
+int LowestFreeAccountNumber(AccountKind kind);
+// False when an account not marked deleted holds n. Leaves the account
+// table on the record the seek found (the holder of n when it is taken).
+bool AccountNumberFree(AccountKind kind, int n);
+
+// The outcome of a change of an account or folder.
+enum class LedgerResult {
+    Done,      // everything reached the files
+    NotSaved,  // the account or folder record did not reach the file (LastDataError())
+    Stopped,   // the engine reported an error; the program has been told to end
+};
+
+// Cascades over the record tables alone. *count, when given, receives the
+// number of records changed or marked.
+LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count = nullptr);
+LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count = nullptr);
+LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count = nullptr);
+LedgerResult DeleteFolderRecords(int no, long* count = nullptr);
+
+// The whole change of one account, its records included; the account table
+// is open. recNo is the account's own record, whose description and flag come
+// from the in-memory record of the kind.
+//   Renumber: its records go to newNo, then the account is stored as newNo.
+//   Merge: its records go to newNo, the account at targetRecNo (the holder
+//     of newNo) is marked deleted, and the account is stored as newNo.
+//   Delete: its records, then the account itself, are marked deleted.
+// Afterwards the account table stands on the account's own record.
+LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo);
+LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo);
+LedgerResult DeleteAccount(AccountKind kind, long recNo, int no);
+
+// The same for a folder, with FolderRec and both record tables; the folder
+// table is open. After a merge the folder table stands on the record just
+// marked deleted (the former holder of newNo); otherwise on the folder's own.
+bool FolderNumberFree(int n, long* holderRecNo);
+LedgerResult RenumberFolder(long recNo, int oldNo, int newNo);
+LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo);
+LedgerResult DeleteFolder(long recNo, int no);

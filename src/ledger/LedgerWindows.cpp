@@ -1,0 +1,129 @@
+#include "ledger/LedgerWindows.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "app/MainState.h"
+#include "data/Prompts.h"
+#include "data/dbFiles.h"
+#include "ledger/AccountU.h"
+#include "ledger/FolderU.h"
+#include "ledger/PickAccU.h"
+#include "ledger/PickFolU.h"
+
+namespace {
+
+constexpr int kScrollBarAllowance = 24;
+
+void registerWindow(const char* name, QDialog* window) {
+    RegisterTaskWindow(name, window);
+    // A window that goes (with a test's main window) must not stay registered.
+    QObject::connect(window, &QObject::destroyed, [name, window] {
+        if (TaskWindow(name) == window) RegisterTaskWindow(name, nullptr);
+    });
+}
+
+}  // namespace
+
+void CreateLedgerWindows(QWidget* parent) {
+    registerWindow("TPickFol", new TPickFol(parent));
+    registerWindow("TFolderF", new TFolderF(parent));
+    registerWindow("TPickAcc", new TPickAcc(parent));
+    registerWindow("TAccount", new TAccount(parent));
+}
+
+namespace ledger {
+
+QTableWidget* MakePickerGrid(QWidget* parent) {
+    auto* grid = new QTableWidget(parent);
+    grid->setObjectName("StringGrid1");
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setShowGrid(true);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setMinimumSectionSize(0);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setMinimumHeight(240);
+    return grid;
+}
+
+void SetUpPickerGrid(QTableWidget* grid, const QStringList& headings, const QList<int>& widths,
+                     int width) {
+    grid->clear();
+    const int columns = static_cast<int>(headings.size());
+    grid->setColumnCount(columns);
+    grid->setRowCount(1);
+    grid->setHorizontalHeaderLabels(headings);
+    for (int c = 0; c < columns && c < widths.size(); ++c) {
+        grid->setColumnWidth(c, widths[c]);
+        grid->setColumnHidden(c, widths[c] == 0);
+    }
+    grid->setFixedWidth(width);
+}
+
+void FillPickerRow(QTableWidget* grid, int row, const QStringList& cells) {
+    // A row more than those filled, as the heading makes one more.
+    if (grid->rowCount() < row + 1) grid->setRowCount(row + 1);
+    for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        grid->setItem(row, c, item);
+    }
+}
+
+void FinishPickerGrid(QTableWidget* grid, int filled, int current, QPushButton* select, int limit) {
+    if (filled > 0) {
+        select->setEnabled(true);
+        grid->setEnabled(true);
+        grid->setCurrentCell(current, 0);
+        grid->selectRow(current);
+    } else {
+        grid->setRowCount(0);
+        select->setEnabled(false);
+        grid->setEnabled(false);
+    }
+    // Rows counted with the heading: past the limit the scroll bar needs room.
+    if (grid->rowCount() + 1 > limit) grid->setFixedWidth(grid->width() + kScrollBarAllowance);
+}
+
+long PickedRecNo(QTableWidget* grid) {
+    int row = grid->currentRow();
+    if (row < 0 || row >= grid->rowCount()) return -1;
+    QTableWidgetItem* item = grid->item(row, grid->columnCount() - 1);
+    bool ok = false;
+    long recNo = item ? item->text().trimmed().toLong(&ok) : 0;
+    return ok ? recNo : 0;
+}
+
+QPushButton* MakeHelpButton(QWidget* parent) {
+    auto* b = new QPushButton(QIcon(":/icons/help.svg"), "&Help", parent);
+    b->setObjectName("BitBtn1");
+    b->setAutoDefault(false);
+    return b;
+}
+
+bool WholeNumber(const QString& text, int* value) {
+    QString t = text.trimmed();
+    bool ok = false;
+    int v = t.toInt(&ok);
+    if (!ok) {
+        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid integer value.").arg(t), BtnOk);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+void ReportNotWritten(const QString& what) {
+    ShowPrompt(PromptKind::Warning,
+               what + " could not be written to the data file:\n" + LastDataError(), BtnOk);
+}
+
+}  // namespace ledger

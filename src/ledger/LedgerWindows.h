@@ -1,0 +1,45 @@
+// The windows of accounts and folders, and what they share.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+// Creates TPickFol, TFolderF, TPickAcc and TAccount as children of parent
+// and registers each under its class name for the main window's loops.
+void CreateLedgerWindows(QWidget* parent);
+
+namespace ledger {
+
+// The pickers' grid: whole-row selection, grid lines, no row headings, no
+// editing; the last column is never shown.
+QTableWidget* MakePickerGrid(QWidget* parent);
+// Headings and widths; the grid gets one empty row (the heading and one
+// more, as a new grid has) and the given width.
+void SetUpPickerGrid(QTableWidget* grid, const QStringList& headings, const QList<int>& widths,
+                     int width);
+// Fills row (0 = the first data row), adding rows as needed.
+void FillPickerRow(QTableWidget* grid, int row, const QStringList& cells);
+// After filling: the current row highlighted, or no rows and the grid and
+// the select button disabled. Widens the grid when the rows (heading
+// included) exceed limit.
+void FinishPickerGrid(QTableWidget* grid, int filled, int current, QPushButton* select, int limit);
+// The record number in the current row's last column; 0 when it is no
+// number, -1 when no data row is current.
+long PickedRecNo(QTableWidget* grid);
+
+// The help button of the definition windows.
+QPushButton* MakeHelpButton(QWidget* parent);
+
+// The whole number of a number field; a text that is none is reported as
+// the platform reports a failed conversion, and false comes back.
+bool WholeNumber(const QString& text, int* value);
+
+// Tells the user that a save or a delete did not reach the file.
+void ReportNotWritten(const QString& what);
+
+}  // namespace ledger

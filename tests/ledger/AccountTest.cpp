@@ -1,0 +1,458 @@
+// The account window: numbering, saving, renumbering, merging and deleting
+// with the records filed under an account, for both kinds of account.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "LedgerFixture.h"
+#include "data/DbUtil.h"
+#include "ledger/AccountU.h"
+#include "ledger/PickAccU.h"
+#include "platform/MaskEdit.h"
+#include "support/FaultyFileSystem.h"
+
+namespace {
+
+using ledgertest::LedgerTest;
+using ledgertest::Row;
+
+class AccountTest : public LedgerTest {
+  protected:
+    // The account window on the account at recNo (0: a new one) of the type.
+    TAccount* show(const QString& type, long recNo) {
+        bool opened = type == "E" ? OpenACC() : OpenACCI();
+        EXPECT_TRUE(opened);
+        AccountType = type;
+        (type == "E" ? ExpAccRecNo : IncAccRecNo) = recNo;
+        closed.clear();
+        auto* w = window<TAccount>("TAccount");
+        w->FormShow();
+        return w;
+    }
+    static void typeNumber(TAccount* w, const QString& text) {
+        w->MaskEdit1->setText(text);
+        emit w->MaskEdit1->editingLeft();
+    }
+    static long& recNoOf(const QString& type) { return type == "E" ? ExpAccRecNo : IncAccRecNo; }
+    // Empty tables again, for the next case.
+    void freshBooks() {
+        if (EngineContext) code4close(EngineContext);
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+    }
+};
+
+TEST_F(AccountTest, ANewAccountGetsTheNextNumber) {
+    start();
+    struct Case {
+        const char* type;
+        std::vector<int> numbers;
+        int deleted;  // index into numbers of one marked deleted; -1 none
+        int want;
+    } cases[] = {
+        {"E", {}, -1, 1},
+        {"E", {1, 2, 7}, -1, 8},  // past the highest, though 3 is free
+        {"I", {4, 1}, -1, 5},
+        {"E", {1, 2, 3}, 2, 3},      // held only by a deleted record: free again
+        {"I", {1, 2, 9999}, -1, 3},  // past 9999 the lowest free number
+        {"E", {9999, 1, 3}, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + ::testing::PrintToString(c.numbers));
+        freshBooks();
+        const char* alias = c.type == QString("E") ? "ACC" : "ACCI";
+        for (size_t i = 0; i < c.numbers.size(); ++i)
+            account(alias, c.numbers[i], "Account", false, static_cast<int>(i) == c.deleted);
+        TAccount* w = show(c.type, 0);
+        EXPECT_EQ(w->MaskEdit1->text(), PadNumber(c.want, 4));
+        EXPECT_EQ(w->Edit1->text(), "");
+        EXPECT_TRUE(w->CheckBox1->isChecked());
+        EXPECT_EQ(w->CheckBox1->text(), c.type == QString("E") ? "Tax Deductible" : "Taxable");
+        EXPECT_TRUE(w->BtnDelete->isHidden());
+        EXPECT_EQ(w->windowTitle(), "Account Definition");
+        // The number is free: Save asks only whether to add another.
+        w->Edit1->setText("New");
+        prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo, BtnYes | BtnNo);
+        w->BtnSave->click();
+        EXPECT_TRUE(wasClosed("TAccount"));
+        code4close(EngineContext);
+        EXPECT_EQ(rows(alias).back().number, c.want);
+    }
+}
+
+TEST_F(AccountTest, AddAnotherKeepsTheWindowAndTheCheckBox) {
+    account("ACC", 1, "Rent");
+    start();
+    TAccount* w = show("E", 0);
+    EXPECT_EQ(w->MaskEdit1->text(), "   2");
+    w->Edit1->setText("  Fuel  ");
+    w->CheckBox1->setChecked(false);
+    prompts.expect(PromptKind::Confirmation, "Add another account?", BtnYes, BtnYes | BtnNo);
+    w->BtnSave->click();
+    EXPECT_FALSE(wasClosed("TAccount"));
+    EXPECT_EQ(ExpAccRecNo, 0);
+    EXPECT_EQ(w->MaskEdit1->text(), "   3");
+    EXPECT_EQ(w->Edit1->text(), "");
+    EXPECT_FALSE(w->CheckBox1->isChecked());
+    // A number another account holds is refused.
+    typeNumber(w, "1");
+    w->Edit1->setText("Bank");
+    prompts.expect(PromptKind::Information,
+                   "Account number already exists.  Please enter a different number.", BtnOk,
+                   BtnOk);
+    w->BtnSave->click();
+    EXPECT_FALSE(wasClosed("TAccount"));
+    typeNumber(w, "5");
+    EXPECT_EQ(w->MaskEdit1->text(), "   5");
+    prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo, BtnYes | BtnNo);
+    w->BtnSave->click();
+    EXPECT_TRUE(wasClosed("TAccount"));
+    EXPECT_EQ(ExpAccRecNo, 3);  // the saved record, for the picker
+    code4close(EngineContext);
+    EXPECT_EQ(rows("ACC"), (std::vector<Row>{{1, 1, 0, "Rent", true, false},
+                                             {2, 2, 0, "Fuel", false, false},
+                                             {3, 5, 0, "Bank", false, false}}));
+    expectTagsConsistent();
+}
+
+TEST_F(AccountTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
+    const long rent = account("ACC", 4, "Rent");
+    start();
+    const std::string before = allFiles();
+    const QString zero = "Account Number must be greater than zero.";
+    struct Case {
+        long recNo;
+        const char* text;
+        bool leave;  // leave the field before Save
+        PromptKind kind;
+        QString message;
+    } cases[] = {
+        {rent, "0", true, PromptKind::Information, zero},
+        {rent, "0", false, PromptKind::Information, zero},  // Save tests it again
+        {0, "0", false, PromptKind::Information, zero},
+        {rent, "", true, PromptKind::Error, "'' is not a valid integer value."},
+        {0, "", false, PromptKind::Error, "'' is not a valid integer value."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.leave ? " left" : " saved") +
+                     (c.recNo ? " existing" : " new"));
+        TAccount* w = show("E", c.recNo);
+        w->Edit1->setText("Changed");
+        w->MaskEdit1->setText(c.text);
+        if (c.leave) {
+            prompts.expect(c.kind, c.message, BtnOk, BtnOk);
+            emit w->MaskEdit1->editingLeft();
+        }
+        prompts.expect(c.kind, c.message, BtnOk, BtnOk);
+        w->BtnSave->click();
+        EXPECT_FALSE(wasClosed("TAccount"));
+        EXPECT_EQ(recNoOf("E"), c.recNo);
+        code4close(EngineContext);
+        EXPECT_TRUE(allFiles() == before);
+    }
+}
+
+TEST_F(AccountTest, SavingUnderItsOwnNumberRewritesOnlyDescriptionAndFlag) {
+    account("ACCI", 2, "Sales");
+    const long fees = account("ACCI", 5, "Fees", true);
+    income(5, 1, "Fee");
+    start();
+    const std::string records = testsupport::readFile(dir.file("GSTINC1.dbf"));
+    TAccount* w = show("I", fees);
+    EXPECT_EQ(w->MaskEdit1->text(), "   5");
+    EXPECT_EQ(w->Edit1->text(), "Fees");
+    EXPECT_FALSE(w->BtnDelete->isHidden());
+    emit w->MaskEdit1->editingLeft();
+    w->Edit1->setText("Consulting Fees");
+    w->CheckBox1->setChecked(false);
+    w->BtnSave->click();  // no prompt at all
+    EXPECT_TRUE(wasClosed("TAccount"));
+    EXPECT_EQ(IncAccRecNo, fees);
+    EXPECT_FALSE(PackNeeded);
+    code4close(EngineContext);
+    EXPECT_EQ(rows("ACCI"), (std::vector<Row>{{1, 2, 0, "Sales", true, false},
+                                              {2, 5, 0, "Consulting Fees", false, false}}));
+    EXPECT_EQ(testsupport::readFile(dir.file("GSTINC1.dbf")), records);
+}
+
+TEST_F(AccountTest, RenumberAndMergeMoveEveryRecordOfTheAccount) {
+    start();
+    struct Case {
+        const char* type;
+        bool merge;
+        QString message;
+    } cases[] = {
+        {"E", false,
+         "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all expenses in account 5 will be moved to "
+         "account number 12 AND Account Number 5 will no longer exist."},
+        {"I", false,
+         "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all income in account 5 will be moved to "
+         "account number 12 AND Account Number 5 will no longer exist."},
+        {"E", true,
+         "ACCOUNT NUMBER 12 ALREADY EXISTS.\n\nIf you continue, all expenses in account 5 will be "
+         "merged into account 12 which will be renamed to Moved"},
+        {"I", true,
+         "ACCOUNT NUMBER 12 ALREADY EXISTS.\n\nIf you continue, all income in account 5 will be "
+         "merged into account 12 which will be renamed to Moved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.merge ? " merge" : " renumber"));
+        freshBooks();
+        const bool expense = c.type == QString("E");
+        const char* alias = expense ? "ACC" : "ACCI";
+        const char* own = expense ? "GSTEXP1" : "GSTINC1";    // the type's records
+        const char* other = expense ? "GSTINC1" : "GSTEXP1";  // never touched
+        account(alias, 3, "Three");
+        const long five = account(alias, 5, "Five", true);
+        long twelve = 0;
+        if (c.merge) twelve = account(alias, 12, "Twelve");
+        // Records of 5 spread among others, in both record tables, in date
+        // order unlike record order so that the tags' order differs.
+        const int accs[] = {5, 3, 12, 5, 7, 5};
+        for (int i = 0; i < 6; ++i) {
+            QString date = QString("202503%1").arg(28 - i * 3, 2, 10, QChar('0'));
+            expense ? this->expense(accs[i], 1, "Record", date)
+                    : income(accs[i], 1, "Record", date);
+            expense ? income(accs[i], 1, "Other", date) : this->expense(accs[i], 1, "Other", date);
+        }
+        std::vector<Row> wantAccounts = rows(alias), wantOwn = rows(own), wantOther = rows(other);
+        for (Row& r : wantOwn)
+            if (r.number == 5) r.number = 12;
+        for (Row& r : wantAccounts) {
+            if (r.recNo == five) r = {five, 12, 0, "Moved", false, false};
+            if (r.recNo == twelve) r.deleted = true;
+        }
+
+        TAccount* w = show(c.type, five);
+        typeNumber(w, "12");
+        w->Edit1->setText("Moved");
+        w->CheckBox1->setChecked(false);
+        prompts.expect(PromptKind::Information, c.message, BtnOk, BtnOk | BtnCancel);
+        w->BtnSave->click();
+        EXPECT_TRUE(wasClosed("TAccount"));
+        EXPECT_EQ(recNoOf(c.type), five);
+        EXPECT_EQ(PackNeeded, c.merge);
+        PackNeeded = false;
+        code4close(EngineContext);
+        EXPECT_EQ(rows(alias), wantAccounts);
+        EXPECT_EQ(rows(own), wantOwn);
+        EXPECT_EQ(rows(other), wantOther);
+        expectTagsConsistent();
+    }
+}
+
+TEST_F(AccountTest, ANumberHeldOnlyByADeletedAccountIsRenumberedOnto) {
+    const long rent = account("ACC", 2, "Rent");
+    const long gone = account("ACC", 8, "Gone", true, true);
+    expense(2, 1, "Landlord");
+    start();
+    TAccount* w = show("E", rent);
+    typeNumber(w, "8");
+    prompts.expect(PromptKind::Information,
+                   "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all expenses in account 2 will be "
+                   "moved to account number 8 AND Account Number 2 will no longer exist.",
+                   BtnOk, BtnOk | BtnCancel);
+    w->BtnSave->click();
+    EXPECT_FALSE(PackNeeded);
+    code4close(EngineContext);
+    EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 8, 0, "Rent", true, false},
+                                             {gone, 8, 0, "Gone", true, true}}));
+    EXPECT_EQ(rows("GSTEXP1").at(0).number, 8);
+    expectTagsConsistent();
+}
+
+TEST_F(AccountTest, CancelInEveryBoxWritesNothing) {
+    const long five = account("ACC", 5, "Five");
+    account("ACC", 12, "Twelve");
+    expense(5, 1, "Record");
+    expense(12, 1, "Record");
+    income(5, 1, "Record");
+    start();
+    const std::string before = allFiles();
+    struct Case {
+        const char* what;
+        const char* number;  // null: delete
+        int answer;
+    } cases[] = {
+        {"renumber", "20", BtnCancel}, {"merge", "12", BtnCancel}, {"delete", nullptr, BtnNo}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAccount* w = show("E", five);
+        w->Edit1->setText("Changed");
+        if (c.number) {
+            typeNumber(w, c.number);
+            prompts.expect(PromptKind::Information,
+                           QString(c.number) == "12"
+                               ? "ACCOUNT NUMBER 12 ALREADY EXISTS.\n\nIf you continue, all "
+                                 "expenses in account 5 will be merged into account 12 which will "
+                                 "be renamed to Changed"
+                               : "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all expenses in "
+                                 "account 5 will be moved to account number 20 AND Account Number "
+                                 "5 will no longer exist.",
+                           c.answer);
+            w->BtnSave->click();
+        } else {
+            prompts.expect(PromptKind::Warning,
+                           "WARNING: All expenses assigned to this account will be deleted.\n\n"
+                           "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                           c.answer, BtnYes | BtnNo);
+            w->BtnDelete->click();
+        }
+        EXPECT_FALSE(wasClosed("TAccount"));
+        EXPECT_EQ(ExpAccRecNo, five);
+        EXPECT_FALSE(PackNeeded);
+        code4close(EngineContext);
+        EXPECT_TRUE(allFiles() == before);
+    }
+}
+
+TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
+    start();
+    struct Case {
+        const char* type;
+        bool withRecords;
+    } cases[] = {{"E", true}, {"I", true}, {"E", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.withRecords ? " with records" : " alone"));
+        freshBooks();
+        const bool expense = c.type == QString("E");
+        const char* alias = expense ? "ACC" : "ACCI";
+        const char* own = expense ? "GSTEXP1" : "GSTINC1";
+        const char* other = expense ? "GSTINC1" : "GSTEXP1";
+        account(alias, 1, "One");
+        const long five = account(alias, 5, "Five");
+        for (int acc : {5, 1, 5, 5, 2}) {
+            if (!c.withRecords && acc == 5) acc = 3;
+            this->expense(acc, 1, "Record");
+            income(acc, 1, "Record");
+        }
+        std::vector<Row> wantAccounts = rows(alias), wantOwn = rows(own), wantOther = rows(other);
+        wantAccounts[1].deleted = true;
+        for (Row& r : wantOwn) r.deleted = r.number == 5;
+
+        TAccount* w = show(c.type, five);
+        prompts.expect(PromptKind::Warning,
+                       QString("WARNING: All ") + (expense ? "expenses" : "income") +
+                           " assigned to this account will be deleted.\n\n"
+                           "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                       BtnYes, BtnYes | BtnNo);
+        w->BtnDelete->click();
+        EXPECT_TRUE(wasClosed("TAccount"));
+        EXPECT_EQ(recNoOf(c.type), 0);
+        EXPECT_TRUE(PackNeeded);
+        PackNeeded = false;
+        code4close(EngineContext);
+        EXPECT_EQ(rows(alias), wantAccounts);
+        EXPECT_EQ(rows(own), wantOwn);
+        EXPECT_EQ(rows(other), wantOther);
+        expectTagsConsistent();
+    }
+}
+
+// A save that did not reach the file used to close the window as if it had.
+TEST_F(AccountTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
+    const long rent = account("ACC", 2, "Rent");
+    start();
+    testsupport::FaultyFileSystem faulty;
+    code4fileSystem(EngineContext, &faulty);
+    prompts.allowAny();
+    for (long recNo : {rent, 0L}) {
+        SCOPED_TRACE(recNo ? "existing" : "new");
+        TAccount* w = show("E", recNo);
+        w->Edit1->setText("Not written");
+        faulty.setReadOnly(true);
+        w->BtnSave->click();
+        faulty.setReadOnly(false);
+        EXPECT_FALSE(wasClosed("TAccount"));
+        EXPECT_EQ(ExpAccRecNo, recNo);
+        ASSERT_FALSE(prompts.seen().empty());
+        const testsupport::SeenPrompt& p = prompts.seen().back();
+        EXPECT_EQ(p.kind, PromptKind::Warning);
+        EXPECT_EQ(p.text, "The account could not be written to the data file:\n" + LastDataError());
+        EXPECT_FALSE(LastDataError().isEmpty());
+        EXPECT_EQ(prompts.seen().size(), recNo ? 1u : 2u);  // "Add another account?" never asked
+        code4close(EngineContext);
+    }
+    code4fileSystem(EngineContext, nullptr);
+    EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 2, 0, "Rent", true, false}}));
+}
+
+TEST_F(AccountTest, HelpOpensItsTopic) {
+    start();
+    TAccount* w = show("E", 0);
+    w->BitBtn1->click();
+    EXPECT_EQ(platform.helpTopics, std::vector<int>{550});
+    w->BtnCancel->click();
+    EXPECT_TRUE(wasClosed("TAccount"));
+    code4close(EngineContext);
+}
+
+// The setup loop end to end: a new account, its row current in the list
+// that follows, then its deletion and the pack before the list comes back.
+TEST_F(AccountTest, TheExpenseAccountLoop) {
+    account("ACC", 1, "Rent");
+    account("ACC", 2, "Fuel");
+    expense(1, 1, "Landlord");
+    expense(2, 1, "Garage");
+    start();
+    // An earlier action leaves the income table's handles behind, closed:
+    // the cascade must not take them for its own.
+    main->BtnIncome->click();
+    long saved = 0;
+    auto pick = [](QDialog* d) { return qobject_cast<TPickAcc*>(d); };
+    auto edit = [](QDialog* d) { return qobject_cast<TAccount*>(d); };
+    script({
+        {"TPickAcc",
+         [&](QDialog* d) {
+             EXPECT_EQ(pick(d)->StringGrid1->currentRow(), 0);
+             pick(d)->BtnNew->click();
+         }},
+        {"TAccount",
+         [&](QDialog* d) {
+             EXPECT_EQ(edit(d)->MaskEdit1->text(), "   3");
+             edit(d)->Edit1->setText("Phone");
+             prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo);
+             edit(d)->BtnSave->click();
+             saved = ExpAccRecNo;
+         }},
+        {"TPickAcc",
+         [&](QDialog* d) {
+             QTableWidget* grid = pick(d)->StringGrid1;
+             ASSERT_EQ(grid->rowCount(), 3);
+             EXPECT_EQ(grid->currentRow(), 2);
+             EXPECT_EQ(grid->item(2, 3)->text(), QString::number(saved));
+             grid->setCurrentCell(0, 0);
+             pick(d)->BtnSelect->click();
+         }},
+        {"TAccount",
+         [&](QDialog* d) {
+             EXPECT_EQ(edit(d)->Edit1->text(), "Rent");
+             prompts.expect(PromptKind::Warning,
+                            "WARNING: All expenses assigned to this account will be deleted.\n\n"
+                            "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                            BtnYes);
+             edit(d)->BtnDelete->click();
+         }},
+        {"TPickAcc",
+         [&](QDialog* d) {
+             // Packed before the list came back: the account and its expense are gone.
+             EXPECT_FALSE(PackNeeded);
+             QTableWidget* grid = pick(d)->StringGrid1;
+             ASSERT_EQ(grid->rowCount(), 2);
+             EXPECT_EQ(grid->item(0, 0)->text(), "2");
+             EXPECT_EQ(grid->item(1, 0)->text(), "3");
+             pick(d)->BtnExit->click();
+         }},
+    });
+    main->BtnAccountE->click();
+    EXPECT_TRUE(scriptDone());
+    EXPECT_EQ(ExpAccRecNo, -1);
+    EXPECT_EQ(rows("ACC"),
+              (std::vector<Row>{{1, 2, 0, "Fuel", true, false}, {2, 3, 0, "Phone", true, false}}));
+    EXPECT_EQ(rows("GSTEXP1"), (std::vector<Row>{{1, 2, 1, "Garage", false, false}}));
+    expectTagsConsistent();
+}
+
+}  // namespace

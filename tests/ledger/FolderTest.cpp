@@ -1,0 +1,367 @@
+// The folder window: numbering, renaming, renumbering, merging and deleting
+// with the income and expenses filed in a folder.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "LedgerFixture.h"
+#include "data/DbUtil.h"
+#include "ledger/FolderU.h"
+#include "ledger/PickFolU.h"
+#include "platform/MaskEdit.h"
+#include "support/FaultyFileSystem.h"
+
+namespace {
+
+using ledgertest::LedgerTest;
+using ledgertest::Row;
+
+class FolderTest : public LedgerTest {
+  protected:
+    TFolderF* show(long recNo) {
+        EXPECT_TRUE(OpenFOLDER());
+        FolderRecNo = recNo;
+        closed.clear();
+        auto* w = window<TFolderF>("TFolderF");
+        w->FormShow();
+        return w;
+    }
+    static void typeNumber(TFolderF* w, const QString& text) {
+        w->MaskEdit1->setText(text);
+        emit w->MaskEdit1->editingLeft();
+    }
+    void freshBooks() {
+        if (EngineContext) code4close(EngineContext);
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+    }
+    // Income and expenses of folders 3 and 7 among others, in both tables.
+    void records() {
+        const int folders[] = {3, 1, 7, 3, 3, 7};
+        for (int i = 0; i < 6; ++i) {
+            QString date = QString("202504%1").arg(27 - i * 4, 2, 10, QChar('0'));
+            expense(i + 1, folders[i], "Expense", date);
+            income(i + 1, folders[5 - i], "Income", date);
+        }
+    }
+};
+
+TEST_F(FolderTest, ANewFolderTakesTheFirstFreeNumberAtSaveTime) {
+    start();
+    struct Case {
+        std::vector<int> folders;
+        int want, next;  // the number saved, and the one "Add another" offers then
+    } cases[] = {
+        {{1, 2, 4}, 3, 5},
+        {{1, 2, 3}, 4, 5},
+        {{}, 1, 2},
+        {{2, 3}, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.folders));
+        freshBooks();
+        for (int no : c.folders) folder(no, "Folder");
+        TFolderF* w = show(0);
+        EXPECT_EQ(w->MaskEdit1->text(), PadNumber(c.want, 4));
+        EXPECT_FALSE(w->MaskEdit1->isEnabled());
+        EXPECT_TRUE(w->BtnDelete->isHidden());
+        EXPECT_EQ(w->windowTitle(), "Folder Definition");
+        // The field cannot be typed into; even a number put there is not used.
+        w->MaskEdit1->setText("9");
+        w->Edit1->setText("New");
+        prompts.expect(PromptKind::Confirmation, "Add another folder?", BtnYes, BtnYes | BtnNo);
+        w->BtnSave->click();
+        EXPECT_FALSE(wasClosed("TFolderF"));
+        EXPECT_EQ(FolderRecNo, 0);
+        EXPECT_EQ(w->MaskEdit1->text(), PadNumber(c.next, 4));
+        EXPECT_EQ(w->Edit1->text(), "");
+        w->Edit1->setText("Another");
+        prompts.expect(PromptKind::Confirmation, "Add another folder?", BtnNo, BtnYes | BtnNo);
+        w->BtnSave->click();
+        EXPECT_TRUE(wasClosed("TFolderF"));
+        EXPECT_EQ(FolderRecNo, static_cast<long>(c.folders.size()) + 2);
+        code4close(EngineContext);
+        std::vector<Row> all = rows("FOLDER");
+        ASSERT_EQ(all.size(), c.folders.size() + 2);
+        EXPECT_EQ(all[all.size() - 2], (Row{all[all.size() - 2].recNo, c.want, 0, "New"}));
+        EXPECT_EQ(all.back(), (Row{all.back().recNo, c.next, 0, "Another"}));
+    }
+    expectTagsConsistent();
+}
+
+// A folder renumbered to 0 was handed out again as the first free number;
+// the next delete of that number took both folders' records.
+TEST_F(FolderTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
+    folder(1, "Shop");
+    const long online = folder(2, "Online");
+    expense(1, 2, "Record");
+    start();
+    const std::string before = allFiles();
+    struct Case {
+        const char* text;
+        bool leave;
+        PromptKind kind;
+        QString message;
+        bool promptOnLeaving;
+    } cases[] = {
+        {"0", true, PromptKind::Information, "Folder Number must be greater than zero.", false},
+        {"0", false, PromptKind::Information, "Folder Number must be greater than zero.", false},
+        {"", true, PromptKind::Error, "'' is not a valid integer value.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.leave ? " left" : " saved"));
+        TFolderF* w = show(online);
+        EXPECT_TRUE(w->MaskEdit1->isEnabled());
+        w->MaskEdit1->setText(c.text);
+        if (c.leave) {
+            if (c.promptOnLeaving) prompts.expect(c.kind, c.message, BtnOk, BtnOk);
+            emit w->MaskEdit1->editingLeft();
+        }
+        prompts.expect(c.kind, c.message, BtnOk, BtnOk);
+        w->BtnSave->click();
+        EXPECT_FALSE(wasClosed("TFolderF"));
+        EXPECT_EQ(FolderRecNo, online);
+        code4close(EngineContext);
+        EXPECT_TRUE(allFiles() == before);
+    }
+}
+
+TEST_F(FolderTest, RenameRenumberAndMergeMoveEveryIncomeAndExpense) {
+    start();
+    struct Case {
+        const char* what;
+        const char* number;
+        QString message;  // empty: no question
+    } cases[] = {
+        {"rename", "3", ""},
+        {"renumber", "7",
+         "FOLDER NUMBER CHANGED!\n\nIf you continue, all income and expenses in folder 3 will be "
+         "assigned to folder number 7 AND Folder Number 3 will no longer exist."},
+        {"merge", "7",
+         "FOLDER NUMBER 7 ALREADY EXISTS.\n\nIf you continue, all income and expenses in folder 3 "
+         "will be merged into folder number 7 which will be renamed to Moved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool merge = std::string(c.what) == "merge";
+        freshBooks();
+        folder(1, "Shop");
+        const long three = folder(3, "Three");
+        long seven = 0;
+        if (merge) seven = folder(7, "Seven");
+        records();
+        std::vector<Row> wantFolders = rows("FOLDER"), wantInc = rows("GSTINC1"),
+                         wantExp = rows("GSTEXP1");
+        const int to = QString(c.number).toInt();
+        for (std::vector<Row>* table : {&wantInc, &wantExp})
+            for (Row& r : *table)
+                if (r.folder == 3) r.folder = to;
+        for (Row& r : wantFolders) {
+            if (r.recNo == three) r = {three, to, 0, "Moved"};
+            if (r.recNo == seven) r.deleted = true;
+        }
+
+        TFolderF* w = show(three);
+        typeNumber(w, c.number);
+        w->Edit1->setText("Moved");
+        if (!c.message.isEmpty())
+            prompts.expect(PromptKind::Information, c.message, BtnOk, BtnOk | BtnCancel);
+        w->BtnSave->click();
+        EXPECT_TRUE(wasClosed("TFolderF"));
+        // After a merge the record just marked deleted.
+        EXPECT_EQ(FolderRecNo, merge ? seven : three);
+        EXPECT_EQ(PackNeeded, merge);
+        PackNeeded = false;
+        code4close(EngineContext);
+        EXPECT_EQ(rows("FOLDER"), wantFolders);
+        EXPECT_EQ(rows("GSTINC1"), wantInc);
+        EXPECT_EQ(rows("GSTEXP1"), wantExp);
+        expectTagsConsistent();
+    }
+}
+
+TEST_F(FolderTest, ANumberHeldOnlyByADeletedFolderIsRenumberedOnto) {
+    const long shop = folder(1, "Shop");
+    const long gone = folder(4, "Gone", true);
+    income(1, 1, "Sale");
+    start();
+    TFolderF* w = show(shop);
+    typeNumber(w, "4");
+    prompts.expect(PromptKind::Information,
+                   "FOLDER NUMBER CHANGED!\n\nIf you continue, all income and expenses in folder 1 "
+                   "will be assigned to folder number 4 AND Folder Number 1 will no longer exist.",
+                   BtnOk, BtnOk | BtnCancel);
+    w->BtnSave->click();
+    EXPECT_FALSE(PackNeeded);
+    code4close(EngineContext);
+    EXPECT_EQ(rows("FOLDER"),
+              (std::vector<Row>{{shop, 4, 0, "Shop"}, {gone, 4, 0, "Gone", false, true}}));
+    EXPECT_EQ(rows("GSTINC1").at(0).folder, 4);
+    expectTagsConsistent();
+}
+
+TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
+    folder(1, "Shop");
+    const long three = folder(3, "Three");
+    folder(7, "Seven");
+    records();
+    start();
+    std::vector<Row> wantFolders = rows("FOLDER"), wantInc = rows("GSTINC1"),
+                     wantExp = rows("GSTEXP1");
+    wantFolders[1].deleted = true;
+    for (std::vector<Row>* table : {&wantInc, &wantExp})
+        for (Row& r : *table) r.deleted = r.folder == 3;
+    TFolderF* w = show(three);
+    prompts.expect(PromptKind::Warning,
+                   "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
+                   "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
+                   BtnYes, BtnYes | BtnNo);
+    w->BtnDelete->click();
+    EXPECT_TRUE(wasClosed("TFolderF"));
+    EXPECT_EQ(FolderRecNo, 0);
+    EXPECT_TRUE(PackNeeded);
+    PackNeeded = false;
+    code4close(EngineContext);
+    EXPECT_EQ(rows("FOLDER"), wantFolders);
+    EXPECT_EQ(rows("GSTINC1"), wantInc);
+    EXPECT_EQ(rows("GSTEXP1"), wantExp);
+    expectTagsConsistent();
+}
+
+TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
+    folder(1, "Shop");
+    const long three = folder(3, "Three");
+    folder(7, "Seven");
+    records();
+    start();
+    const std::string before = allFiles();
+    struct Case {
+        const char* number;  // null: delete
+        QString message;
+        int answer;
+    } cases[] = {
+        {"9",
+         "FOLDER NUMBER CHANGED!\n\nIf you continue, all income and expenses in folder 3 will be "
+         "assigned to folder number 9 AND Folder Number 3 will no longer exist.",
+         BtnCancel},
+        {"7",
+         "FOLDER NUMBER 7 ALREADY EXISTS.\n\nIf you continue, all income and expenses in folder 3 "
+         "will be merged into folder number 7 which will be renamed to Changed",
+         BtnCancel},
+        {nullptr,
+         "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
+         "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
+         BtnNo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number ? c.number : "delete");
+        TFolderF* w = show(three);
+        w->Edit1->setText("Changed");
+        if (c.number) {
+            typeNumber(w, c.number);
+            prompts.expect(PromptKind::Information, c.message, c.answer);
+            w->BtnSave->click();
+        } else {
+            prompts.expect(PromptKind::Warning, c.message, c.answer);
+            w->BtnDelete->click();
+        }
+        EXPECT_FALSE(wasClosed("TFolderF"));
+        EXPECT_EQ(FolderRecNo, three);
+        EXPECT_FALSE(PackNeeded);
+        code4close(EngineContext);
+        EXPECT_TRUE(allFiles() == before);
+    }
+}
+
+TEST_F(FolderTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
+    const long shop = folder(1, "Shop");
+    start();
+    testsupport::FaultyFileSystem faulty;
+    code4fileSystem(EngineContext, &faulty);
+    prompts.allowAny();
+    for (long recNo : {shop, 0L}) {
+        SCOPED_TRACE(recNo ? "existing" : "new");
+        TFolderF* w = show(recNo);
+        w->Edit1->setText("Not written");
+        faulty.setReadOnly(true);
+        w->BtnSave->click();
+        faulty.setReadOnly(false);
+        EXPECT_FALSE(wasClosed("TFolderF"));
+        EXPECT_EQ(FolderRecNo, recNo);
+        ASSERT_EQ(prompts.seen().size(), recNo ? 1u : 2u);  // "Add another folder?" never asked
+        const testsupport::SeenPrompt& p = prompts.seen().back();
+        EXPECT_EQ(p.kind, PromptKind::Warning);
+        EXPECT_EQ(p.text, "The folder could not be written to the data file:\n" + LastDataError());
+        EXPECT_FALSE(LastDataError().isEmpty());
+        code4close(EngineContext);
+    }
+    code4fileSystem(EngineContext, nullptr);
+    EXPECT_EQ(rows("FOLDER"), (std::vector<Row>{{shop, 1, 0, "Shop"}}));
+}
+
+TEST_F(FolderTest, HelpOpensItsTopic) {
+    start();
+    TFolderF* w = show(0);
+    w->BitBtn1->click();
+    EXPECT_EQ(platform.helpTopics, std::vector<int>{570});
+    code4close(EngineContext);
+}
+
+// The folder loop end to end: a merge, the pack before the list comes back,
+// and the default-folder list filled again afterwards.
+TEST_F(FolderTest, TheFolderLoop) {
+    folder(1, "Shop");
+    folder(3, "Three");
+    folder(7, "Seven");
+    records();
+    start();
+    ASSERT_EQ(main->FolderCBox->count(), 4);
+    auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
+    auto edit = [](QDialog* d) { return qobject_cast<TFolderF*>(d); };
+    script({
+        {"TPickFol",
+         [&](QDialog* d) {
+             pick(d)->StringGrid1->setCurrentCell(1, 0);
+             pick(d)->BtnSelect->click();
+         }},
+        {"TFolderF",
+         [&](QDialog* d) {
+             EXPECT_EQ(edit(d)->Edit1->text(), "Three");
+             typeNumber(edit(d), "7");
+             prompts.expect(PromptKind::Information,
+                            "FOLDER NUMBER 7 ALREADY EXISTS.\n\nIf you continue, all income and "
+                            "expenses in folder 3 will be merged into folder number 7 which will "
+                            "be renamed to Three",
+                            BtnOk);
+             edit(d)->BtnSave->click();
+         }},
+        {"TPickFol",
+         [&](QDialog* d) {
+             EXPECT_FALSE(PackNeeded);
+             QTableWidget* grid = pick(d)->StringGrid1;
+             ASSERT_EQ(grid->rowCount(), 2);
+             EXPECT_EQ(grid->item(1, 0)->text(), "7");
+             EXPECT_EQ(grid->item(1, 1)->text().trimmed(), "Three");
+             EXPECT_EQ(grid->currentRow(), 0);
+             pick(d)->BtnExit->click();
+         }},
+    });
+    main->BtnFolders->click();
+    EXPECT_TRUE(scriptDone());
+    QStringList items;
+    for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+    EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop" + QString(26, ' '),
+                                  "   7 - Three" + QString(25, ' ')}));
+    std::vector<Row> folders = rows("FOLDER");
+    EXPECT_EQ(folders.size(), 2u);
+    for (const char* table : {"GSTINC1", "GSTEXP1"}) {
+        std::vector<Row> all = rows(table);
+        EXPECT_EQ(all.size(), 6u);
+        for (const Row& r : all) EXPECT_TRUE(r.folder == 1 || r.folder == 7) << table;
+    }
+    expectTagsConsistent();
+}
+
+}  // namespace
