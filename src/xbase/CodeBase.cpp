@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "xbase/Dbf.h"
 #include "xbase/Group.h"
@@ -194,6 +195,10 @@ int closeTable(DATA4* d, bool keepChanges) {
     CODE4* c4 = d->c4;
     int rc = 0;
     if (keepChanges) rc = d4flush(d);
+    // A save closes a table and opens it again: keep what its tags had read.
+    if (keepChanges && rc == 0)
+        for (auto& t : d->tags)
+            if (t->index) t->index->park();
     for (auto& t : d->tags) t->index.reset();
     d->groupFile.reset();
     d->dbf->close();

@@ -88,6 +88,15 @@ class PosixFile : public File {
 
     const std::string& path() const override { return path_; }
 
+    bool identity(std::string* id) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return false;
+        *id = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+              std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+              std::to_string(st.st_mtim.tv_nsec);
+        return true;
+    }
+
   private:
     int fd_;
     std::string path_;

@@ -43,6 +43,12 @@ class File {
     // at once with XB_ERR_LOCKED when another process holds a conflicting one.
     virtual Status lock(bool exclusive) = 0;
     virtual const std::string& path() const = 0;
+    // Something that changes whenever the file is written (device, inode,
+    // size and modification time); false when the file system cannot tell.
+    virtual bool identity(std::string* id) {
+        (void)id;
+        return false;
+    }
 };
 
 enum class OpenMode {

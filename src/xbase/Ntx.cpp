@@ -1,7 +1,9 @@
 #include "xbase/Ntx.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
 
 #include "xbase/Bytes.h"
 #include "xbase/Errors.h"
@@ -30,6 +32,25 @@ size_t itemBase(int m) {
 uint64_t nextEpoch() {
     static uint64_t epoch = 1;
     return ++epoch;
+}
+
+// Pages of index files closed a moment ago, by path, for the whole process.
+struct ParkedPages {
+    std::string identity;
+    std::string header;
+    std::chrono::steady_clock::time_point when;
+    std::unordered_map<uint32_t, std::shared_ptr<NtxIndex::Node>> nodes;
+};
+
+std::map<std::string, ParkedPages>& parked() {
+    static std::map<std::string, ParkedPages> pages;
+    return pages;
+}
+
+constexpr auto kParkedFor = std::chrono::milliseconds(200);
+
+void forgetParked(const std::string& path) {
+    parked().erase(path);
 }
 
 }  // namespace
@@ -176,6 +197,17 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
     }
     s = x->readHeader(layout);
     if (!s.isOk()) return s;
+    auto found = parked().find(path);
+    if (found != parked().end()) {
+        ParkedPages p = std::move(found->second);
+        parked().erase(found);
+        std::string id;
+        if (std::chrono::steady_clock::now() - p.when <= kParkedFor && x->file_->identity(&id) &&
+            id == p.identity && p.header == x->header_) {
+            x->nodes_ = std::move(p.nodes);
+            x->epoch_ = nextEpoch();
+        }
+    }
     *out = std::move(x);
     return Status::ok();
 }
@@ -297,8 +329,31 @@ void NtxIndex::maybeEvict() {
     for (size_t i = 0; i < drop; ++i) nodes_.erase(ages[i].second);
 }
 
+void NtxIndex::park() {
+    for (auto& e : nodes_)
+        if (e.second->dirty || e.second->free) return;
+    ParkedPages p;
+    if (headerDirty_ || nodes_.empty() || !file_->identity(&p.identity)) return;
+    p.header = header_;
+    p.when = std::chrono::steady_clock::now();
+    p.nodes = std::move(nodes_);
+    nodes_.clear();
+    epoch_ = nextEpoch();
+    auto& all = parked();
+    all[path_] = std::move(p);
+    // Only the last few: each holds a whole page cache.
+    while (all.size() > 8) {
+        auto oldest = all.begin();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->second.when < oldest->second.when) oldest = it;
+        all.erase(oldest);
+    }
+}
+
+// Takes over the pages parked for this file when nothing can have changed it.
 Status NtxIndex::markWriting() {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    forgetParked(path_);
     if (!writing_ && beforeWrite_) {
         Status s = beforeWrite_();
         if (!s.isOk()) return s;
@@ -1024,6 +1079,7 @@ class PageWriter {
 }  // namespace
 
 Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
+    forgetParked(path);
     Impl& m = *impl_;
     const int k = m.k;
     if (k <= 16) {

@@ -107,10 +107,18 @@ class NtxIndex {
     // depth, key order, no page reached twice); appends the entries in order.
     Status verify(std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems);
 
-    // Called once before the first write to the file after open or flush.
-    void setBeforeWrite(std::function<Status()> fn) { beforeWrite_ = std::move(fn); }
+    // The pages of an index closed and opened again at once (every save
+    // does that) need not be read again: park() keeps the cache of an index
+    // being closed after a successful flush, and the next opening of the same
+    // file takes it over (see open()) when the file is unchanged since: same
+    // identity and header, within a moment, and not written in between by any
+    // index of this process.
+    void park();
 
     struct Node;
+
+    // Called once before the first write to the file after open or flush.
+    void setBeforeWrite(std::function<Status()> fn) { beforeWrite_ = std::move(fn); }
 
   private:
     NtxIndex() = default;

@@ -260,4 +260,41 @@ TEST_F(EngineTest, GroupStateFollowsAGroupMadeAgain) {
     EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE CLEAN\n");
 }
 
+// A save closes and reopens its table and keeps the tag pages it had read;
+// they must never outlive a change made to the file by anyone else.
+TEST_F(EngineTest, PagesKeptOverASaveNeverHideAnotherWriter) {
+    DATA4* d = createExp();
+    for (int i = 0; i < 3000; ++i) append(d, dateOf(i % 700).c_str(), i % 40, i % 5, i, "");
+    ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+    d4tagSelect(d, d4tag(d, "EDATE"));
+    ASSERT_EQ(d4top(d), 0);
+    ASSERT_EQ(d4close(d), 0);  // pages kept
+    // Another context changes keys in between.
+    CODE4* other = code4initP();
+    code4directory(other, dir.path());
+    DATA4* o = d4open(other, "EXP");
+    ASSERT_NE(o, nullptr);
+    for (long r = 1; r <= 3000; r += 7) {
+        ASSERT_EQ(d4go(o, r), 0);
+        ASSERT_EQ(f4assign(d4field(o, "EXPDATE"), "19990101"), 0);
+    }
+    ASSERT_EQ(d4close(o), 0);
+    code4initUndoP(other);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    expectConsistent(d);
+    d4tagSelect(d, d4tag(d, "EDATE"));
+    ASSERT_EQ(d4seek(d, "19990101"), 0);
+    EXPECT_EQ(d4recNo(d), 1);
+    // Saves one after another reuse the pages and stay right.
+    for (long r = 2; r <= 3000; r += 97) {
+        ASSERT_EQ(d4go(d, r), 0);
+        ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 99), 0);
+        ASSERT_EQ(d4close(d), 0);
+        d = d4open(c4, "EXP");
+        ASSERT_NE(d, nullptr);
+    }
+    expectConsistent(d);
+}
+
 }  // namespace
