@@ -150,6 +150,15 @@ struct NtxIndex::Node {
     bool dirty = false;
     bool free = false;
     uint64_t lastUse = 0;
+    // The index's list of changed pages, so that a flush need not look
+    // through the whole cache.
+    std::vector<uint32_t>* changed = nullptr;
+
+    void touch() {
+        if (dirty) return;
+        dirty = true;
+        if (changed) changed->push_back(off);
+    }
 
     bool leaf() const { return child[0] == 0; }
     const char* key(int i, int k) const { return keys.data() + static_cast<size_t>(i) * k; }
@@ -159,7 +168,7 @@ struct NtxIndex::Node {
         rec.insert(rec.begin() + i, r);
         child.insert(child.begin() + i + 1, rightChild);
         ++n;
-        dirty = true;
+        touch();
     }
     void eraseAt(int i, int k, bool rightChild) {
         keys.erase(keys.begin() + static_cast<long>(i) * k,
@@ -167,12 +176,12 @@ struct NtxIndex::Node {
         rec.erase(rec.begin() + i);
         child.erase(child.begin() + i + (rightChild ? 1 : 0));
         --n;
-        dirty = true;
+        touch();
     }
     void setEntry(int i, const char* key, uint32_t r, int k) {
         std::memcpy(keys.data() + static_cast<size_t>(i) * k, key, static_cast<size_t>(k));
         rec[static_cast<size_t>(i)] = r;
-        dirty = true;
+        touch();
     }
 };
 
@@ -205,6 +214,7 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
         if (std::chrono::steady_clock::now() - p.when <= kParkedFor && x->file_->identity(&id) &&
             id == p.identity && p.header == x->header_) {
             x->nodes_ = std::move(p.nodes);
+            for (auto& e : x->nodes_) e.second->changed = &x->changed_;
             x->epoch_ = nextEpoch();
         }
     }
@@ -281,6 +291,7 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
     if (got < kNtxPage) return corrupt("page " + std::to_string(off) + " cannot be read");
     auto n = std::make_shared<Node>();
     n->off = off;
+    n->changed = &changed_;
     n->n = get16(page);
     if (n->n > maxItems_) return corrupt("page " + std::to_string(off) + " holds too many keys");
     const int k = keys_.keyLen();
@@ -317,9 +328,8 @@ void NtxIndex::maybeEvict() {
     epoch_ = nextEpoch();
     // Changed pages are written only once they fill half the cache, so that
     // a run of changes writes each page once rather than at every eviction.
-    size_t dirty = 0;
-    for (auto& e : nodes_) dirty += e.second->dirty ? 1 : 0;
-    if (dirty > kMaxNodes / 2 && !flush().isOk()) return;  // a failed write keeps them cached
+    if (changed_.size() > kMaxNodes / 2 && !flush().isOk())
+        return;  // a failed write keeps them cached
     std::vector<std::pair<uint64_t, uint32_t>> ages;
     for (auto& e : nodes_)
         if (!e.second->dirty) ages.emplace_back(e.second->lastUse, e.first);
@@ -330,8 +340,7 @@ void NtxIndex::maybeEvict() {
 }
 
 void NtxIndex::park() {
-    for (auto& e : nodes_)
-        if (e.second->dirty || e.second->free) return;
+    if (!changed_.empty()) return;
     ParkedPages p;
     if (headerDirty_ || nodes_.empty() || !file_->identity(&p.identity)) return;
     p.header = header_;
@@ -393,8 +402,9 @@ Status NtxIndex::allocate(std::shared_ptr<Node>* out) {
     }
     auto n = std::make_shared<Node>();
     n->off = off;
+    n->changed = &changed_;
     n->child.assign(1, 0);
-    n->dirty = true;
+    n->touch();
     n->lastUse = ++tick_;
     nodes_[off] = n;
     *out = std::move(n);
@@ -407,7 +417,7 @@ void NtxIndex::release(const std::shared_ptr<Node>& n) {
     n->keys.clear();
     n->rec.clear();
     n->child.assign(1, freeHead_);
-    n->dirty = true;
+    n->touch();
     freeHead_ = n->off;
     headerDirty_ = true;
     nodes_[n->off] = n;
@@ -446,8 +456,10 @@ Status NtxIndex::writeHeader() {
 
 Status NtxIndex::flush() {
     std::vector<Node*> dirty;
-    for (auto& e : nodes_)
-        if (e.second->dirty) dirty.push_back(e.second.get());
+    for (uint32_t off : changed_) {
+        auto it = nodes_.find(off);
+        if (it != nodes_.end() && it->second->dirty) dirty.push_back(it->second.get());
+    }
     if (dirty.empty() && !headerDirty_) {
         writing_ = false;
         return Status::ok();
@@ -460,6 +472,7 @@ Status NtxIndex::flush() {
         s = writeNode(*n);
         if (!s.isOk()) return s;
     }
+    changed_.clear();
     if (headerDirty_) {
         s = writeHeader();
         if (!s.isOk()) return s;
@@ -875,7 +888,7 @@ Status NtxIndex::fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level) 
             a->rec.insert(a->rec.end(), b->rec.begin(), b->rec.end());
             a->child.insert(a->child.end(), b->child.begin(), b->child.end());
             a->n += 1 + b->n;
-            a->dirty = true;
+            a->touch();
             p->eraseAt(sep, k, true);
             release(b);
         };
@@ -889,7 +902,7 @@ Status NtxIndex::fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level) 
             n->rec.insert(n->rec.begin(), p->rec[static_cast<size_t>(ci - 1)]);
             n->child.insert(n->child.begin(), left->child[static_cast<size_t>(left->n)]);
             ++n->n;
-            n->dirty = true;
+            n->touch();
             p->setEntry(ci - 1, left->key(last, k), left->rec[static_cast<size_t>(last)], k);
             left->eraseAt(last, k, true);
             return Status::ok();
@@ -898,7 +911,7 @@ Status NtxIndex::fixUnderflow(std::vector<NtxCursor::Step>& path, size_t level) 
             n->rec.push_back(p->rec[static_cast<size_t>(ci)]);
             n->child.push_back(right->child[0]);
             ++n->n;
-            n->dirty = true;
+            n->touch();
             p->setEntry(ci, right->key(0, k), right->rec[0], k);
             right->eraseAt(0, k, false);
             return Status::ok();

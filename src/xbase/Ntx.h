@@ -160,7 +160,8 @@ class NtxIndex {
     std::function<Status()> beforeWrite_;
     std::unordered_map<uint32_t, std::shared_ptr<Node>> nodes_;
     uint64_t tick_ = 0;
-    uint64_t epoch_ = 0;  // renewed whenever cached pages may change or go
+    uint64_t epoch_ = 0;             // renewed whenever cached pages may change or go
+    std::vector<uint32_t> changed_;  // offsets of the pages changed since the last flush
 };
 
 // Collects the keys of a table's records and writes a new index file with
