@@ -40,6 +40,7 @@ struct ParkedPages {
     std::string header;
     std::chrono::steady_clock::time_point when;
     std::unordered_map<uint32_t, std::shared_ptr<NtxIndex::Node>> nodes;
+    std::shared_ptr<std::vector<uint32_t>> changed;  // the list the pages point to
 };
 
 std::map<std::string, ParkedPages>& parked() {
@@ -214,7 +215,7 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
         if (std::chrono::steady_clock::now() - p.when <= kParkedFor && x->file_->identity(&id) &&
             id == p.identity && p.header == x->header_) {
             x->nodes_ = std::move(p.nodes);
-            for (auto& e : x->nodes_) e.second->changed = &x->changed_;
+            x->changed_ = std::move(p.changed);
             x->epoch_ = nextEpoch();
         }
     }
@@ -291,7 +292,7 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
     if (got < kNtxPage) return corrupt("page " + std::to_string(off) + " cannot be read");
     auto n = std::make_shared<Node>();
     n->off = off;
-    n->changed = &changed_;
+    n->changed = changed_.get();
     n->n = get16(page);
     if (n->n > maxItems_) return corrupt("page " + std::to_string(off) + " holds too many keys");
     const int k = keys_.keyLen();
@@ -328,7 +329,7 @@ void NtxIndex::maybeEvict() {
     epoch_ = nextEpoch();
     // Changed pages are written only once they fill half the cache, so that
     // a run of changes writes each page once rather than at every eviction.
-    if (changed_.size() > kMaxNodes / 2 && !flush().isOk())
+    if (changed_->size() > kMaxNodes / 2 && !flush().isOk())
         return;  // a failed write keeps them cached
     std::vector<std::pair<uint64_t, uint32_t>> ages;
     for (auto& e : nodes_)
@@ -340,13 +341,15 @@ void NtxIndex::maybeEvict() {
 }
 
 void NtxIndex::park() {
-    if (!changed_.empty()) return;
+    if (!changed_->empty()) return;
     ParkedPages p;
     if (headerDirty_ || nodes_.empty() || !file_->identity(&p.identity)) return;
     p.header = header_;
     p.when = std::chrono::steady_clock::now();
     p.nodes = std::move(nodes_);
+    p.changed = changed_;
     nodes_.clear();
+    changed_ = std::make_shared<std::vector<uint32_t>>();
     epoch_ = nextEpoch();
     auto& all = parked();
     all[path_] = std::move(p);
@@ -359,7 +362,6 @@ void NtxIndex::park() {
     }
 }
 
-// Takes over the pages parked for this file when nothing can have changed it.
 Status NtxIndex::markWriting() {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     forgetParked(path_);
@@ -402,7 +404,7 @@ Status NtxIndex::allocate(std::shared_ptr<Node>* out) {
     }
     auto n = std::make_shared<Node>();
     n->off = off;
-    n->changed = &changed_;
+    n->changed = changed_.get();
     n->child.assign(1, 0);
     n->touch();
     n->lastUse = ++tick_;
@@ -456,7 +458,7 @@ Status NtxIndex::writeHeader() {
 
 Status NtxIndex::flush() {
     std::vector<Node*> dirty;
-    for (uint32_t off : changed_) {
+    for (uint32_t off : *changed_) {
         auto it = nodes_.find(off);
         if (it != nodes_.end() && it->second->dirty) dirty.push_back(it->second.get());
     }
@@ -472,7 +474,7 @@ Status NtxIndex::flush() {
         s = writeNode(*n);
         if (!s.isOk()) return s;
     }
-    changed_.clear();
+    changed_->clear();
     if (headerDirty_) {
         s = writeHeader();
         if (!s.isOk()) return s;

@@ -160,8 +160,10 @@ class NtxIndex {
     std::function<Status()> beforeWrite_;
     std::unordered_map<uint32_t, std::shared_ptr<Node>> nodes_;
     uint64_t tick_ = 0;
-    uint64_t epoch_ = 0;             // renewed whenever cached pages may change or go
-    std::vector<uint32_t> changed_;  // offsets of the pages changed since the last flush
+    uint64_t epoch_ = 0;  // renewed whenever cached pages may change or go
+    // Offsets of the pages changed since the last flush. Shared with the
+    // pages themselves, and handed on with them when they are parked.
+    std::shared_ptr<std::vector<uint32_t>> changed_ = std::make_shared<std::vector<uint32_t>>();
 };
 
 // Collects the keys of a table's records and writes a new index file with
