@@ -6,6 +6,7 @@
 #include "app/MainU.h"
 #include "data/Prompts.h"
 #include "ledger/LedgerWindows.h"
+#include "records/RecordWindows.h"
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     SetPrompter(&prompter);
     // The task windows are made once, after the main window, and kept to the end.
     TFormMain main;
+    CreateRecordWindows(&main);
     CreateLedgerWindows(&main);
     main.show();
     return app.exec();

@@ -1,0 +1,438 @@
+#include "records/RecordWindows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <algorithm>
+
+#include "app/MainState.h"
+#include "data/AppLocale.h"
+#include "data/DbUtil.h"
+#include "data/Prompts.h"
+#include "data/Settings.h"
+#include "data/dbFiles.h"
+#include "records/ExpenseU.h"
+#include "records/IncomeU.h"
+#include "records/PickExpU.h"
+#include "records/PickIncU.h"
+
+namespace {
+
+constexpr int kPageRows = 10;
+
+template <typename Window>
+void makeOnce(QWidget* parent, const char* name) {
+    if (TaskWindow(name) != nullptr) return;
+    auto* w = new Window(parent);
+    RegisterTaskWindow(name, w);
+    // A registry entry must never outlive its window (tests make a main
+    // window, and with it these, many times over).
+    QObject::connect(w, &QObject::destroyed, [name] { RegisterTaskWindow(name, nullptr); });
+}
+
+// Filters the typing out of the choice lists.
+class TypingFilter : public QObject {
+  public:
+    explicit TypingFilter(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            if (!text.isEmpty() && text[0].isPrint()) return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void CreateRecordWindows(QWidget* parent) {
+    makeOnce<TPickInc>(parent, "TPickInc");
+    makeOnce<TIncome>(parent, "TIncome");
+    makeOnce<TPickExp>(parent, "TPickExp");
+    makeOnce<TExpense>(parent, "TExpense");
+}
+
+// ---- Editors ------------------------------------------------------------------------
+
+QString AmountMask() {
+    return QString("!######") + AppLocale().decimalSeparator + "99;1;_";
+}
+
+void ColourFromText(MaskEdit* edit) {
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, edit->text().contains('-') ? Qt::red : Qt::black);
+    edit->setPalette(p);
+}
+
+MaskEdit::KeyAction AmountKeyPress(MaskEdit& edit, const QKeyEvent& key) {
+    if (key.text() == QString(AppLocale().decimalSeparator)) {
+        QString laid;
+        if (!ReformatAmountText(edit.text(), "%9.2f", &laid)) return MaskEdit::KeyAction::Swallow;
+        edit.setText(laid);
+    }
+    ColourFromText(&edit);
+    return MaskEdit::KeyAction::Apply;
+}
+
+bool ReformatAmountField(MaskEdit* edit) {
+    QString laid;
+    if (!ReformatAmountText(edit->text(), "%9.2f", &laid)) return false;
+    edit->setText(laid);
+    ColourFromText(edit);
+    return true;
+}
+
+void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
+    if (Settings.GSTRate <= 0) return;
+    double g = 0;
+    if (included) {
+        double a = 0;
+        if (!TextToFloat(amount->text(), &a)) {
+            QString t = amount->text();
+            t.remove(' ');
+            ShowPrompt(PromptKind::Error,
+                       QString("'%1' is not a valid floating point value.").arg(t), BtnOk);
+            return;
+        }
+        g = TaxContained(a, Settings.GSTRate);
+    }
+    tax->setText(FormatNumber("%9.2f", g));
+    ColourFromText(tax);
+}
+
+bool FillChoiceBox(QComboBox* box, DATA4* d, FIELD4* number, FIELD4* text, int wanted) {
+    const ChoiceList list = LoadChoices(d, number, text, wanted);
+    box->clear();
+    box->addItems(list.items);
+    box->setCurrentIndex(list.items.isEmpty() ? -1 : list.match);
+    return !list.empty;
+}
+
+bool ChosenNumber(const QComboBox* box, int* number) {
+    return box->currentIndex() >= 0 && ChoiceNumber(box->currentText(), number);
+}
+
+void DiscardTyping(QComboBox* box) {
+    box->installEventFilter(new TypingFilter(box));
+}
+
+bool LeftInsideWindow(const QWidget* window) {
+    return !window->isVisible() || QApplication::activeWindow() == window;
+}
+
+bool ScreenAmount(const MaskEdit* edit, double* value) {
+    return TextToFloat(edit->text(), value);
+}
+
+void ReportSaveFailure() {
+    ShowPrompt(PromptKind::Warning,
+               "The record could not be saved; nothing was changed:\n" + LastDataError(), BtnOk);
+}
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- Browsers -------------------------------------------------------------------------------
+
+TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString& caption)
+    : QDialog(parent) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    StringGrid1 = new QTableWidget(this);
+    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->horizontalHeader()->setHighlightSections(false);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setTabKeyNavigation(false);
+    const int rowHeight = fontMetrics().height() + 6;
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
+    StringGrid1->installEventFilter(this);
+    StringGrid1->viewport()->installEventFilter(this);
+
+    ScrollBar1 = new QScrollBar(Qt::Vertical, this);
+    ScrollBar1->setObjectName("ScrollBar1");
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(kPageRows);
+    ScrollBar1->hide();
+
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
+            &TRecordBrowser::StringGrid1DblClick);
+    // The bar's own step is replaced by the clamped TopIndex before it takes effect.
+    connect(ScrollBar1, &QScrollBar::actionTriggered, this, [this](int action) {
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub:
+                return ScrollBar1Scroll(ScrollCode::LineUp, 0);
+            case QAbstractSlider::SliderSingleStepAdd:
+                return ScrollBar1Scroll(ScrollCode::LineDown, 0);
+            case QAbstractSlider::SliderPageStepSub:
+                return ScrollBar1Scroll(ScrollCode::PageUp, 0);
+            case QAbstractSlider::SliderPageStepAdd:
+                return ScrollBar1Scroll(ScrollCode::PageDown, 0);
+            case QAbstractSlider::SliderToMinimum:
+                return ScrollBar1Scroll(ScrollCode::Top, 0);
+            case QAbstractSlider::SliderToMaximum:
+                return ScrollBar1Scroll(ScrollCode::Bottom, 0);
+            case QAbstractSlider::SliderMove:
+                // A wheel turn moves the thumb without dragging it: a position.
+                return ScrollBar1Scroll(
+                    ScrollBar1->isSliderDown() ? ScrollCode::Track : ScrollCode::Position,
+                    ScrollBar1->sliderPosition());
+            default:
+                return;
+        }
+    });
+    connect(ScrollBar1, &QScrollBar::sliderReleased, this,
+            [this] { ScrollBar1Scroll(ScrollCode::Position, ScrollBar1->sliderPosition()); });
+}
+
+void TRecordBrowser::build(const std::vector<Column>& columns, DATA4* d, FIELD4* folNo,
+                           FIELD4* archive, QWidget* selectButton) {
+    BusyCursor busy;
+    const int count = static_cast<int>(columns.size());
+    StringGrid1->setColumnCount(count);
+    QStringList headings;
+    // The widths suit the classic 8-point screen font, where a date fills its
+    // 64 pixels; a wider font or date format widens every column with it.
+    const QString sampleDate = QDate(2026, 12, 28).toString(AppLocale().shortDateFormat);
+    const double grow =
+        std::max(1.0, (StringGrid1->fontMetrics().horizontalAdvance(sampleDate) + 12) / 64.0);
+    for (int c = 0; c < count; ++c) {
+        headings << columns[static_cast<size_t>(c)].heading;
+        StringGrid1->setColumnWidth(c,
+                                    static_cast<int>(columns[static_cast<size_t>(c)].width * grow));
+    }
+    StringGrid1->setHorizontalHeaderLabels(headings);
+    // The record number rides along in a column nobody sees.
+    StringGrid1->setColumnHidden(count - 1, true);
+    int width = 0;
+    for (int c = 0; c + 1 < count; ++c) width += StringGrid1->columnWidth(c);
+    const int frame = 2 * StringGrid1->frameWidth();
+    StringGrid1->setFixedSize(
+        width + frame, StringGrid1->horizontalHeader()->sizeHint().height() +
+                           kPageRows * StringGrid1->verticalHeader()->defaultSectionSize() + frame);
+    ScrollBar1->setFixedHeight(StringGrid1->height());
+
+    long& wanted = handOver();
+    TopIndex = 0;
+    MarkRecNo = 0;
+    const long at = ScanRecordNumbers(d, folNo, archive, DefaultFolder, wanted, &RecList);
+    const long n = static_cast<long>(RecList.size());
+    if (at >= 0) {
+        MarkRecNo = wanted;
+        TopIndex = at;
+    }
+    if (wanted == 0) {
+        TopIndex = n - 1;
+        if (n > 0) MarkRecNo = RecList.back();
+    }
+    StringGrid1->setRowCount(static_cast<int>(std::min<long>(n, kPageRows)));
+    StringGrid1->show();
+    selectButton->show();
+    ScrollBar1->hide();
+    MaxTopIndex = std::max(0L, n - kPageRows);
+    if (n == 0) {
+        StringGrid1->setRowCount(0);
+        selectButton->hide();
+        StringGrid1->hide();
+    } else {
+        setCurrentGridRow(1);
+        if (MaxTopIndex > 0) {
+            ScrollBar1->setRange(0, static_cast<int>(MaxTopIndex));
+            ScrollBar1->setValue(static_cast<int>(std::min(TopIndex, MaxTopIndex)));
+            ScrollBar1->show();
+        }
+        FillRows();
+    }
+    setCurrentGridRow(currentGridRow());
+}
+
+void TRecordBrowser::setCell(int row, int column, const QString& text, bool right) {
+    QTableWidgetItem* item = StringGrid1->item(row - 1, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        StringGrid1->setItem(row - 1, column, item);
+    }
+    item->setText(text);
+    item->setTextAlignment(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+void TRecordBrowser::FillRows() {
+    if (TopIndex > MaxTopIndex) TopIndex = MaxTopIndex;
+    if (TopIndex < 0) TopIndex = 0;
+    ScrollBar1->setValue(static_cast<int>(TopIndex));
+    const long n = static_cast<long>(RecList.size());
+    int marked = 0;
+    fillReads_ = 0;
+    long j = TopIndex;
+    for (int row = 1; row <= kPageRows && j <= n - 1; ++row, ++j) {
+        const long recNo = static_cast<long>(RecList[static_cast<size_t>(j)]);
+        fillRow(row, recNo);
+        ++fillReads_;
+        if (recNo == MarkRecNo) marked = row;
+    }
+    if (marked > 0) setCurrentGridRow(marked);
+    MarkRecNo = 0;
+    setCurrentGridRow(currentGridRow());
+}
+
+int TRecordBrowser::currentGridRow() const {
+    return StringGrid1->currentRow() + 1;
+}
+
+void TRecordBrowser::setCurrentGridRow(int row) {
+    if (row >= 1 && row <= StringGrid1->rowCount()) StringGrid1->setCurrentCell(row - 1, 0);
+}
+
+void TRecordBrowser::SelectRow() {
+    const int row = currentGridRow();
+    if (row < 1 || StringGrid1->isHidden()) return;
+    const QTableWidgetItem* item = StringGrid1->item(row - 1, StringGrid1->columnCount() - 1);
+    if (item == nullptr) return;
+    finish(item->text().toLong());
+}
+
+void TRecordBrowser::finish(long choice) {
+    handOver() = choice;
+    choosing_ = true;
+    accept();
+    choosing_ = false;
+}
+
+bool TRecordBrowser::StringGrid1KeyDown(int key) {
+    const long old = TopIndex;
+    const int row = currentGridRow();
+    const int rows = StringGrid1->rowCount();
+    int next = row;
+    switch (key) {
+        case Qt::Key_PageDown:
+            TopIndex += kPageRows;
+            next = rows;
+            break;
+        case Qt::Key_PageUp:
+            TopIndex -= kPageRows;
+            next = 1;
+            break;
+        case Qt::Key_End:
+            TopIndex = MaxTopIndex;
+            next = rows;
+            break;
+        case Qt::Key_Home:
+            TopIndex = 0;
+            next = 1;
+            break;
+        case Qt::Key_Down:
+            if (row == kPageRows) ++TopIndex;
+            next = std::min(row + 1, rows);
+            break;
+        case Qt::Key_Up:
+            if (row == 1) --TopIndex;
+            next = std::max(row - 1, 1);
+            break;
+        default:
+            return false;
+    }
+    if (TopIndex != old) FillRows();
+    // Then the grid moves its current row inside the visible rows, as grids do.
+    setCurrentGridRow(next);
+    return true;
+}
+
+void TRecordBrowser::StringGrid1KeyPress(int key) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) SelectRow();
+}
+
+void TRecordBrowser::StringGrid1DblClick() {
+    SelectRow();
+}
+
+void TRecordBrowser::ScrollBar1Scroll(ScrollCode code, int position) {
+    const long old = TopIndex;
+    switch (code) {
+        case ScrollCode::LineUp:
+            --TopIndex;
+            break;
+        case ScrollCode::LineDown:
+            ++TopIndex;
+            break;
+        case ScrollCode::PageUp:
+            TopIndex -= kPageRows;
+            break;
+        case ScrollCode::PageDown:
+            TopIndex += kPageRows;
+            break;
+        case ScrollCode::Position:
+            TopIndex = position;
+            break;
+        case ScrollCode::Top:
+            TopIndex = 0;
+            break;
+        case ScrollCode::Bottom:
+            TopIndex = MaxTopIndex;
+            break;
+        case ScrollCode::Track:
+        case ScrollCode::EndScroll:
+            break;
+    }
+    if (TopIndex != old) FillRows();
+}
+
+void TRecordBrowser::FormClose() {
+    // The next showing builds the rows again.
+    if (StringGrid1->rowCount() > 1) StringGrid1->setRowCount(1);
+}
+
+bool TRecordBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            StringGrid1KeyPress(key->key());
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
+            return StringGrid1KeyDown(key->key());
+    }
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::Wheel) {
+        // The grid has no scrolling of its own: the wheel turns the bar.
+        if (ScrollBar1->isVisible()) QCoreApplication::sendEvent(ScrollBar1, event);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The close box and Escape leave the loop, as Exit does: the hand-over
+// variable otherwise still holds the last choice, and the editor would open
+// again, with no way out of the loop.
+void TRecordBrowser::closeEvent(QCloseEvent* event) {
+    if (!choosing_) handOver() = -1;
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TRecordBrowser::reject() {
+    if (!choosing_) handOver() = -1;
+    QDialog::reject();
+}
+
+void TRecordBrowser::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}

@@ -1,0 +1,290 @@
+// The main window started on tables of its own in a temporary folder, with
+// the income and expense windows made, a fake platform whose modal windows
+// run a script of steps, and the prompts seam. Records are written and read
+// back with the engine directly, beside the program's own context.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "app/MainState.h"
+#include "app/MainU.h"
+#include "data/AppLocale.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "data/NewTables.h"
+#include "data/Settings.h"
+#include "data/dbFiles.h"
+#include "platform/QtDates.h"
+#include "records/ExpenseU.h"
+#include "records/IncomeU.h"
+#include "records/PickExpU.h"
+#include "records/PickIncU.h"
+#include "records/RecordWindows.h"
+#include "support/FakePlatform.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestSupport.h"
+
+namespace recordtest {
+
+inline std::vector<int>& exits() {
+    static std::vector<int> calls;
+    return calls;
+}
+
+inline QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// An income or expense record as the tests write and read it.
+struct Row {
+    QString date;  // yyyymmdd
+    int acc = 1;
+    int folder = 1;
+    QString text;  // description or payee
+    double amount = 0;
+    double tax = 0;
+    bool included = true;
+    bool archived = false;
+    bool imported = false;  // income only
+    long check = 0;         // expenses only
+    QString memo;           // expenses only
+};
+
+inline Row record(const char* date, int acc, int folder, const char* text, double amount = 0,
+                  double tax = 0, bool included = true, bool imported = false, long check = 0,
+                  const char* memo = "") {
+    Row r;
+    r.date = date;
+    r.acc = acc;
+    r.folder = folder;
+    r.text = text;
+    r.amount = amount;
+    r.tax = tax;
+    r.included = included;
+    r.imported = imported;
+    r.check = check;
+    r.memo = memo;
+    return r;
+}
+
+// The engine beside the program: writes fixture rows and reads the files back.
+class Files {
+  public:
+    explicit Files(const std::string& dir) : c4_(code4initP()) { code4directory(c4_, dir); }
+    ~Files() { code4initUndoP(c4_); }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    void addAccount(const char* alias, int no, const char* desc) {
+        DATA4* d = open(alias);
+        d4appendBlank(d);
+        f4assignInt(d4field(d, "ACCNO"), no);
+        f4assign(d4field(d, "ACDESC"), desc);
+        f4assign(d4field(d, "ACDED"), "T");
+        d4close(d);
+    }
+    void addFolder(int no, const char* name) {
+        DATA4* d = open("FOLDER");
+        d4appendBlank(d);
+        f4assignInt(d4field(d, "FOLNO"), no);
+        f4assign(d4field(d, "FOLNAME"), name);
+        d4close(d);
+    }
+    void add(bool income, const std::vector<Row>& rows) {
+        DATA4* d = open(income ? "GSTINC1" : "GSTEXP1");
+        for (const Row& r : rows) {
+            d4appendBlank(d);
+            set(d, income ? "INCDATE" : "EXPDATE", r.date);
+            f4assignInt(d4field(d, income ? "INCACC" : "ACCNO"), r.acc);
+            f4assignInt(d4field(d, "FOLNO"), r.folder);
+            set(d, income ? "INCDESC" : "PAYTO", r.text);
+            f4assignDouble(d4field(d, income ? "INCAMT" : "AMOUNT"), r.amount);
+            f4assignDouble(d4field(d, income ? "GSTI" : "GSTE"), r.tax);
+            set(d, income ? "LGSTI" : "LGSTE", r.included ? "T" : "F");
+            set(d, "ARCHIVE", r.archived ? "T" : "F");
+            if (income) {
+                set(d, "INCIMP", r.imported ? "T" : "F");
+            } else {
+                f4assignLong(d4field(d, "CHECKNO"), r.check);
+                set(d, "EMEMO", r.memo);
+            }
+        }
+        d4close(d);
+    }
+    // Every record of the file in record-number order, and its count.
+    std::vector<Row> read(bool income) {
+        std::vector<Row> out;
+        code4autoOpen(c4_, 0);
+        DATA4* d = d4open(c4_, income ? "GSTINC1" : "GSTEXP1");
+        code4autoOpen(c4_, 1);
+        for (long n = 1; d != nullptr && n <= d4recCountDo(d); ++n) {
+            d4go(d, n);
+            Row r;
+            r.date = text(d, income ? "INCDATE" : "EXPDATE");
+            r.acc = f4int(d4field(d, income ? "INCACC" : "ACCNO"));
+            r.folder = f4int(d4field(d, "FOLNO"));
+            r.text = text(d, income ? "INCDESC" : "PAYTO");
+            r.amount = f4double2(d4field(d, income ? "INCAMT" : "AMOUNT"));
+            r.tax = f4double2(d4field(d, income ? "GSTI" : "GSTE"));
+            r.included = f4true(d4field(d, income ? "LGSTI" : "LGSTE")) != 0;
+            r.archived = f4true(d4field(d, "ARCHIVE")) != 0;
+            if (income) {
+                r.imported = f4true(d4field(d, "INCIMP")) != 0;
+            } else {
+                r.check = f4long(d4field(d, "CHECKNO"));
+                r.memo = text(d, "EMEMO");
+            }
+            out.push_back(r);
+        }
+        if (d != nullptr) d4close(d);
+        return out;
+    }
+    void empty(const char* alias) {
+        DATA4* d = open(alias);
+        d4zap(d, 1, d4recCountDo(d));
+        d4close(d);
+    }
+
+  private:
+    DATA4* open(const char* alias) {
+        DATA4* d = d4open(c4_, alias);
+        EXPECT_NE(d, nullptr) << alias;
+        return d;
+    }
+    static void set(DATA4* d, const char* field, const QString& value) {
+        f4assign(d4field(d, field), value.toLatin1().constData());
+    }
+    static QString text(DATA4* d, const char* field) {
+        return QString::fromStdString(f4str(d4field(d, field))).trimmed();
+    }
+    CODE4* c4_;
+};
+
+class RecordsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldDir_ = QDir::currentPath();
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        QDir::setCurrent(q(dir.path()));
+        exits().clear();
+        SetProgramExit([](int code) { exits().push_back(code); });
+        SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
+        Settings = SettingsRecord{};
+        DefaultFolder = -1;
+        platform.onModal = [this](QDialog* w) { return runStep(w); };
+        main = std::make_unique<TFormMain>();
+        ASSERT_TRUE(main->StartUp());
+        CreateRecordWindows(main.get());
+        Settings.GSTRate = 10;
+        Settings.GSTString = "GST";
+    }
+    void TearDown() override {
+        EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
+        if (EngineContext) code4close(EngineContext);
+        main->close();
+        main.reset();
+        QDir::setCurrent(oldDir_);
+        SetFixedNow(-1);
+        ResetAppLocale();
+        DefaultFolder = -1;
+        SetProgramExit([](int code) { std::exit(code); });
+    }
+
+    // Two accounts of each kind and two folders.
+    void basics() {
+        Files f(dir.path());
+        f.addAccount("ACCI", 1, "Shop Sales");
+        f.addAccount("ACCI", 2, "Online Sales");
+        f.addAccount("ACC", 1, "Rent");
+        f.addAccount("ACC", 2, "Wages");
+        f.addFolder(1, "Shop");
+        f.addFolder(2, "Online");
+    }
+    void add(bool income, const std::vector<Row>& rows) { Files(dir.path()).add(income, rows); }
+    std::vector<Row> stored(bool income) { return Files(dir.path()).read(income); }
+
+    // The modal windows run these in turn, each given the window shown.
+    using Step = std::function<void(QDialog*)>;
+    std::deque<Step> steps;
+    int runStep(QDialog* w) {
+        if (steps.empty()) {
+            ADD_FAILURE() << "no step for " << w->objectName().toStdString();
+            // Out of the loop, whatever the window would leave behind.
+            IncomeRecNo = ExpenseRecNo = -1;
+            return QDialog::Rejected;
+        }
+        Step step = steps.front();
+        steps.pop_front();
+        step(w);
+        return w->result();
+    }
+
+    // Shows an editor or browser the way its loop does, with the tables the
+    // loop opens, outside any loop; closes the tables afterwards.
+    void show(const char* window, Step step) {
+        const bool income = QString(window).contains("Inc");
+        if (income) {
+            ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
+        } else {
+            ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC());
+        }
+        steps.push_back(std::move(step));
+        Platform().showModal(TaskWindow(window));
+        code4close(EngineContext);
+    }
+
+    TIncome* income() const { return static_cast<TIncome*>(TaskWindow("TIncome")); }
+    TExpense* expense() const { return static_cast<TExpense*>(TaskWindow("TExpense")); }
+    TPickInc* pickInc() const { return static_cast<TPickInc*>(TaskWindow("TPickInc")); }
+    TPickExp* pickExp() const { return static_cast<TPickExp*>(TaskWindow("TPickExp")); }
+
+    testsupport::TempDir dir;
+    testsupport::FakePlatform platform;
+    testsupport::ScriptedPrompter prompts;
+    std::unique_ptr<TFormMain> main;
+    QString oldDir_;
+};
+
+// Leaves a field the way the user does: the focus goes elsewhere.
+inline void leave(MaskEdit* edit) {
+    emit edit->editingLeft();
+}
+inline void typeInto(MaskEdit* edit, const QString& text) {
+    edit->setText(text);
+    leave(edit);
+}
+
+inline void sendKey(QWidget* w, int key, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+inline void typeChar(QWidget* w, QChar c) {
+    sendKey(w, c.toUpper().unicode(), QString(c));
+}
+
+// A text in the English form with the locale's decimal separator.
+inline QString local(const QString& english) {
+    QString s = english;
+    return s.replace('.', AppLocale().decimalSeparator);
+}
+
+}  // namespace recordtest
