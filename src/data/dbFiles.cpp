@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "data/DbUtil.h"
+#include "data/Maintenance.h"
 #include "data/Prompts.h"
 
 const char* const kNotDeleted = ".NOT. DELETED()";
@@ -422,20 +423,6 @@ const CommitTarget* commitTarget(const char* commitName) {
     return nullptr;
 }
 
-// After a close that failed part-way the table's tags may be out of step
-// with it, and its group says so; make them again from the table so that it
-// opens.
-void repairAfterFailedClose(const char* alias) {
-    DATA4* probe = d4open(EngineContext, alias);
-    int code = code4errorCode(EngineContext, 0);
-    if (probe != nullptr) {
-        d4close(probe);
-        return;
-    }
-    if (code == XB_ERR_INDEX) RecreateIndexes(alias);
-    code4errorCode(EngineContext, 0);
-}
-
 }  // namespace
 
 bool CommitRecord(const char* commitName) {
@@ -449,7 +436,9 @@ bool CommitRecord(const char* commitName) {
     *t->data = nullptr;
     if (!written) {
         failed();
-        repairAfterFailedClose(t->alias);
+        // After a close that failed part-way the tags may be out of step
+        // with the table, and its group says so: make them again so that it opens.
+        if (!IndexFilesUsable(t->alias)) RecreateIndexes(t->alias);
     }
     if (!t->open()) return false;
     d = *t->data;

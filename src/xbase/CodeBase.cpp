@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "xbase/Dbf.h"
 #include "xbase/Group.h"
@@ -249,12 +248,12 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
 }
 
 // Rebuilds the given tags from the table (after a pack or zap, or for i4create).
-Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& specs,
+Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
                  const std::vector<std::string>& paths) {
     std::vector<std::unique_ptr<xbase::NtxBuilder>> builders;
-    for (const auto& spec : specs) {
+    for (const auto& tag : wanted) {
         auto b = std::make_unique<xbase::NtxBuilder>();
-        Status s = b->init(spec.name, spec.expr, spec.filter, d->dbf->layout());
+        Status s = b->init(tag.name, tag.expr, tag.filter, d->dbf->layout());
         if (!s.isOk()) return s;
         builders.push_back(std::move(b));
     }
@@ -281,13 +280,13 @@ int rewriteTable(DATA4* d, Keep keep) {
     if (s.isOk()) s = markGroupOpen(d);
     if (s.isOk()) s = d->dbf->rewrite(keep);
     if (!s.isOk()) return fail(d, s);
-    std::vector<xbase::GroupTag> specs;
+    std::vector<xbase::GroupTag> wanted;
     std::vector<std::string> paths;
     for (auto& t : d->tags) {
-        specs.push_back({t->index->name(), t->index->keys().expr(), t->index->keys().filter()});
+        wanted.push_back({t->index->name(), t->index->keys().expr(), t->index->keys().filter()});
         paths.push_back(t->index->path());
     }
-    s = buildTags(d, specs, paths);
+    s = buildTags(d, wanted, paths);
     if (!s.isOk()) return fail(d, s);
     for (size_t i = 0; i < d->tags.size(); ++i) {
         std::unique_ptr<NtxIndex> x;
@@ -816,7 +815,7 @@ int d4zap(DATA4* d, long startRec, long count) {
 
 int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     CODE4* c4 = d->c4;
-    std::vector<xbase::GroupTag> specs;
+    std::vector<xbase::GroupTag> wanted;
     for (const TAG4INFO* t = tags; t && t->name && *t->name; ++t) {
         if (!xbase::validTagName(t->name))
             return setError(c4, XB_ERR_PARAM, std::string("invalid tag name ") + t->name);
@@ -824,19 +823,19 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
             return setError(
                 c4, XB_ERR_PARAM,
                 std::string("tag ") + t->name + ": unique and descending tags are not supported");
-        specs.push_back({xbase::upperAscii(t->name), t->expression ? t->expression : "",
-                         t->filter ? t->filter : ""});
+        wanted.push_back({xbase::upperAscii(t->name), t->expression ? t->expression : "",
+                          t->filter ? t->filter : ""});
     }
-    if (specs.empty()) return setError(c4, XB_ERR_PARAM, d->alias + ": no tags to create");
+    if (wanted.empty()) return setError(c4, XB_ERR_PARAM, d->alias + ": no tags to create");
     std::string group =
         groupName && *groupName ? groupName : stripExt(xbase::baseName(d->dbf->path()));
     std::string groupPath = resolve(c4, d->dir, group, ".cgp");
     std::vector<std::string> paths;
-    for (const auto& spec : specs) {
+    for (const auto& tag : wanted) {
         // Keep the spelling the caller gave the tag for a new file.
         std::string given;
         for (const TAG4INFO* t = tags; t && t->name && *t->name; ++t)
-            if (xbase::upperAscii(t->name) == spec.name) given = t->name;
+            if (xbase::upperAscii(t->name) == tag.name) given = t->name;
         paths.push_back(resolve(c4, d->dir, given, ".ntx"));
     }
     if (c4->safety) {
@@ -845,9 +844,9 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
         if (c4->fs->exists(groupPath))
             return setError(c4, XB_ERR_EXISTS, groupPath + " already exists");
     }
-    for (const auto& spec : specs) {
+    for (const auto& tag : wanted) {
         xbase::KeyMaker km;
-        Status s = km.compile(spec.expr, spec.filter, d->dbf->layout());
+        Status s = km.compile(tag.expr, tag.filter, d->dbf->layout());
         if (!s.isOk()) return fail(d, s);
     }
     int rc = d4flush(d);
@@ -864,10 +863,10 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     // The group goes first, marked OPEN, so that a crash before the last tag
     // file is in place leaves a group that says so.
     xbase::Group g;
-    g.tags = specs;
+    g.tags = wanted;
     g.clean = false;
     Status s = xbase::writeGroup(c4->fs, groupPath, g);
-    if (s.isOk()) s = buildTags(d, specs, paths);
+    if (s.isOk()) s = buildTags(d, wanted, paths);
     if (s.isOk()) s = xbase::setGroupState(c4->fs, groupPath, true);
     if (!s.isOk()) return fail(d, s);
     // The group file was replaced: a handle on the old one must not be written.

@@ -436,7 +436,6 @@ Status DbfFile::refresh() {
     Status s = flush();
     if (!s.isOk()) return s;
     clearCache();
-    lastMissed_ = UINT64_MAX;
     uint64_t size = 0;
     s = file_->size(&size);
     if (!s.isOk()) return s;
@@ -511,7 +510,6 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
 
     // From here on the new file is the table.
     clearCache();
-    lastMissed_ = UINT64_MAX;
     file_.reset();
     s = fs_->open(path_, OpenMode::ReadWrite, &file_);
     if (s.isOk()) s = file_->lock(lockExclusive_);
