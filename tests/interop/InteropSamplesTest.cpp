@@ -1,10 +1,10 @@
 // Tables and tags written by other xBase tools, read and updated through our engine.
 //
-// The sample tables come from a Python dBASE writer and the tags from a
-// Clipper-compatible engine; keys/<TAG>.txt lists every key of a tag in order
-// with its record number, as a raw page dump of the file shows it. Tables from
-// further writers (FoxPro-style headers, Clipper terminators, torn appends...)
-// are built here byte by byte.
+// The sample tables (tests/fixtures/ntx-samples) come from a Python dBASE
+// writer and the tags from a Clipper-compatible engine; keys/<TAG>.txt lists
+// every key of a tag in order with its record number, as a raw page dump of
+// the file shows it. Tables from further writers (FoxPro-style headers,
+// Clipper terminators, torn appends...) are built here byte by byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +27,6 @@
 using interop::Engine;
 using testsupport::copyFile;
 using testsupport::readFile;
-using testsupport::samplesDir;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -158,12 +157,14 @@ const TagSample kTagSamples[] = {
     {"GSTINC1", "INCACC", false},  {"GSTINC1", "INCACC_NF", false},
 };
 
+// A file of the sample folder (tests/fixtures/ntx-samples); one that is
+// missing fails the test with its path.
 std::string sampleFile(const std::string& name) {
-    return samplesDir() + "/" + name;
+    return testsupport::fixtureFile("ntx-samples/" + name);
 }
 
 KeyListing sampleListing(const std::string& tag) {
-    return readKeyListing(samplesDir() + "/keys/" + tag + ".txt");
+    return readKeyListing(sampleFile("keys/" + tag + ".txt"));
 }
 
 // Copies files (names relative to the samples folder) into dir, flat.
@@ -498,7 +499,7 @@ TEST_P(InteropSampleTable, FieldsAndRecordsMatchTheFile) {
     const std::string table = GetParam();
     long count = -1;
     std::vector<FieldInfo> info;
-    readTableInfo(samplesDir() + "/keys/" + table + ".dbfinfo.txt", &count, &info);
+    readTableInfo(sampleFile("keys/" + table + ".dbfinfo.txt"), &count, &info);
     ASSERT_FALSE(info.empty());
     TempDir tmp;
     ASSERT_TRUE(copySamples(tmp, {table + ".dbf"}));
@@ -599,7 +600,7 @@ uint32_t firstFreePage(const std::string& ntxPath) {
 // 300 keys added, more than the eight pages can hold, take every free page
 // before the file grows.
 TEST(InteropFreeList, UpdatesKeepTheTagRightAndReuseFreePages) {
-    const KeyListing listing = readKeyListing(samplesDir() + "/freelist/EDATE.txt");
+    const KeyListing listing = readKeyListing(sampleFile("freelist/EDATE.txt"));
     ASSERT_EQ(listing.keys.size(), 50u);
     TempDir tmp;
     ASSERT_TRUE(copySamples(tmp, {"freelist/GSTEXP1.dbf", "freelist/EDATE.ntx"}));

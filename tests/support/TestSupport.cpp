@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +32,18 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string samplesDir() {
-    return TALLYWICK_SAMPLES_DIR;
-}
 std::string fixturesDir() {
     return TALLYWICK_FIXTURES_DIR;
+}
+std::string samplesDir() {
+    return fixturesDir() + "/ntx-samples";
+}
+
+std::string fixtureFile(const std::string& name) {
+    const std::string path = fixturesDir() + "/" + name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) ADD_FAILURE() << "missing test fixture: " << path;
+    return path;
 }
 
 bool copyFile(const std::string& from, const std::string& to) {

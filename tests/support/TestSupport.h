@@ -22,9 +22,16 @@ class TempDir {
     std::string path_;
 };
 
-// The folder of the sample tables and tags written by other xBase tools.
-std::string samplesDir();
+// tests/fixtures, the files the tests read, kept with the sources.
 std::string fixturesDir();
+// tests/fixtures/ntx-samples: sample tables and tags written by other xBase
+// software (its README.md tells what each holds).
+std::string samplesDir();
+
+// The path of a fixture file (name relative to tests/fixtures, such as
+// "ntx-samples/keys/EDATE.txt"). When the file is not there the running test
+// fails, naming the path it looked for; the path is returned all the same.
+std::string fixtureFile(const std::string& name);
 
 // Copies a file; returns false when it fails.
 bool copyFile(const std::string& from, const std::string& to);
