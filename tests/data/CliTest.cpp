@@ -1,4 +1,4 @@
-// tallywick-cli: the tables of a new installation, dump and check.
+// tallywick-cli: the tables of a new installation, dump, check, pack and rebuild-indexes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,8 +6,11 @@
 #include <QTextStream>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "data/Clock.h"
@@ -204,6 +207,224 @@ TEST(CliTest, CheckNamesWhatIsWrong) {
     EXPECT_TRUE(r.out.contains("Some tables need attention."));
 }
 
+// ---- pack and rebuild-indexes ----------------------------------------------
+
+// The tables pack and rebuild-indexes work on, with their tags.
+const std::map<std::string, std::vector<std::string>> kDataTags = {
+    {"ACC", {"AccTag"}},
+    {"ACCI", {"AccITag"}},
+    {"FOLDER", {"FolTag"}},
+    {"GSTEXP1", {"EDate", "EAcc"}},
+    {"GSTINC1", {"IncDate", "IncAcc"}},
+};
+
+// Each tag's dump: the records in the tag's order, without the record
+// numbers (a pack changes them).
+std::map<std::string, QStringList> tagOrders(const TempDir& dir) {
+    std::map<std::string, QStringList> orders;
+    for (const auto& [alias, tags] : kDataTags) {
+        for (const std::string& tag : tags) {
+            CliRun r = cli({"dump", q(dir.path()), q(alias), "--tag", q(tag)});
+            EXPECT_EQ(r.rc, 0) << alias << " by " << tag << ": " << r.err.toStdString();
+            QStringList rows = r.out.split('\n');
+            for (QString& row : rows) row = row.section('\t', 1);
+            orders[tag] = rows;
+        }
+    }
+    return orders;
+}
+
+void expectSameOrders(const std::map<std::string, QStringList>& got,
+                      const std::map<std::string, QStringList>& want) {
+    for (const auto& [tag, rows] : want) {
+        const QStringList& gotRows = got.at(tag);
+        EXPECT_TRUE(gotRows == rows)
+            << tag << ": " << gotRows.size() << " lines, want " << rows.size();
+    }
+}
+
+// Marks records deleted through the engine, which also takes them out of the tags.
+void markDeleted(const TempDir& dir, const char* alias, const std::set<long>& recs) {
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, alias);
+    EXPECT_NE(d, nullptr) << alias;
+    for (long rec : recs) {
+        if (d == nullptr) break;
+        EXPECT_EQ(d4go(d, rec), 0) << alias << " record " << rec;
+        d4delete(d);
+    }
+    code4initUndoP(c4);
+}
+
+long recordCount(const TempDir& dir, const char* alias) {
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, alias);
+    const long n = d != nullptr ? d4recCountDo(d) : -1;
+    code4initUndoP(c4);
+    return n;
+}
+
+// The first, an inner and the last record of three tables are marked deleted.
+// The independent reader then finds exactly the other records, in their old
+// order, and a header count to match; the tags hold the same records in the
+// same order as before, and check is content.
+TEST(CliTest, PackRemovesTheRecordsMarkedDeleted) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    for (const char* alias : {"FOLDER", "GSTEXP1", "GSTINC1"}) {
+        const long n = recordCount(dir, alias);
+        ASSERT_GE(n, 4) << alias;
+        markDeleted(dir, alias, {1, n / 2, n});
+    }
+    std::map<std::string, std::vector<std::string>> kept;
+    for (const auto& [alias, tags] : kDataTags) {
+        std::string header;
+        size_t deleted = 0;
+        for (const std::string& line : readWithDbfread(dir.file(alias + ".dbf"), &header)) {
+            if (line.rfind("R\t", 0) == 0) {
+                kept[alias].push_back(line);
+            } else {
+                ++deleted;
+            }
+        }
+        ASSERT_EQ(deleted, alias.rfind("ACC", 0) == 0 ? 0u : 3u) << alias << ": " << header;
+    }
+    const auto ordersBefore = tagOrders(dir);
+
+    CliRun packed = cli({"pack", q(dir.path())});
+    ASSERT_EQ(packed.rc, 0) << packed.err.toStdString();
+    EXPECT_TRUE(packed.out.endsWith("Done.\n")) << packed.out.toStdString();
+
+    for (const auto& [alias, rows] : kept) {
+        std::string header;
+        const auto after = readWithDbfread(dir.file(alias + ".dbf"), &header);
+        EXPECT_TRUE(after == rows) << alias << ": " << after.size() << " records, want "
+                                   << rows.size() << " (deleted ones included)";
+        const QStringList h = q(header).trimmed().split('\t');
+        ASSERT_GE(h.size(), 3) << alias << ": " << header;
+        EXPECT_EQ(h[2].toULongLong(), rows.size()) << alias << ": the header's record count";
+    }
+    expectSameOrders(tagOrders(dir), ordersBefore);
+    CliRun checked = cli({"check", q(dir.path())});
+    EXPECT_EQ(checked.rc, 0) << checked.out.toStdString();
+    for (const auto& [alias, rows] : kept) {
+        EXPECT_TRUE(
+            checked.out.contains(q(alias) + ": ok, " + QString::number(rows.size()) + " record"))
+            << checked.out.toStdString();
+    }
+}
+
+// Index files that are gone, garbage, damaged inside or out of step with their
+// table: check finds each, rebuild-indexes makes them all again, and the tags
+// then give the same orders as the ones create-tables wrote.
+TEST(CliTest, RebuildIndexesRemakesMissingAndDamagedIndexFiles) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* label;
+        std::function<void(const TempDir&)> damage;
+        const char* table;  // the one check must find wrong
+    };
+    const std::string garbage(2048, '\x7F');
+    const Case cases[] = {
+        {"a tag deleted", [](const TempDir& d) { fs::remove(d.file("EDate.ntx")); }, "GSTEXP1"},
+        {"a group deleted", [](const TempDir& d) { fs::remove(d.file("GSTEXP1.cgp")); }, "GSTEXP1"},
+        {"every index file deleted",
+         [](const TempDir& d) {
+             std::vector<fs::path> doomed;
+             for (const auto& e : fs::directory_iterator(d.path())) {
+                 const std::string ext = e.path().extension().string();
+                 if (ext == ".ntx" || ext == ".cgp") doomed.push_back(e.path());
+             }
+             ASSERT_EQ(doomed.size(), 12u);
+             for (const fs::path& p : doomed) fs::remove(p);
+         },
+         "ACC"},
+        {"a tag overwritten with whole pages of garbage",
+         [&](const TempDir& d) { testsupport::writeFile(d.file("IncAcc.ntx"), garbage); },
+         "GSTINC1"},
+        {"a tag cut short",
+         [](const TempDir& d) {
+             const std::string bytes = testsupport::readFile(d.file("AccTag.ntx"));
+             testsupport::writeFile(d.file("AccTag.ntx"), bytes.substr(0, 1500));
+         },
+         "ACC"},
+        {"a page inside a tag overwritten",
+         [&](const TempDir& d) {
+             std::string bytes = testsupport::readFile(d.file("EAcc.ntx"));
+             ASSERT_GE(bytes.size(), 3072u);
+             bytes.replace(2048, 1024, garbage.substr(0, 1024));
+             testsupport::writeFile(d.file("EAcc.ntx"), bytes);
+         },
+         "GSTEXP1"},
+        {"a group overwritten",
+         [](const TempDir& d) { testsupport::writeFile(d.file("Folder.cgp"), "not a group"); },
+         "FOLDER"},
+        {"a sound tag out of step with its table",  // the tag of a table whose record 1 changed
+         [](const TempDir& d) {
+             TempDir other;
+             ASSERT_EQ(cli({"create-tables", q(other.path()), "--sample"}).rc, 0);
+             CODE4* c4 = code4initP();
+             code4directory(c4, other.path());
+             DATA4* folder = d4open(c4, "FOLDER");
+             ASSERT_NE(folder, nullptr);
+             ASSERT_EQ(d4go(folder, 1), 0);
+             EXPECT_EQ(f4assignInt(d4field(folder, "FOLNO"), 7), 0);
+             code4initUndoP(c4);
+             ASSERT_TRUE(testsupport::copyFile(other.file("FolTag.ntx"), d.file("FolTag.ntx")));
+         },
+         "FOLDER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+        const auto ordersBefore = tagOrders(dir);
+        c.damage(dir);
+        if (::testing::Test::HasFatalFailure()) return;
+        CliRun found = cli({"check", q(dir.path())});
+        EXPECT_EQ(found.rc, 1);
+        const QString line = q(c.table) + ": ";
+        EXPECT_TRUE(found.out.startsWith(line) || found.out.contains("\n" + line))
+            << found.out.toStdString();
+        EXPECT_FALSE(found.out.contains(line + "ok")) << found.out.toStdString();
+
+        CliRun rebuilt = cli({"rebuild-indexes", q(dir.path())});
+        EXPECT_EQ(rebuilt.rc, 0) << rebuilt.err.toStdString();
+        CliRun checked = cli({"check", q(dir.path())});
+        EXPECT_EQ(checked.rc, 0) << checked.out.toStdString();
+        EXPECT_TRUE(checked.out.contains("All tables are in order."));
+        expectSameOrders(tagOrders(dir), ordersBefore);
+    }
+}
+
+// Both refuse a folder that lacks one of the tables, and then change nothing:
+// the deleted record stays, the missing tag stays missing.
+TEST(CliTest, PackAndRebuildRefuseAFolderWithoutEveryTable) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    markDeleted(dir, "FOLDER", {3});
+    std::filesystem::remove(dir.file("EDate.ntx"));
+    std::filesystem::remove(dir.file("GSTINC1.dbf"));
+    const std::string folderBefore = testsupport::readFile(dir.file("FOLDER.dbf"));
+    for (const char* command : {"pack", "rebuild-indexes"}) {
+        CliRun r = cli({command, q(dir.path())});
+        EXPECT_EQ(r.rc, 1) << command;
+        EXPECT_TRUE(r.err.contains("holds no table GSTINC1"))
+            << command << ": " << r.err.toStdString();
+    }
+    EXPECT_TRUE(testsupport::readFile(dir.file("FOLDER.dbf")) == folderBefore);
+    EXPECT_FALSE(testsupport::fileExists(dir.file("EDate.ntx")));
+
+    TempDir empty;
+    for (const char* command : {"pack", "rebuild-indexes"}) {
+        CliRun r = cli({command, q(empty.path())});
+        EXPECT_EQ(r.rc, 1) << command;
+        EXPECT_TRUE(r.err.contains("holds no table ACC")) << command << ": " << r.err.toStdString();
+    }
+}
+
 TEST(CliTest, UsageErrorsAndMissingFolders) {
     struct Case {
         QStringList args;
@@ -219,6 +440,10 @@ TEST(CliTest, UsageErrorsAndMissingFolders) {
         {{"check", "/no/such/folder"}, 1, "The folder /no/such/folder does not exist."},
         {{"create-tables", "/no/such/folder"}, 1, "The folder /no/such/folder does not exist."},
         {{"dump", "/no/such/folder", "ACC"}, 1, "The folder /no/such/folder does not exist."},
+        {{"pack"}, 2, "pack needs one folder."},
+        {{"rebuild-indexes", "/tmp", "/tmp"}, 2, "rebuild-indexes needs one folder."},
+        {{"pack", "/no/such/folder"}, 1, "The folder /no/such/folder does not exist."},
+        {{"rebuild-indexes", "/no/such/folder"}, 1, "The folder /no/such/folder does not exist."},
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);
