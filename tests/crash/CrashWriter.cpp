@@ -1,0 +1,341 @@
+// A writer for the kill tests. It changes a folder of tables through the data
+// store's own save paths, the way the expense editor does, and reports every
+// change on standard output: a line starting with '>' just before a change
+// begins, and one starting with '=' once its commit has returned success.
+// Whoever kills it knows from the '=' lines what must survive, and from the
+// last '>' line what may have been cut short.
+//
+// Usage:
+//   crash_writer grow DIR SEED FIRSTID EXPENSES INCOMES
+//       adds EXPENSES expense records (check numbers FIRSTID on) and INCOMES
+//       income records, all committed together
+//   crash_writer saves DIR SEED FIRSTID [COUNT]
+//       adds, edits (date and account, both key fields, and amount) and
+//       deletes expense records at random, COUNT changes or until killed;
+//       new records are numbered from FIRSTID
+//   crash_writer mark DIR SEED COUNT
+//       marks COUNT expense records deleted, each committed, none packed
+//   crash_writer repair DIR
+//       the start-up repair of the desktop program
+//
+// Lines, tab-separated (a record's fields in table order, amounts with two
+// decimals, logicals T or F):
+//   > add  EXPDATE CHECKNO ACCNO FOLNO PAYTO AMOUNT LGSTE GSTE EMEMO ARCHIVE
+//   > edit (the same, with the new values)
+//   > del  CHECKNO        > mark CHECKNO
+//   = add|edit|del|mark CHECKNO
+// Only expense records whose check number is at least kFirstMarker are
+// touched. Exit status: 0 done, 2 bad arguments, 3 a save failed, 4 the
+// data store put up a message.
+#include <QCoreApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/Prompts.h"
+#include "data/dbFiles.h"
+
+namespace {
+
+constexpr long kFirstMarker = 10000000;
+
+// Messages go to standard error; any message means the writer must stop.
+class NotingPrompter : public Prompter {
+  public:
+    int ask(PromptKind kind, const QString& text, int buttons) override {
+        std::fprintf(stderr, "prompt %s: %s\n", PromptKindName(kind), text.toUtf8().constData());
+        shown = true;
+        for (int b : {BtnOk, BtnYes, BtnNo, BtnCancel})
+            if (buttons & b) return b;
+        return BtnOk;
+    }
+    bool shown = false;
+};
+
+NotingPrompter g_prompter;
+
+void line(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string money(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string recordText(const ExpenseRecord& r) {
+    auto tf = [](bool b) { return std::string(b ? "T" : "F"); };
+    return DateToKey(r.ExpDate).toStdString() + "\t" + std::to_string(r.CheckNo) + "\t" +
+           std::to_string(r.AccNo) + "\t" + std::to_string(r.FolNo) + "\t" + r.PayTo.toStdString() +
+           "\t" + money(r.Amount) + "\t" + tf(r.LGSTE) + "\t" + money(r.GSTE) + "\t" +
+           r.EMemo.toStdString() + "\t" + tf(r.Archive);
+}
+
+[[noreturn]] void stop(int code, const char* what) {
+    std::fprintf(stderr, "crash_writer: %s: %s\n", what, LastDataError().toUtf8().constData());
+    std::exit(code);
+}
+
+void checkPrompts() {
+    if (g_prompter.shown) stop(4, "the data store put up a message");
+}
+
+struct Writer {
+    explicit Writer(unsigned seed) : rng(seed) {}
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    // Account and folder numbers to choose from, as the editor's boxes offer them.
+    void readChoices() {
+        for (int rc = d4top(ACC.data); rc == 0; rc = d4skip(ACC.data, 1))
+            accounts.push_back(f4int(ACC.AccNo));
+        for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1))
+            folders.push_back(f4int(FOLDER.FolNo));
+        if (accounts.empty()) accounts.push_back(1);
+        if (folders.empty()) folders.push_back(1);
+    }
+
+    // The live records this writer may touch, with their record numbers.
+    void scan() {
+        live.clear();
+        DATA4* d = GSTEXP1.data;
+        TAG4* selected = d4tagSelected(d);
+        d4tagSelect(d, nullptr);
+        for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+            long id = f4long(GSTEXP1.CheckNo);
+            if (!d4deleted(d) && id >= kFirstMarker) live.push_back({id, d4recNo(d)});
+        }
+        d4tagSelect(d, selected);
+    }
+
+    // Randomises what a save changes: the date and account (key fields of
+    // both tags), the amount and its tax.
+    void vary(ExpenseRecord* r) {
+        r->ExpDate = EncodeDate(2023, 1, 1) + pick(0, 900);
+        r->AccNo = accounts[static_cast<size_t>(pick(0, static_cast<int>(accounts.size()) - 1))];
+        r->Amount = pick(100, 999999) / 100.0;
+        r->LGSTE = pick(0, 1) == 1;
+        r->GSTE = r->LGSTE ? pick(0, 9999) / 100.0 : 0;
+    }
+
+    ExpenseRecord newRecord(long id) {
+        ExpenseRecord r;
+        r.CheckNo = id;
+        r.FolNo = folders[static_cast<size_t>(pick(0, static_cast<int>(folders.size()) - 1))];
+        r.PayTo = QString("P%1").arg(id);
+        r.EMemo = QString("M%1").arg(id);
+        vary(&r);
+        return r;
+    }
+
+    // The editor's Save on a new record.
+    void add(long id) {
+        ExpenseRecord r = newRecord(id);
+        line("> add\t" + recordText(r));
+        if (d4appendBlank(GSTEXP1.data) != 0) {
+            TakeEngineError();
+            stop(3, "append failed");
+        }
+        ExpenseRec = r;
+        if (!StoreExpenseRec()) stop(3, "saving a new record failed");
+        checkPrompts();
+        live.push_back({id, d4recNo(GSTEXP1.data)});
+        line("= add\t" + std::to_string(id));
+    }
+
+    // Goes to one of the live records at random; false when there is none.
+    bool goRandom(size_t* at) {
+        if (live.empty()) return false;
+        *at = static_cast<size_t>(pick(0, static_cast<int>(live.size()) - 1));
+        if (d4go(GSTEXP1.data, live[*at].recNo) != 0 || f4long(GSTEXP1.CheckNo) != live[*at].id) {
+            TakeEngineError();
+            stop(3, "a saved record is not where it was");
+        }
+        return true;
+    }
+
+    // The editor's Save on an existing record.
+    void edit() {
+        size_t at = 0;
+        if (!goRandom(&at)) return;
+        LoadExpenseRec();
+        ExpenseRecord r = ExpenseRec;
+        vary(&r);
+        line("> edit\t" + recordText(r));
+        ExpenseRec = r;
+        if (!StoreExpenseRec()) stop(3, "saving a changed record failed");
+        checkPrompts();
+        line("= edit\t" + std::to_string(r.CheckNo));
+    }
+
+    // The editor's Delete: mark, close, pack the table, open it again.
+    void remove() {
+        size_t at = 0;
+        if (!goRandom(&at)) return;
+        const long id = live[at].id;
+        line("> del\t" + std::to_string(id));
+        d4delete(GSTEXP1.data);
+        if (error4exitTest(EngineContext) != 0) stop(3, "marking failed");
+        const int closed = d4close(GSTEXP1.data);
+        GSTEXP1.data = nullptr;
+        if (closed != 0) stop(3, "closing after the mark failed");
+        PackTable("GSTEXP1");
+        if (!OpenGSTEXP1()) stop(3, "opening after the pack failed");
+        checkPrompts();
+        line("= del\t" + std::to_string(id));
+        scan();
+    }
+
+    // Marks a record deleted and commits the mark, without a pack.
+    void mark() {
+        size_t at = 0;
+        if (!goRandom(&at)) return;
+        const long id = live[at].id;
+        line("> mark\t" + std::to_string(id));
+        d4delete(GSTEXP1.data);
+        if (!CommitRecord("EXP")) stop(3, "committing a mark failed");
+        checkPrompts();
+        line("= mark\t" + std::to_string(id));
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    std::mt19937 rng;
+    std::vector<int> accounts;
+    std::vector<int> folders;
+    struct Live {
+        long id;
+        long recNo;
+    };
+    std::vector<Live> live;
+};
+
+void openForExpenses(Writer* w) {
+    if (!OpenFOLDER() || !OpenACC() || !OpenGSTEXP1()) stop(3, "the tables do not open");
+    w->readChoices();
+    w->scan();
+}
+
+// Fills the current record of GSTEXP1 without committing it.
+bool assignExpense(const ExpenseRecord& r) {
+    const ExpenseTable& t = GSTEXP1;
+    return f4assign(t.ExpDate, DateToKey(r.ExpDate).toLatin1().constData()) == 0 &&
+           f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
+           f4assignInt(t.FolNo, r.FolNo) == 0 &&
+           f4assign(t.PayTo, r.PayTo.toLatin1().constData()) == 0 &&
+           f4assignDouble(t.Amount, r.Amount) == 0 && f4assign(t.LGSTE, r.LGSTE ? "T" : "F") == 0 &&
+           f4assignDouble(t.GSTE, r.GSTE) == 0 &&
+           f4assign(t.EMemo, r.EMemo.toLatin1().constData()) == 0 &&
+           f4assign(t.Archive, r.Archive ? "T" : "F") == 0;
+}
+
+// Adds records in bulk, committed by one close at the end, so that a large
+// folder is quick to make.
+void grow(Writer* w, long firstId, long expenses, long incomes) {
+    if (!OpenACCI() || !OpenGSTINC1()) stop(3, "the income tables do not open");
+    std::vector<int> incomeAccounts;
+    for (int rc = d4top(ACCI.data); rc == 0; rc = d4skip(ACCI.data, 1))
+        incomeAccounts.push_back(f4int(ACCI.AccNo));
+    if (incomeAccounts.empty()) incomeAccounts.push_back(1);
+    auto any = [w](const std::vector<int>& v) {
+        return v[static_cast<size_t>(w->pick(0, static_cast<int>(v.size()) - 1))];
+    };
+    std::vector<ExpenseRecord> added;
+    for (long i = 0; i < expenses; ++i) {
+        added.push_back(w->newRecord(firstId + i));
+        if (d4appendBlank(GSTEXP1.data) != 0 || !assignExpense(added.back()))
+            stop(3, "adding an expense record failed");
+    }
+    const IncomeTable& t = GSTINC1;
+    for (long i = 0; i < incomes; ++i) {
+        const std::string desc = "I" + std::to_string(firstId + i);
+        if (d4appendBlank(t.data) != 0 || f4assignInt(t.IncAcc, any(incomeAccounts)) != 0 ||
+            f4assign(t.IncDate,
+                     DateToKey(EncodeDate(2023, 1, 1) + w->pick(0, 900)).toLatin1().constData()) !=
+                0 ||
+            f4assign(t.IncDesc, desc.c_str()) != 0 ||
+            f4assignDouble(t.IncAmt, w->pick(100, 999999) / 100.0) != 0 ||
+            f4assign(t.IncImp, "F") != 0 || f4assign(t.lGstI, "F") != 0 ||
+            f4assign(t.Archive, "F") != 0 || f4assignInt(t.FolNo, any(w->folders)) != 0)
+            stop(3, "adding an income record failed");
+    }
+    if (code4close(EngineContext) != 0) {
+        TakeEngineError();
+        stop(3, "closing the tables failed");
+    }
+    for (const ExpenseRecord& r : added) {
+        line("> add\t" + recordText(r));
+        line("= add\t" + std::to_string(r.CheckNo));
+    }
+}
+
+long number(const char* text) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0) {
+        std::fprintf(stderr, "crash_writer: not a number: %s\n", text);
+        std::exit(2);
+    }
+    return v;
+}
+
+int usage() {
+    std::fputs(
+        "usage: crash_writer grow DIR SEED FIRSTID EXPENSES INCOMES\n"
+        "       crash_writer saves DIR SEED FIRSTID [COUNT]\n"
+        "       crash_writer mark DIR SEED COUNT\n"
+        "       crash_writer repair DIR\n",
+        stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) return usage();
+    const std::string mode = argv[1];
+    SetPrompter(&g_prompter);
+    SetProgramExit([](int code) {
+        std::fprintf(stderr, "crash_writer: the data store ended the program (%d)\n", code);
+        std::exit(4);
+    });
+    InitEngine(QString::fromLocal8Bit(argv[2]));
+    if (mode == "repair" && argc == 3) {
+        RebuildIndexes(true);
+    } else if (mode == "grow" && argc == 7) {
+        Writer w(static_cast<unsigned>(number(argv[3])));
+        openForExpenses(&w);
+        grow(&w, number(argv[4]), number(argv[5]), number(argv[6]));
+    } else if (mode == "saves" && (argc == 5 || argc == 6)) {
+        Writer w(static_cast<unsigned>(number(argv[3])));
+        openForExpenses(&w);
+        long next = number(argv[4]);
+        const long count = argc == 6 ? number(argv[5]) : -1;
+        for (long i = 0; count < 0 || i < count; ++i) {
+            const int op = w.pick(0, 99);
+            if (op < 50 || w.live.empty())
+                w.add(next++);
+            else if (op < 85)
+                w.edit();
+            else
+                w.remove();
+        }
+    } else if (mode == "mark" && argc == 5) {
+        Writer w(static_cast<unsigned>(number(argv[3])));
+        openForExpenses(&w);
+        for (long i = 0, n = number(argv[4]); i < n; ++i) w.mark();
+    } else {
+        return usage();
+    }
+    ReleaseEngine();
+    checkPrompts();
+    return 0;
+}
