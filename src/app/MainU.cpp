@@ -452,6 +452,15 @@ bool TFormMain::StartUp() {
     QApplication::processEvents();
     const double shownAt = Platform().monotonicSeconds();
 
+    // Before any file is touched: a second program on these books ends here.
+    QString lockError;
+    if (!dataLock_.acquire(QDir::currentPath(), &lockError)) {
+        ShowPrompt(lockError == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
+                   lockError, BtnOk);
+        AboutForm->hide();
+        ProgramExit(1);
+        return false;
+    }
     if (!DataFilesPresent()) {
         ShowPrompt(PromptKind::Information,
                    "Database files not found in startup directory\n"
@@ -464,6 +473,13 @@ bool TFormMain::StartUp() {
     InitEngine(QDir::currentPath());
     if (error4exitTest(EngineContext) != 0) return false;
     RebuildIndexes(true);
+    // A table whose header disagrees with its file is read as it stands, never cut.
+    const QStringList faults = TableCountFaults();
+    if (!faults.isEmpty())
+        ShowPrompt(PromptKind::Warning,
+                   "These tables do not match their headers; the records they hold are "
+                   "used as they are:\n" + faults.join("\n"),
+                   BtnOk);
     if (OpenZORN1()) {
         LoadSettings();
         code4close(EngineContext);
@@ -500,6 +516,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
             PackNeeded = false;
         }
         ReleaseEngine();
+        dataLock_.release();
         started_ = false;
     }
     event->accept();

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 
+#include "data/FolderLock.h"
 #include "data/StatusLine.h"
 
 class MaskEdit;
@@ -142,6 +143,7 @@ class TFormMain : public QMainWindow, public StatusSink {
 
     bool started_ = false;
     bool startUpRun_ = false;
+    FolderLock dataLock_;  // held from start-up to the end
     bool closing_ = false;
 };
 

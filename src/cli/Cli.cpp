@@ -5,6 +5,7 @@
 
 #include "xbase/FileSystem.h"
 
+#include "data/FolderLock.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
 #include "data/Prompts.h"
@@ -44,11 +45,13 @@ bool folderExists(const QString& dir, QTextStream& err) {
     return false;
 }
 
-// An engine context of its own, so that nothing here can end the process.
+// An engine context of its own, so that nothing here can end the process;
+// it reads and never writes.
 struct Context {
     explicit Context(const QString& dir) : c4(code4initP()) {
         code4directory(c4, dir.toStdString());
         code4exitHandler(c4, [](int, const std::string&) {});
+        code4readOnly(c4, 1);
     }
     ~Context() { code4initUndoP(c4); }
     QString takeError() {
@@ -67,6 +70,9 @@ int dump(const QString& dir, const QString& alias, const QString& tagName, QText
          QTextStream& err) {
     if (!folderExists(dir, err)) return 1;
     Context ctx(dir);
+    // Record-number order needs no index file: a table whose tags are out of
+    // date still prints.
+    code4autoOpen(ctx.c4, tagName.isEmpty() ? 0 : 1);
     DATA4* d = d4open(ctx.c4, alias.toLatin1().constData());
     if (d == nullptr) {
         err << "Cannot open " << alias << ": " << ctx.takeError() << "\n";
@@ -96,33 +102,59 @@ int dump(const QString& dir, const QString& alias, const QString& tagName, QText
     return 0;
 }
 
+// Opens a table whose group cannot be used with each of its tag files that
+// are there, so that the check can still name what is wrong with them.
+DATA4* openWithoutGroup(Context& ctx, const TableSchema& t, QStringList* missing) {
+    int oldAuto = code4autoOpen(ctx.c4, 0);
+    DATA4* d = d4open(ctx.c4, t.alias);
+    code4autoOpen(ctx.c4, oldAuto);
+    if (d == nullptr) return nullptr;
+    for (const TAG4INFO& tag : t.tags) {
+        if (tag.name == nullptr) break;
+        if (i4open(d, tag.name) == nullptr) {
+            *missing << tag.name;
+            ctx.takeError();
+        }
+    }
+    return d;
+}
+
 int check(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!folderExists(dir, err)) return 1;
     Context ctx(dir);
     bool allGood = true;
     for (const TableSchema& t : AllTables()) {
+        QString openProblem;
+        QStringList missing;
         DATA4* d = d4open(ctx.c4, t.alias);
         if (d == nullptr) {
-            out << t.alias << ": " << ctx.takeError() << "\n";
-            allGood = false;
-            continue;
+            openProblem = ctx.takeError();
+            d = openWithoutGroup(ctx, t, &missing);
+            if (d == nullptr) {
+                out << t.alias << ": " << openProblem << "\n";
+                ctx.takeError();
+                allGood = false;
+                continue;
+            }
+        } else {
+            // Every tag the data store opens must be there.
+            for (const TAG4INFO& tag : t.tags) {
+                if (tag.name == nullptr) break;
+                int old = code4errTagName(ctx.c4, 0);
+                if (d4tag(d, tag.name) == nullptr) missing << tag.name;
+                code4errTagName(ctx.c4, old);
+            }
         }
         std::string report;
         int rc = d4check(d, &report);
         QString tags;
         for (int j = 1; j <= d4numTags(d); ++j)
             tags += QString(j > 1 ? ", " : "") + t4alias(d4tagJ(d, j));
-        // Every tag the data store opens must be there.
-        QStringList missing;
-        for (const TAG4INFO& tag : t.tags) {
-            if (tag.name == nullptr) break;
-            int old = code4errTagName(ctx.c4, 0);
-            if (d4tag(d, tag.name) == nullptr) missing << tag.name;
-            code4errTagName(ctx.c4, old);
-        }
-        if (rc != 0 || !missing.isEmpty()) {
+        if (rc != 0 || !missing.isEmpty() || !openProblem.isEmpty()) {
             allGood = false;
-            out << t.alias << ": problems found\n" << QString::fromStdString(report);
+            out << t.alias << ": problems found\n";
+            if (!openProblem.isEmpty()) out << "  " << openProblem << "\n";
+            out << QString::fromStdString(report);
             if (!missing.isEmpty()) out << "  missing tags: " << missing.join(", ") << "\n";
             ctx.takeError();
         } else {
@@ -134,6 +166,14 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
     }
     out << (allGood ? "All tables are in order.\n" : "Some tables need attention.\n");
     return allGood ? 0 : 1;
+}
+
+// The writing commands hold the data folder's lock while they run.
+bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
+    QString error;
+    if (lock->acquire(dir, &error)) return true;
+    err << error << "\n";
+    return false;
 }
 
 // Progress of the maintenance routines as lines of text.
@@ -163,6 +203,8 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
             return 1;
         }
     }
+    FolderLock lock;
+    if (!lockFolder(dir, &lock, err)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -190,7 +232,10 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (rest.size() != 1 || rest[0].startsWith("--"))
             return usage(err, "create-tables needs one folder.");
         QString error;
-        if (!CreateTables(rest[0], sample, force, &error)) {
+        FolderLock lock;
+        if (QFileInfo(rest[0]).isDir() && !lockFolder(rest[0], &lock, err)) {
+            rc = 1;
+        } else if (!CreateTables(rest[0], sample, force, &error)) {
             err << error << "\n";
             rc = 1;
         } else {

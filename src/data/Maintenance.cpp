@@ -6,6 +6,7 @@
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 #include "xbase/FileSystem.h"
+#include "xbase/Group.h"
 
 namespace {
 
@@ -23,10 +24,20 @@ const RebuildStep kSteps[] = {
     {"GSTINC1", {"IncDate.ntx", "IncAcc.ntx", "GSTINC1.cgp"}, 100},
 };
 
-bool fileMissing(const char* name) {
+std::string dataFile(const char* name) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
-    const std::string& dir = code4directoryGet(EngineContext);
-    return !fs->exists(xbase::findFileNoCase(fs, dir, name));
+    return xbase::findFileNoCase(fs, code4directoryGet(EngineContext), name);
+}
+
+bool fileMissing(const char* name) {
+    return !xbase::defaultFileSystem()->exists(dataFile(name));
+}
+
+// The group says OPEN: the program ended while it was writing the table.
+bool writeCutShort(const TableSchema& schema) {
+    xbase::Group g;
+    std::string path = dataFile((std::string(schema.groupName) + ".cgp").c_str());
+    return xbase::readGroup(xbase::defaultFileSystem(), path, &g).isOk() && !g.clean;
 }
 
 // Keeps the engine's settings for the length of an operation.
@@ -55,7 +66,9 @@ bool IndexFilesUsable(const char* alias) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr) return false;
     EngineSettings settings(1, 1, 0);
+    int oldReadOnly = code4readOnly(EngineContext, 1);
     DATA4* d = d4open(EngineContext, alias);
+    code4readOnly(EngineContext, oldReadOnly);
     bool usable = d != nullptr;
     if (d != nullptr) {
         int old = code4errTagName(EngineContext, 0);
@@ -89,8 +102,12 @@ void RebuildIndexes(bool onlyMissing) {
         const RebuildStep& step = kSteps[i];
         if (needed[i]) {
             const TableSchema* schema = FindTable(step.alias);
+            bool cutShort = writeCutShort(*schema);
             DATA4* d = d4open(EngineContext, step.alias);
             if (error4exitTest(EngineContext) != 0 || d == nullptr) return;
+            // What the interrupted write appended past the last commit goes.
+            if (cutShort) d4settle(d);
+            if (error4exitTest(EngineContext) != 0) return;
             i4create(d, schema->groupName, schema->tags.data());
             code4close(EngineContext);
             if (error4exitTest(EngineContext) != 0) return;
@@ -98,6 +115,22 @@ void RebuildIndexes(bool onlyMissing) {
         if (!onlyMissing) ShowProgress(step.progress);
     }
     if (!onlyMissing) ShowStatus("");
+}
+
+QStringList TableCountFaults() {
+    QStringList faults;
+    EngineSettings settings(0, 1, 0);
+    int oldReadOnly = code4readOnly(EngineContext, 1);
+    for (const TableSchema& t : AllTables()) {
+        DATA4* d = d4open(EngineContext, t.alias);
+        if (d == nullptr) continue;  // the open routines report what cannot be opened
+        if (!d4countFault(d).empty())
+            faults << QString::fromStdString(d4fileName(d) + ": " + d4countFault(d));
+        d4close(d);
+    }
+    code4errorCode(EngineContext, 0);
+    code4readOnly(EngineContext, oldReadOnly);
+    return faults;
 }
 
 void PackTable(const char* alias) {

@@ -3,11 +3,19 @@
 // every table closed and the engine in its normal settings.
 #pragma once
 
+#include <QStringList>
+
 // Recreates the index groups and tag files of the five data tables: all of
 // them, with progress in the status line, or (onlyMissing, at start-up) only
 // those of tables whose index files are missing, or that exist but cannot be
-// read as valid tags of their table. An engine error ends the program.
+// read as valid tags of their table, are out of date with it, or were being
+// written when the program ended (then what was appended after the last
+// commit is cut from the table first). An engine error ends the program.
 void RebuildIndexes(bool onlyMissing);
+
+// The tables whose header count disagrees with their file, each as
+// "<file>: <what is wrong>". Reads only.
+QStringList TableCountFaults();
 
 // True when the table's index files are all present and open as valid tags
 // of the table (its group is clean and lists every tag the program uses).

@@ -39,6 +39,7 @@ struct DATA4 {
     std::string groupPath;                   // "" when no group is open with the table
     std::unique_ptr<xbase::File> groupFile;  // open once the table has been written
     bool groupMarked = false;                // the group's state says OPEN because of us
+    bool writeFailed = false;  // a step failed while OPEN: the group must stay OPEN
 
     TAG4* selected = nullptr;
     uint32_t recNo = 0;
@@ -55,7 +56,7 @@ struct CODE4 {
     std::string dir;
     int error = 0;
     std::string errorText;
-    int accessMode = 0, autoOpen = 1, safety = 1, errTagName = 1;
+    int accessMode = 0, autoOpen = 1, safety = 1, errTagName = 1, readOnly = 0;
     ExitHandler exitHandler;
     std::vector<std::unique_ptr<DATA4>> tables;
 };
@@ -104,10 +105,60 @@ void setEof(DATA4* d) {
     d->orig = d->buf;
 }
 
-Status markGroupOpen(DATA4* d) {
+// ---- Durable steps ------------------------------------------------------------
+//
+// A table and its tags change in four steps, so that a power cut at any moment
+// leaves every commit that returned success in the files, and tags that may
+// not match their table marked as such:
+//   1. beginWrite: the group's state line says OPEN, synced, before the first
+//      byte of the table or of a tag changes;
+//   2. the changes are written: the table's records, then its header, then
+//      the tags' pages;
+//   3. syncFiles: the table and every tag file are synced;
+//   4. endWrite: the state line says CLEAN, with the stamp of the files as
+//      they now are, and is synced.
+// A table without a group has steps 2 and 3. Files replaced whole (pack,
+// index builds, new tables) are written beside the old one, synced, renamed
+// over it, and the folder synced (replaceWithNew).
+
+// The stamp a clean group keeps of its table and tags (see Group.h).
+uint64_t filesStamp(DATA4* d) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a over the figures
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    std::vector<uint64_t> figures;
+    d->dbf->changeFigures(&figures);
+    for (auto& t : d->tags)
+        if (t->inGroup) t->index->changeFigures(&figures);
+    for (uint64_t v : figures) mix(v);
+    return h;
+}
+
+Status beginWrite(DATA4* d) {
     if (d->groupPath.empty() || d->groupMarked) return Status::ok();
-    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, false, &d->groupFile);
+    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, false, 0, &d->groupFile);
     if (s.isOk()) d->groupMarked = true;
+    return s;
+}
+
+Status syncFiles(DATA4* d) {
+    Status s = d->dbf->sync();
+    for (auto& t : d->tags)
+        if (s.isOk()) s = t->index->sync();
+    return s;
+}
+
+Status endWrite(DATA4* d) {
+    if (!d->groupMarked) return Status::ok();
+    if (d->writeFailed)
+        return Status::error(XB_ERR_WRITE, "a write to " + d->alias +
+                                               " failed: its index files must be made again");
+    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, true, filesStamp(d), &d->groupFile);
+    if (s.isOk()) d->groupMarked = false;
     return s;
 }
 
@@ -130,7 +181,7 @@ Status loadRecord(DATA4* d, uint32_t recNo) {
 Status flushRecord(DATA4* d) {
     if (!d->changed) return Status::ok();
     if (d->dbf->readOnly()) return Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
-    Status s = markGroupOpen(d);
+    Status s = beginWrite(d);
     if (!s.isOk()) return s;
     s = d->isNew ? d->dbf->append(d->buf.data()) : d->dbf->write(d->recNo, d->buf.data());
     if (!s.isOk()) return s;
@@ -158,7 +209,10 @@ Status flushRecord(DATA4* d) {
     return Status::ok();
 }
 
+// An error met while the table is being written leaves the group OPEN for
+// good: the tags may be out of step, and only a rebuild may say otherwise.
 int fail(DATA4* d, const Status& s) {
+    if (d->groupMarked) d->writeFailed = true;
     return setError(d->c4, s);
 }
 
@@ -211,7 +265,7 @@ Status openTag(DATA4* d, const std::string& path, bool inGroup, TAG4** out) {
     std::unique_ptr<NtxIndex> x;
     Status s = NtxIndex::open(d->c4->fs, path, d->dbf->layout(), !d->dbf->readOnly(), &x);
     if (!s.isOk()) return s;
-    x->setBeforeWrite([d]() { return markGroupOpen(d); });
+    x->setBeforeWrite([d]() { return beginWrite(d); });
     auto t = std::make_unique<TAG4>();
     t->data = d;
     t->index = std::move(x);
@@ -226,6 +280,9 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
     xbase::Group g;
     Status s = xbase::readGroup(d->c4->fs, groupPath, &g);
     if (!s.isOk()) return s.code() == XB_ERR_OPEN ? Status::error(XB_ERR_INDEX, s.message()) : s;
+    if (!g.current)
+        return Status::error(XB_ERR_INDEX, groupPath + " was written by an earlier version: " +
+                                               "its index files must be made again");
     if (!g.clean)
         return Status::error(
             XB_ERR_INDEX, d->alias + " was not closed properly: its index files may not match it");
@@ -243,6 +300,10 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
             xbase::normalizeExpr(km.filter()) != xbase::normalizeExpr(gt.filter))
             return Status::error(XB_ERR_INDEX, path + " is not the index its group lists");
     }
+    if (filesStamp(d) != g.stamp)
+        return Status::error(XB_ERR_INDEX, d->alias +
+                                               " or its index files changed since they were last "
+                                               "written together: the index files may not match it");
     d->groupPath = groupPath;
     return Status::ok();
 }
@@ -277,7 +338,7 @@ int rewriteTable(DATA4* d, Keep keep) {
         s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
     // The tags are made again from the new table, so their changed pages are
     // not worth writing; the group says OPEN until they are in place.
-    if (s.isOk()) s = markGroupOpen(d);
+    if (s.isOk()) s = beginWrite(d);
     if (s.isOk()) s = d->dbf->rewrite(keep);
     if (!s.isOk()) return fail(d, s);
     std::vector<xbase::GroupTag> wanted;
@@ -292,14 +353,11 @@ int rewriteTable(DATA4* d, Keep keep) {
         std::unique_ptr<NtxIndex> x;
         s = NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &x);
         if (!s.isOk()) return fail(d, s);
-        x->setBeforeWrite([d]() { return markGroupOpen(d); });
+        x->setBeforeWrite([d]() { return beginWrite(d); });
         d->tags[i]->index = std::move(x);
     }
-    if (d->groupMarked) {
-        s = xbase::setGroupState(d->c4->fs, d->groupPath, true, &d->groupFile);
-        if (!s.isOk()) return fail(d, s);
-        d->groupMarked = false;
-    }
+    s = endWrite(d);
+    if (!s.isOk()) return fail(d, s);
     setEof(d);
     d->eof = false;
     return XB_OK;
@@ -374,6 +432,11 @@ int code4safety(CODE4* c4, int on) {
     c4->safety = on;
     return old;
 }
+int code4readOnly(CODE4* c4, int on) {
+    int old = c4->readOnly;
+    c4->readOnly = on;
+    return old;
+}
 int code4errTagName(CODE4* c4, int on) {
     int old = c4->errTagName;
     c4->errTagName = on;
@@ -415,7 +478,7 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     d->c4 = c4;
     d->alias = alias;
     d->dir = xbase::dirName(path);
-    Status s = DbfFile::open(c4->fs, path, true, c4->accessMode == 1, &d->dbf);
+    Status s = DbfFile::open(c4->fs, path, !c4->readOnly, c4->accessMode == 1, &d->dbf);
     if (!s.isOk()) {
         setError(c4, s);
         return nullptr;
@@ -511,10 +574,8 @@ int d4flush(DATA4* d) {
     if (s.isOk()) s = d->dbf->flush();
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->flush();
-    if (s.isOk() && d->groupMarked) {
-        s = xbase::setGroupState(d->c4->fs, d->groupPath, true, &d->groupFile);
-        if (s.isOk()) d->groupMarked = false;
-    }
+    if (s.isOk()) s = syncFiles(d);
+    if (s.isOk()) s = endWrite(d);
     return s.isOk() ? XB_OK : fail(d, s);
 }
 
@@ -865,19 +926,18 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     xbase::Group g;
     g.tags = wanted;
     g.clean = false;
-    Status s = xbase::writeGroup(c4->fs, groupPath, g);
-    if (s.isOk()) s = buildTags(d, wanted, paths);
-    if (s.isOk()) s = xbase::setGroupState(c4->fs, groupPath, true);
-    if (!s.isOk()) return fail(d, s);
-    // The group file was replaced: a handle on the old one must not be written.
+    // The group file is replaced: a handle on the old one must not be written.
     d->groupFile.reset();
     d->groupPath = groupPath;
-    d->groupMarked = false;
-    for (const auto& p : paths) {
+    d->groupMarked = true;
+    Status s = xbase::writeGroup(c4->fs, groupPath, g);
+    if (s.isOk()) s = buildTags(d, wanted, paths);
+    for (size_t i = 0; s.isOk() && i < paths.size(); ++i) {
         TAG4* tag = nullptr;
-        s = openTag(d, p, true, &tag);
-        if (!s.isOk()) return fail(d, s);
+        s = openTag(d, paths[i], true, &tag);
     }
+    if (s.isOk()) s = endWrite(d);
+    if (!s.isOk()) return fail(d, s);
     d->cursorValid = false;
     return XB_OK;
 }
@@ -897,10 +957,26 @@ TAG4* i4open(DATA4* d, const char* tagFileName) {
     return tag;
 }
 
+int d4settle(DATA4* d) {
+    int rc = d4flush(d);
+    if (rc != XB_OK) return rc;
+    Status s = d->dbf->settle();
+    if (!s.isOk()) return fail(d, s);
+    setEof(d);
+    d->eof = false;
+    return XB_OK;
+}
+
+const std::string& d4countFault(const DATA4* d) {
+    return d->dbf->countFault();
+}
+
 int d4check(DATA4* d, std::string* report) {
     std::string problems;
     int rc = d4flush(d);
     if (rc != XB_OK) return rc;
+    if (!d->dbf->countFault().empty())
+        problems += d->dbf->path() + ": " + d->dbf->countFault() + "\n";
     for (auto& t : d->tags) {
         NtxIndex* x = t->index.get();
         std::vector<std::pair<std::string, uint32_t>> have;

@@ -83,9 +83,16 @@ int error4exitTest(CODE4* c4);
 void code4exit(CODE4* c4);
 
 // Settings. Each returns the previous value.
-// Access mode: 0 = shared (others may read and write), 1 = others may read but
-// not write. An open that cannot get its lock fails with XB_ERR_LOCKED.
+// Access mode of the tables opened from now on: 0 = a table open for writing
+// may be opened at the same time for reading, by this or any other context
+// or program, but not for writing; 1 = sole use: no other open of the table
+// at all while it is open (pack and zap replace the file). An open that
+// cannot get its lock fails with XB_ERR_LOCKED.
 int code4accessMode(CODE4* c4, int mode);
+// 1 = tables are opened for reading only: nothing opened from now on is ever
+// written (a write fails with XB_ERR_WRITE), and other opens for reading or
+// for writing may share them; 0 = for writing when the file allows it.
+int code4readOnly(CODE4* c4, int on);
 // 1 = d4open opens the table's index group (alias + ".cgp") with it; 0 = not.
 int code4autoOpen(CODE4* c4, int on);
 // 1 = i4create refuses to overwrite existing files (XB_ERR_EXISTS); 0 = it overwrites.
@@ -110,7 +117,9 @@ int code4close(CODE4* c4);
 // automatic opening on, the group file of the same name is read and each tag
 // it lists is opened. Returns null and leaves an error pending on failure:
 // XB_ERR_OPEN (no such file), XB_ERR_DATA (not a table we can read),
-// XB_ERR_INDEX (a tag file missing, damaged or not matching the table),
+// XB_ERR_INDEX (a tag file missing, damaged or not matching the table, a
+// group left OPEN by a write cut short, or a table or tag changed since
+// the group was last marked CLEAN),
 // XB_ERR_LOCKED, XB_ERR_READ.
 DATA4* d4open(CODE4* c4, const char* name);
 // Creates a new empty dBASE III table name + ".dbf" (name as for d4open) with
@@ -121,8 +130,18 @@ DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields);
 // the write error; the table is closed either way.
 int d4close(DATA4* d4);
 // Writes pending changes of the current record and every buffered page to the
-// files. Returns 0 or the write error.
+// files and makes them durable: when it returns 0, the changes survive a
+// power cut (a table's close does the same). Returns 0 or the write error.
 int d4flush(DATA4* d4);
+// How the table's header count disagrees with its file ("" when it agrees):
+// a count beyond the records the file holds (the records there are read), or
+// bytes after the counted records (not part of the table). Opening never
+// changes the file; d4check reports it.
+const std::string& d4countFault(const DATA4* d4);
+// After a write that was cut short (the table's group was found OPEN): makes
+// the count the whole records the file holds and cuts what follows them,
+// which no commit ever vouched for. No record is current afterwards. 0 or an error.
+int d4settle(DATA4* d4);
 // The table's alias (upper case) and full file path.
 const char* d4alias(const DATA4* d4);
 const std::string& d4fileName(const DATA4* d4);

@@ -87,7 +87,10 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
         if (!s.isOk()) return s;
         t->readOnly_ = true;
     }
-    s = t->file_->lock(lockExclusive);
+    if (lockExclusive)
+        s = t->file_->lock(true);
+    else
+        s = t->readOnly_ ? t->file_->lock(false) : t->file_->lockWriter();
     if (!s.isOk()) return s;
     uint64_t size = 0;
     s = t->file_->size(&size);
@@ -106,6 +109,8 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
     if (!s.isOk()) return s;
     if (got < hl) return damaged(path, "the header cannot be read");
     s = t->parseHeader(header, size);
+    if (!s.isOk()) return s;
+    s = t->checkRecordBounds();
     if (!s.isOk()) return s;
     *out = std::move(t);
     return Status::ok();
@@ -141,6 +146,10 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
                        static_cast<unsigned char>(d[17])});
     }
     if (raw.empty()) return damaged(path_, "it has no fields");
+    // The descriptors end with a terminator inside the header.
+    if (32 + 32 * raw.size() >= h.size())
+        return damaged(path_, "the header length " + std::to_string(h.size()) +
+                                  " leaves no room for the end of the field list");
 
     auto total = [&](bool wideChars) {
         long sum = 1;
@@ -150,8 +159,9 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
     // Clipper stores the length of a character field over 255 bytes in the
     // decimals byte; take that reading only when it is what makes the record add up.
     bool wide = total(false) != static_cast<long>(rl) && total(true) == static_cast<long>(rl);
-    if (total(wide) > static_cast<long>(rl))
-        return damaged(path_, "the fields do not fit the record length");
+    if (total(wide) != static_cast<long>(rl))
+        return damaged(path_, "the record length " + std::to_string(rl) +
+                                  " is not the fields' total of " + std::to_string(total(false)));
 
     layout_.fields.clear();
     int offset = 1;
@@ -168,13 +178,45 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
     }
     layout_.recordLength = static_cast<int>(rl);
 
-    // A torn append leaves a count above what the file holds; trust the file then.
+    // A torn append leaves a count above what the file holds; read what is
+    // there. Bytes after the counted records are not part of the table.
     uint64_t available = (fileSize - headerLength_) / rl;
     count_ = storedCount;
-    if (count_ > available) count_ = static_cast<uint32_t>(available);
+    countFault_.clear();
+    if (count_ > available) {
+        count_ = static_cast<uint32_t>(available);
+        countFault_ = "the header counts " + std::to_string(storedCount) +
+                      " records but the file holds " + std::to_string(available);
+    } else {
+        uint64_t end = headerLength_ + uint64_t(count_) * rl;
+        uint64_t extra = fileSize - end;
+        // The end mark, and a second one that some programs add, are not extra.
+        if (extra > 2)
+            countFault_ = "the file holds " + std::to_string(extra) + " bytes after its " +
+                          std::to_string(count_) + " records";
+    }
     countOnDisk_ = storedCount;
     diskSize_ = fileSize;
     headerBytes_ = h;
+    return Status::ok();
+}
+
+// A header length off by a byte or two still parses, but puts every record
+// out of step: the first record's deletion flag must be a flag, and the last
+// record must not end with the end-of-file mark.
+Status DbfFile::checkRecordBounds() {
+    if (count_ == 0) return Status::ok();
+    const uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
+    char first = 0, lastByte = 0;
+    size_t got = 0;
+    Status s = file_->read(headerLength_, &first, 1, &got);
+    if (s.isOk() && got == 1)
+        s = file_->read(headerLength_ + count_ * rl - 1, &lastByte, 1, &got);
+    if (!s.isOk()) return s;
+    if (got != 1) return damaged(path_, "the records cannot be read");
+    if ((first != ' ' && first != '*') || lastByte == 0x1A)
+        return damaged(path_, "the header length " + std::to_string(headerLength_) +
+                                  " does not match where the records begin");
     return Status::ok();
 }
 
@@ -399,6 +441,7 @@ Status DbfFile::writeDirty() {
         uint64_t len = std::min<uint64_t>(run.size(), end > start ? end - start : 0);
         if (len > 0) {
             Status s = file_->write(start, run.data(), static_cast<size_t>(len));
+            unsynced_ = true;
             if (!s.isOk()) return s;
             diskSize_ = std::max(diskSize_, start + len);
         }
@@ -415,6 +458,7 @@ Status DbfFile::writeHeader() {
     stampDate(h);
     put32(h + 4, count_);
     Status s = file_->write(0, h, 8);
+    unsynced_ = true;
     if (!s.isOk()) return s;
     std::memcpy(&headerBytes_[0], h, 8);
     // Keep a cached copy of the first block the same as the file.
@@ -425,11 +469,43 @@ Status DbfFile::writeHeader() {
 }
 
 Status DbfFile::flush() {
-    if (!headerDirty_ && count_ == countOnDisk_) return Status::ok();
+    // Only a change writes: a count that disagrees with the file is set
+    // right with the next change, never by reading.
+    if (!headerDirty_) return Status::ok();
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     Status s = writeDirty();
     if (!s.isOk()) return s;
     return writeHeader();
+}
+
+Status DbfFile::sync() {
+    if (!unsynced_) return Status::ok();
+    Status s = file_->sync();
+    if (s.isOk()) unsynced_ = false;
+    return s;
+}
+
+void DbfFile::changeFigures(std::vector<uint64_t>* out) const {
+    out->push_back(countOnDisk_);
+    out->push_back(get32(headerBytes_.data()) & 0xFFFFFF00u);  // the date; not the version byte
+    out->push_back(diskSize_);
+}
+
+Status DbfFile::settle() {
+    if (countFault_.empty()) return Status::ok();
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    Status s = flush();
+    if (!s.isOk()) return s;
+    uint64_t end = headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
+    clearCache();
+    s = file_->truncate(end);
+    unsynced_ = true;
+    if (s.isOk()) s = file_->write(end, "\x1A", 1);
+    diskSize_ = end + 1;
+    if (s.isOk()) s = writeHeader();
+    if (s.isOk()) s = sync();
+    if (s.isOk()) countFault_.clear();
+    return s;
 }
 
 Status DbfFile::refresh() {
@@ -512,8 +588,9 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
     clearCache();
     file_.reset();
     s = fs_->open(path_, OpenMode::ReadWrite, &file_);
-    if (s.isOk()) s = file_->lock(lockExclusive_);
+    if (s.isOk()) s = lockExclusive_ ? file_->lock(true) : file_->lockWriter();
     if (!s.isOk()) return s;
+    countFault_.clear();
     headerBytes_ = header;
     count_ = countOnDisk_ = kept;
     diskSize_ = header.size() + uint64_t(kept) * rl + 1;

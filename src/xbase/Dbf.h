@@ -19,8 +19,11 @@ class DbfFile {
     ~DbfFile();
 
     // Opens an existing table. writable: open for writing when the file
-    // allows it (otherwise it opens read-only and writes fail). lockExclusive
-    // takes an exclusive lock, else a shared one.
+    // allows it (otherwise it opens read-only and writes fail); a writable
+    // table takes a writer's lock, sole use with lockExclusive; read-only, a
+    // reader's. Opening never writes. A header that cannot describe the file
+    // (fields that do not fill the record length, a header length that does
+    // not fit the records) fails with XB_ERR_DATA.
     static Status open(FileSystem* fs, const std::string& path, bool writable, bool lockExclusive,
                        std::unique_ptr<DbfFile>* out);
     // Writes a new empty table (under a temporary name, renamed into place).
@@ -31,6 +34,15 @@ class DbfFile {
     uint32_t recordCount() const { return count_; }
     int recordLength() const { return layout_.recordLength; }
     bool readOnly() const { return readOnly_; }
+    // How the header's record count disagrees with the file, or "" when it
+    // agrees: a count beyond the records the file holds (an append cut
+    // short; the records that are there are read), or bytes after the
+    // counted records. Nothing is changed on opening either way.
+    const std::string& countFault() const { return countFault_; }
+    // Figures that change whenever the file is written, by us or by another
+    // program that keeps its header up to date: the header's count and date
+    // of last update, and the file's size.
+    void changeFigures(std::vector<uint64_t>* out) const;
 
     // recNo 1..recordCount(); buf holds recordLength() bytes.
     Status read(uint32_t recNo, char* buf);
@@ -39,6 +51,12 @@ class DbfFile {
 
     // Writes every changed block, the end mark and the header.
     Status flush();
+    // Makes what flush() wrote durable.
+    Status sync();
+    // After an interrupted write: makes the header count the whole records
+    // the file holds and cuts what follows them (an append that never
+    // completed), then syncs. Nothing to do when the count agrees.
+    Status settle();
     // Flushes, then forgets cached blocks and re-reads the record count.
     Status refresh();
 
@@ -59,6 +77,7 @@ class DbfFile {
   private:
     DbfFile() = default;
     Status parseHeader(const std::string& header, uint64_t fileSize);
+    Status checkRecordBounds();
     struct Block;
     Status block(uint64_t no, bool forWrite, Block** out);
     Status writeDirty();
@@ -81,6 +100,8 @@ class DbfFile {
     uint32_t countOnDisk_ = 0;  // the count the file's header holds
     uint64_t diskSize_ = 0;     // bytes of the file that exist on disk
     bool headerDirty_ = false;
+    bool unsynced_ = false;     // written since the last sync
+    std::string countFault_;
 
     struct Block {
         std::vector<char> data;

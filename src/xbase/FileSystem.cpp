@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,14 +75,14 @@ class PosixFile : public File {
     }
 
     Status lock(bool exclusive) override {
-        if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK)
-                return Status::error(XB_ERR_LOCKED, path_ + " is in use by another program");
-            // File systems without locks: go on unlocked rather than refuse the data.
-            if (errno == ENOLCK || errno == EOPNOTSUPP) return Status::ok();
-            return Status::error(XB_ERR_LOCKED, describe("lock", path_, errno));
-        }
-        return Status::ok();
+        Status s = lockByte(kReaderByte, exclusive);
+        if (s.isOk()) s = exclusive ? lockByte(kWriterByte, true) : s;
+        return s;
+    }
+
+    Status lockWriter() override {
+        Status s = lockByte(kReaderByte, false);
+        return s.isOk() ? lockByte(kWriterByte, true) : s;
     }
 
     const std::string& path() const override { return path_; }
@@ -98,6 +97,27 @@ class PosixFile : public File {
     }
 
   private:
+    // Readers share one byte, far past any file's end; a writer holds a
+    // second one alone; sole use holds both alone. The locks belong to this
+    // open of the file (not to the process), so that two engine contexts of
+    // one program keep each other out as two programs do.
+    static constexpr off_t kReaderByte = off_t(1) << 62;
+    static constexpr off_t kWriterByte = kReaderByte + 1;
+
+    Status lockByte(off_t at, bool exclusive) {
+        struct flock fl {};
+        fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+        fl.l_whence = SEEK_SET;
+        fl.l_start = at;
+        fl.l_len = 1;
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return Status::ok();
+        if (errno == EAGAIN || errno == EACCES)
+            return Status::error(XB_ERR_LOCKED, path_ + " is in use by another program");
+        // File systems without locks: go on unlocked rather than refuse the data.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return Status::ok();
+        return Status::error(XB_ERR_LOCKED, describe("lock", path_, errno));
+    }
+
     int fd_;
     std::string path_;
 };
@@ -162,11 +182,13 @@ class PosixFileSystem : public FileSystem {
 
     Status syncDir(const std::string& dir) override {
         int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return Status::ok();  // nothing to sync on systems that refuse it
+        if (fd < 0) return Status::error(XB_ERR_WRITE, describe("sync", dir, errno));
         int r = ::fsync(fd);
         int err = errno;
         ::close(fd);
-        if (r != 0 && err != EINVAL) return Status::error(XB_ERR_WRITE, describe("sync", dir, err));
+        // Some file systems cannot sync a folder; their renames are as durable as they get.
+        if (r != 0 && err != EINVAL && err != EROFS)
+            return Status::error(XB_ERR_WRITE, describe("sync", dir, err));
         return Status::ok();
     }
 };
@@ -196,11 +218,12 @@ Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std:
     written->reset();
     if (s.isOk()) s = fs->rename(tmp, path);
     if (!s.isOk()) {
-        fs->remove(tmp);
+        Status removed = fs->remove(tmp);
+        if (!removed.isOk())
+            return Status::error(s.code(), s.message() + "; " + removed.message());
         return s;
     }
-    fs->syncDir(dirName(path));
-    return Status::ok();
+    return fs->syncDir(dirName(path));
 }
 
 Status writeWholeFile(FileSystem* fs, const std::string& path, const std::string& bytes) {

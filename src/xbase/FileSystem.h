@@ -39,9 +39,14 @@ class File {
     virtual Status size(uint64_t* size) = 0;
     virtual Status truncate(uint64_t size) = 0;
     virtual Status sync() = 0;
-    // Advisory lock held until the file is closed: shared or exclusive; fails
-    // at once with XB_ERR_LOCKED when another process holds a conflicting one.
+    // Advisory locks held until the file is closed; each fails at once with
+    // XB_ERR_LOCKED when another open of the file holds a conflicting one.
+    // lock(false): a reader; any number of readers and one writer may share
+    // the file. lock(true): sole use; no other open may hold any lock.
     virtual Status lock(bool exclusive) = 0;
+    // A writer: shares the file with readers, but not with another writer or
+    // with sole use. File systems that cannot tell writers apart take a reader's lock.
+    virtual Status lockWriter() { return lock(false); }
     virtual const std::string& path() const = 0;
     // Something that changes whenever the file is written (device, inode,
     // size and modification time); false when the file system cannot tell.
@@ -77,8 +82,10 @@ FileSystem* defaultFileSystem();
 
 // The last steps of replacing a file by a new one written beside it (tmp):
 // sync and close the new file, rename it over the old one, sync the folder.
-// soFar is the status of the writing until now. On any failure the new file
-// is removed and the old one stays as it was; the first failure comes back.
+// soFar is the status of the writing until now. On a failure before the
+// rename the new file is removed and the old one stays as it was; a failed
+// folder sync after it is reported too (the new file is in place but may not
+// survive a power cut). The first failure comes back.
 Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,
                       const std::string& path, Status soFar);
 // A whole new file holding bytes, replacing any old one in one step.

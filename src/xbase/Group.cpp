@@ -7,16 +7,40 @@ namespace xbase {
 
 namespace {
 
-const char kMagic[] = "XBGROUP 1\n";
-const char kClean[] = "STATE CLEAN\n";
-const char kOpen[] = "STATE OPEN \n";
+const char kMagic[] = "XBGROUP 2\n";
+const char kMagic1[] = "XBGROUP 1\n";
+const char kClean[] = "STATE CLEAN ";
+const char kOpen[] = "STATE OPEN  ";
+const char kClean1[] = "STATE CLEAN\n";
+const char kOpen1[] = "STATE OPEN \n";
 constexpr size_t kStateOffset = sizeof(kMagic) - 1;
-constexpr size_t kStateLen = sizeof(kClean) - 1;
+constexpr size_t kStampDigits = 16;
+constexpr size_t kStateLen = sizeof(kClean) - 1 + kStampDigits + 1;
+constexpr size_t kStateLen1 = sizeof(kClean1) - 1;
 constexpr size_t kMaxSize = 64 * 1024;
 constexpr size_t kMaxTags = 64;
 
 Status bad(const std::string& path, const std::string& why) {
     return Status::error(XB_ERR_INDEX, path + " is not a valid index group: " + why);
+}
+
+std::string stateLine(bool clean, uint64_t stamp) {
+    static const char hex[] = "0123456789abcdef";
+    std::string line = clean ? kClean : kOpen;
+    for (int shift = 60; shift >= 0; shift -= 4) line += hex[(stamp >> shift) & 0xF];
+    return line + "\n";
+}
+
+bool parseStamp(const std::string& digits, uint64_t* stamp) {
+    if (digits.size() != kStampDigits) return false;
+    uint64_t v = 0;
+    for (char c : digits) {
+        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        if (d < 0) return false;
+        v = (v << 4) | static_cast<uint64_t>(d);
+    }
+    *stamp = v;
+    return true;
 }
 
 bool printable(const std::string& s) {
@@ -51,17 +75,33 @@ Status readGroup(FileSystem* fs, const std::string& path, Group* group) {
     s = f->read(0, &text[0], text.size(), &got);
     if (!s.isOk()) return s;
     if (got != text.size()) return bad(path, "cannot be read whole");
-    if (text.compare(0, kStateOffset, kMagic) != 0) return bad(path, "unknown format");
-    std::string state = text.substr(kStateOffset, kStateLen);
-    if (state == kClean) {
-        group->clean = true;
-    } else if (state == kOpen) {
-        group->clean = false;
+    size_t stateLen = kStateLen;
+    if (text.compare(0, kStateOffset, kMagic) == 0) {
+        std::string state = text.substr(kStateOffset, kStateLen);
+        size_t prefix = sizeof(kClean) - 1;
+        if (state.size() != kStateLen || state.back() != '\n' ||
+            !parseStamp(state.substr(prefix, kStampDigits), &group->stamp))
+            return bad(path, "no state line");
+        if (state.compare(0, prefix, kClean) == 0) {
+            group->clean = true;
+        } else if (state.compare(0, prefix, kOpen) == 0) {
+            group->clean = false;
+        } else {
+            return bad(path, "no state line");
+        }
+        group->current = true;
+    } else if (text.compare(0, kStateOffset, kMagic1) == 0) {
+        std::string state = text.substr(kStateOffset, kStateLen1);
+        if (state != kClean1 && state != kOpen1) return bad(path, "no state line");
+        group->clean = state == kClean1;
+        group->stamp = 0;
+        group->current = false;
+        stateLen = kStateLen1;
     } else {
-        return bad(path, "no state line");
+        return bad(path, "unknown format");
     }
     group->tags.clear();
-    size_t pos = kStateOffset + kStateLen;
+    size_t pos = kStateOffset + stateLen;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) return bad(path, "the last line is not complete");
@@ -85,7 +125,7 @@ Status readGroup(FileSystem* fs, const std::string& path, Group* group) {
 
 Status writeGroup(FileSystem* fs, const std::string& path, const Group& group) {
     std::string text = kMagic;
-    text += group.clean ? kClean : kOpen;
+    text += stateLine(group.clean, group.stamp);
     for (const GroupTag& t : group.tags) {
         if (!validTagName(t.name) || !printable(t.expr) || !printable(t.filter))
             return Status::error(XB_ERR_PARAM, "tag " + t.name + " cannot be listed in a group");
@@ -94,7 +134,7 @@ Status writeGroup(FileSystem* fs, const std::string& path, const Group& group) {
     return writeWholeFile(fs, path, text);
 }
 
-Status setGroupState(FileSystem* fs, const std::string& path, bool clean,
+Status setGroupState(FileSystem* fs, const std::string& path, bool clean, uint64_t stamp,
                      std::unique_ptr<File>* file) {
     std::unique_ptr<File> local;
     std::unique_ptr<File>& f = file ? *file : local;
@@ -102,7 +142,9 @@ Status setGroupState(FileSystem* fs, const std::string& path, bool clean,
         Status s = fs->open(path, OpenMode::ReadWrite, &f);
         if (!s.isOk()) return Status::error(XB_ERR_WRITE, s.message());
     }
-    const char* state = clean ? kClean : kOpen;
-    return f->write(kStateOffset, state, kStateLen);
+    std::string line = stateLine(clean, stamp);
+    Status s = f->write(kStateOffset, line.data(), line.size());
+    return s.isOk() ? f->sync() : s;
 }
+
 }  // namespace xbase

@@ -3,22 +3,32 @@
 // No other program reads these files; the layout is ours. Plain ASCII text,
 // lines ended by LF:
 //
-//   XBGROUP 1
-//   STATE CLEAN                (or "STATE OPEN ", the same length)
+//   XBGROUP 2
+//   STATE CLEAN 0123456789abcdef   (or "STATE OPEN  " and 16 hex digits)
 //   TAG <name>\t<key expression>\t<filter>
-//   ...                        (one TAG line per tag, at most 64)
+//   ...                            (one TAG line per tag, at most 64)
 //
 // <name> is the tag's name (1..10 letters, digits or '_'); its file is
 // <name>.ntx beside the group. The expression and filter are those the tag
 // was built with, so that a tag file replaced by an unrelated one is noticed.
 //
 // STATE records whether the table and its tags may be out of step: the
-// engine turns it to OPEN (rewriting those bytes in place) before it first
-// writes to the table or a tag, and back to CLEAN once every change is in
-// the files. A group found OPEN on opening belongs to a table that was not
-// closed properly, and its tags must be rebuilt.
+// engine turns it to OPEN (rewriting the line in place, and syncing it)
+// before it first writes to the table or a tag, and back to CLEAN once every
+// change is synced to the files. A group found OPEN on opening belongs to a
+// table that was not closed properly, and its tags must be rebuilt.
+//
+// With CLEAN goes a stamp of the files as they were left: the table's record
+// count, size and time of change, and each tag file's size and time of
+// change. A table or tag changed since (by another program, or a file copied
+// back from an older copy of the folder) no longer matches its stamp, and its
+// tags are rebuilt too; opening checks this without reading a key.
+//
+// Groups of the first version ("XBGROUP 1", state without a stamp) are read
+// as out of date, so that their tags are made again once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,16 +45,18 @@ struct GroupTag {
 struct Group {
     std::vector<GroupTag> tags;
     bool clean = true;
+    uint64_t stamp = 0;   // with CLEAN: the stamp of the files
+    bool current = true;  // false: a group of the first version, without a stamp
 };
 
 // XB_ERR_OPEN when missing, XB_ERR_INDEX when it is not a group file.
 Status readGroup(FileSystem* fs, const std::string& path, Group* group);
 // Writes a new group file (under a temporary name, renamed into place).
 Status writeGroup(FileSystem* fs, const std::string& path, const Group& group);
-// Rewrites the state bytes of an existing group file in place. With *file
-// open the write goes through it; otherwise the file is opened into *file
-// (when file is not null) and stays open for the next change of state.
-Status setGroupState(FileSystem* fs, const std::string& path, bool clean,
+// Rewrites the state line of an existing group file in place and syncs it.
+// With *file open the write goes through it; otherwise the file is opened
+// into *file (when file is not null) and stays open for the next change.
+Status setGroupState(FileSystem* fs, const std::string& path, bool clean, uint64_t stamp,
                      std::unique_ptr<File>* file = nullptr);
 
 bool validTagName(const std::string& name);

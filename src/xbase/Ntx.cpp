@@ -442,6 +442,7 @@ Status NtxIndex::writeNode(Node& n) {
         }
     }
     Status s = file_->write(n.off, page, kNtxPage);
+    unsynced_ = true;
     if (s.isOk()) n.dirty = false;
     return s;
 }
@@ -452,7 +453,22 @@ Status NtxIndex::writeHeader() {
     put32(h + 4, root_);
     put32(h + 8, freeHead_);
     Status s = file_->write(0, h, kNtxPage);
+    unsynced_ = true;
     if (s.isOk()) headerDirty_ = false;
+    return s;
+}
+
+void NtxIndex::changeFigures(std::vector<uint64_t>* out) const {
+    out->push_back(fileSize_);
+    out->push_back(root_);
+    out->push_back(freeHead_);
+    out->push_back(get16(header_.data() + 2));
+}
+
+Status NtxIndex::sync() {
+    if (!unsynced_) return Status::ok();
+    Status s = file_->sync();
+    if (s.isOk()) unsynced_ = false;
     return s;
 }
 
@@ -475,7 +491,9 @@ Status NtxIndex::flush() {
         if (!s.isOk()) return s;
     }
     changed_->clear();
-    if (headerDirty_) {
+    // The header's count of updates goes up with every change, so that an
+    // older copy of the file is told from this one.
+    if (headerDirty_ || !dirty.empty()) {
         s = writeHeader();
         if (!s.isOk()) return s;
     }

@@ -100,6 +100,12 @@ class NtxIndex {
     Status insert(const char* key, uint32_t rec);
     Status remove(const char* key, uint32_t rec);  // an absent entry is not an error
     Status flush();
+    // Makes what flush() wrote durable.
+    Status sync();
+    // Figures that change whenever the file is written: its size, root, free
+    // list and the header's count of updates (raised by every flush that
+    // writes a page).
+    void changeFigures(std::vector<uint64_t>* out) const;
     // Forgets cached pages and re-reads the header.
     Status refresh();
 
@@ -157,6 +163,7 @@ class NtxIndex {
     uint64_t fileSize_ = 0;
     bool headerDirty_ = false;
     bool writing_ = false;
+    bool unsynced_ = false;  // written since the last sync
     std::function<Status()> beforeWrite_;
     std::unordered_map<uint32_t, std::shared_ptr<Node>> nodes_;
     uint64_t tick_ = 0;

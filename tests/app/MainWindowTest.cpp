@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/AboutU.h"
@@ -25,6 +26,7 @@
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
+#include "data/FolderLock.h"
 #include "data/NewTables.h"
 #include "data/Settings.h"
 #include "data/StatusLine.h"
@@ -209,10 +211,22 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
         {"a group that is no group",
          [&] { testsupport::writeFile(dir.file("AccI.cgp"), "rubbish"); }, "AccITag.ntx",
          "FolTag.ntx"},
+        {"an older copy of EDate.ntx put back",
+         [&] {
+             std::string old = readFile(dir.file("EDate.ntx"));
+             CODE4* c4 = code4initP();
+             code4directory(c4, dir.path());
+             DATA4* d = d4open(c4, "GSTEXP1");
+             d4go(d, 1);
+             f4assign(d4field(d, "EXPDATE"), "19991231");
+             code4initUndoP(c4);
+             testsupport::writeFile(dir.file("EDate.ntx"), old);
+         },
+         "EAcc.ntx", "IncDate.ntx"},
         {"a table not closed properly",
          [&] {
              std::string g = readFile(dir.file("GSTINC1.cgp"));
-             g.replace(g.find("STATE CLEAN"), 11, "STATE OPEN ");
+             g.replace(g.find("STATE CLEAN "), 12, "STATE OPEN  ");
              testsupport::writeFile(dir.file("GSTINC1.cgp"), g);
          },
          "IncAcc.ntx", "EDate.ntx"},
@@ -245,6 +259,7 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
         code4initUndoP(c4);
         // Put the marked, untouched file right again for the next case.
         CODE4* fix = code4initP();
+
         code4directory(fix, dir.path());
         code4autoOpen(fix, 0);
         code4safety(fix, 0);
@@ -256,6 +271,68 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
         code4initUndoP(fix);
     }
     EXPECT_TRUE(exits().empty());
+}
+
+// Every file of a folder with its bytes and time of change.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot(
+    const std::string& dir) {
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename().string()] = {readFile(e.path().string()),
+                                               std::filesystem::last_write_time(e.path())};
+    return files;
+}
+
+TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
+    FolderLock first;
+    QString error;
+    ASSERT_TRUE(first.acquire(q(dir.path()), &error));
+    const auto before = snapshot(dir.path());
+    prompts.expect(PromptKind::Information, "Tallywick is already running on this folder.", BtnOk,
+                   BtnOk);
+    EXPECT_FALSE(start());
+    EXPECT_EQ(exits(), std::vector<int>{1});
+    EXPECT_EQ(EngineContext, nullptr);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+    main.reset();
+    // Once the first program is gone, its lock is taken over.
+    first.release();
+    exits().clear();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(exits().empty());
+}
+
+// A table whose header disagrees with its file is read as it stands: the
+// program says so and cuts nothing; one it cannot read at all ends it.
+TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
+    const std::string table = readFile(dir.file("GSTEXP1.dbf"));
+    const size_t headerLength = 32 * 11 + 1, recordLength = 111;
+    std::string cut = table.substr(0, headerLength + 100 * recordLength);
+    testsupport::writeFile(dir.file("GSTEXP1.dbf"), cut);
+    prompts.expect(PromptKind::Warning,
+                   "These tables do not match their headers; the records they hold are used as "
+                   "they are:\n" +
+                       q(dir.file("GSTEXP1.dbf")) +
+                       ": the header counts 455 records but the file holds 100",
+                   BtnOk, BtnOk);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(exits().empty());
+    EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), cut);
+    main->close();
+    main.reset();
+    ReleaseEngine();
+
+    std::string wide = table;
+    wide[10] = static_cast<char>(222);  // a record length the fields do not fill
+    testsupport::writeFile(dir.file("GSTEXP1.dbf"), wide);
+    prompts.expect(PromptKind::Error,
+                   "A data file could not be used:\n" + q(dir.file("GSTEXP1.dbf")) +
+                       " is not a table that can be read: the record length 222 is not the "
+                       "fields' total of 111",
+                   BtnOk, BtnOk);
+    start();
+    EXPECT_FALSE(exits().empty());
+    EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), wide);
 }
 
 TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {

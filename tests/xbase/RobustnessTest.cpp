@@ -207,8 +207,15 @@ TEST_F(DamagedFileTest, IndexOutOfStepWithItsTableIsDetected) {
     ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), "19991231"), 0);
     ASSERT_EQ(d4close(d), 0);
     writeFile(dir.file("EDate.ntx"), ntx);  // the old file comes back
+    // Opening tells at once, from the group's stamp, without reading a key.
+    EXPECT_EQ(d4open(c4, "EXP"), nullptr);
+    EXPECT_NE(code4errorText(c4).find("may not match"), std::string::npos) << code4errorText(c4);
+    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_INDEX);
+    code4autoOpen(c4, 0);
     d = d4open(c4, "EXP");
+    code4autoOpen(c4, 1);
     ASSERT_NE(d, nullptr);
+    ASSERT_NE(i4open(d, "EDate"), nullptr);
     std::string report;
     EXPECT_EQ(d4check(d, &report), XB_ERR_INDEX);
     EXPECT_NE(report.find("record 5 should not be there"), std::string::npos) << report;
@@ -250,7 +257,7 @@ TEST_F(DamagedFileTest, AFailedWriteIsReportedAndTheOldTableStaysReadable) {
         SCOPED_TRACE(readOnly ? "read-only disk" : "full disk");
         code4fileSystem(c4, &faulty);
         DATA4* d = d4open(c4, "EXP");
-        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d, nullptr) << code4errorText(c4);
         ASSERT_EQ(d4go(d, 3), 0);
         ASSERT_EQ(f4assign(d4field(d, "PAYTO"), "lost?"), 0);
         faulty.setReadOnly(readOnly);

@@ -248,22 +248,68 @@ TEST_F(EngineTest, FilesAreFoundWithoutRegardToCase) {
     EXPECT_STREQ(t4alias(d4tag(d, "eDate")), "EDATE");
 }
 
-TEST_F(EngineTest, ExclusiveAccessKeepsOthersOut) {
-    DATA4* d = createExp();
-    ASSERT_EQ(d4close(d), 0);
-    code4accessMode(c4, 1);
-    d = d4open(c4, "EXP");
-    ASSERT_NE(d, nullptr);
+// Two contexts on one table, as two programs would be: one writer at a time,
+// readers beside a writer, and nobody beside sole use.
+TEST_F(EngineTest, OpenModesKeepWritersApart) {
+    ASSERT_EQ(d4close(createExp()), 0);
     CODE4* other = code4initP();
     code4directory(other, dir.path());
+    struct Case {
+        const char* what;
+        int firstMode, firstReadOnly, secondMode, secondReadOnly;
+        bool secondOpens;
+    } cases[] = {
+        {"writer, then writer", 0, 0, 0, 0, false},
+        {"writer, then reader", 0, 0, 0, 1, true},
+        {"reader, then writer", 0, 1, 0, 0, true},
+        {"reader, then reader", 0, 1, 0, 1, true},
+        {"sole use, then reader", 1, 0, 0, 1, false},
+        {"reader, then sole use", 0, 1, 1, 0, false},
+        {"writer, then sole use", 0, 0, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        code4accessMode(c4, c.firstMode);
+        code4readOnly(c4, c.firstReadOnly);
+        DATA4* first = d4open(c4, "EXP");
+        ASSERT_NE(first, nullptr) << code4errorText(c4);
+        code4accessMode(other, c.secondMode);
+        code4readOnly(other, c.secondReadOnly);
+        DATA4* second = d4open(other, "EXP");
+        EXPECT_EQ(second != nullptr, c.secondOpens);
+        EXPECT_EQ(code4errorCode(other, 0), c.secondOpens ? 0 : XB_ERR_LOCKED);
+        if (second) d4close(second);
+        ASSERT_EQ(d4close(first), 0);
+    }
+    code4accessMode(c4, 0);
+    code4readOnly(c4, 0);
+    code4initUndoP(other);
+}
+
+// Two writers that each append one record would both report success and
+// leave a table that holds one of them: the second writer is kept out.
+TEST_F(EngineTest, ASecondWriterCannotLoseTheFirstOnesRecord) {
+    ASSERT_EQ(d4close(createExp()), 0);
+    CODE4* other = code4initP();
+    code4directory(other, dir.path());
+    DATA4* d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d4appendBlank(d), 0);
+    ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 1), 0);
     EXPECT_EQ(d4open(other, "EXP"), nullptr);
     EXPECT_EQ(code4errorCode(other, 0), XB_ERR_LOCKED);
-    code4accessMode(c4, 0);
     ASSERT_EQ(d4close(d), 0);
+    DATA4* o = d4open(other, "EXP");
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(d4appendBlank(o), 0);
+    ASSERT_EQ(f4assignInt(d4field(o, "ACCNO"), 2), 0);
+    ASSERT_EQ(d4close(o), 0);
     d = d4open(c4, "EXP");
     ASSERT_NE(d, nullptr);
-    DATA4* d2 = d4open(other, "EXP");  // shared with shared is fine
-    EXPECT_NE(d2, nullptr);
+    EXPECT_EQ(d4recCountDo(d), 2);
+    std::string report;
+    EXPECT_EQ(d4check(d, &report), 0) << report;
+    ASSERT_EQ(d4close(d), 0);
     code4initUndoP(other);
 }
 

@@ -121,7 +121,7 @@ TEST_F(EngineTest, TagFileHeaderIsAClipperConditionalIndex) {
     EXPECT_EQ(std::string(&fol[22]), "FOLNO");
     EXPECT_EQ(uint8_t(fol[14]), 4);
     std::string group = readFile(dir.file("EXP.cgp"));
-    EXPECT_EQ(group.substr(0, 22), "XBGROUP 1\nSTATE CLEAN\n");
+    EXPECT_EQ(group.substr(0, 22), "XBGROUP 2\nSTATE CLEAN ");
 }
 
 TEST_F(EngineTest, BuiltTreesAreWellFormedAtPageBoundaries) {
@@ -255,9 +255,9 @@ TEST_F(EngineTest, GroupStateFollowsAGroupMadeAgain) {
     ASSERT_EQ(d4go(d, 1), 0);
     ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 6), 0);
     ASSERT_EQ(d4go(d, 2), 0);
-    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE OPEN \n");
+    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE OPEN  ");
     ASSERT_EQ(d4close(d), 0);
-    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE CLEAN\n");
+    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE CLEAN ");
 }
 
 // A save closes and reopens its table and keeps the tag pages it had read;
