@@ -78,6 +78,8 @@ int dump(const QString& dir, const QString& alias, const QString& tagName, QText
         err << "Cannot open " << alias << ": " << ctx.takeError() << "\n";
         return 1;
     }
+    if (!d4countFault(d).empty())
+        err << "Note: " << QString::fromStdString(d4fileName(d) + ": " + d4countFault(d)) << "\n";
     if (!tagName.isEmpty()) {
         TAG4* tag = d4tag(d, tagName.toLatin1().constData());
         if (tag == nullptr) {

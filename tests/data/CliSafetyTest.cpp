@@ -1,0 +1,169 @@
+// tallywick-cli keeps the books safe: its writing commands keep out of a
+// folder another program is writing, and its reading commands never change a
+// file, whatever state the file is in.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTextStream>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "cli/Cli.h"
+#include "data/FolderLock.h"
+#include "support/TestSupport.h"
+#include "xbase/CodeBase.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+struct CliRun {
+    int rc;
+    QString out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    CliRun r;
+    QTextStream out(&r.out), err(&r.err);
+    r.rc = RunCli(args, out, err);
+    return r;
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+using Snapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+
+Snapshot snapshot(const std::string& dir) {
+    Snapshot files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename().string()] = {readFile(e.path().string()),
+                                               std::filesystem::last_write_time(e.path())};
+    return files;
+}
+
+class CliSafetyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    }
+    TempDir dir;
+};
+
+TEST_F(CliSafetyTest, WritingCommandsKeepOutOfAFolderInUse) {
+    FolderLock program;  // the desktop program, running on these books
+    QString error;
+    ASSERT_TRUE(program.acquire(q(dir.path()), &error));
+    const Snapshot before = snapshot(dir.path());
+    for (QStringList args : {QStringList{"create-tables", q(dir.path()), "--force"},
+                             QStringList{"pack", q(dir.path())},
+                             QStringList{"rebuild-indexes", q(dir.path())}}) {
+        SCOPED_TRACE(args.join(" ").toStdString());
+        CliRun r = cli(args);
+        EXPECT_NE(r.rc, 0);
+        EXPECT_EQ(r.err, "Tallywick is already running on this folder.\n");
+        EXPECT_FALSE(r.out.contains("Done."));
+    }
+    // Reading needs no lock.
+    EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
+    EXPECT_EQ(cli({"dump", q(dir.path()), "GSTEXP1", "--tag", "EDate"}).rc, 0);
+    EXPECT_TRUE(snapshot(dir.path()) == before);
+    program.release();
+    EXPECT_EQ(cli({"pack", q(dir.path())}).rc, 0);
+}
+
+// Headers that disagree with their files: check names the file and the
+// fault, dump reads what is there, and neither writes a byte.
+TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
+    const std::string table = readFile(dir.file("GSTEXP1.dbf"));
+    const std::string path = dir.file("GSTEXP1.dbf");
+    const size_t headerLength = 32 * 11 + 1, recordLength = 111;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* fault;  // in check's report
+        int dumpRows;       // -1: dump cannot read the table
+    } cases[] = {
+        {"a record length the fields do not fill",
+         [&] {
+             std::string b = table;
+             b[10] = static_cast<char>(222);
+             return b;
+         }(),
+         "the record length 222 is not the fields' total of 111", -1},
+        {"a header length one byte short",
+         [&] {
+             std::string b = table;
+             b[8] = static_cast<char>(headerLength - 1);
+             return b;
+         }(),
+         "the header length 35", -1},
+        {"a header length one byte long",
+         [&] {
+             std::string b = table;
+             b[8] = static_cast<char>(headerLength + 1);
+             return b;
+         }(),
+         "the header length 35", -1},
+        {"a table cut at record 100", table.substr(0, headerLength + 100 * recordLength),
+         "the header counts 455 records but the file holds 100", 100},
+        {"records past the count", table + std::string(2 * recordLength, ' '),
+         "bytes after its 455 records", 455},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.bytes);
+        const Snapshot before = snapshot(dir.path());
+        CliRun check = cli({"check", q(dir.path())});
+        EXPECT_EQ(check.rc, 1);
+        EXPECT_TRUE(check.out.contains("GSTEXP1: ")) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains(q(path))) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains(c.fault)) << check.out.toStdString();
+        CliRun dump = cli({"dump", q(dir.path()), "GSTEXP1"});
+        if (c.dumpRows < 0) {
+            EXPECT_EQ(dump.rc, 1);
+            EXPECT_TRUE(dump.err.contains(c.fault)) << dump.err.toStdString();
+        } else {
+            EXPECT_EQ(dump.rc, 0) << dump.err.toStdString();
+            EXPECT_EQ(dump.out.count('\n'), c.dumpRows + 1);
+            EXPECT_TRUE(dump.err.contains(c.fault)) << dump.err.toStdString();
+        }
+        EXPECT_TRUE(snapshot(dir.path()) == before);
+    }
+}
+
+// An index file put back from an older copy of the folder is found at once,
+// not trusted.
+TEST_F(CliSafetyTest, AnOlderCopyOfAnIndexIsNotTrusted) {
+    const std::string old = readFile(dir.file("EDate.ntx"));
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, "GSTEXP1");
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < 122; ++i) {
+        ASSERT_EQ(d4appendBlank(d), 0);
+        ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), "20260105"), 0);
+        ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 1), 0);
+    }
+    ASSERT_EQ(d4close(d), 0);
+    code4initUndoP(c4);
+    writeFile(dir.file("EDate.ntx"), old);
+    CliRun dump = cli({"dump", q(dir.path()), "GSTEXP1", "--tag", "EDate"});
+    EXPECT_EQ(dump.rc, 1);
+    EXPECT_TRUE(dump.err.contains("may not match")) << dump.err.toStdString();
+    CliRun check = cli({"check", q(dir.path())});
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_TRUE(check.out.contains("EDATE.ntx: 455 keys, the table gives 577") ||
+                check.out.contains("EDate.ntx: 455 keys, the table gives 577"))
+        << check.out.toStdString();
+    // The plain listing needs no index and still reads every record.
+    EXPECT_EQ(cli({"dump", q(dir.path()), "GSTEXP1"}).out.count('\n'), 578);
+    ASSERT_EQ(cli({"rebuild-indexes", q(dir.path())}).rc, 0);
+    EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
+}
+
+}  // namespace
