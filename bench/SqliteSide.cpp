@@ -155,6 +155,13 @@ uint64_t SqliteSide::accountWalk(const Workload& w) {
 }
 
 uint64_t SqliteSide::saves(const Workload& w) {
+    // A save is a commit the user relies on: compare with SQLite's durable
+    // setting, a sync of the log at every commit.
+    exec("PRAGMA synchronous=FULL");
+    struct Restore {
+        SqliteSide* side;
+        ~Restore() { side->exec("PRAGMA synchronous=NORMAL"); }
+    } restore{this};
     Statement begin(*this, "BEGIN");
     Statement update(*this, "UPDATE gstexp1 SET amount = ?1, accno = ?2 WHERE id = ?3");
     Statement commit(*this, "COMMIT");

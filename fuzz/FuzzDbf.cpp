@@ -81,8 +81,8 @@ bool change(DATA4* d) {
 std::string groupState(const MemoryFileSystem& fs) {
     std::string bytes;
     if (!fs.get("T.cgp", &bytes)) return "missing";
-    if (bytes.compare(10, 12, "STATE OPEN \n") == 0) return "OPEN";
-    if (bytes.compare(10, 12, "STATE CLEAN\n") == 0) return "CLEAN";
+    if (bytes.compare(10, 12, "STATE OPEN  ") == 0) return "OPEN";
+    if (bytes.compare(10, 12, "STATE CLEAN ") == 0) return "CLEAN";
     return "damaged";
 }
 

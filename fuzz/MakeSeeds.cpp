@@ -174,7 +174,7 @@ void groups(const std::filesystem::path& dir, const MemoryFileSystem& fs) {
     require(fs.get("T.cgp", &g), "the seed group exists");
     save(dir / "expense.cgp", g);
     std::string open = g;
-    open.replace(open.find("STATE CLEAN"), 11, "STATE OPEN ");
+    open.replace(open.find("STATE CLEAN "), 12, "STATE OPEN  ");
     save(dir / "open.cgp", open);
 }
 

@@ -31,6 +31,7 @@ class FaultyFile : public xbase::File {
         return real_->sync();
     }
     xbase::Status lock(bool exclusive) override { return real_->lock(exclusive); }
+    xbase::Status lockWriter() override { return real_->lockWriter(); }
     const std::string& path() const override { return real_->path(); }
 
   private:
