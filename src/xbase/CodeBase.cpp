@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "xbase/Dbf.h"
 #include "xbase/Group.h"
@@ -39,7 +40,7 @@ struct DATA4 {
     std::string groupPath;                   // "" when no group is open with the table
     std::unique_ptr<xbase::File> groupFile;  // open once the table has been written
     bool groupMarked = false;                // the group's state says OPEN because of us
-    bool writeFailed = false;  // a step failed while OPEN: the group must stay OPEN
+    bool writeFailed = false;                // a step failed while OPEN: the group must stay OPEN
 
     TAG4* selected = nullptr;
     uint32_t recNo = 0;
@@ -107,19 +108,31 @@ void setEof(DATA4* d) {
 
 // ---- Durable steps ------------------------------------------------------------
 //
-// A table and its tags change in four steps, so that a power cut at any moment
-// leaves every commit that returned success in the files, and tags that may
-// not match their table marked as such:
+// A table and its tags change in these steps, so that a power cut at any
+// moment leaves every commit that returned success in the files, and tags
+// that may not match their table marked as such:
 //   1. beginWrite: the group's state line says OPEN, synced, before the first
 //      byte of the table or of a tag changes;
 //   2. the changes are written: the table's records, then its header, then
 //      the tags' pages;
-//   3. syncFiles: the table and every tag file are synced;
-//   4. endWrite: the state line says CLEAN, with the stamp of the files as
-//      they now are, and is synced.
-// A table without a group has steps 2 and 3. Files replaced whole (pack,
-// index builds, new tables) are written beside the old one, synced, renamed
-// over it, and the folder synced (replaceWithNew).
+//   3. commitTable (every flush and close): the table is synced. From here
+//      the commit survives a power cut: its records are in the table, and
+//      the tags, should they be lost, are made again from it;
+//   4. endWrite: the tag files are synced, then the state line says CLEAN,
+//      with the stamp of the files as they now are, and is synced.
+// A table without a group has steps 2 and 3.
+//
+// A save closes its table and opens it again at once, and a sync costs about
+// as much as the rest of a save: so a close leaves step 4 pending, and the
+// open that follows takes the group over as it is (still OPEN, with tags
+// that match the table, since this process wrote them). The context's
+// code4close, or its end, takes the pending steps 4 when the work is done.
+// A program that dies in between leaves the group OPEN, and the tags are
+// rebuilt; no commit is lost.
+//
+// Files replaced whole (pack, index builds, new tables) are written beside
+// the old one, synced, renamed over it, and the folder synced
+// (replaceWithNew); pack and index builds take step 4 at once.
 
 // The stamp a clean group keeps of its table and tags (see Group.h).
 uint64_t filesStamp(DATA4* d) {
@@ -138,6 +151,30 @@ uint64_t filesStamp(DATA4* d) {
     return h;
 }
 
+// Groups left OPEN by a close of this process, waiting for step 4.
+struct PendingClean {
+    CODE4* owner;
+    std::unique_ptr<xbase::File> groupFile;
+    uint64_t stamp;                     // of the files as the close left them
+    std::vector<std::string> tagPaths;  // to sync before the mark
+};
+
+std::map<std::string, PendingClean>& pendingCleans() {
+    static std::map<std::string, PendingClean> pending;
+    return pending;
+}
+
+Status finishPending(xbase::FileSystem* fs, const std::string& groupPath, PendingClean& p) {
+    Status s;
+    for (const std::string& path : p.tagPaths) {
+        std::unique_ptr<xbase::File> f;
+        s = fs->open(path, xbase::OpenMode::Read, &f);
+        if (s.isOk()) s = f->sync();
+        if (!s.isOk()) return s;
+    }
+    return xbase::setGroupState(fs, groupPath, true, p.stamp, &p.groupFile);
+}
+
 Status beginWrite(DATA4* d) {
     if (d->groupPath.empty() || d->groupMarked) return Status::ok();
     Status s = xbase::setGroupState(d->c4->fs, d->groupPath, false, 0, &d->groupFile);
@@ -145,21 +182,50 @@ Status beginWrite(DATA4* d) {
     return s;
 }
 
-Status syncFiles(DATA4* d) {
-    Status s = d->dbf->sync();
-    for (auto& t : d->tags)
-        if (s.isOk()) s = t->index->sync();
-    return s;
+Status commitTable(DATA4* d) {
+    if (d->writeFailed)
+        return Status::error(
+            XB_ERR_WRITE, "a write to " + d->alias + " failed: its index files must be made again");
+    return d->dbf->sync();
 }
 
 Status endWrite(DATA4* d) {
     if (!d->groupMarked) return Status::ok();
-    if (d->writeFailed)
-        return Status::error(XB_ERR_WRITE, "a write to " + d->alias +
-                                               " failed: its index files must be made again");
-    Status s = xbase::setGroupState(d->c4->fs, d->groupPath, true, filesStamp(d), &d->groupFile);
+    Status s = commitTable(d);
+    for (auto& t : d->tags)
+        if (s.isOk()) s = t->index->sync();
+    if (s.isOk())
+        s = xbase::setGroupState(d->c4->fs, d->groupPath, true, filesStamp(d), &d->groupFile);
     if (s.isOk()) d->groupMarked = false;
     return s;
+}
+
+// Step 4 left for later: the group stays OPEN, held by the context.
+void deferEndWrite(DATA4* d) {
+    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d), {}};
+    for (auto& t : d->tags)
+        if (t->inGroup) p.tagPaths.push_back(t->index->path());
+    pendingCleans()[d->groupPath] = std::move(p);
+    d->groupMarked = false;
+}
+
+// A group found OPEN that this process left so on closing, with files that
+// are still as it left them, belongs to a table that is whole: the open
+// takes it over (a reader just reads).
+bool takeOverPending(DATA4* d, const std::string& groupPath) {
+    auto it = pendingCleans().find(groupPath);
+    if (it == pendingCleans().end() || it->second.stamp != filesStamp(d)) return false;
+    if (!d->dbf->readOnly()) {
+        d->groupFile = std::move(it->second.groupFile);
+        d->groupMarked = true;
+        pendingCleans().erase(it);
+    }
+    return true;
+}
+
+// The group is about to be written whole: what a close left pending of it is moot.
+void forgetPending(const std::string& groupPath) {
+    pendingCleans().erase(groupPath);
 }
 
 // Keeps the record as the table holds it before its first change, for the
@@ -248,6 +314,7 @@ int closeTable(DATA4* d, bool keepChanges) {
     CODE4* c4 = d->c4;
     int rc = 0;
     if (keepChanges) rc = d4flush(d);
+    if (rc == 0 && d->groupMarked) deferEndWrite(d);
     // A save closes a table and opens it again: keep what its tags had read.
     if (keepChanges && rc == 0)
         for (auto& t : d->tags)
@@ -283,9 +350,6 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
     if (!g.current)
         return Status::error(XB_ERR_INDEX, groupPath + " was written by an earlier version: " +
                                                "its index files must be made again");
-    if (!g.clean)
-        return Status::error(
-            XB_ERR_INDEX, d->alias + " was not closed properly: its index files may not match it");
     for (const xbase::GroupTag& gt : g.tags) {
         std::string path = xbase::findFileNoCase(d->c4->fs, d->dir, gt.name + ".ntx");
         TAG4* tag = nullptr;
@@ -300,10 +364,16 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
             xbase::normalizeExpr(km.filter()) != xbase::normalizeExpr(gt.filter))
             return Status::error(XB_ERR_INDEX, path + " is not the index its group lists");
     }
-    if (filesStamp(d) != g.stamp)
-        return Status::error(XB_ERR_INDEX, d->alias +
-                                               " or its index files changed since they were last "
-                                               "written together: the index files may not match it");
+    if (!g.clean) {
+        if (!takeOverPending(d, groupPath))
+            return Status::error(XB_ERR_INDEX, d->alias +
+                                                   " was not closed properly: its index "
+                                                   "files may not match it");
+    } else if (filesStamp(d) != g.stamp)
+        return Status::error(XB_ERR_INDEX,
+                             d->alias +
+                                 " or its index files changed since they were last "
+                                 "written together: the index files may not match it");
     d->groupPath = groupPath;
     return Status::ok();
 }
@@ -459,6 +529,16 @@ int code4close(CODE4* c4) {
         int r = d4close(c4->tables.back().get());
         if (rc == 0) rc = r;
     }
+    auto& pending = pendingCleans();
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->second.owner != c4) {
+            ++it;
+            continue;
+        }
+        Status s = finishPending(c4->fs, it->first, it->second);
+        if (!s.isOk() && rc == 0) rc = setError(c4, s);
+        it = pending.erase(it);
+    }
     return rc;
 }
 
@@ -574,8 +654,7 @@ int d4flush(DATA4* d) {
     if (s.isOk()) s = d->dbf->flush();
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->flush();
-    if (s.isOk()) s = syncFiles(d);
-    if (s.isOk()) s = endWrite(d);
+    if (s.isOk()) s = commitTable(d);
     return s.isOk() ? XB_OK : fail(d, s);
 }
 
@@ -923,6 +1002,7 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     }
     // The group goes first, marked OPEN, so that a crash before the last tag
     // file is in place leaves a group that says so.
+    forgetPending(groupPath);
     xbase::Group g;
     g.tags = wanted;
     g.clean = false;

@@ -87,10 +87,11 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
         if (!s.isOk()) return s;
         t->readOnly_ = true;
     }
-    if (lockExclusive)
-        s = t->file_->lock(true);
+    // A table that cannot be written is only read, whatever use was asked for.
+    if (t->readOnly_)
+        s = t->file_->lock(false);
     else
-        s = t->readOnly_ ? t->file_->lock(false) : t->file_->lockWriter();
+        s = lockExclusive ? t->file_->lock(true) : t->file_->lockWriter();
     if (!s.isOk()) return s;
     uint64_t size = 0;
     s = t->file_->size(&size);
@@ -210,8 +211,7 @@ Status DbfFile::checkRecordBounds() {
     char first = 0, lastByte = 0;
     size_t got = 0;
     Status s = file_->read(headerLength_, &first, 1, &got);
-    if (s.isOk() && got == 1)
-        s = file_->read(headerLength_ + count_ * rl - 1, &lastByte, 1, &got);
+    if (s.isOk() && got == 1) s = file_->read(headerLength_ + count_ * rl - 1, &lastByte, 1, &got);
     if (!s.isOk()) return s;
     if (got != 1) return damaged(path_, "the records cannot be read");
     if ((first != ' ' && first != '*') || lastByte == 0x1A)

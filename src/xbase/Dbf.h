@@ -100,7 +100,7 @@ class DbfFile {
     uint32_t countOnDisk_ = 0;  // the count the file's header holds
     uint64_t diskSize_ = 0;     // bytes of the file that exist on disk
     bool headerDirty_ = false;
-    bool unsynced_ = false;     // written since the last sync
+    bool unsynced_ = false;  // written since the last sync
     std::string countFault_;
 
     struct Block {

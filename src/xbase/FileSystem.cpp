@@ -219,8 +219,7 @@ Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std:
     if (s.isOk()) s = fs->rename(tmp, path);
     if (!s.isOk()) {
         Status removed = fs->remove(tmp);
-        if (!removed.isOk())
-            return Status::error(s.code(), s.message() + "; " + removed.message());
+        if (!removed.isOk()) return Status::error(s.code(), s.message() + "; " + removed.message());
         return s;
     }
     return fs->syncDir(dirName(path));

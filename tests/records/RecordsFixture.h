@@ -130,8 +130,12 @@ class Files {
     // Every record of the file in record-number order, and its count.
     std::vector<Row> read(bool income) {
         std::vector<Row> out;
+        // A reader, beside the program's own open of the table.
         code4autoOpen(c4_, 0);
+        code4readOnly(c4_, 1);
         DATA4* d = d4open(c4_, income ? "GSTINC1" : "GSTEXP1");
+        EXPECT_NE(d, nullptr) << code4errorText(c4_);
+        code4readOnly(c4_, 0);
         code4autoOpen(c4_, 1);
         for (long n = 1; d != nullptr && n <= d4recCountDo(d); ++n) {
             d4go(d, n);

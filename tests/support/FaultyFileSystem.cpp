@@ -12,8 +12,8 @@ xbase::Status refused(const std::string& what) {
 
 class FaultyFile : public xbase::File {
   public:
-    FaultyFile(FaultyFileSystem* fs, std::unique_ptr<xbase::File> real)
-        : fs_(fs), real_(std::move(real)) {}
+    FaultyFile(FaultyFileSystem* fs, std::unique_ptr<xbase::File> real, bool readOnly)
+        : fs_(fs), real_(std::move(real)), readOnly_(readOnly) {}
     xbase::Status read(uint64_t offset, void* buffer, size_t n, size_t* got) override {
         return real_->read(offset, buffer, n, got);
     }
@@ -30,13 +30,17 @@ class FaultyFile : public xbase::File {
         if (fs_->shouldFail()) return refused("sync " + path());
         return real_->sync();
     }
-    xbase::Status lock(bool exclusive) override { return real_->lock(exclusive); }
-    xbase::Status lockWriter() override { return real_->lockWriter(); }
+    // Opened for reading behind the engine's back: the system takes only a reader's lock.
+    xbase::Status lock(bool exclusive) override { return real_->lock(exclusive && !readOnly_); }
+    xbase::Status lockWriter() override {
+        return readOnly_ ? real_->lock(false) : real_->lockWriter();
+    }
     const std::string& path() const override { return real_->path(); }
 
   private:
     FaultyFileSystem* fs_;
     std::unique_ptr<xbase::File> real_;
+    bool readOnly_;
 };
 
 }  // namespace
@@ -57,14 +61,13 @@ bool FaultyFileSystem::shouldFail() {
 xbase::Status FaultyFileSystem::open(const std::string& path, xbase::OpenMode mode,
                                      std::unique_ptr<xbase::File>* file) {
     if (mode == xbase::OpenMode::Create && shouldFail()) return refused("create " + path);
-    if (mode == xbase::OpenMode::ReadWrite && readOnly_) {
-        // A read-only disk still lets the file be opened for reading.
-        mode = xbase::OpenMode::Read;
-    }
+    const bool readOnly = mode == xbase::OpenMode::ReadWrite && readOnly_;
+    // A read-only disk still lets the file be opened for reading.
+    if (readOnly) mode = xbase::OpenMode::Read;
     std::unique_ptr<xbase::File> real;
     xbase::Status s = real_->open(path, mode, &real);
     if (!s.isOk()) return s;
-    *file = std::make_unique<FaultyFile>(this, std::move(real));
+    *file = std::make_unique<FaultyFile>(this, std::move(real), readOnly);
     return s;
 }
 

@@ -256,7 +256,12 @@ TEST_F(EngineTest, GroupStateFollowsAGroupMadeAgain) {
     ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 6), 0);
     ASSERT_EQ(d4go(d, 2), 0);
     EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE OPEN  ");
+    // A close leaves the mark to the end of the work, for the save that opens it again.
     ASSERT_EQ(d4close(d), 0);
+    EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE OPEN  ");
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    ASSERT_EQ(code4close(c4), 0);
     EXPECT_EQ(readFile(dir.file("EXP.cgp")).substr(10, 12), "STATE CLEAN ");
 }
 
