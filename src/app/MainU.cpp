@@ -478,7 +478,8 @@ bool TFormMain::StartUp() {
     if (!faults.isEmpty())
         ShowPrompt(PromptKind::Warning,
                    "These tables do not match their headers; the records they hold are "
-                   "used as they are:\n" + faults.join("\n"),
+                   "used as they are:\n" +
+                       faults.join("\n"),
                    BtnOk);
     if (OpenZORN1()) {
         LoadSettings();

@@ -457,6 +457,12 @@ Status DbfFile::writeHeader() {
     std::memcpy(h, headerBytes_.data(), 8);
     stampDate(h);
     put32(h + 4, count_);
+    // A change of records already counted, on the day of the last update,
+    // leaves the header as it is: a commit then syncs one page, not two.
+    if (std::memcmp(h, headerBytes_.data(), 8) == 0 && countOnDisk_ == count_) {
+        headerDirty_ = false;
+        return Status::ok();
+    }
     Status s = file_->write(0, h, 8);
     unsynced_ = true;
     if (!s.isOk()) return s;

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "data/DbUtil.h"
+#include "data/FolderLock.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/dbFiles.h"
@@ -307,6 +308,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crash_writer: the data store ended the program (%d)\n", code);
         std::exit(4);
     });
+    // The lock the desktop program holds: a killed writer's lock must be
+    // taken over by the next one.
+    FolderLock lock;
+    QString lockError;
+    if (!lock.acquire(QString::fromLocal8Bit(argv[2]), &lockError)) {
+        std::fprintf(stderr, "crash_writer: %s\n", lockError.toLocal8Bit().constData());
+        return 3;
+    }
     InitEngine(QString::fromLocal8Bit(argv[2]));
     if (mode == "repair" && argc == 3) {
         RebuildIndexes(true);

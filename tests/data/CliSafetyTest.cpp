@@ -48,9 +48,7 @@ Snapshot snapshot(const std::string& dir) {
 
 class CliSafetyTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
-    }
+    void SetUp() override { ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0); }
     TempDir dir;
 };
 
@@ -59,9 +57,9 @@ TEST_F(CliSafetyTest, WritingCommandsKeepOutOfAFolderInUse) {
     QString error;
     ASSERT_TRUE(program.acquire(q(dir.path()), &error));
     const Snapshot before = snapshot(dir.path());
-    for (QStringList args : {QStringList{"create-tables", q(dir.path()), "--force"},
-                             QStringList{"pack", q(dir.path())},
-                             QStringList{"rebuild-indexes", q(dir.path())}}) {
+    for (QStringList args :
+         {QStringList{"create-tables", q(dir.path()), "--force"},
+          QStringList{"pack", q(dir.path())}, QStringList{"rebuild-indexes", q(dir.path())}}) {
         SCOPED_TRACE(args.join(" ").toStdString());
         CliRun r = cli(args);
         EXPECT_NE(r.rc, 0);

@@ -202,7 +202,8 @@ TEST(CliTest, CheckNamesWhatIsWrong) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.out.contains("FOLDER: problems found")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("for record 1 is missing")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("GSTINC1: index file missing")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("GSTINC1: problems found\n  index file missing"))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("ACC: ok"));
     EXPECT_TRUE(r.out.contains("Some tables need attention."));
 }

@@ -259,12 +259,9 @@ TEST_F(EngineTest, OpenModesKeepWritersApart) {
         int firstMode, firstReadOnly, secondMode, secondReadOnly;
         bool secondOpens;
     } cases[] = {
-        {"writer, then writer", 0, 0, 0, 0, false},
-        {"writer, then reader", 0, 0, 0, 1, true},
-        {"reader, then writer", 0, 1, 0, 0, true},
-        {"reader, then reader", 0, 1, 0, 1, true},
-        {"sole use, then reader", 1, 0, 0, 1, false},
-        {"reader, then sole use", 0, 1, 1, 0, false},
+        {"writer, then writer", 0, 0, 0, 0, false},   {"writer, then reader", 0, 0, 0, 1, true},
+        {"reader, then writer", 0, 1, 0, 0, true},    {"reader, then reader", 0, 1, 0, 1, true},
+        {"sole use, then reader", 1, 0, 0, 1, false}, {"reader, then sole use", 0, 1, 1, 0, false},
         {"writer, then sole use", 0, 0, 1, 0, false},
     };
     for (const Case& c : cases) {
