@@ -1,0 +1,526 @@
+// Power cuts in the middle of the data store's writing operations: a record
+// store, the settings save, the index rebuild, the pack and the making of the
+// tables. As for the engine (tests/xbase/PowerCutTest.cpp), each operation's
+// file calls are counted once, and the power goes at every one of them in
+// turn (or that call alone fails and the program goes on). Afterwards the
+// program starts as it does after a crash, with the start-up repair; the
+// tables must open, their tags agree with them, and every save that returned
+// success must be there with its values.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/NewTables.h"
+#include "data/Prompts.h"
+#include "data/Settings.h"
+#include "data/dbFiles.h"
+#include "support/PowerCutFileSystem.h"
+#include "support/TestSupport.h"
+#include "xbase/FileSystem.h"
+
+// CreateTables makes an engine context of its own, on the engine's default
+// file system. This test program is linked so that calls for the default
+// file system come here (see CMakeLists.txt), and can be sent to the
+// power-cut one.
+namespace {
+xbase::FileSystem* g_defaultFileSystem = nullptr;
+}  // namespace
+extern "C" xbase::FileSystem* __real__ZN5xbase17defaultFileSystemEv();
+extern "C" xbase::FileSystem* __wrap__ZN5xbase17defaultFileSystemEv() {
+    return g_defaultFileSystem ? g_defaultFileSystem : __real__ZN5xbase17defaultFileSystemEv();
+}
+
+namespace {
+
+using testsupport::CommitLedger;
+using testsupport::FolderImage;
+using testsupport::PowerCutFileSystem;
+using testsupport::TempDir;
+
+std::vector<int>& exits() {
+    static std::vector<int> calls;
+    return calls;
+}
+
+// Answers every message with its first button and keeps them.
+class Messages : public Prompter {
+  public:
+    Messages() { SetPrompter(this); }
+    ~Messages() override { SetPrompter(nullptr); }
+    int ask(PromptKind kind, const QString& text, int buttons) override {
+        seen.push_back(std::string(PromptKindName(kind)) + ": " + text.toStdString());
+        for (int b : {BtnOk, BtnYes, BtnNo, BtnCancel})
+            if (buttons & b) return b;
+        return BtnOk;
+    }
+    std::vector<std::string> seen;
+};
+
+struct DefaultFileSystem {
+    explicit DefaultFileSystem(xbase::FileSystem* fs) { g_defaultFileSystem = fs; }
+    ~DefaultFileSystem() { g_defaultFileSystem = nullptr; }
+};
+
+// ---- The records as the data store loads them -----------------------------------------
+
+std::string trimmed(const QString& s) {
+    return s.trimmed().toStdString();
+}
+std::string money(double v) {
+    return QString::number(v, 'f', 2).toStdString();
+}
+std::string yes(bool b) {
+    return b ? "T" : "F";
+}
+
+std::string expenseText(const ExpenseRecord& r) {
+    return DateToKey(r.ExpDate).toStdString() + "|" + std::to_string(r.CheckNo) + "|" +
+           std::to_string(r.AccNo) + "|" + std::to_string(r.FolNo) + "|" + money(r.Amount) + "|" +
+           yes(r.LGSTE) + "|" + money(r.GSTE) + "|" + trimmed(r.EMemo) + "|" + yes(r.Archive);
+}
+std::string incomeText(const IncomeRecord& r) {
+    return std::to_string(r.IncAcc) + "|" + DateToKey(r.IncDate).toStdString() + "|" +
+           money(r.IncAmt) + "|" + money(r.GstI) + "|" + yes(r.lGstI) + "|" +
+           std::to_string(r.FolNo) + "|" + yes(r.IncImp) + "|" + yes(r.Archive);
+}
+std::string settingsText(const SettingsRecord& s) {
+    return std::to_string(s.FyMonth) + "|" + std::to_string(s.FyDay) + "|" + trimmed(s.FontName) +
+           "|" + std::to_string(s.FontSize) + "|" +
+           QString::number(s.GSTRate, 'f', 4).toStdString() + "|" + trimmed(s.GSTString);
+}
+std::string accountText(const AccountRecord& a) {
+    return trimmed(a.AcDesc) + "|" + yes(a.AcDed);
+}
+
+// A table read through its open routine and its load step: each record's
+// key and the text of the rest.
+struct View {
+    const char* alias;
+    bool (*open)();
+    DATA4** data;
+    void (*load)();
+    std::string (*key)();
+    std::string (*value)();
+    bool grouped;  // has an index group
+};
+
+const View kViews[] = {
+    {"ACC", OpenACC, &ACC.data, LoadExpAccRec, [] { return std::to_string(ExpAccRec.AccNo); },
+     [] { return accountText(ExpAccRec); }, true},
+    {"ACCI", OpenACCI, &ACCI.data, LoadIncAccRec, [] { return std::to_string(IncAccRec.AccNo); },
+     [] { return accountText(IncAccRec); }, true},
+    {"FOLDER", OpenFOLDER, &FOLDER.data, LoadFolderRec,
+     [] { return std::to_string(FolderRec.FolNo); }, [] { return trimmed(FolderRec.FolName); },
+     true},
+    {"GSTEXP1", OpenGSTEXP1, &GSTEXP1.data, LoadExpenseRec,
+     [] { return trimmed(ExpenseRec.PayTo); }, [] { return expenseText(ExpenseRec); }, true},
+    {"GSTINC1", OpenGSTINC1, &GSTINC1.data, LoadIncomeRec,
+     [] { return trimmed(IncomeRec.IncDesc); }, [] { return incomeText(IncomeRec); }, true},
+    {"ZORN1", OpenZORN1, &ZORN1.data, LoadSettings, [] { return std::string("settings"); },
+     [] { return settingsText(Settings); }, false},
+};
+
+std::string mark(DATA4* d) {
+    return d4deleted(d) ? "*" : " ";
+}
+
+std::vector<std::pair<std::string, std::string>> readRows(const View& v) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    DATA4* d = *v.data;
+    for (long r = 1; r <= d4recCountDo(d) && d4go(d, r) == 0; ++r) {
+        v.load();
+        rows.emplace_back(v.key(), mark(d) + v.value());
+    }
+    return rows;
+}
+
+SettingsRecord newTablesSettings() {
+    SettingsRecord s;
+    s.FyMonth = 7;
+    s.FyDay = 1;
+    s.FontSize = 0;
+    s.GSTRate = 10;
+    s.GSTString = "GST";
+    return s;
+}
+
+ExpenseRecord expense(const char* payee, int day, int acc, double amount) {
+    ExpenseRecord r;
+    r.ExpDate = EncodeDate(2024, 3, day);
+    r.CheckNo = 100 + day;
+    r.AccNo = acc;
+    r.FolNo = 1 + day % 2;
+    r.PayTo = payee;
+    r.Amount = amount;
+    r.LGSTE = true;
+    r.GSTE = std::round(amount * 100 / 11) / 100;
+    r.EMemo = "memo";
+    return r;
+}
+
+// ---- One run of an operation ------------------------------------------------------------
+
+struct Trial {
+    PowerCutFileSystem* fs = nullptr;
+    struct Table {
+        CommitLedger ledger;
+        bool mayBeAbsent = false;
+    };
+    std::map<std::string, Table> tables;
+    std::string failure;
+
+    bool fail(const std::string& what) {
+        if (failure.empty()) failure = what + ": " + LastDataError().toStdString();
+        return false;
+    }
+    // The program ends when a table cannot be opened; nothing runs after.
+    bool ended() const { return !exits().empty(); }
+    void attempt(const char* alias, const std::string& key, std::optional<std::string> value) {
+        tables[alias].ledger.attempt(key, std::move(value));
+    }
+    // A save's result: true, and the record is in the file; false, and the
+    // table was closed: it may or may not be.
+    bool saved(const char* alias, bool ok) {
+        if (ok) {
+            tables[alias].ledger.committed();
+            return true;
+        }
+        tables[alias].ledger.forget();
+        return fail(std::string("saving ") + alias);
+    }
+};
+
+struct Scenario {
+    const char* name;
+    bool emptyFolder;  // starts from no tables at all
+    void (*operate)(Trial&, const std::string& dir);
+};
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
+
+void storeExpense(Trial& t, const ExpenseRecord& r) {
+    ExpenseRec = r;
+    t.attempt("GSTEXP1", trimmed(r.PayTo), " " + expenseText(r));
+    t.saved("GSTEXP1", StoreExpenseRec());
+}
+
+void createTables(Trial& t, const std::string& dir, bool force) {
+    for (const View& v : kViews) t.tables[v.alias].mayBeAbsent = !force;
+    t.attempt("ZORN1", "settings", " " + settingsText(newTablesSettings()));
+    QString error;
+    bool ok;
+    {
+        DefaultFileSystem onPowerCut(t.fs);
+        ok = CreateTables(QString::fromStdString(dir), false, force, &error);
+    }
+    if (!ok) {
+        for (auto& [alias, table] : t.tables) table.ledger.forget();
+        t.failure = "create-tables: " + error.toStdString();
+        return;
+    }
+    for (auto& [alias, table] : t.tables) {
+        table.mayBeAbsent = false;
+        table.ledger.committed();
+    }
+}
+
+const Scenario kScenarios[] = {
+    {"StoreExpenseRecords", false,
+     [](Trial& t, const std::string&) {
+         if (!OpenGSTEXP1()) return void(t.fail("open"));
+         for (const ExpenseRecord& r : {expense("n1", 20, 1, 12.5), expense("n2", 21, 2, 33)}) {
+             if (d4appendBlank(GSTEXP1.data) != 0) return void(t.fail("append"));
+             storeExpense(t, r);
+             if (!t.failure.empty() || t.ended()) return;
+         }
+         // The date and account of e3: both tags' keys move.
+         if (d4go(GSTEXP1.data, 3) != 0) return void(t.fail("go"));
+         LoadExpenseRec();
+         ExpenseRecord r = ExpenseRec;
+         r.ExpDate = EncodeDate(2025, 1, 15);
+         r.AccNo = 2;
+         r.Amount = 99.99;
+         storeExpense(t, r);
+     }},
+    {"SaveSettings", false,
+     [](Trial& t, const std::string&) {
+         if (!OpenZORN1()) return void(t.fail("open"));
+         LoadSettings();
+         code4close(EngineContext);
+         Settings.FyMonth = 4;
+         Settings.GSTRate = 15;
+         Settings.GSTString = "VAT";
+         t.attempt("ZORN1", "settings", " " + settingsText(Settings));
+         t.saved("ZORN1", SaveSettingsToTable());
+     }},
+    {"RebuildIndexes", false, [](Trial&, const std::string&) { RebuildIndexes(false); }},
+    {"PackAll", false,
+     [](Trial& t, const std::string&) {
+         for (const char* key : {"e2", "e5"}) t.attempt("GSTEXP1", key, std::nullopt);
+         t.attempt("GSTINC1", "i3", std::nullopt);
+         t.attempt("ACC", "3", std::nullopt);
+         PackAll();
+     }},
+    {"CreateTablesInAnEmptyFolder", true,
+     [](Trial& t, const std::string& dir) { createTables(t, dir, false); }},
+    {"CreateTablesOverOldOnes", false,
+     [](Trial& t, const std::string& dir) {
+         for (auto& [alias, table] : t.tables)
+             for (const std::string& key : table.ledger.keys())
+                 table.ledger.attempt(key, std::nullopt);
+         createTables(t, dir, true);
+     }},
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += "\n  " + l;
+    return s;
+}
+
+class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
+  protected:
+    // A small set of books: accounts, folders, expenses and income, with a
+    // few records marked deleted.
+    static void SetUpTestSuite() {
+        SetProgramExit([](int code) { exits().push_back(code); });
+        TempDir dir;
+        const QString qdir = QString::fromStdString(dir.path());
+        QString error;
+        ASSERT_TRUE(CreateTables(qdir, false, true, &error)) << error.toStdString();
+        InitEngine(qdir);
+        ASSERT_TRUE(OpenACC());
+        for (int a = 1; a <= 3; ++a) {
+            ASSERT_EQ(d4appendBlank(ACC.data), 0);
+            ExpAccRec = {a, QString("Expense %1").arg(a), a % 2 == 1};
+            ASSERT_TRUE(StoreExpAccRec());
+        }
+        ASSERT_EQ(d4go(ACC.data, 3), 0);
+        d4delete(ACC.data);
+        ASSERT_TRUE(OpenACCI());
+        for (int a = 1; a <= 2; ++a) {
+            ASSERT_EQ(d4appendBlank(ACCI.data), 0);
+            IncAccRec = {a, QString("Income %1").arg(a), true};
+            ASSERT_TRUE(StoreIncAccRec());
+        }
+        ASSERT_TRUE(OpenFOLDER());
+        for (int f = 1; f <= 2; ++f) {
+            ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
+            FolderRec = {f, QString("Folder %1").arg(f)};
+            ASSERT_TRUE(StoreFolderRec());
+        }
+        ASSERT_TRUE(OpenGSTEXP1());
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_EQ(d4appendBlank(GSTEXP1.data), 0);
+            ExpenseRec = expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
+            ASSERT_TRUE(StoreExpenseRec());
+        }
+        for (long r : {2, 5}) {
+            ASSERT_EQ(d4go(GSTEXP1.data, r), 0);
+            d4delete(GSTEXP1.data);
+        }
+        ASSERT_TRUE(OpenGSTINC1());
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_EQ(d4appendBlank(GSTINC1.data), 0);
+            IncomeRec = IncomeRecord{};
+            IncomeRec.IncAcc = 1 + i % 2;
+            IncomeRec.IncDate = EncodeDate(2024, 4, i);
+            IncomeRec.IncDesc = QString("i%1").arg(i);
+            IncomeRec.IncAmt = 100 * i;
+            IncomeRec.FolNo = 1;
+            ASSERT_TRUE(StoreIncomeRec());
+        }
+        ASSERT_EQ(d4go(GSTINC1.data, 3), 0);
+        d4delete(GSTINC1.data);
+        ASSERT_EQ(code4close(EngineContext), 0) << code4errorText(EngineContext);
+        ReleaseEngine();
+        books_ = testsupport::takeFolderImage(dir.path());
+
+        InitEngine(qdir);
+        for (const View& v : kViews) {
+            ASSERT_TRUE(v.open()) << v.alias;
+            rows_[v.alias] = readRows(v);
+        }
+        code4close(EngineContext);
+        ReleaseEngine();
+        ASSERT_TRUE(exits().empty());
+    }
+    static void TearDownTestSuite() {
+        SetProgramExit([](int code) { std::exit(code); });
+    }
+
+    enum class Cut { Dies, DiesKeepingSome, OneCallFails };
+    struct Outcome {
+        long calls = 0;
+        std::vector<std::string> names;  // of the calls
+        bool succeeded = false;
+        std::string failure;
+    };
+
+    Outcome runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
+        const QString qdir = QString::fromStdString(dir.path());
+        testsupport::putFolderImage(dir.path(), s.emptyFolder ? FolderImage{} : books_);
+        Trial t;
+        if (!s.emptyFolder)
+            for (const auto& [alias, rows] : rows_)
+                for (const auto& [key, value] : rows) t.tables[alias].ledger.known(key, value);
+        exits().clear();
+        Outcome out;
+        {
+            PowerCutFileSystem pc(dir.path());
+            t.fs = &pc;
+            if (cut == Cut::OneCallFails) {
+                pc.failAt(k);
+            } else {
+                pc.cutAt(k);
+            }
+            {
+                Messages dying;  // whatever the program says on its way out
+                InitEngine(qdir);
+                code4fileSystem(EngineContext, &pc);
+                s.operate(t, dir.path());
+                int closed = code4close(EngineContext);
+                ReleaseEngine();
+                if (closed != 0 && t.failure.empty()) t.failure = "closing the tables";
+                if (t.ended() && t.failure.empty())
+                    t.failure = "the program ended" + joined(dying.seen);
+            }
+            out.calls = pc.operations();
+            for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+            out.failure = t.failure;
+            // Operations that tell no result (pack, index rebuild) count as
+            // successful when no call failed.
+            out.succeeded = t.failure.empty() && !pc.injected();
+            for (auto& [alias, table] : t.tables) {
+                if (out.succeeded) {
+                    table.ledger.committed();
+                } else {
+                    table.ledger.forget();
+                }
+            }
+            if (cut == Cut::DiesKeepingSome) {
+                size_t pending = pc.pendingChanges();
+                size_t kept = pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
+                label += ", keeping " + std::to_string(kept) + " of " + std::to_string(pending) +
+                         " pending changes";
+            } else {
+                pc.powerCut();
+            }
+        }
+        exits().clear();
+        checkStartUp(dir, t, out.succeeded, label);
+        return out;
+    }
+
+    // The program's start after the cut: every table must be there (or the
+    // tables are made again, when the cut came while they were first made),
+    // the start-up repair runs, and then every table opens, with tags that
+    // agree with it and the records the ledger allows. The checks' file
+    // system only spares the disk the syncs of the repair.
+    void checkStartUp(const TempDir& dir, Trial& t, bool succeeded, const std::string& label) {
+        const QString qdir = QString::fromStdString(dir.path());
+        PowerCutFileSystem files(dir.path());
+        bool missing = false;
+        for (const View& v : kViews) {
+            if (testsupport::fileExists(dir.file(std::string(v.alias) + ".dbf"))) continue;
+            missing = true;
+            EXPECT_TRUE(t.tables[v.alias].mayBeAbsent) << label << ": " << v.alias << " is gone";
+        }
+        if (missing) {
+            // The program does not start on such a folder; the user makes
+            // the tables again.
+            QString error;
+            DefaultFileSystem onFiles(&files);
+            EXPECT_TRUE(CreateTables(qdir, false, true, &error))
+                << label << ": the tables cannot be made again: " << error.toStdString();
+        }
+        Messages messages;
+        InitEngine(qdir);
+        code4fileSystem(EngineContext, &files);
+        for (const View& v : kViews) {
+            if (succeeded && v.grouped)
+                EXPECT_TRUE(IndexFilesUsable(v.alias))
+                    << label << ": every call returned success, yet the index files of " << v.alias
+                    << " must be made again";
+        }
+        RebuildIndexes(true);
+        // A header that disagrees with its file is reported (not cut), and
+        // only a table without a group can be left so.
+        for (const QString& fault : TableCountFaults())
+            EXPECT_TRUE(fault.contains("ZORN1")) << label << ": " << fault.toStdString();
+        EXPECT_TRUE(exits().empty())
+            << label << ": the start-up repair ended the program" << joined(messages.seen);
+        for (const View& v : kViews) {
+            if (!v.open()) {
+                ADD_FAILURE() << label << ": " << v.alias << " does not open"
+                              << joined(messages.seen);
+                continue;
+            }
+            DATA4* d = *v.data;
+            std::string report;
+            d4check(d, &report);
+            code4errorCode(EngineContext, 0);
+            const std::string fault = d4countFault(d);
+            const std::string faultLine = d4fileName(d) + ": " + fault + "\n";
+            if (!fault.empty() && report.compare(0, faultLine.size(), faultLine) == 0)
+                report.erase(0, faultLine.size());
+            EXPECT_TRUE(report.empty())
+                << label << ", " << v.alias << ": tags out of step after the start-up repair\n"
+                << report;
+            std::string problems = t.tables[v.alias].ledger.check(readRows(v));
+            EXPECT_TRUE(problems.empty()) << label << ", " << v.alias << "\n" << problems;
+            d4close(d);
+            *v.data = nullptr;
+        }
+        EXPECT_TRUE(messages.seen.empty())
+            << label << ": messages at start-up" << joined(messages.seen);
+        code4close(EngineContext);
+        ReleaseEngine();
+    }
+
+    static FolderImage books_;
+    static std::map<std::string, std::vector<std::pair<std::string, std::string>>> rows_;
+};
+
+FolderImage DataPowerCutTest::books_;
+std::map<std::string, std::vector<std::pair<std::string, std::string>>> DataPowerCutTest::rows_;
+
+TEST_P(DataPowerCutTest, EveryCallIsASafePlaceToLoseThePower) {
+    const Scenario& s = GetParam();
+    TempDir dir;
+    Outcome whole = runOnce(s, dir, Cut::Dies, 0, std::string(s.name) + ": power cut at the end");
+    ASSERT_TRUE(whole.succeeded) << s.name << " fails without any cut: " << whole.failure;
+    ASSERT_GT(whole.calls, 0);
+    for (Cut cut : {Cut::Dies, Cut::DiesKeepingSome, Cut::OneCallFails}) {
+        for (long k = 1; k <= whole.calls; ++k) {
+            std::string label = std::string(s.name) + ": ";
+            const std::string call = "call " + std::to_string(k) + " of " +
+                                     std::to_string(whole.calls) + " (" +
+                                     whole.names[static_cast<size_t>(k - 1)] + ")";
+            if (cut == Cut::OneCallFails) {
+                label += call + " fails, power cut at the end";
+            } else {
+                label += "power cut at " + call;
+            }
+            runOnce(s, dir, cut, k, label);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, DataPowerCutTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace
