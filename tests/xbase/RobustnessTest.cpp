@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "support/FaultyFileSystem.h"
+#include "support/PowerCutFileSystem.h"
 
 namespace {
 
@@ -286,46 +287,94 @@ TEST_F(DamagedFileTest, AFailedWriteIsReportedAndTheOldTableStaysReadable) {
 }
 
 TEST_F(DamagedFileTest, APackThatFailsPartWayLeavesTheOldTable) {
-    testsupport::FaultyFileSystem faulty;
-    for (long n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        writeFile(dir.file("EXP.dbf"), dbf);
-        writeFile(dir.file("EDate.ntx"), ntx);
-        code4safety(c4, 0);
-        code4autoOpen(c4, 0);
-        DATA4* d = d4open(c4, "EXP");
-        ASSERT_NE(d, nullptr);
-        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
-        for (long r = 1; r <= 300; r += 3) {
-            ASSERT_EQ(d4go(d, r), 0);
-            d4delete(d);
+    // Each record as text, deletion mark first, in record order.
+    auto records = [](DATA4* d) {
+        std::vector<std::string> out;
+        for (long r = 1; r <= d4recCountDo(d) && d4go(d, r) == 0; ++r) {
+            std::string text = d4deleted(d) ? "*" : " ";
+            for (int j = 1; j <= d4numFields(d); ++j) text += f4str(d4fieldJ(d, j));
+            out.push_back(text);
         }
-        ASSERT_EQ(d4flush(d), 0);
-        code4fileSystem(c4, &faulty);
-        faulty.failAfter(n);
-        int rc = d4pack(d);
-        faulty.failAfter(0);
-        d4close(d);
-        code4fileSystem(c4, nullptr);
-        code4errorCode(c4, 0);
-        d = d4open(c4, "EXP");
-        ASSERT_NE(d, nullptr);
-        long count = d4recCountDo(d);
-        if (rc != 0) {
-            // Either the old table whole, or the packed one: never a mix.
-            EXPECT_TRUE(count == 300 || count == 200) << count;
-        } else {
-            EXPECT_EQ(count, 200);
-        }
-        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
-        std::string report;
-        EXPECT_EQ(d4check(d, &report), 0) << report;
-        d4close(d);
-        code4safety(c4, 1);
-        code4autoOpen(c4, 1);
-        if (rc == 0) break;
-        ASSERT_LT(n, 100);
+        return out;
+    };
+    DATA4* d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    for (long r = 1; r <= 300; r += 3) {
+        ASSERT_EQ(d4go(d, r), 0);
+        d4delete(d);
     }
+    const std::vector<std::string> before = records(d);
+    ASSERT_EQ(d4close(d), 0);
+    ASSERT_EQ(code4close(c4), 0);  // the context's work is done: its groups say CLEAN
+    std::vector<std::string> packed;
+    for (const std::string& r : before)
+        if (r[0] != '*') packed.push_back(r);
+    const testsupport::FolderImage prepared = testsupport::takeFolderImage(dir.path());
+
+    // The table is opened through the failing file system, so that the
+    // failures reach the writing of the packed table, not only the tags
+    // made after it.
+    testsupport::FaultyFileSystem faulty;
+    int inTableRewrite = 0, inTagRebuild = 0;
+    // A full disk (every write from the nth on fails) and a single failure.
+    for (bool sticky : {true, false}) {
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(std::string(sticky ? "failing from" : "failing only") + " write call " +
+                         std::to_string(n));
+            testsupport::putFolderImage(dir.path(), prepared);
+            code4fileSystem(c4, &faulty);
+            d = d4open(c4, "EXP");
+            ASSERT_NE(d, nullptr) << code4errorText(c4);
+            faulty.failAfter(n, sticky);
+            int rc = d4pack(d);
+            const std::string why = code4errorText(c4);
+            faulty.failAfter(0);
+            code4errorCode(c4, 0);
+            d4close(d);
+            code4errorCode(c4, 0);
+            code4fileSystem(c4, nullptr);
+
+            if (rc != 0 && why.find("EXP.dbf.new") != std::string::npos) {
+                // Writing the new table failed: the old one is untouched, and
+                // nothing is left beside it unless the disk refuses that too.
+                ++inTableRewrite;
+                EXPECT_EQ(readFile(dir.file("EXP.dbf")), prepared.at("EXP.dbf")) << why;
+                if (!sticky) EXPECT_FALSE(testsupport::fileExists(dir.file("EXP.dbf.new"))) << why;
+            }
+            if (rc != 0 && why.find(".ntx") != std::string::npos) ++inTagRebuild;
+            // Either the old table whole, or the packed one: never a mix.
+            // Tags half made again are never opened as if they matched it.
+            d = d4open(c4, "EXP");
+            if (d == nullptr) {
+                EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_INDEX) << code4errorText(c4);
+                code4autoOpen(c4, 0);
+                code4safety(c4, 0);
+                d = d4open(c4, "EXP");
+                ASSERT_NE(d, nullptr) << code4errorText(c4);
+                ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+                code4autoOpen(c4, 1);
+                code4safety(c4, 1);
+            }
+            std::string report;
+            EXPECT_EQ(d4check(d, &report), 0) << why << "\n" << report;
+            code4errorCode(c4, 0);
+            std::vector<std::string> after = records(d);
+            if (rc == 0) {
+                EXPECT_TRUE(after == packed) << after.size() << " records";
+            } else {
+                EXPECT_TRUE(after == before || after == packed) << after.size() << " records";
+            }
+            d4close(d);
+            code4close(c4);
+            code4errorCode(c4, 0);
+            if (rc == 0) break;
+            ASSERT_LT(n, 100);
+        }
+    }
+    // The new table's create, write, sync and rename, and the tag files' too,
+    // each with both kinds of failure.
+    EXPECT_GE(inTableRewrite, 8);
+    EXPECT_GE(inTagRebuild, 8);
 }
 
 }  // namespace
