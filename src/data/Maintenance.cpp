@@ -6,7 +6,6 @@
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 #include "xbase/FileSystem.h"
-#include "xbase/Group.h"
 
 namespace {
 
@@ -24,20 +23,9 @@ const RebuildStep kSteps[] = {
     {"GSTINC1", {"IncDate.ntx", "IncAcc.ntx", "GSTINC1.cgp"}, 100},
 };
 
-std::string dataFile(const char* name) {
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    return xbase::findFileNoCase(fs, code4directoryGet(EngineContext), name);
-}
-
 bool fileMissing(const char* name) {
-    return !xbase::defaultFileSystem()->exists(dataFile(name));
-}
-
-// The group says OPEN: the program ended while it was writing the table.
-bool writeCutShort(const TableSchema& schema) {
-    xbase::Group g;
-    std::string path = dataFile((std::string(schema.groupName) + ".cgp").c_str());
-    return xbase::readGroup(xbase::defaultFileSystem(), path, &g).isOk() && !g.clean;
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    return !fs->exists(xbase::findFileNoCase(fs, code4directoryGet(EngineContext), name));
 }
 
 // Keeps the engine's settings for the length of an operation.
@@ -102,7 +90,7 @@ void RebuildIndexes(bool onlyMissing) {
         const RebuildStep& step = kSteps[i];
         if (needed[i]) {
             const TableSchema* schema = FindTable(step.alias);
-            bool cutShort = writeCutShort(*schema);
+            bool cutShort = GroupLeftOpen(*schema);
             DATA4* d = d4open(EngineContext, step.alias);
             if (error4exitTest(EngineContext) != 0 || d == nullptr) return;
             // What the interrupted write appended past the last commit goes.

@@ -5,6 +5,8 @@
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
+#include "xbase/FileSystem.h"
+#include "xbase/Group.h"
 
 const char* const kNotDeleted = ".NOT. DELETED()";
 
@@ -451,13 +453,25 @@ bool CommitRecord(const char* commitName) {
     return written;
 }
 
+bool GroupLeftOpen(const TableSchema& schema) {
+    if (schema.groupName == nullptr) return false;
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    std::string path = xbase::findFileNoCase(fs, code4directoryGet(EngineContext),
+                                             std::string(schema.groupName) + ".cgp");
+    xbase::Group g;
+    return xbase::readGroup(fs, path, &g).isOk() && !g.clean;
+}
+
 bool RecreateIndexes(const char* alias) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr || schema->groupName == nullptr) return false;
     int oldAuto = code4autoOpen(EngineContext, 0);
     int oldSafety = code4safety(EngineContext, 0);
+    const bool cutShort = GroupLeftOpen(*schema);
     DATA4* d = d4open(EngineContext, schema->alias);
-    bool ok = d != nullptr && i4create(d, schema->groupName, schema->tags.data()) == 0;
+    // What a failed write appended past the last commit goes with the old tags.
+    bool ok = d != nullptr && (!cutShort || d4settle(d) == 0) &&
+              i4create(d, schema->groupName, schema->tags.data()) == 0;
     if (d != nullptr) ok = d4close(d) == 0 && ok;
     if (!ok) failed();
     code4autoOpen(EngineContext, oldAuto);

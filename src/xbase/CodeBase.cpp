@@ -1003,6 +1003,11 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     // The group goes first, marked OPEN, so that a crash before the last tag
     // file is in place leaves a group that says so.
     forgetPending(groupPath);
+    // The tags are made from the table as the system holds it, which may
+    // include writes of a failed close that never reached the disk: they are
+    // made durable before the tags can be marked as matching them.
+    Status s = d->dbf->sync(true);
+    if (!s.isOk()) return fail(d, s);
     xbase::Group g;
     g.tags = wanted;
     g.clean = false;
@@ -1010,7 +1015,7 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
     d->groupFile.reset();
     d->groupPath = groupPath;
     d->groupMarked = true;
-    Status s = xbase::writeGroup(c4->fs, groupPath, g);
+    s = xbase::writeGroup(c4->fs, groupPath, g);
     if (s.isOk()) s = buildTags(d, wanted, paths);
     for (size_t i = 0; s.isOk() && i < paths.size(); ++i) {
         TAG4* tag = nullptr;

@@ -484,8 +484,8 @@ Status DbfFile::flush() {
     return writeHeader();
 }
 
-Status DbfFile::sync() {
-    if (!unsynced_) return Status::ok();
+Status DbfFile::sync(bool always) {
+    if (!unsynced_ && !always) return Status::ok();
     Status s = file_->sync();
     if (s.isOk()) unsynced_ = false;
     return s;

@@ -51,8 +51,9 @@ class DbfFile {
 
     // Writes every changed block, the end mark and the header.
     Status flush();
-    // Makes what flush() wrote durable.
-    Status sync();
+    // Makes what flush() wrote durable; with always, also what another open
+    // of the file may have left unsynced.
+    Status sync(bool always = false);
     // After an interrupted write: makes the header count the whole records
     // the file holds and cuts what follows them (an append that never
     // completed), then syncs. Nothing to do when the count agrees.

@@ -206,9 +206,17 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+FileSystem* g_replacement = nullptr;
+}
+
 FileSystem* defaultFileSystem() {
     static PosixFileSystem fs;
-    return &fs;
+    return g_replacement ? g_replacement : &fs;
+}
+
+void setDefaultFileSystem(FileSystem* fs) {
+    g_replacement = fs;
 }
 
 Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,

@@ -77,8 +77,13 @@ class FileSystem {
     virtual Status syncDir(const std::string& dir) = 0;
 };
 
-// The real file system (POSIX). Shared, stateless.
+// The file system of new engine contexts and of the program's own checks
+// for files: the real one (POSIX, shared, stateless) unless a test has put
+// another in its place.
 FileSystem* defaultFileSystem();
+// Tests only: puts fs in the real one's place for everything made from now
+// on; null puts the real one back.
+void setDefaultFileSystem(FileSystem* fs);
 
 // The last steps of replacing a file by a new one written beside it (tmp):
 // sync and close the new file, rename it over the old one, sync the folder.

@@ -27,18 +27,6 @@
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
 
-// CreateTables makes an engine context of its own, on the engine's default
-// file system. This test program is linked so that calls for the default
-// file system come here (see CMakeLists.txt), and can be sent to the
-// power-cut one.
-namespace {
-xbase::FileSystem* g_defaultFileSystem = nullptr;
-}  // namespace
-extern "C" xbase::FileSystem* __real__ZN5xbase17defaultFileSystemEv();
-extern "C" xbase::FileSystem* __wrap__ZN5xbase17defaultFileSystemEv() {
-    return g_defaultFileSystem ? g_defaultFileSystem : __real__ZN5xbase17defaultFileSystemEv();
-}
-
 namespace {
 
 using testsupport::CommitLedger;
@@ -65,9 +53,11 @@ class Messages : public Prompter {
     std::vector<std::string> seen;
 };
 
+// CreateTables makes an engine context of its own, on the engine's default
+// file system: that is put on the power-cut one for the length of a case.
 struct DefaultFileSystem {
-    explicit DefaultFileSystem(xbase::FileSystem* fs) { g_defaultFileSystem = fs; }
-    ~DefaultFileSystem() { g_defaultFileSystem = nullptr; }
+    explicit DefaultFileSystem(xbase::FileSystem* fs) { xbase::setDefaultFileSystem(fs); }
+    ~DefaultFileSystem() { xbase::setDefaultFileSystem(nullptr); }
 };
 
 // ---- The records as the data store loads them -----------------------------------------
