@@ -1,0 +1,31 @@
+// One writer per data folder. The desktop program holds this lock from start
+// to exit, and the command-line tool's writing commands for as long as they
+// run, so that two programs never write the same books. The lock is a file
+// in the folder held with an advisory lock: the system drops it when the
+// process that held it ends, however it ends, so a lock left by a crashed
+// program is simply taken over.
+#pragma once
+
+#include <QString>
+
+// What a second program on the same folder says before it ends.
+extern const char* const kAlreadyRunningText;
+
+class FolderLock {
+  public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Takes the lock on dir. False when another program holds it (*error is
+    // kAlreadyRunningText) or it cannot be taken (*error says why). A folder
+    // where no lock file can be made (read-only media) is not locked: nothing
+    // can be written there anyway.
+    bool acquire(const QString& dir, QString* error);
+    void release();
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
