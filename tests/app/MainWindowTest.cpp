@@ -273,27 +273,17 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
     EXPECT_TRUE(exits().empty());
 }
 
-// Every file of a folder with its bytes and time of change.
-std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot(
-    const std::string& dir) {
-    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        files[e.path().filename().string()] = {readFile(e.path().string()),
-                                               std::filesystem::last_write_time(e.path())};
-    return files;
-}
-
 TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
     FolderLock first;
     QString error;
     ASSERT_TRUE(first.acquire(q(dir.path()), &error));
-    const auto before = snapshot(dir.path());
+    const auto before = testsupport::folderSnapshot(dir.path());
     prompts.expect(PromptKind::Information, "Tallywick is already running on this folder.", BtnOk,
                    BtnOk);
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});
     EXPECT_EQ(EngineContext, nullptr);
-    EXPECT_TRUE(snapshot(dir.path()) == before);
+    EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
     main.reset();
     // Once the first program is gone, its lock is taken over.
     first.release();

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "cli/Cli.h"
+#include "CliRun.h"
 #include "data/FolderLock.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
@@ -19,32 +19,6 @@ namespace {
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    return r;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-using Snapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
-
-Snapshot snapshot(const std::string& dir) {
-    Snapshot files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        files[e.path().filename().string()] = {readFile(e.path().string()),
-                                               std::filesystem::last_write_time(e.path())};
-    return files;
-}
 
 class CliSafetyTest : public ::testing::Test {
   protected:
@@ -56,7 +30,7 @@ TEST_F(CliSafetyTest, WritingCommandsKeepOutOfAFolderInUse) {
     FolderLock program;  // the desktop program, running on these books
     QString error;
     ASSERT_TRUE(program.acquire(q(dir.path()), &error));
-    const Snapshot before = snapshot(dir.path());
+    const auto before = testsupport::folderSnapshot(dir.path());
     for (QStringList args :
          {QStringList{"create-tables", q(dir.path()), "--force"},
           QStringList{"pack", q(dir.path())}, QStringList{"rebuild-indexes", q(dir.path())}}) {
@@ -69,7 +43,7 @@ TEST_F(CliSafetyTest, WritingCommandsKeepOutOfAFolderInUse) {
     // Reading needs no lock.
     EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
     EXPECT_EQ(cli({"dump", q(dir.path()), "GSTEXP1", "--tag", "EDate"}).rc, 0);
-    EXPECT_TRUE(snapshot(dir.path()) == before);
+    EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
     program.release();
     EXPECT_EQ(cli({"pack", q(dir.path())}).rc, 0);
 }
@@ -115,7 +89,7 @@ TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(path, c.bytes);
-        const Snapshot before = snapshot(dir.path());
+        const auto before = testsupport::folderSnapshot(dir.path());
         CliRun check = cli({"check", q(dir.path())});
         EXPECT_EQ(check.rc, 1);
         EXPECT_TRUE(check.out.contains("GSTEXP1: ")) << check.out.toStdString();
@@ -130,7 +104,7 @@ TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
             EXPECT_EQ(dump.out.count('\n'), c.dumpRows + 1);
             EXPECT_TRUE(dump.err.contains(c.fault)) << dump.err.toStdString();
         }
-        EXPECT_TRUE(snapshot(dir.path()) == before);
+        EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
     }
 }
 

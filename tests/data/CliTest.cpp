@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Cli.h"
+#include "CliRun.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "support/TestSupport.h"
@@ -21,22 +21,6 @@
 namespace {
 
 using testsupport::TempDir;
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    return r;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // What the independent reader makes of a table: its "R"/"X" lines.
 std::vector<std::string> readWithDbfread(const std::string& path, std::string* header) {

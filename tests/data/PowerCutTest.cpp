@@ -30,6 +30,8 @@
 namespace {
 
 using testsupport::CommitLedger;
+using testsupport::Cut;
+using testsupport::CutRun;
 using testsupport::FolderImage;
 using testsupport::PowerCutFileSystem;
 using testsupport::TempDir;
@@ -349,15 +351,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         SetProgramExit([](int code) { std::exit(code); });
     }
 
-    enum class Cut { Dies, DiesKeepingSome, OneCallFails };
-    struct Outcome {
-        long calls = 0;
-        std::vector<std::string> names;  // of the calls
-        bool succeeded = false;
-        std::string failure;
-    };
-
-    Outcome runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
+    CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
         const QString qdir = QString::fromStdString(dir.path());
         testsupport::putFolderImage(dir.path(), s.emptyFolder ? FolderImage{} : books_);
         Trial t;
@@ -365,7 +359,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             for (const auto& [alias, rows] : rows_)
                 for (const auto& [key, value] : rows) t.tables[alias].ledger.known(key, value);
         exits().clear();
-        Outcome out;
+        CutRun out;
         {
             PowerCutFileSystem pc(dir.path());
             t.fs = &pc;
@@ -488,24 +482,9 @@ std::map<std::string, std::vector<std::pair<std::string, std::string>>> DataPowe
 TEST_P(DataPowerCutTest, EveryCallIsASafePlaceToLoseThePower) {
     const Scenario& s = GetParam();
     TempDir dir;
-    Outcome whole = runOnce(s, dir, Cut::Dies, 0, std::string(s.name) + ": power cut at the end");
-    ASSERT_TRUE(whole.succeeded) << s.name << " fails without any cut: " << whole.failure;
-    ASSERT_GT(whole.calls, 0);
-    for (Cut cut : {Cut::Dies, Cut::DiesKeepingSome, Cut::OneCallFails}) {
-        for (long k = 1; k <= whole.calls; ++k) {
-            std::string label = std::string(s.name) + ": ";
-            const std::string call = "call " + std::to_string(k) + " of " +
-                                     std::to_string(whole.calls) + " (" +
-                                     whole.names[static_cast<size_t>(k - 1)] + ")";
-            if (cut == Cut::OneCallFails) {
-                label += call + " fails, power cut at the end";
-            } else {
-                label += "power cut at " + call;
-            }
-            runOnce(s, dir, cut, k, label);
-            if (HasFatalFailure()) return;
-        }
-    }
+    testsupport::forEveryCutPoint(s.name, [&](Cut cut, long k, const std::string& label) {
+        return runOnce(s, dir, cut, k, label);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, DataPowerCutTest, ::testing::ValuesIn(kScenarios),

@@ -1,5 +1,7 @@
 #include "support/PowerCutFileSystem.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -410,6 +412,25 @@ std::string CommitLedger::check(
     if (problems.size() > 6)
         text += "... and " + std::to_string(problems.size() - 6) + " more such records\n";
     return text;
+}
+
+void forEveryCutPoint(const std::string& name,
+                      const std::function<CutRun(Cut, long, const std::string&)>& run) {
+    CutRun whole = run(Cut::Dies, 0, name + ": power cut at the end");
+    ASSERT_TRUE(whole.succeeded) << name << " fails without any cut: " << whole.failure;
+    ASSERT_GT(whole.calls, 0);
+    for (Cut cut : {Cut::Dies, Cut::DiesKeepingSome, Cut::OneCallFails}) {
+        for (long k = 1; k <= whole.calls; ++k) {
+            const std::string call = "call " + std::to_string(k) + " of " +
+                                     std::to_string(whole.calls) + " (" +
+                                     whole.names[static_cast<size_t>(k - 1)] + ")";
+            run(cut, k,
+                name + ": " +
+                    (cut == Cut::OneCallFails ? call + " fails, power cut at the end"
+                                              : "power cut at " + call));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
 }
 
 }  // namespace testsupport

@@ -16,6 +16,7 @@
 // runs on the real file system, and locks are the real ones.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,5 +156,24 @@ class CommitLedger {
     std::map<std::string, std::vector<std::optional<std::string>>> allowed_;
     std::map<std::string, std::optional<std::string>> last_;  // attempted, not yet committed
 };
+
+// The ways a cut point is taken: the program dies at call k; dies keeping a
+// random part of what was not synced; or only call k fails, the program goes
+// on, and the power goes at the end.
+enum class Cut { Dies, DiesKeepingSome, OneCallFails };
+
+// What one run of an operation under test reported.
+struct CutRun {
+    long calls = 0;
+    std::vector<std::string> names;  // of the calls, in order
+    bool succeeded = false;
+    std::string failure;
+};
+
+// Runs an operation once whole, then at every call k of it in each way of
+// cutting: run(cut, k, label), with k = 0 and Cut::Dies for the whole run
+// and a label that names the case and the call. Stops at a fatal failure.
+void forEveryCutPoint(const std::string& name,
+                      const std::function<CutRun(Cut, long, const std::string&)>& run);
 
 }  // namespace testsupport

@@ -72,4 +72,12 @@ bool fileExists(const std::string& path) {
     return fs::exists(path);
 }
 
+FolderSnapshot folderSnapshot(const std::string& dir) {
+    FolderSnapshot files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename().string()] = {readFile(e.path().string()),
+                                               std::filesystem::last_write_time(e.path())};
+    return files;
+}
+
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary folders and fixture files.
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,5 +40,11 @@ bool copyFile(const std::string& from, const std::string& to);
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+
+// Every file of a folder by name, with its bytes and time of change: two
+// snapshots are equal when nothing in the folder was written.
+using FolderSnapshot =
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+FolderSnapshot folderSnapshot(const std::string& dir);
 
 }  // namespace testsupport

@@ -23,6 +23,8 @@
 namespace {
 
 using testsupport::CommitLedger;
+using testsupport::Cut;
+using testsupport::CutRun;
 using testsupport::FolderImage;
 using testsupport::PowerCutFileSystem;
 using testsupport::TempDir;
@@ -340,23 +342,14 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
         baseline_ = testsupport::takeFolderImage(dir.path());
     }
 
-    enum class Cut { Dies, DiesKeepingSome, OneCallFails };
-
-    struct Outcome {
-        long calls = 0;
-        std::vector<std::string> names;  // of the calls
-        bool succeeded = false;          // the operation and the closing of the context
-        std::string failure;
-    };
-
     // Runs the scenario on a fresh copy of the tables in dir, with the
     // failure of call k (0: none), then cuts the power and checks the
     // folder. label names the run in every failure.
-    Outcome runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
+    CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
         testsupport::putFolderImage(dir.path(), baseline_);
         Trial run;
         for (const auto& [key, value] : baseRows_) run.tables["EXP"].ledger.known(key, value);
-        Outcome out;
+        CutRun out;
         {
             PowerCutFileSystem pc(dir.path());
             if (cut == Cut::OneCallFails) {
@@ -477,24 +470,9 @@ std::vector<std::pair<std::string, std::string>> EnginePowerCutTest::baseRows_;
 TEST_P(EnginePowerCutTest, EveryCallIsASafePlaceToLoseThePower) {
     const Scenario& s = GetParam();
     TempDir dir;
-    Outcome whole = runOnce(s, dir, Cut::Dies, 0, std::string(s.name) + ": power cut at the end");
-    ASSERT_TRUE(whole.succeeded) << s.name << " fails without any cut: " << whole.failure;
-    ASSERT_GT(whole.calls, 0);
-    for (Cut cut : {Cut::Dies, Cut::DiesKeepingSome, Cut::OneCallFails}) {
-        for (long k = 1; k <= whole.calls; ++k) {
-            std::string label = std::string(s.name) + ": ";
-            const std::string call = "call " + std::to_string(k) + " of " +
-                                     std::to_string(whole.calls) + " (" +
-                                     whole.names[static_cast<size_t>(k - 1)] + ")";
-            if (cut == Cut::OneCallFails) {
-                label += call + " fails, power cut at the end";
-            } else {
-                label += "power cut at " + call;
-            }
-            runOnce(s, dir, cut, k, label);
-            if (HasFatalFailure()) return;
-        }
-    }
+    testsupport::forEveryCutPoint(s.name, [&](Cut cut, long k, const std::string& label) {
+        return runOnce(s, dir, cut, k, label);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, EnginePowerCutTest, ::testing::ValuesIn(kScenarios),
