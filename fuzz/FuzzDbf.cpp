@@ -108,9 +108,13 @@ void tags(Engine& e, MemoryFileSystem& fs, DATA4* d) {
         e.clearError();
         return;
     }
+    // The check also reports a header count that disagrees with the file;
+    // the tags themselves must be right.
+    const std::string countLine =
+        d4countFault(d).empty() ? "" : d4fileName(d) + ": " + d4countFault(d) + "\n";
     std::string report;
     rc = d4check(d, &report);
-    require(rc == XB_OK, "tags just built pass their check");
+    require(report == countLine, "tags just built pass their check");
 
     for (int t = 1; t <= d4numTags(d); ++t) {
         TAG4* tag = d4tagJ(d, t);
@@ -128,7 +132,10 @@ void tags(Engine& e, MemoryFileSystem& fs, DATA4* d) {
     // Keys must follow changes to the records.
     bool changed = change(d);
     e.clearError();
-    if (changed) require(d4check(d, &report) == XB_OK, "tags stay in step with changed records");
+    if (changed) {
+        d4check(d, &report);
+        require(report == countLine, "tags stay in step with changed records");
+    }
     e.clearError();
     d4tagSelect(d, nullptr);
 
@@ -147,9 +154,10 @@ void tags(Engine& e, MemoryFileSystem& fs, DATA4* d) {
         e.clearError();
         return;
     }
-    require(groupState(fs) == "OPEN", "a written table's group says OPEN until the flush");
+    require(groupState(fs) == "OPEN", "a written table's group says OPEN");
+    // A flush makes the records durable; the clean mark waits for the end of the work.
     if (d4flush(d) == XB_OK)
-        require(groupState(fs) == "CLEAN", "a flushed table's group says CLEAN");
+        require(groupState(fs) == "OPEN", "a flushed table's group says OPEN while it is open");
     e.clearError();
 }
 
@@ -180,7 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine e(&fs, false);
     if (DATA4* d = d4open(e.c4(), "T")) {
         exercise(e, fs, d);
-        requireGo(d4close(d));
+        int rc = d4close(d);
+        requireGo(rc);
+        e.clearError();
+        // With the work done and every write through, the group says so.
+        if (rc == XB_OK && code4close(e.c4()) == XB_OK && groupState(fs) != "missing")
+            require(groupState(fs) == "CLEAN", "a group says CLEAN once the work is done");
         e.clearError();
     }
     // The untouched copy, packed straight after opening.

@@ -1052,7 +1052,7 @@ int d4settle(DATA4* d) {
     return XB_OK;
 }
 
-const std::string& d4countFault(const DATA4* d) {
+std::string d4countFault(const DATA4* d) {
     return d->dbf->countFault();
 }
 
@@ -1060,8 +1060,8 @@ int d4check(DATA4* d, std::string* report) {
     std::string problems;
     int rc = d4flush(d);
     if (rc != XB_OK) return rc;
-    if (!d->dbf->countFault().empty())
-        problems += d->dbf->path() + ": " + d->dbf->countFault() + "\n";
+    const std::string countFault = d->dbf->countFault();
+    if (!countFault.empty()) problems += d->dbf->path() + ": " + countFault + "\n";
     for (auto& t : d->tags) {
         NtxIndex* x = t->index.get();
         std::vector<std::pair<std::string, uint32_t>> have;

@@ -137,7 +137,7 @@ int d4flush(DATA4* d4);
 // a count beyond the records the file holds (the records there are read), or
 // bytes after the counted records (not part of the table). Opening never
 // changes the file; d4check reports it.
-const std::string& d4countFault(const DATA4* d4);
+std::string d4countFault(const DATA4* d4);
 // After a write that was cut short (the table's group was found OPEN): makes
 // the count the whole records the file holds and cuts what follows them,
 // which no commit ever vouched for. No record is current afterwards. 0 or an error.

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "xbase/Bytes.h"
+#include "xbase/DbfFormat.h"
 #include "xbase/Errors.h"
 
 namespace xbase {
@@ -48,12 +49,10 @@ bool validFieldName(const std::string& n) {
     return true;
 }
 
-void stampDate(char* header) {
+void stampDate(DbfHeader* h) {
     int y, m, d;
     todayYmd(&y, &m, &d);
-    header[1] = static_cast<char>(y - 1900);
-    header[2] = static_cast<char>(m);
-    header[3] = static_cast<char>(d);
+    h->setDate(y, m, d);
 }
 
 Status damaged(const std::string& path, const std::string& why) {
@@ -96,14 +95,14 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
     uint64_t size = 0;
     s = t->file_->size(&size);
     if (!s.isOk()) return s;
-    if (size < 32) return damaged(path, "the file is shorter than a table header");
-    char head[32];
+    if (size < dbf::kHeaderSize) return damaged(path, "the file is shorter than a table header");
+    char head[dbf::kHeaderSize];
     size_t got = 0;
-    s = t->file_->read(0, head, 32, &got);
+    s = t->file_->read(0, head, sizeof head, &got);
     if (!s.isOk()) return s;
-    if (got < 32) return damaged(path, "the header cannot be read");
-    uint32_t hl = get16(head + 8);
-    if (hl < 32 + 32 + 1) return damaged(path, "the header length is too small");
+    if (got < sizeof head) return damaged(path, "the header cannot be read");
+    uint32_t hl = decodeDbfHeader(head).headerLength;
+    if (hl < dbf::kMinHeaderLength) return damaged(path, "the header length is too small");
     if (hl > size) return damaged(path, "the header is longer than the file");
     std::string header(hl, '\0');
     s = t->file_->read(0, &header[0], hl, &got);
@@ -119,12 +118,12 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
 
 Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
     const char* p = h.data();
-    if (!knownVersion(static_cast<unsigned char>(p[0])))
-        return damaged(path_,
-                       "unknown version byte " + std::to_string(static_cast<unsigned char>(p[0])));
+    const DbfHeader head = decodeDbfHeader(p);
+    if (!knownVersion(head.version))
+        return damaged(path_, "unknown version byte " + std::to_string(head.version));
     headerLength_ = static_cast<uint32_t>(h.size());
-    uint32_t storedCount = get32(p + 4);
-    uint32_t rl = get16(p + 10);
+    uint32_t storedCount = head.recordCount;
+    uint32_t rl = head.recordLength;
     if (rl < 2) return damaged(path_, "the record length is too small");
 
     struct Raw {
@@ -133,22 +132,19 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
         int len, dec;
     };
     std::vector<Raw> raw;
-    for (size_t pos = 32; pos + 32 <= h.size(); pos += 32) {
-        if (p[pos] == 0x0D || p[pos] == 0x0A) break;
-        const char* d = p + pos;
-        size_t n = 0;
-        while (n < 11 && d[n] != '\0') ++n;
-        std::string name(d, n);
+    for (size_t pos = dbf::kHeaderSize; pos + dbf::kDescriptorSize <= h.size();
+         pos += dbf::kDescriptorSize) {
+        if (dbf::endsFieldList(p[pos])) break;
+        DbfFieldDescriptor d = decodeDbfField(p + pos);
         // Names are NUL-terminated; some writers pad with blanks instead.
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (!validFieldName(name))
+        while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
+        if (!validFieldName(d.name))
             return damaged(path_, "field " + std::to_string(raw.size() + 1) + " has no valid name");
-        raw.push_back({upperAscii(name), d[11], static_cast<unsigned char>(d[16]),
-                       static_cast<unsigned char>(d[17])});
+        raw.push_back({upperAscii(d.name), d.type, d.length, d.decimals});
     }
     if (raw.empty()) return damaged(path_, "it has no fields");
     // The descriptors end with a terminator inside the header.
-    if (32 + 32 * raw.size() >= h.size())
+    if (dbf::kHeaderSize + dbf::kDescriptorSize * raw.size() >= h.size())
         return damaged(path_, "the header length " + std::to_string(h.size()) +
                                   " leaves no room for the end of the field list");
 
@@ -182,20 +178,7 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
     // A torn append leaves a count above what the file holds; read what is
     // there. Bytes after the counted records are not part of the table.
     uint64_t available = (fileSize - headerLength_) / rl;
-    count_ = storedCount;
-    countFault_.clear();
-    if (count_ > available) {
-        count_ = static_cast<uint32_t>(available);
-        countFault_ = "the header counts " + std::to_string(storedCount) +
-                      " records but the file holds " + std::to_string(available);
-    } else {
-        uint64_t end = headerLength_ + uint64_t(count_) * rl;
-        uint64_t extra = fileSize - end;
-        // The end mark, and a second one that some programs add, are not extra.
-        if (extra > 2)
-            countFault_ = "the file holds " + std::to_string(extra) + " bytes after its " +
-                          std::to_string(count_) + " records";
-    }
+    count_ = static_cast<uint32_t>(std::min<uint64_t>(storedCount, available));
     countOnDisk_ = storedCount;
     diskSize_ = fileSize;
     headerBytes_ = h;
@@ -214,7 +197,7 @@ Status DbfFile::checkRecordBounds() {
     if (s.isOk() && got == 1) s = file_->read(headerLength_ + count_ * rl - 1, &lastByte, 1, &got);
     if (!s.isOk()) return s;
     if (got != 1) return damaged(path_, "the records cannot be read");
-    if ((first != ' ' && first != '*') || lastByte == 0x1A)
+    if ((first != dbf::kLive && first != dbf::kDeleted) || lastByte == dbf::kEndMark)
         return damaged(path_, "the header length " + std::to_string(headerLength_) +
                                   " does not match where the records begin");
     return Status::ok();
@@ -223,9 +206,9 @@ Status DbfFile::checkRecordBounds() {
 Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& layout) {
     if (layout.fields.empty() || layout.fields.size() > 1000)
         return Status::error(XB_ERR_PARAM, path + ": a table needs 1 to 1000 fields");
-    std::string h(32, '\0');
-    h[0] = 0x03;
-    stampDate(&h[0]);
+    std::string h(dbf::kHeaderSize, '\0');
+    DbfHeader head;
+    stampDate(&head);
     uint32_t rl = 1;
     for (const FieldDef& f : layout.fields) {
         if (!validFieldName(f.name))
@@ -249,20 +232,19 @@ Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& la
         }
         if (!ok)
             return Status::error(XB_ERR_PARAM, "field " + f.name + " has an invalid type or width");
-        char d[32] = {};
-        std::string up = upperAscii(f.name);
-        std::memcpy(d, up.data(), up.size());
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.len);
-        d[17] = static_cast<char>(f.dec);
-        h.append(d, 32);
+        char d[dbf::kDescriptorSize];
+        encodeDbfField({upperAscii(f.name), f.type, static_cast<unsigned char>(f.len),
+                        static_cast<unsigned char>(f.dec)},
+                       d);
+        h.append(d, sizeof d);
         rl += static_cast<uint32_t>(f.len);
     }
     if (rl > 65535) return Status::error(XB_ERR_PARAM, path + ": the record is too long");
-    h.push_back(0x0D);
-    put16(&h[8], static_cast<uint32_t>(h.size()));
-    put16(&h[10], rl);
-    h.push_back(0x1A);
+    h.push_back(dbf::kFieldListEnd);
+    head.headerLength = static_cast<uint32_t>(h.size());
+    head.recordLength = rl;
+    encodeDbfHeader(head, &h[0]);
+    h.push_back(dbf::kEndMark);
 
     return writeWholeFile(fs, path, h);
 }
@@ -408,7 +390,7 @@ Status DbfFile::append(const char* buf) {
     // half in the cache must already treat the record as part of the table.
     ++count_;
     Status s = writeBytes(off, buf, static_cast<size_t>(rl));
-    if (s.isOk()) s = writeBytes(off + rl, "\x1A", 1);
+    if (s.isOk()) s = writeBytes(off + rl, &dbf::kEndMark, 1);
     if (!s.isOk()) --count_;
     return s;
 }
@@ -453,22 +435,25 @@ Status DbfFile::writeDirty() {
 }
 
 Status DbfFile::writeHeader() {
-    char h[8];
-    std::memcpy(h, headerBytes_.data(), 8);
-    stampDate(h);
-    put32(h + 4, count_);
+    char h[dbf::kHeaderSize];
+    std::memcpy(h, headerBytes_.data(), sizeof h);
+    DbfHeader head = decodeDbfHeader(h);
+    stampDate(&head);
+    head.recordCount = count_;
+    encodeDbfHeader(head, h);
+    const size_t n = dbf::kUpdatedPart;
     // A change of records already counted, on the day of the last update,
     // leaves the header as it is: a commit then syncs one page, not two.
-    if (std::memcmp(h, headerBytes_.data(), 8) == 0 && countOnDisk_ == count_) {
+    if (std::memcmp(h, headerBytes_.data(), n) == 0 && countOnDisk_ == count_) {
         headerDirty_ = false;
         return Status::ok();
     }
-    Status s = file_->write(0, h, 8);
+    Status s = file_->write(0, h, n);
     unsynced_ = true;
     if (!s.isOk()) return s;
-    std::memcpy(&headerBytes_[0], h, 8);
+    std::memcpy(&headerBytes_[0], h, n);
     // Keep a cached copy of the first block the same as the file.
-    if (Block* b = cached(0)) std::memcpy(b->data.data(), h, 8);
+    if (Block* b = cached(0)) std::memcpy(b->data.data(), h, n);
     countOnDisk_ = count_;
     headerDirty_ = false;
     return Status::ok();
@@ -484,6 +469,18 @@ Status DbfFile::flush() {
     return writeHeader();
 }
 
+std::string DbfFile::countFault() const {
+    if (countOnDisk_ > count_)
+        return "the header counts " + std::to_string(countOnDisk_) +
+               " records but the file holds " + std::to_string(count_);
+    // The end mark, and a second one that some programs add, are not extra.
+    uint64_t end = headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
+    if (diskSize_ > end + 2)
+        return "the file holds " + std::to_string(diskSize_ - end) + " bytes after its " +
+               std::to_string(count_) + " records";
+    return "";
+}
+
 Status DbfFile::sync(bool always) {
     if (!unsynced_ && !always) return Status::ok();
     Status s = file_->sync();
@@ -493,12 +490,12 @@ Status DbfFile::sync(bool always) {
 
 void DbfFile::changeFigures(std::vector<uint64_t>* out) const {
     out->push_back(countOnDisk_);
-    out->push_back(get32(headerBytes_.data()) & 0xFFFFFF00u);  // the date; not the version byte
+    out->push_back(decodeDbfHeader(headerBytes_.data()).dateFigure());
     out->push_back(diskSize_);
 }
 
 Status DbfFile::settle() {
-    if (countFault_.empty()) return Status::ok();
+    if (countFault().empty()) return Status::ok();
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     Status s = flush();
     if (!s.isOk()) return s;
@@ -506,11 +503,10 @@ Status DbfFile::settle() {
     clearCache();
     s = file_->truncate(end);
     unsynced_ = true;
-    if (s.isOk()) s = file_->write(end, "\x1A", 1);
+    if (s.isOk()) s = file_->write(end, &dbf::kEndMark, 1);
     diskSize_ = end + 1;
     if (s.isOk()) s = writeHeader();
     if (s.isOk()) s = sync();
-    if (s.isOk()) countFault_.clear();
     return s;
 }
 
@@ -521,12 +517,13 @@ Status DbfFile::refresh() {
     uint64_t size = 0;
     s = file_->size(&size);
     if (!s.isOk()) return s;
-    char head[8];
+    // Only the count can have changed.
+    char head[dbf::kRecordCount + 4];
     size_t got = 0;
-    s = file_->read(0, head, 8, &got);
+    s = file_->read(0, head, sizeof head, &got);
     if (!s.isOk()) return s;
-    if (got < 8 || size < headerLength_) return damaged(path_, "the file was cut short");
-    uint32_t stored = get32(head + 4);
+    if (got < sizeof head || size < headerLength_) return damaged(path_, "the file was cut short");
+    uint32_t stored = get32(head + dbf::kRecordCount);
     uint64_t available = (size - headerLength_) / static_cast<uint64_t>(layout_.recordLength);
     count_ = static_cast<uint32_t>(std::min<uint64_t>(stored, available));
     countOnDisk_ = stored;
@@ -581,11 +578,13 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
         }
     });
     if (s.isOk()) s = werr;
-    pending.push_back(0x1A);
+    pending.push_back(dbf::kEndMark);
     if (s.isOk()) s = out->write(pos, pending.data(), pending.size());
     std::string header = headerBytes_;
-    stampDate(&header[0]);
-    put32(&header[4], kept);
+    DbfHeader head = decodeDbfHeader(header.data());
+    stampDate(&head);
+    head.recordCount = kept;
+    encodeDbfHeader(head, &header[0]);
     if (s.isOk()) s = out->write(0, header.data(), header.size());
     s = replaceWithNew(fs_, &out, tmp, path_, s);
     if (!s.isOk()) return s;
@@ -596,7 +595,6 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
     s = fs_->open(path_, OpenMode::ReadWrite, &file_);
     if (s.isOk()) s = lockExclusive_ ? file_->lock(true) : file_->lockWriter();
     if (!s.isOk()) return s;
-    countFault_.clear();
     headerBytes_ = header;
     count_ = countOnDisk_ = kept;
     diskSize_ = header.size() + uint64_t(kept) * rl + 1;

@@ -38,7 +38,7 @@ class DbfFile {
     // agrees: a count beyond the records the file holds (an append cut
     // short; the records that are there are read), or bytes after the
     // counted records. Nothing is changed on opening either way.
-    const std::string& countFault() const { return countFault_; }
+    std::string countFault() const;
     // Figures that change whenever the file is written, by us or by another
     // program that keeps its header up to date: the header's count and date
     // of last update, and the file's size.
@@ -102,7 +102,6 @@ class DbfFile {
     uint64_t diskSize_ = 0;     // bytes of the file that exist on disk
     bool headerDirty_ = false;
     bool unsynced_ = false;  // written since the last sync
-    std::string countFault_;
 
     struct Block {
         std::vector<char> data;
