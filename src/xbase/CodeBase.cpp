@@ -10,6 +10,7 @@
 #include <map>
 
 #include "xbase/Dbf.h"
+#include "xbase/DbfFormat.h"
 #include "xbase/Group.h"
 #include "xbase/Ntx.h"
 #include "xbase/Number.h"
@@ -888,21 +889,21 @@ int d4appendBlank(DATA4* d) {
 }
 
 void d4delete(DATA4* d) {
-    if (d->recNo == 0 || d->buf[0] == '*') return;
+    if (d->recNo == 0 || d->buf[0] == xbase::dbf::kDeleted) return;
     beginChange(d);
-    d->buf[0] = '*';
+    d->buf[0] = xbase::dbf::kDeleted;
     d->changed = true;
 }
 
 void d4recall(DATA4* d) {
-    if (d->recNo == 0 || d->buf[0] != '*') return;
+    if (d->recNo == 0 || d->buf[0] != xbase::dbf::kDeleted) return;
     beginChange(d);
-    d->buf[0] = ' ';
+    d->buf[0] = xbase::dbf::kLive;
     d->changed = true;
 }
 
 int d4deleted(const DATA4* d) {
-    return (d->recNo != 0 && d->buf[0] == '*') ? 1 : 0;
+    return (d->recNo != 0 && d->buf[0] == xbase::dbf::kDeleted) ? 1 : 0;
 }
 
 int d4changed(const DATA4* d) {
@@ -941,7 +942,8 @@ int d4refresh(DATA4* d) {
 }
 
 int d4pack(DATA4* d) {
-    return rewriteTable(d, [](uint32_t, const char* rec) { return rec[0] != '*'; });
+    return rewriteTable(d,
+                        [](uint32_t, const char* rec) { return rec[0] != xbase::dbf::kDeleted; });
 }
 
 int d4zap(DATA4* d, long startRec, long count) {

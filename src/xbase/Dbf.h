@@ -1,7 +1,8 @@
 // A dBASE III table file: header, field descriptors, fixed-length records
-// and the 0x1A end mark. Records are read and written through a small block
-// cache; changes reach the file on flush(), records before the header's
-// record count, so that the count never names a record the file lacks.
+// and the 0x1A end mark (their bytes are described in DbfFormat.h). Records
+// are read and written through a small block cache; changes reach the file
+// on flush(), records before the header's record count, so that the count
+// never names a record the file lacks.
 #pragma once
 
 #include <cstdint>

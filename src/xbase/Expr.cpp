@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "xbase/DbfFormat.h"
 #include "xbase/Number.h"
 
 namespace xbase {
@@ -101,7 +102,7 @@ bool Expr::Node::logical(const char* rec) const {
             return c == 'T' || c == 't' || c == 'Y' || c == 'y';
         }
         case Deleted:
-            return rec[0] == '*';
+            return rec[0] == dbf::kDeleted;
         case Not:
             return !a->logical(rec);
         default:

@@ -16,17 +16,6 @@ namespace {
 constexpr size_t kMaxNodes = 8192;  // cached pages per index (8 MB of pages)
 constexpr int kMaxDepth = 48;
 
-std::string cString(const char* p, size_t max) {
-    size_t n = 0;
-    while (n < max && p[n] != '\0') ++n;
-    return std::string(p, n);
-}
-
-// Offsets of the parts of a page, for a page that holds m items of a size.
-size_t itemBase(int m) {
-    return 2 + 2 * static_cast<size_t>(m + 1);
-}
-
 // Epochs are unique across all indexes, so a cursor can never mistake
 // another index's page for its own.
 uint64_t nextEpoch() {
@@ -55,12 +44,6 @@ void forgetParked(const std::string& path) {
 }
 
 }  // namespace
-
-int ntxMaxItems(int keyLen) {
-    int m = 1022 / (keyLen + 10) - 1;
-    if (m > 2 && (m % 2) == 1) --m;
-    return m;
-}
 
 std::string numericKey(double v, int len, int dec) {
     std::string s = strOf(v, len, dec);
@@ -142,12 +125,8 @@ std::string KeyMaker::seekKey(const std::string& text) const {
 
 // ---- Pages --------------------------------------------------------------------
 
-struct NtxIndex::Node {
+struct NtxIndex::Node : NtxEntries {
     uint32_t off = 0;
-    int n = 0;
-    std::vector<uint32_t> child;  // n + 1
-    std::vector<uint32_t> rec;    // n
-    std::vector<char> keys;       // n * keyLen
     bool dirty = false;
     bool free = false;
     uint64_t lastUse = 0;
@@ -234,37 +213,34 @@ Status NtxIndex::readHeader(const Layout& layout) {
     s = file_->read(0, &header_[0], kNtxPage, &got);
     if (!s.isOk()) return s;
     if (got < kNtxPage) return corrupt("the header cannot be read");
-    const char* h = header_.data();
-    uint16_t sig = get16(h);
-    if (sig != 6 && sig != 7 && sig != 3)
-        return corrupt("unknown signature " + std::to_string(sig));
-    root_ = get32(h + 4);
-    freeHead_ = get32(h + 8);
-    itemSize_ = get16(h + 12);
-    int keyLen = get16(h + 14);
-    int keyDec = get16(h + 16);
-    maxItems_ = get16(h + 18);
-    half_ = get16(h + 20);
-    if (keyLen < 1 || keyLen > kNtxMaxKey || itemSize_ != keyLen + 8)
+    head_ = decodeNtxHeader(header_.data());
+    const uint16_t sig = head_.signature;
+    if (!ntx::knownSignature(sig)) return corrupt("unknown signature " + std::to_string(sig));
+    root_ = head_.root;
+    freeHead_ = head_.freeList;
+    itemSize_ = head_.itemSize;
+    int keyLen = head_.keySize;
+    int keyDec = head_.keyDecimals;
+    maxItems_ = head_.maxItems;
+    half_ = head_.half;
+    if (keyLen < 1 || keyLen > kNtxMaxKey || itemSize_ != keyLen + ntx::kItemOverhead)
         return corrupt("bad key size");
-    if (maxItems_ < 2 ||
-        itemBase(maxItems_) + static_cast<size_t>(maxItems_ + 1) * itemSize_ > kNtxPage)
+    if (maxItems_ < 2 || !NtxPageShape{keyLen, maxItems_}.fitsPage())
         return corrupt("bad number of keys per page");
     if (half_ < 1 || half_ > maxItems_) half_ = maxItems_ / 2;
     if (root_ == 0 || root_ % kNtxPage != 0 || root_ >= fileSize_) return corrupt("bad root page");
     if (freeHead_ % kNtxPage != 0 || freeHead_ >= fileSize_) freeHead_ = 0;
-    std::string expr = cString(h + 22, 256);
-    std::string filter = (sig & 1) ? cString(h + 282, 256) : std::string();
-    if (h[278] != 0) return corrupt("unique indexes are not supported");
-    if (h[280] != 0) return corrupt("descending indexes are not supported");
-    name_ = cString(h + 538, 12);
+    std::string filter = ntx::hasForCondition(sig) ? head_.forCondition : std::string();
+    if (head_.unique != 0) return corrupt("unique indexes are not supported");
+    if (head_.descending != 0) return corrupt("descending indexes are not supported");
+    name_ = head_.tagName;
     if (name_.empty()) {
         name_ = baseName(path_);
         size_t dot = name_.rfind('.');
         if (dot != std::string::npos) name_.resize(dot);
     }
     name_ = upperAscii(name_);
-    s = keys_.compile(expr, filter, layout);
+    s = keys_.compile(head_.expression, filter, layout);
     if (!s.isOk())
         return Status::error(XB_ERR_INDEX, path_ + " does not fit its table: " + s.message());
     if (keys_.keyLen() != keyLen || keys_.keyDec() != keyDec)
@@ -293,31 +269,21 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
     auto n = std::make_shared<Node>();
     n->off = off;
     n->changed = changed_.get();
-    n->n = get16(page);
-    if (n->n > maxItems_) return corrupt("page " + std::to_string(off) + " holds too many keys");
-    const int k = keys_.keyLen();
-    n->child.resize(static_cast<size_t>(n->n) + 1);
-    n->rec.resize(static_cast<size_t>(n->n));
-    n->keys.resize(static_cast<size_t>(n->n) * k);
-    for (int i = 0; i <= n->n; ++i) {
-        uint32_t io = get16(page + 2 + 2 * i);
-        if (io < 2 || io + static_cast<uint32_t>(itemSize_) > kNtxPage)
-            return corrupt("page " + std::to_string(off) + " has an item outside the page");
-        uint32_t c = get32(page + io);
-        if (c != 0 && (c % kNtxPage != 0 || c + uint64_t(kNtxPage) > fileSize_ || c == off))
-            return corrupt("page " + std::to_string(off) + " points outside the file");
-        n->child[static_cast<size_t>(i)] = c;
-        if (i < n->n) {
-            n->rec[static_cast<size_t>(i)] = get32(page + io + 4);
-            std::memcpy(n->keys.data() + static_cast<size_t>(i) * k, page + io + 8,
-                        static_cast<size_t>(k));
-        }
+    const std::string at = std::to_string(off);
+    switch (decodeNtxPage(page, shape(), off, fileSize_, n.get())) {
+        case NtxPageFault::None:
+            break;
+        case NtxPageFault::TooManyKeys:
+            return corrupt("page " + at + " holds too many keys");
+        case NtxPageFault::ItemOutsidePage:
+            return corrupt("page " + at + " has an item outside the page");
+        case NtxPageFault::ChildOutsideFile:
+            return corrupt("page " + at + " points outside the file");
+        case NtxPageFault::MixedLeafAndBranch:
+            return corrupt("page " + at + " mixes leaf and branch items");
+        case NtxPageFault::EmptyBranch:
+            return corrupt("branch page " + at + " has no keys");
     }
-    bool leaf = n->child[0] == 0;
-    for (int i = 1; i <= n->n; ++i)
-        if ((n->child[static_cast<size_t>(i)] == 0) != leaf)
-            return corrupt("page " + std::to_string(off) + " mixes leaf and branch items");
-    if (!leaf && n->n == 0) return corrupt("branch page " + std::to_string(off) + " has no keys");
     n->lastUse = ++tick_;
     nodes_[off] = n;
     *out = std::move(n);
@@ -388,10 +354,7 @@ Status NtxIndex::allocate(std::shared_ptr<Node>* out) {
             size_t got = 0;
             Status s = file_->read(off, page, kNtxPage, &got);
             if (!s.isOk()) return s;
-            if (got == kNtxPage) {
-                uint32_t io = get16(page + 2);
-                if (io >= 2 && io + 4 <= kNtxPage) next = get32(page + io);
-            }
+            if (got == kNtxPage) next = ntxFreeLink(page);
         }
         if (next % kNtxPage != 0 || next >= fileSize_ || next == off) next = 0;
         freeHead_ = next;
@@ -427,20 +390,7 @@ void NtxIndex::release(const std::shared_ptr<Node>& n) {
 
 Status NtxIndex::writeNode(Node& n) {
     char page[kNtxPage];
-    std::memset(page, 0, sizeof page);
-    const int k = keys_.keyLen();
-    put16(page, static_cast<uint32_t>(n.n));
-    size_t base = itemBase(maxItems_);
-    for (int i = 0; i <= maxItems_; ++i)
-        put16(page + 2 + 2 * i, static_cast<uint32_t>(base + static_cast<size_t>(i) * itemSize_));
-    for (int i = 0; i <= n.n; ++i) {
-        char* item = page + base + static_cast<size_t>(i) * itemSize_;
-        put32(item, n.child[static_cast<size_t>(i)]);
-        if (i < n.n) {
-            put32(item + 4, n.rec[static_cast<size_t>(i)]);
-            std::memcpy(item + 8, n.key(i, k), static_cast<size_t>(k));
-        }
-    }
+    encodeNtxPage(n, shape(), page);
     Status s = file_->write(n.off, page, kNtxPage);
     unsynced_ = true;
     if (s.isOk()) n.dirty = false;
@@ -448,11 +398,11 @@ Status NtxIndex::writeNode(Node& n) {
 }
 
 Status NtxIndex::writeHeader() {
-    char* h = &header_[0];
-    put16(h + 2, static_cast<uint32_t>(get16(h + 2) + 1));
-    put32(h + 4, root_);
-    put32(h + 8, freeHead_);
-    Status s = file_->write(0, h, kNtxPage);
+    ++head_.updates;
+    head_.root = root_;
+    head_.freeList = freeHead_;
+    encodeNtxHeader(head_, &header_[0]);
+    Status s = file_->write(0, header_.data(), kNtxPage);
     unsynced_ = true;
     if (s.isOk()) headerDirty_ = false;
     return s;
@@ -462,7 +412,7 @@ void NtxIndex::changeFigures(std::vector<uint64_t>* out) const {
     out->push_back(fileSize_);
     out->push_back(root_);
     out->push_back(freeHead_);
-    out->push_back(get16(header_.data() + 2));
+    out->push_back(head_.updates);
 }
 
 Status NtxIndex::sync() {
@@ -513,11 +463,13 @@ Status NtxIndex::refresh() {
     s = file_->read(0, &h[0], kNtxPage, &got);
     if (!s.isOk()) return s;
     if (got < kNtxPage) return corrupt("the header cannot be read");
-    uint32_t root = get32(h.data() + 4);
+    NtxHeader head = decodeNtxHeader(h.data());
+    uint32_t root = head.root;
     if (root == 0 || root % kNtxPage != 0 || root >= fileSize_) return corrupt("bad root page");
     header_ = h;
+    head_ = head;
     root_ = root;
-    freeHead_ = get32(h.data() + 8);
+    freeHead_ = head.freeList;
     if (freeHead_ % kNtxPage != 0 || freeHead_ >= fileSize_) freeHead_ = 0;
     return Status::ok();
 }
@@ -1062,27 +1014,11 @@ namespace {
 
 class PageWriter {
   public:
-    PageWriter(File* f, int m, int k) : f_(f), m_(m), item_(k + 8) {}
+    PageWriter(File* f, NtxPageShape shape) : f_(f), shape_(shape) {}
 
-    // Writes a page of entries [first, first + n) with children (null for a
-    // leaf); returns its offset.
-    template <typename KeyAt, typename RecAt>
-    uint32_t page(const std::vector<size_t>& idx, const std::vector<uint32_t>* children,
-                  KeyAt keyAt, RecAt recAt) {
-        char* p = buf_.data() + used_;
-        std::memset(p, 0, kNtxPage);
-        put16(p, static_cast<uint32_t>(idx.size()));
-        size_t base = itemBase(m_);
-        for (int i = 0; i <= m_; ++i)
-            put16(p + 2 + 2 * i, static_cast<uint32_t>(base + static_cast<size_t>(i) * item_));
-        for (size_t i = 0; i <= idx.size(); ++i) {
-            char* it = p + base + i * static_cast<size_t>(item_);
-            if (children) put32(it, (*children)[i]);
-            if (i < idx.size()) {
-                put32(it + 4, recAt(idx[i]));
-                keyAt(idx[i], it + 8);
-            }
-        }
+    // Writes the next page; returns its offset.
+    uint32_t page(const NtxEntries& e) {
+        encodeNtxPage(e, shape_, buf_.data() + used_);
         uint32_t off = next_;
         next_ += kNtxPage;
         used_ += kNtxPage;
@@ -1102,7 +1038,7 @@ class PageWriter {
         used_ = 0;
     }
     File* f_;
-    int m_, item_;
+    NtxPageShape shape_;
     std::vector<char> buf_ = std::vector<char>(256 * kNtxPage);
     size_t used_ = 0;
     uint32_t next_ = kNtxPage;
@@ -1141,9 +1077,25 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
     std::unique_ptr<File> f;
     Status s = fs->open(tmp, OpenMode::Create, &f);
     if (!s.isOk()) return s;
-    PageWriter w(f.get(), maxItems, k);
-    auto keyAt = [&](size_t i, char* out) { m.keyAt(i, out); };
-    auto recAt = [&](size_t i) { return m.recAt(i); };
+    PageWriter w(f.get(), NtxPageShape{k, maxItems});
+    // The entries of the page being written: the sorted keys idx, and the
+    // pages under them (none for a leaf).
+    NtxEntries entries;
+    auto writePage = [&](const std::vector<size_t>& idx, const std::vector<uint32_t>* children) {
+        entries.n = static_cast<int>(idx.size());
+        entries.rec.resize(idx.size());
+        entries.keys.resize(idx.size() * static_cast<size_t>(k));
+        for (size_t i = 0; i < idx.size(); ++i) {
+            entries.rec[i] = m.recAt(idx[i]);
+            m.keyAt(idx[i], entries.keys.data() + i * static_cast<size_t>(k));
+        }
+        if (children) {
+            entries.child = *children;
+        } else {
+            entries.child.assign(idx.size() + 1, 0);
+        }
+        return w.page(entries);
+    };
 
     // Keys a subtree of each height can hold when full.
     std::vector<uint64_t> cap{0, static_cast<uint64_t>(maxItems)};
@@ -1158,7 +1110,7 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
         std::vector<size_t> idx;
         if (h == 1) {
             for (size_t i = 0; i < cnt; ++i) idx.push_back(lo + i);
-            return w.page(idx, nullptr, keyAt, recAt);
+            return writePage(idx, nullptr);
         }
         size_t c = static_cast<size_t>((cnt + 1 + cap[static_cast<size_t>(h - 1)]) /
                                        (cap[static_cast<size_t>(h - 1)] + 1));
@@ -1173,25 +1125,26 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
             pos += take;
             if (i + 1 < c) idx.push_back(pos++);
         }
-        return w.page(idx, &children, keyAt, recAt);
+        return writePage(idx, &children);
     };
     uint32_t root = build(0, n, std::max(height, 1));
     s = w.finish();
 
+    NtxHeader head;
+    head.signature = m.keys.hasFilter() ? ntx::kWithFor : ntx::kPlain;
+    head.updates = 1;
+    head.root = root;
+    head.freeList = 0;
+    head.itemSize = static_cast<uint16_t>(k + ntx::kItemOverhead);
+    head.keySize = static_cast<uint16_t>(k);
+    head.keyDecimals = static_cast<uint16_t>(m.keys.keyDec());
+    head.maxItems = static_cast<uint16_t>(maxItems);
+    head.half = static_cast<uint16_t>(maxItems / 2);
+    head.expression = m.keys.expr();
+    if (m.keys.hasFilter()) head.forCondition = m.keys.filter();
+    head.tagName = m.name;
     char h[kNtxPage] = {};
-    put16(h, m.keys.hasFilter() ? 7 : 6);
-    put16(h + 2, 1);
-    put32(h + 4, root);
-    put32(h + 8, 0);
-    put16(h + 12, static_cast<uint32_t>(k + 8));
-    put16(h + 14, static_cast<uint32_t>(k));
-    put16(h + 16, static_cast<uint32_t>(m.keys.keyDec()));
-    put16(h + 18, static_cast<uint32_t>(maxItems));
-    put16(h + 20, static_cast<uint32_t>(maxItems / 2));
-    std::memcpy(h + 22, m.keys.expr().data(), std::min<size_t>(m.keys.expr().size(), 255));
-    if (m.keys.hasFilter())
-        std::memcpy(h + 282, m.keys.filter().data(), std::min<size_t>(m.keys.filter().size(), 255));
-    std::memcpy(h + 538, m.name.data(), std::min<size_t>(m.name.size(), 10));
+    encodeNtxHeader(head, h);
     if (s.isOk()) s = f->write(0, h, kNtxPage);
     return replaceWithNew(fs, &f, tmp, path, s);
 }

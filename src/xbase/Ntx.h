@@ -1,6 +1,6 @@
 // Clipper-style .ntx index files: one key expression per file, a B-tree of
-// 1024-byte pages addressed by byte offsets (the layout is described in the
-// project's format notes). Every key is held exactly once, in a leaf or a
+// 1024-byte pages addressed by byte offsets (their bytes are described in
+// NtxFormat.h). Every key is held exactly once, in a leaf or a
 // branch page; equal keys are kept in record-number order.
 #pragma once
 
@@ -15,11 +15,9 @@
 #include "xbase/Expr.h"
 #include "xbase/FileSystem.h"
 #include "xbase/Layout.h"
+#include "xbase/NtxFormat.h"
 
 namespace xbase {
-
-constexpr uint32_t kNtxPage = 1024;
-constexpr int kNtxMaxKey = 256;
 
 // A tag's key expression and filter, compiled against a table's layout.
 class KeyMaker {
@@ -141,6 +139,7 @@ class NtxIndex {
     Status writeHeader();
     Status markWriting();
     void maybeEvict();
+    NtxPageShape shape() const { return {keys_.keyLen(), maxItems_}; }
     Status ascendNext(NtxCursor* c);
     Status descendLeft(NtxCursor* c, uint32_t off);
     Status descendRight(NtxCursor* c, uint32_t off);
@@ -156,7 +155,8 @@ class NtxIndex {
     std::string name_;
     bool readOnly_ = false;
     KeyMaker keys_;
-    std::string header_;  // the 1024 header bytes as read
+    std::string header_;  // the 1024 header bytes as read, with our changes
+    NtxHeader head_;      // the same, decoded
     uint32_t root_ = 0;
     uint32_t freeHead_ = 0;
     int itemSize_ = 0, maxItems_ = 0, half_ = 0;
@@ -191,8 +191,5 @@ class NtxBuilder {
   private:
     std::unique_ptr<Impl> impl_;
 };
-
-// Max keys per page for a key size, as Clipper-compatible writers compute it.
-int ntxMaxItems(int keyLen);
 
 }  // namespace xbase
