@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "xbase/DbfFormat.h"
 
 using fuzzsupport::Engine;
 using fuzzsupport::MemoryFileSystem;
@@ -34,30 +35,24 @@ struct RawField {
 // A table laid out by hand, for header forms the engine never writes.
 std::string rawTable(const std::vector<RawField>& fields, const std::vector<std::string>& records,
                      int recordLength, bool clipperTerminator) {
-    std::string h(32, '\0');
-    h[0] = 0x03;
-    h[1] = 124;
-    h[2] = 5;
-    h[3] = 17;
+    std::string h(xbase::dbf::kHeaderSize, '\0');
     for (const RawField& f : fields) {
-        std::string d(32, '\0');
-        d.replace(0, std::string(f.name).size(), f.name);
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.len);
-        d[17] = static_cast<char>(f.dec);
-        h += d;
+        char d[xbase::dbf::kDescriptorSize];
+        xbase::encodeDbfField(
+            {f.name, f.type, static_cast<unsigned char>(f.len), static_cast<unsigned char>(f.dec)},
+            d);
+        h.append(d, sizeof d);
     }
-    h.push_back(0x0D);
+    h.push_back(xbase::dbf::kFieldListEnd);
     if (clipperTerminator) h.push_back('\0');
-    auto put = [&h](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            h[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    put(4, static_cast<uint32_t>(records.size()), 4);
-    put(8, static_cast<uint32_t>(h.size()), 2);
-    put(10, static_cast<uint32_t>(recordLength), 2);
+    xbase::DbfHeader head;
+    head.setDate(2024, 5, 17);
+    head.recordCount = static_cast<uint32_t>(records.size());
+    head.headerLength = static_cast<uint32_t>(h.size());
+    head.recordLength = static_cast<uint32_t>(recordLength);
+    xbase::encodeDbfHeader(head, &h[0]);
     for (const std::string& r : records) h += r;
-    h.push_back(0x1A);
+    h.push_back(xbase::dbf::kEndMark);
     return h;
 }
 

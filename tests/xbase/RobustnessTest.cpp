@@ -9,12 +9,16 @@
 #include "EngineFixture.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
+#include "xbase/DbfFormat.h"
+#include "xbase/NtxFormat.h"
 
 namespace {
 
 using testsupport::EngineTest;
 using testsupport::readFile;
 using testsupport::writeFile;
+namespace dbf = xbase::dbf;
+namespace ntx = xbase::ntx;
 
 class DamagedFileTest : public EngineTest {
   protected:
@@ -63,8 +67,14 @@ void put16(std::string& b, size_t at, unsigned v) {
     b[at + 1] = static_cast<char>(v >> 8);
 }
 
+// Where the first item of the index page at page starts, from its offset table.
+size_t firstItem(const std::string& b, size_t page) {
+    const size_t at = page + ntx::kOffsets;
+    return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8;
+}
+
 TEST_F(DamagedFileTest, DamagedTablesGiveADataError) {
-    constexpr size_t hl = 32 + 6 * 32 + 1;
+    constexpr size_t hl = dbf::kHeaderSize + 6 * dbf::kDescriptorSize + 1;
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -72,15 +82,21 @@ TEST_F(DamagedFileTest, DamagedTablesGiveADataError) {
     } cases[] = {
         {"empty file", [](std::string& b) { b.clear(); }, XB_ERR_DATA},
         {"cut inside the header", [](std::string& b) { b.resize(100); }, XB_ERR_DATA},
-        {"unknown version", [](std::string& b) { b[0] = char(0x7F); }, XB_ERR_DATA},
-        {"header length zero", [](std::string& b) { put16(b, 8, 0); }, XB_ERR_DATA},
-        {"header length past the end", [](std::string& b) { put16(b, 8, 65000); }, XB_ERR_DATA},
-        {"record length zero", [](std::string& b) { put16(b, 10, 0); }, XB_ERR_DATA},
-        {"record shorter than its fields", [](std::string& b) { put16(b, 10, 20); }, XB_ERR_DATA},
-        {"field name garbage", [](std::string& b) { b[32] = char(1); }, XB_ERR_DATA},
-        {"no fields", [](std::string& b) { b[32] = 0x0D; }, XB_ERR_DATA},
+        {"unknown version", [](std::string& b) { b[dbf::kVersion] = char(0x7F); }, XB_ERR_DATA},
+        {"header length zero", [](std::string& b) { put16(b, dbf::kHeaderLength, 0); },
+         XB_ERR_DATA},
+        {"header length past the end", [](std::string& b) { put16(b, dbf::kHeaderLength, 65000); },
+         XB_ERR_DATA},
+        {"record length zero", [](std::string& b) { put16(b, dbf::kRecordLength, 0); },
+         XB_ERR_DATA},
+        {"record shorter than its fields", [](std::string& b) { put16(b, dbf::kRecordLength, 20); },
+         XB_ERR_DATA},
+        {"field name garbage", [](std::string& b) { b[dbf::kHeaderSize] = char(1); }, XB_ERR_DATA},
+        {"no fields", [](std::string& b) { b[dbf::kHeaderSize] = dbf::kFieldListEnd; },
+         XB_ERR_DATA},
         // Torn or overstated counts: the file's own size wins, nothing is lost.
-        {"count past the file", [](std::string& b) { b[4] = b[5] = b[6] = b[7] = char(0xFF); }, 0},
+        {"count past the file",
+         [](std::string& b) { std::fill_n(&b[dbf::kRecordCount], 4, char(0xFF)); }, 0},
         {"cut inside a record", [](std::string& b) { b.resize(hl + 60 * 150 + 30); }, 0},
         {"missing end mark", [](std::string& b) { b.pop_back(); }, 0},
         {"trailing bytes", [](std::string& b) { b += std::string(500, 'x'); }, 0},
@@ -112,16 +128,16 @@ TEST_F(DamagedFileTest, DamagedOrForeignIndexesGiveAnIndexError) {
     } cases[] = {
         {"cut short", [](std::string& b) { b.resize(1000); }},
         {"not whole pages", [](std::string& b) { b.resize(b.size() - 3); }},
-        {"partial-index signature", [](std::string& b) { put16(b, 0, 0x0E); }},
-        {"key size", [](std::string& b) { put16(b, 14, 8); }},
-        {"items per page", [](std::string& b) { put16(b, 18, 1000); }},
-        {"root outside", [](std::string& b) { put16(b, 6, 0x7FFF); }},
-        {"root zero", [](std::string& b) { put16(b, 4, 0); }},
+        {"partial-index signature", [](std::string& b) { put16(b, ntx::kSignature, 0x0E); }},
+        {"key size", [](std::string& b) { put16(b, ntx::kKeySize, 8); }},
+        {"items per page", [](std::string& b) { put16(b, ntx::kMaxItems, 1000); }},
+        {"root outside", [](std::string& b) { put16(b, ntx::kRoot + 2, 0x7FFF); }},
+        {"root zero", [](std::string& b) { put16(b, ntx::kRoot, 0); }},
         {"expression we cannot read",
-         [](std::string& b) { std::memcpy(&b[22], "UPPER(PAYTO)\0", 13); }},
+         [](std::string& b) { std::memcpy(&b[ntx::kExpression], "UPPER(PAYTO)\0", 13); }},
         {"expression of another table",
-         [](std::string& b) { std::memcpy(&b[22], "DTOS(INCDATE)\0", 14); }},
-        {"unique index", [](std::string& b) { b[278] = 1; }},
+         [](std::string& b) { std::memcpy(&b[ntx::kExpression], "DTOS(INCDATE)\0", 14); }},
+        {"unique index", [](std::string& b) { b[ntx::kUnique] = 1; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,32 +161,29 @@ TEST_F(DamagedFileTest, DamagedOrForeignIndexesGiveAnIndexError) {
 }
 
 TEST_F(DamagedFileTest, DamagedPagesAreReportedWhenReached) {
-    const size_t page = 1024;  // the first leaf
+    const size_t page = xbase::kNtxPage;  // the first leaf
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
     } cases[] = {
-        {"too many keys", [](std::string& b) { put16(b, page, 999); }},
-        {"item outside the page", [](std::string& b) { put16(b, page + 2, 1020); }},
+        {"too many keys", [](std::string& b) { put16(b, page + ntx::kCount, 999); }},
+        {"item outside the page", [](std::string& b) { put16(b, page + ntx::kOffsets, 1020); }},
         {"child outside the file",
          [](std::string& b) {
              // The root is the last page; its first child pointer goes astray.
-             size_t root = b.size() - 1024;
-             size_t item = uint8_t(b[root + 2]) | uint8_t(b[root + 3]) << 8;
-             b[root + item + 3] = 0x40;
+             size_t root = b.size() - xbase::kNtxPage;
+             size_t child = root + firstItem(b, root) + ntx::kChild;
+             b[child + 3] = 0x40;
          }},
         {"child is the page itself",
          [](std::string& b) {
-             size_t root = b.size() - 1024;
-             size_t item = uint8_t(b[root + 2]) | uint8_t(b[root + 3]) << 8;
-             put16(b, root + item, static_cast<unsigned>(root & 0xFFFF));
-             put16(b, root + item + 2, static_cast<unsigned>(root >> 16));
+             size_t root = b.size() - xbase::kNtxPage;
+             size_t child = root + firstItem(b, root) + ntx::kChild;
+             put16(b, child, static_cast<unsigned>(root & 0xFFFF));
+             put16(b, child + 2, static_cast<unsigned>(root >> 16));
          }},
         {"record number past the table",
-         [](std::string& b) {
-             size_t item = uint8_t(b[page + 2]) | uint8_t(b[page + 3]) << 8;
-             b[page + item + 7] = 0x7F;
-         }},
+         [](std::string& b) { b[page + firstItem(b, page) + ntx::kRecord + 3] = 0x7F; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
