@@ -31,6 +31,7 @@
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
@@ -472,7 +473,11 @@ bool TFormMain::StartUp() {
     }
     InitEngine(QDir::currentPath());
     if (error4exitTest(EngineContext) != 0) return false;
-    RebuildIndexes(true);
+    if (Result r = RebuildIndexes(true); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
     // A table whose header disagrees with its file is read as it stands, never cut.
     const QStringList faults = TableCountFaults();
     if (!faults.isEmpty())
@@ -513,7 +518,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         closing_ = true;
         error4exitTest(EngineContext);
         if (PackNeeded) {
-            PackAll();
+            packAll();
             PackNeeded = false;
         }
         ReleaseEngine();
@@ -619,7 +624,7 @@ void TFormMain::accountLoop(bool income) {
         if (recNo >= 0) showWindow("TAccount");
         if (PackNeeded) {
             code4close(EngineContext);
-            PackAll();
+            packAll();
             PackNeeded = false;
             if (!open()) return;
             error4exitTest(EngineContext);
@@ -643,7 +648,7 @@ void TFormMain::BtnFoldersClick() {
         if (FolderRecNo >= 0) showWindow("TFolderF");
         if (PackNeeded) {
             code4close(EngineContext);
-            PackAll();
+            packAll();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
             error4exitTest(EngineContext);
@@ -658,7 +663,7 @@ void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
     code4close(EngineContext);
-    if (PackNeeded) PackAll();
+    if (PackNeeded) packAll();
     PackNeeded = false;
 }
 
@@ -718,12 +723,16 @@ void TFormMain::BtnDeArchiveClick() {
 }
 
 void TFormMain::BtnReIndexClick() {
-    RebuildIndexes(false);
+    if (Result r = RebuildIndexes(false); !r.isOk()) EndOnDataFailure(r);
 }
 
 void TFormMain::BtnPackClick() {
-    PackAll();
+    packAll();
     PackNeeded = false;
+}
+
+void TFormMain::packAll() {
+    if (Result r = PackAll(); !r.isOk()) ShowPackFailure(r);
 }
 
 void TFormMain::BtnEraseDataClick() {

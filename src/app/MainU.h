@@ -134,6 +134,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     QWidget* buildMaintenancePage();
     void buildMenus();
     void accountLoop(bool income);
+    // Packs every table; a table that could not be packed is named to the user.
+    void packAll();
     // Shows a task window modally; false while the program has no such window.
     bool showWindow(const char* name);
     void fillPrinterText();

@@ -210,13 +210,13 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
-    if (rebuild) {
-        RebuildIndexes(false);
-    } else {
-        PackAll();
-    }
+    Result r = rebuild ? RebuildIndexes(false) : PackAll();
     ReleaseEngine();
     SetStatusSink(nullptr);
+    if (!r.isOk()) {
+        err << r.message() << "\n";
+        return 1;
+    }
     out << "Done.\n";
     return 0;
 }

@@ -70,7 +70,7 @@ bool IndexFilesUsable(const char* alias) {
     return usable;
 }
 
-void RebuildIndexes(bool onlyMissing) {
+Result RebuildIndexes(bool onlyMissing) {
     std::vector<bool> needed;
     for (const RebuildStep& step : kSteps) {
         bool need = !onlyMissing;
@@ -92,17 +92,19 @@ void RebuildIndexes(bool onlyMissing) {
             const TableSchema* schema = FindTable(step.alias);
             bool cutShort = GroupLeftOpen(*schema);
             DATA4* d = d4open(EngineContext, step.alias);
-            if (error4exitTest(EngineContext) != 0 || d == nullptr) return;
             // What the interrupted write appended past the last commit goes.
-            if (cutShort) d4settle(d);
-            if (error4exitTest(EngineContext) != 0) return;
-            i4create(d, schema->groupName, schema->tags.data());
-            code4close(EngineContext);
-            if (error4exitTest(EngineContext) != 0) return;
+            bool ok = d != nullptr && (!cutShort || d4settle(d) == 0) &&
+                      i4create(d, schema->groupName, schema->tags.data()) == 0;
+            ok = code4close(EngineContext) == 0 && ok;
+            if (!ok) {
+                if (!onlyMissing) ShowStatus("");
+                return Result::failure(EngineFailure());
+            }
         }
         if (!onlyMissing) ShowProgress(step.progress);
     }
     if (!onlyMissing) ShowStatus("");
+    return Result::ok();
 }
 
 QStringList TableCountFaults() {
@@ -121,37 +123,35 @@ QStringList TableCountFaults() {
     return faults;
 }
 
-void PackTable(const char* alias) {
+Result PackTable(const char* alias) {
     EngineSettings settings(1, 1, 1);
     DATA4* d = d4open(EngineContext, alias);
-    if (d == nullptr || code4errorCode(EngineContext, 0) < 0) {
-        code4errorCode(EngineContext, 0);
-        return;
-    }
-    int rc = d4pack(d);
-    if (rc != 0) TakeEngineError();
-    if (d4close(d) != 0) TakeEngineError();
+    if (d == nullptr) return Result::failure(EngineFailure());
+    QString error;
+    if (d4pack(d) != 0) error = EngineFailure();
+    if (d4close(d) != 0 && error.isEmpty()) error = EngineFailure();
+    if (error.isEmpty()) return Result::ok();
     // A pack that failed after the table was rewritten leaves tags that
     // must be made again before the table can be used.
-    if (rc != 0 && !IndexFilesUsable(alias)) RecreateIndexes(alias);
+    if (!IndexFilesUsable(alias) && !RecreateIndexes(alias)) error += "\n" + LastDataError();
+    return Result::failure(error);
 }
 
-void PackAll() {
+Result PackAll() {
     int old = code4accessMode(EngineContext, 1);
     ShowStatus("Packing Data Files");
     ShowProgress(10);
-    PackTable("GSTINC1");
-    ShowProgress(40);
-    PackTable("FOLDER");
-    ShowProgress(50);
-    PackTable("GSTEXP1");
-    ShowProgress(90);
-    PackTable("ACC");
-    ShowProgress(95);
-    PackTable("ACCI");
-    ShowProgress(100);
+    QStringList failures;
+    const std::pair<const char*, int> steps[] = {
+        {"GSTINC1", 40}, {"FOLDER", 50}, {"GSTEXP1", 90}, {"ACC", 95}, {"ACCI", 100}};
+    for (const auto& step : steps) {
+        Result r = PackTable(step.first);
+        if (!r.isOk()) failures << r.message();
+        ShowProgress(step.second);
+    }
     ShowStatus("");
     code4accessMode(EngineContext, old);
+    return failures.isEmpty() ? Result::ok() : Result::failure(failures.join("\n"));
 }
 
 void EraseAllData() {

@@ -5,13 +5,16 @@
 
 #include <QStringList>
 
+#include "data/Result.h"
+
 // Recreates the index groups and tag files of the five data tables: all of
 // them, with progress in the status line, or (onlyMissing, at start-up) only
 // those of tables whose index files are missing, or that exist but cannot be
 // read as valid tags of their table, are out of date with it, or were being
 // written when the program ended (then what was appended after the last
-// commit is cut from the table first). An engine error ends the program.
-void RebuildIndexes(bool onlyMissing);
+// commit is cut from the table first). Stops at the first table it cannot
+// rebuild and fails with the engine's description of it.
+Result RebuildIndexes(bool onlyMissing);
 
 // The tables whose header count disagrees with their file, each as
 // "<file>: <what is wrong>". Reads only.
@@ -22,10 +25,12 @@ QStringList TableCountFaults();
 bool IndexFilesUsable(const char* alias);
 
 // Physically removes the records marked deleted from every data table, with
-// progress in the status line.
-void PackAll();
-// Packs one table; a table that cannot be opened is left alone.
-void PackTable(const char* alias);
+// progress in the status line. A table that cannot be packed is left as it
+// was (its index files made again if the failure left them out of step) and
+// the others are packed; the failure names each table that was not.
+Result PackAll();
+// Packs one table; fails, leaving it as it was, when it cannot be opened or packed.
+Result PackTable(const char* alias);
 
 // Empties the data tables after a row of confirmations: income, expenses,
 // then the account definitions whose records went, then the folders when

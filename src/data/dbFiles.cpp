@@ -211,6 +211,12 @@ bool TakeEngineError() {
     return failed();
 }
 
+QString EngineFailure() {
+    if (!failed() || g_lastError.isEmpty())
+        g_lastError = "The data files could not be read or written.";
+    return g_lastError;
+}
+
 void FatalOpenError(const QString& fileText) {
     ShowPrompt(PromptKind::Information,
                "Unable to open file " + fileText + "\nProgram will now terminate.", BtnOk);

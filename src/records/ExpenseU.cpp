@@ -19,6 +19,7 @@
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "records/RecordWindows.h"
@@ -301,7 +302,11 @@ void TExpense::BtnDeleteClick() {
             OpenGSTEXP1();
             return;
         }
-        PackTable("GSTEXP1");
+        // Marked, but not removed: the next pack of every table tries again.
+        if (Result r = PackTable("GSTEXP1"); !r.isOk()) {
+            ShowPackFailure(r);
+            PackNeeded = true;
+        }
         OpenGSTEXP1();
     }
     if (error4exitTest(EngineContext) != 0) return;

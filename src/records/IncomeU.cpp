@@ -19,6 +19,7 @@
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "records/RecordWindows.h"
@@ -266,7 +267,11 @@ void TIncome::BtnDeleteClick() {
             OpenGSTINC1();
             return;
         }
-        PackTable("GSTINC1");
+        // Marked, but not removed: the next pack of every table tries again.
+        if (Result r = PackTable("GSTINC1"); !r.isOk()) {
+            ShowPackFailure(r);
+            PackNeeded = true;
+        }
         OpenGSTINC1();
     }
     if (error4exitTest(EngineContext) != 0) return;

@@ -397,6 +397,36 @@ TEST_F(MainWindowTest, RebuildAndPackReportTheirProgress) {
     EXPECT_EQ(main->StatusText->text(), "");
 }
 
+// A table the core cannot pack or rebuild is named to the user: a pack goes
+// on with the other tables, a rebuild ends the program as any unusable data
+// file does.
+TEST_F(MainWindowTest, AFailedPackOrRebuildIsToldToTheUser) {
+    ASSERT_TRUE(start());
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* d = d4open(c4, "GSTINC1");
+    d4go(d, 2);
+    d4delete(d);
+    code4initUndoP(c4);
+    const long income = records("GSTINC1");
+    std::string table = readFile(dir.file("GSTEXP1.dbf"));
+    table[10] = static_cast<char>(222);
+    testsupport::writeFile(dir.file("GSTEXP1.dbf"), table);
+    const QString fault = q(dir.file("GSTEXP1.dbf")) +
+                          " is not a table that can be read: the record length 222 is not the "
+                          "fields' total of 111";
+    prompts.expect(PromptKind::Warning,
+                   "The records marked deleted could not be removed; they stay hidden:\n" + fault,
+                   BtnOk, BtnOk);
+    main->BtnPack->click();
+    EXPECT_EQ(records("GSTINC1"), income - 1);
+    EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), table);
+    EXPECT_TRUE(exits().empty());
+    prompts.expect(PromptKind::Error, "A data file could not be used:\n" + fault, BtnOk, BtnOk);
+    main->BtnReIndex->click();
+    EXPECT_EQ(exits(), std::vector<int>{1});
+}
+
 TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
     ASSERT_TRUE(start());
     long income = records("GSTINC1"), accI = records("ACCI");

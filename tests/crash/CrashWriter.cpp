@@ -188,7 +188,8 @@ struct Writer {
         const int closed = d4close(GSTEXP1.data);
         GSTEXP1.data = nullptr;
         if (closed != 0) stop(3, "closing after the mark failed");
-        PackTable("GSTEXP1");
+        // Marked is deleted: a pack that fails leaves the record hidden, as in the editor.
+        static_cast<void>(PackTable("GSTEXP1"));
         if (!OpenGSTEXP1()) stop(3, "opening after the pack failed");
         checkPrompts();
         line("= del\t" + std::to_string(id));
@@ -318,7 +319,10 @@ int main(int argc, char** argv) {
     }
     InitEngine(QString::fromLocal8Bit(argv[2]));
     if (mode == "repair" && argc == 3) {
-        RebuildIndexes(true);
+        if (Result r = RebuildIndexes(true); !r.isOk()) {
+            std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
+            return 5;
+        }
     } else if (mode == "grow" && argc == 7) {
         Writer w(static_cast<unsigned>(number(argv[3])));
         openForExpenses(&w);

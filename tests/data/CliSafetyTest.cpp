@@ -108,6 +108,23 @@ TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
     }
 }
 
+// A table the core cannot pack or rebuild fails the command, with the reason.
+TEST_F(CliSafetyTest, AFailureOfTheCoreReachesTheExitCode) {
+    std::string table = readFile(dir.file("GSTEXP1.dbf"));
+    table[10] = static_cast<char>(222);
+    writeFile(dir.file("GSTEXP1.dbf"), table);
+    for (const char* command : {"pack", "rebuild-indexes"}) {
+        SCOPED_TRACE(command);
+        CliRun r = cli({command, q(dir.path())});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(q(dir.file("GSTEXP1.dbf")) +
+                                   " is not a table that can be read: the record length 222"))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains("Done.")) << r.out.toStdString();
+        EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), table);
+    }
+}
+
 // An index file put back from an older copy of the folder is found at once,
 // not trusted.
 TEST_F(CliSafetyTest, AnOlderCopyOfAnIndexIsNotTrusted) {

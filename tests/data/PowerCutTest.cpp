@@ -255,13 +255,14 @@ const Scenario kScenarios[] = {
          t.attempt("ZORN1", "settings", " " + settingsText(Settings));
          t.saved("ZORN1", SaveSettingsToTable());
      }},
-    {"RebuildIndexes", false, [](Trial&, const std::string&) { RebuildIndexes(false); }},
+    {"RebuildIndexes", false,
+     [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(false)); }},
     {"PackAll", false,
      [](Trial& t, const std::string&) {
          for (const char* key : {"e2", "e5"}) t.attempt("GSTEXP1", key, std::nullopt);
          t.attempt("GSTINC1", "i3", std::nullopt);
          t.attempt("ACC", "3", std::nullopt);
-         PackAll();
+         static_cast<void>(PackAll());
      }},
     {"CreateTablesInAnEmptyFolder", true,
      [](Trial& t, const std::string& dir) { createTables(t, dir, false); }},
@@ -437,7 +438,8 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                     << label << ": every call returned success, yet the index files of " << v.alias
                     << " must be made again";
         }
-        RebuildIndexes(true);
+        Result repaired = RebuildIndexes(true);
+        EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
         // A header that disagrees with its file is reported (not cut), and
         // only a table without a group can be left so.
         for (const QString& fault : TableCountFaults())
