@@ -735,8 +735,28 @@ void TFormMain::packAll() {
     if (Result r = PackAll(); !r.isOk()) ShowPackFailure(r);
 }
 
+// Income, expenses, then the account definitions whose records went, then
+// the folders when both record tables were emptied.
 void TFormMain::BtnEraseDataClick() {
-    EraseAllData();
+    auto ok = [](const char* question) {
+        return ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
+    };
+    // A table that cannot be opened ends the program, as everywhere; one that
+    // cannot be emptied is named, and what depends on it stays.
+    auto erase = [](bool (*open)(), DATA4* const* table) {
+        if (!open()) return false;
+        Result r = EraseRecords(*table);
+        code4close(EngineContext);
+        if (!r.isOk())
+            ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
+        return r.isOk();
+    };
+    const bool incomeErased = ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &GSTINC1.data);
+    const bool expensesErased = ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &GSTEXP1.data);
+    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?")) erase(OpenACCI, &ACCI.data);
+    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?")) erase(OpenACC, &ACC.data);
+    if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?"))
+        erase(OpenFOLDER, &FOLDER.data);
     FolderListStale = true;
     repaint();
     RefillFolderList();

@@ -42,12 +42,6 @@ struct EngineSettings {
     int oldAuto, oldSafety, oldAccess;
 };
 
-void zapAll(DATA4* d, bool* erased) {
-    int rc = d4zap(d, 1, d4recCountDo(d));
-    if (erased) *erased = rc == 0;
-    if (rc != 0) TakeEngineError();
-}
-
 }  // namespace
 
 bool IndexFilesUsable(const char* alias) {
@@ -154,31 +148,6 @@ Result PackAll() {
     return failures.isEmpty() ? Result::ok() : Result::failure(failures.join("\n"));
 }
 
-void EraseAllData() {
-    auto ok = [](const char* question) {
-        return ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
-    };
-    bool incomeErased = false, expensesErased = false;
-    if (ok("ERASE ALL INCOME DATA?") && OpenGSTINC1()) {
-        zapAll(GSTINC1.data, &incomeErased);
-        d4close(GSTINC1.data);
-        GSTINC1.data = nullptr;
-    }
-    if (ok("ERASE ALL EXPENSE DATA?") && OpenGSTEXP1()) {
-        zapAll(GSTEXP1.data, &expensesErased);
-        d4close(GSTEXP1.data);
-        GSTEXP1.data = nullptr;
-    }
-    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?") && OpenACCI()) {
-        zapAll(ACCI.data, nullptr);
-        code4close(EngineContext);
-    }
-    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?") && OpenACC()) {
-        zapAll(ACC.data, nullptr);
-        code4close(EngineContext);
-    }
-    if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?") && OpenFOLDER()) {
-        zapAll(FOLDER.data, nullptr);
-        code4close(EngineContext);
-    }
+Result EraseRecords(DATA4* d) {
+    return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure());
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "data/Result.h"
+#include "xbase/CodeBase.h"
 
 // Recreates the index groups and tag files of the five data tables: all of
 // them, with progress in the status line, or (onlyMissing, at start-up) only
@@ -32,7 +33,6 @@ Result PackAll();
 // Packs one table; fails, leaving it as it was, when it cannot be opened or packed.
 Result PackTable(const char* alias);
 
-// Empties the data tables after a row of confirmations: income, expenses,
-// then the account definitions whose records went, then the folders when
-// both record tables were emptied.
-void EraseAllData();
+// Empties an open table: its records and the keys of its tags. Fails,
+// leaving it as it was, when it cannot be rewritten.
+Result EraseRecords(DATA4* d);

@@ -425,6 +425,16 @@ TEST_F(MainWindowTest, AFailedPackOrRebuildIsToldToTheUser) {
     prompts.expect(PromptKind::Error, "A data file could not be used:\n" + fault, BtnOk, BtnOk);
     main->BtnReIndex->click();
     EXPECT_EQ(exits(), std::vector<int>{1});
+    // Erasing it ends the program as opening it anywhere does.
+    exits().clear();
+    prompts.expect(PromptKind::Information, "ERASE ALL INCOME DATA?", BtnCancel, BtnOk | BtnCancel);
+    prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE DATA?", BtnOk, BtnOk | BtnCancel);
+    prompts.expect(PromptKind::Information,
+                   "Unable to open file GSTEXP1.DBF\nProgram will now terminate.", BtnOk, BtnOk);
+    prompts.expect(PromptKind::Error, "A data file could not be used:\n" + fault, BtnOk, BtnOk);
+    main->BtnEraseData->click();
+    EXPECT_EQ(exits(), std::vector<int>{1});
+    EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), table);
 }
 
 TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
