@@ -488,7 +488,7 @@ bool TFormMain::StartUp() {
                    BtnOk);
     if (OpenZORN1()) {
         LoadSettings();
-        code4close(EngineContext);
+        closeTables();
     }
     setWindowTitle("Tallywick " + VersionText);
     DefaultFolderIndex = 0;
@@ -559,8 +559,7 @@ void TFormMain::RefillFolderList() {
         FolderCBox->addItem(FieldText(FOLDER.FolNo) + " - " + FieldText(FOLDER.FolName));
     }
     if (d4recCountDo(FOLDER.data) < DefaultFolderIndex) DefaultFolderIndex = 0;
-    d4close(FOLDER.data);
-    FOLDER.data = nullptr;
+    closeTables();
     // Deleted folders count in the table but have no entry: never select past the end.
     FolderCBox->setCurrentIndex(DefaultFolderIndex < FolderCBox->count() ? DefaultFolderIndex : 0);
     FolderListStale = false;
@@ -600,7 +599,7 @@ void TFormMain::BtnIncomeClick() {
         if (!showWindow("TPickInc")) IncomeRecNo = -1;
         if (IncomeRecNo >= 0) showWindow("TIncome");
     } while (IncomeRecNo >= 0);
-    code4close(EngineContext);
+    closeTables();
 }
 
 void TFormMain::BtnExpenseClick() {
@@ -610,7 +609,7 @@ void TFormMain::BtnExpenseClick() {
         if (!showWindow("TPickExp")) ExpenseRecNo = -1;
         if (ExpenseRecNo >= 0) showWindow("TExpense");
     } while (ExpenseRecNo >= 0);
-    code4close(EngineContext);
+    closeTables();
 }
 
 void TFormMain::accountLoop(bool income) {
@@ -623,14 +622,14 @@ void TFormMain::accountLoop(bool income) {
         if (!showWindow("TPickAcc")) recNo = -1;
         if (recNo >= 0) showWindow("TAccount");
         if (PackNeeded) {
-            code4close(EngineContext);
+            closeTables();
             packAll();
             PackNeeded = false;
             if (!open()) return;
             error4exitTest(EngineContext);
         }
     } while (recNo >= 0);
-    code4close(EngineContext);
+    closeTables();
 }
 
 void TFormMain::BtnAccountIClick() {
@@ -647,14 +646,14 @@ void TFormMain::BtnFoldersClick() {
         if (!showWindow("TPickFol")) FolderRecNo = -1;
         if (FolderRecNo >= 0) showWindow("TFolderF");
         if (PackNeeded) {
-            code4close(EngineContext);
+            closeTables();
             packAll();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
             error4exitTest(EngineContext);
         }
     } while (FolderRecNo >= 0);
-    code4close(EngineContext);
+    closeTables();
     FolderListStale = true;
     RefillFolderList();
 }
@@ -662,7 +661,7 @@ void TFormMain::BtnFoldersClick() {
 void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
-    code4close(EngineContext);
+    closeTables();
     if (PackNeeded) packAll();
     PackNeeded = false;
 }
@@ -670,7 +669,7 @@ void TFormMain::BtnImportClick() {
 void TFormMain::BtnRateChangeClick() {
     if (!OpenACC() || !OpenGSTEXP1()) return;
     showWindow("TRateChange");
-    code4close(EngineContext);
+    closeTables();
 }
 
 void TFormMain::ReportEntry(const QString& which) {
@@ -689,16 +688,20 @@ void TFormMain::ReportEntry(const QString& which) {
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
         opened = OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI();
     }
-    if (opened) code4close(EngineContext);
+    // The builders run here once every table opened (a table that cannot be
+    // opened has ended the program).
+    static_cast<void>(opened);
+    closeTables();
 }
 
 void TFormMain::BtnGLRptClick() {
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) code4close(EngineContext);
+    if (OpenFOLDER() && OpenGSTEXP1()) OpenGSTINC1();
+    closeTables();
 }
 
 void TFormMain::BtnGSTSRptClick() {
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
-        code4close(EngineContext);
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1()) OpenACCI();
+    closeTables();
 }
 
 void TFormMain::DateTimePicker1Change() {
@@ -731,6 +734,12 @@ void TFormMain::BtnPackClick() {
     PackNeeded = false;
 }
 
+void TFormMain::closeTables() {
+    if (Result r = CloseTables(); !r.isOk())
+        ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
+                   BtnOk);
+}
+
 void TFormMain::packAll() {
     if (Result r = PackAll(); !r.isOk()) ShowPackFailure(r);
 }
@@ -743,10 +752,10 @@ void TFormMain::BtnEraseDataClick() {
     };
     // A table that cannot be opened ends the program, as everywhere; one that
     // cannot be emptied is named, and what depends on it stays.
-    auto erase = [](bool (*open)(), DATA4* const* table) {
+    auto erase = [this](bool (*open)(), DATA4* const* table) {
         if (!open()) return false;
         Result r = EraseRecords(*table);
-        code4close(EngineContext);
+        closeTables();
         if (!r.isOk())
             ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
         return r.isOk();

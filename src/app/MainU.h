@@ -136,6 +136,9 @@ class TFormMain : public QMainWindow, public StatusSink {
     void accountLoop(bool income);
     // Packs every table; a table that could not be packed is named to the user.
     void packAll();
+    // Closes every table (no handle is left behind); a change that could not
+    // be written is named to the user.
+    void closeTables();
     // Shows a task window modally; false while the program has no such window.
     bool showWindow(const char* name);
     void fillPrinterText();

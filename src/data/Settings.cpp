@@ -33,8 +33,5 @@ bool SaveSettings() {
 bool SaveSettingsToTable() {
     if (!OpenZORN1()) return false;
     bool ok = SaveSettings();
-    ok = d4close(ZORN1.data) == 0 && ok;
-    ZORN1.data = nullptr;
-    if (!ok) TakeEngineError();
-    return ok;
+    return CloseTable(ZORN1).isOk() && ok;
 }

@@ -211,6 +211,21 @@ bool TakeEngineError() {
     return failed();
 }
 
+Result CloseTables() {
+    const bool closed = code4close(EngineContext) == 0;
+    ACC = ACCI = AccountTable{};
+    FOLDER = FolderTable{};
+    GSTEXP1 = ExpenseTable{};
+    GSTINC1 = IncomeTable{};
+    ZORN1 = SettingsTable{};
+    return closed ? Result::ok() : Result::failure(EngineFailure());
+}
+
+bool NoTableHandles() {
+    return ACC.closed() && ACCI.closed() && FOLDER.closed() && GSTEXP1.closed() &&
+           GSTINC1.closed() && ZORN1.closed();
+}
+
 QString EngineFailure() {
     if (!failed() || g_lastError.isEmpty())
         g_lastError = "The data files could not be read or written.";

@@ -22,6 +22,7 @@
 #include <QString>
 #include <vector>
 
+#include "data/Result.h"
 #include "xbase/CodeBase.h"
 
 // ---- Schema ---------------------------------------------------------------------
@@ -55,6 +56,7 @@ struct AccountTable {  // ACC (expense accounts) and ACCI (income accounts)
     FIELD4* AcDesc = nullptr;
     FIELD4* AcDed = nullptr;
     TAG4* tag = nullptr;  // AccTag in ACC, AcciTag in ACCI
+    bool closed() const { return !data && !AccNo && !AcDesc && !AcDed && !tag; }
 };
 
 struct FolderTable {
@@ -62,6 +64,7 @@ struct FolderTable {
     FIELD4* FolNo = nullptr;
     FIELD4* FolName = nullptr;
     TAG4* FolTag = nullptr;
+    bool closed() const { return !data && !FolNo && !FolName && !FolTag; }
 };
 
 struct ExpenseTable {  // GSTEXP1
@@ -78,6 +81,10 @@ struct ExpenseTable {  // GSTEXP1
     FIELD4* Archive = nullptr;
     TAG4* eDate = nullptr;
     TAG4* eAcc = nullptr;
+    bool closed() const {
+        return !data && !ExpDate && !CheckNo && !AccNo && !FolNo && !PayTo && !Amount && !LGSTE &&
+               !GSTE && !EMemo && !Archive && !eDate && !eAcc;
+    }
 };
 
 struct IncomeTable {  // GSTINC1
@@ -95,6 +102,10 @@ struct IncomeTable {  // GSTINC1
         TAG4* IncDate = nullptr;
         TAG4* IncAcc = nullptr;
     } tags;
+    bool closed() const {
+        return !data && !IncAcc && !IncImp && !IncDate && !IncDesc && !IncAmt && !lGstI && !GstI &&
+               !FolNo && !Archive && !tags.IncDate && !tags.IncAcc;
+    }
 };
 
 struct SettingsTable {  // ZORN1
@@ -105,6 +116,9 @@ struct SettingsTable {  // ZORN1
     FIELD4* FontSize = nullptr;
     FIELD4* GSTRate = nullptr;
     FIELD4* GSTString = nullptr;
+    bool closed() const {
+        return !data && !FyMonth && !FyDay && !FontName && !FontSize && !GSTRate && !GSTString;
+    }
 };
 
 // Shared handles, renewed each time their table is opened.
@@ -114,6 +128,27 @@ extern FolderTable FOLDER;
 extern ExpenseTable GSTEXP1;
 extern IncomeTable GSTINC1;
 extern SettingsTable ZORN1;
+
+QString EngineFailure();
+
+// ---- Closing ----------------------------------------------------------------------------
+// A closed table leaves no handle behind: its struct is emptied, so that a
+// handle is either null or one of an open table.
+
+// Closes every open table and empties every handle struct. Fails with the
+// engine's description when a change could not be written; the tables are
+// closed either way.
+Result CloseTables();
+// Closes one table and empties its handles; fails as CloseTables does.
+template <typename Table>
+Result CloseTable(Table& table) {
+    DATA4* d = table.data;
+    table = Table{};
+    if (d == nullptr || d4close(d) == 0) return Result::ok();
+    return Result::failure(EngineFailure());
+}
+// True when no handle of any table is set.
+bool NoTableHandles();
 
 // ---- Open routines ------------------------------------------------------------------
 // Each opens its table, takes the field and tag handles, selects the first

@@ -293,12 +293,10 @@ void TExpense::BtnDeleteClick() {
     ExpenseRecNo = 0;
     {
         BusyCursor busy;
-        const int closed = d4close(GSTEXP1.data);
-        GSTEXP1.data = nullptr;
         // The pack would clear an error of the close: the mark may not be written.
-        if (closed != 0 && error4exitTest(EngineContext) != 0) {
+        if (Result closed = CloseTable(GSTEXP1); !closed.isOk()) {
+            EndOnDataFailure(closed);
             // Reached only where ending the program returns: keep the table usable.
-            code4errorCode(EngineContext, 0);
             OpenGSTEXP1();
             return;
         }

@@ -258,12 +258,10 @@ void TIncome::BtnDeleteClick() {
     IncomeRecNo = 0;
     {
         BusyCursor busy;
-        const int closed = d4close(GSTINC1.data);
-        GSTINC1.data = nullptr;
         // The pack would clear an error of the close: the mark may not be written.
-        if (closed != 0 && error4exitTest(EngineContext) != 0) {
+        if (Result closed = CloseTable(GSTINC1); !closed.isOk()) {
+            EndOnDataFailure(closed);
             // Reached only where ending the program returns: keep the table usable.
-            code4errorCode(EngineContext, 0);
             OpenGSTINC1();
             return;
         }

@@ -481,8 +481,13 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
         [&] { main->BtnDeArchive->click(); },
     };
     for (QAction* a : reportEntries) entries.push_back([a] { a->trigger(); });
+    entries.push_back([&] { main->BtnReIndex->click(); });
+    entries.push_back([&] { main->BtnPack->click(); });
+    entries.push_back([&] { main->FolderCBox->setCurrentIndex(1); });
     for (auto& entry : entries) {
         entry();
+        // No handle is left pointing at a closed table.
+        EXPECT_TRUE(NoTableHandles());
         // Nothing stays open: every table opens again at once.
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
             DATA4* d = d4open(EngineContext, alias);
