@@ -520,8 +520,15 @@ void code4directory(CODE4* c4, const std::string& dir) {
 const std::string& code4directoryGet(const CODE4* c4) {
     return c4->dir;
 }
-void code4fileSystem(CODE4* c4, xbase::FileSystem* fs) {
+int code4fileSystem(CODE4* c4, xbase::FileSystem* fs) {
+    // An open table's files were opened through the old one, and its group
+    // would be written through the new one.
+    if (!c4->tables.empty())
+        return setError(c4, XB_ERR_PARAM,
+                        "the file system cannot be changed while tables are open (" +
+                            c4->tables.front()->dbf->path() + ")");
     c4->fs = fs ? fs : xbase::defaultFileSystem();
+    return XB_OK;
 }
 
 int code4close(CODE4* c4) {

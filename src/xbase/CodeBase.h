@@ -104,8 +104,10 @@ int code4errTagName(CODE4* c4, int on);
 void code4directory(CODE4* c4, const std::string& dir);
 const std::string& code4directoryGet(const CODE4* c4);
 // Replaces the file system (tests use one that fails on demand). The engine
-// does not take ownership; null restores the real one. Only while no table is open.
-void code4fileSystem(CODE4* c4, xbase::FileSystem* fs);
+// does not take ownership; null restores the real one. Only while no table is
+// open: otherwise nothing changes and the call fails with XB_ERR_PARAM.
+// Returns 0 or that error.
+int code4fileSystem(CODE4* c4, xbase::FileSystem* fs);
 
 // Closes every open table. Returns 0 or the first error met.
 int code4close(CODE4* c4);

@@ -390,4 +390,37 @@ TEST_F(DamagedFileTest, APackThatFailsPartWayLeavesTheOldTable) {
     EXPECT_GE(inTagRebuild, 8);
 }
 
+// ---- Failures that must reach the caller ------------------------------------
+
+// The files of an open table were opened through the file system it was
+// opened with, and its group is written through the context's.
+TEST_F(EngineTest, TheFileSystemIsNotReplacedUnderOpenTables) {
+    DATA4* d = createExp();
+    append(d, "20230101", 1, 0, 1);
+    ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+    ASSERT_EQ(d4close(d), 0);
+    ASSERT_EQ(code4close(c4), 0);
+    testsupport::FaultyFileSystem readOnlyDisk;
+    readOnlyDisk.setReadOnly(true);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    ASSERT_EQ(d4go(d, 1), 0);
+    ASSERT_EQ(f4assign(d4field(d, "PAYTO"), "changed"), 0);
+    EXPECT_EQ(code4fileSystem(c4, &readOnlyDisk), XB_ERR_PARAM);
+    EXPECT_NE(code4errorText(c4).find("EXP.dbf"), std::string::npos) << code4errorText(c4);
+    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_PARAM);
+    // The table goes on as it was opened: its group is marked on the real disk.
+    EXPECT_EQ(d4close(d), 0) << code4errorText(c4);
+    EXPECT_EQ(code4close(c4), 0) << code4errorText(c4);
+    // With every table closed the change is made.
+    ASSERT_EQ(code4fileSystem(c4, &readOnlyDisk), 0);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    ASSERT_EQ(d4go(d, 1), 0);
+    ASSERT_EQ(f4assign(d4field(d, "PAYTO"), "refused"), 0);
+    EXPECT_EQ(d4close(d), XB_ERR_WRITE);
+    code4errorCode(c4, 0);
+    EXPECT_EQ(code4fileSystem(c4, nullptr), 0);
+}
+
 }  // namespace
