@@ -158,60 +158,45 @@ void TAccount::BtnSaveClick() {
     rec.AcDed = CheckBox1->isChecked();
     const QString typed = MaskEdit1->text().trimmed();
 
+    LedgerResult result = LedgerResult::Done;
     if (recNo() == 0) {
-        if (!AccountNumberFree(kind_, n)) {
+        if (AccountNumberHolder(kind_, n) != 0) {
             ShowPrompt(PromptKind::Information,
                        "Account number already exists.  Please enter a different number.", BtnOk);
             return;
         }
         rec.AccNo = n;
-        if (d4appendBlank(t.data) != 0) {
-            TakeEngineError();
-            ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
-            return;
-        }
-        if (!StoreAccountRec(kind_)) {
-            ledger::ReportNotWritten("The account");
-            return;
-        }
-        if (ShowPrompt(PromptKind::Confirmation, "Add another account?", BtnYes | BtnNo) ==
-            BtnYes) {
-            rec.AccNo = NextAccountNumber(kind_);
-            rec.AcDesc.clear();
-            showNumber(rec.AccNo);
-            Edit1->clear();
-            MaskEdit1->setFocus();
-            return;
-        }
+        result = AddAccount(kind_);
     } else if (n == loadedNo_) {
-        d4go(t.data, recNo());
-        if (!StoreAccountRec(kind_)) {
-            ledger::ReportNotWritten("The account");
-            return;
-        }
+        result = SaveAccount(kind_, recNo());
     } else {
         const QString old = QString::number(loadedNo_);
-        LedgerResult result;
-        if (AccountNumberFree(kind_, n)) {
+        const long holder = AccountNumberHolder(kind_, n);
+        if (holder == 0) {
             QString text = texts.renumberHead + old + " will be moved to account number " + typed +
                            " AND Account Number " + old + " will no longer exist.";
             if (ShowPrompt(PromptKind::Information, text, BtnOk | ::BtnCancel) != BtnOk) return;
             result = RenumberAccount(kind_, recNo(), loadedNo_, n);
         } else {
-            const long holder = d4recNo(t.data);
             QString text = "ACCOUNT NUMBER " + typed + " ALREADY EXISTS." + "\n" + "\n" +
                            "If you continue," + texts.mergePiece + old +
                            " will be merged into account " + typed + " which will be renamed to " +
                            Edit1->text().trimmed();
             if (ShowPrompt(PromptKind::Information, text, BtnOk | ::BtnCancel) != BtnOk) return;
-            result = MergeAccount(kind_, recNo(), holder, loadedNo_, n);
-            PackNeeded = true;
+            bool marked = false;
+            result = MergeAccount(kind_, recNo(), holder, loadedNo_, n, &marked);
+            if (marked) PackNeeded = true;
         }
-        if (result == LedgerResult::Stopped) return;
-        if (result == LedgerResult::NotSaved) {
-            ledger::ReportNotWritten("The account");
-            return;
-        }
+    }
+    if (!ledger::Completed(result, "The account")) return;
+    if (recNo() == 0 &&
+        ShowPrompt(PromptKind::Confirmation, "Add another account?", BtnYes | BtnNo) == BtnYes) {
+        rec.AccNo = NextAccountNumber(kind_);
+        rec.AcDesc.clear();
+        showNumber(rec.AccNo);
+        Edit1->clear();
+        MaskEdit1->setFocus();
+        return;
     }
     recNo() = d4recNo(t.data);
     d4refresh(t.data);
@@ -222,12 +207,8 @@ void TAccount::BtnDeleteClick() {
     if (ShowPrompt(PromptKind::Warning, textsFor(kind_).deleteWarning, BtnYes | BtnNo) != BtnYes)
         return;
     PackNeeded = true;
-    LedgerResult result = DeleteAccount(kind_, recNo(), loadedNo_);
-    if (result == LedgerResult::Stopped) return;
-    if (result == LedgerResult::NotSaved) {
-        ledger::ReportNotWritten("The deletion of the account");
+    if (!ledger::Completed(DeleteAccount(kind_, recNo(), loadedNo_), "The deletion of the account"))
         return;
-    }
     recNo() = 0;
     accept();
 }

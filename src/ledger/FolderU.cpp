@@ -108,42 +108,20 @@ void TFolderF::BtnSaveClick() {
     if (!ledger::WholeNumber(MaskEdit1->text(), &n)) return;
     const QString typed = MaskEdit1->text().trimmed();
 
+    LedgerResult result = LedgerResult::Done;
     if (FolderRecNo == 0) {
-        // The number shown may be out of date: another folder may have taken it.
-        FolderRec.FolNo = FirstFreeFolderNumber();
-        if (d4appendBlank(FOLDER.data) != 0) {
-            TakeEngineError();
-            ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
-            return;
-        }
-        if (!StoreFolderRec()) {
-            ledger::ReportNotWritten("The folder");
-            return;
-        }
-        if (ShowPrompt(PromptKind::Confirmation, "Add another folder?", BtnYes | BtnNo) == BtnYes) {
-            FolderRec.FolNo = FirstFreeFolderNumber();
-            FolderRec.FolName.clear();
-            MaskEdit1->setText(QString::number(FolderRec.FolNo));
-            Edit1->clear();
-            Edit1->setFocus();
-            return;
-        }
+        result = AddFolder();
     } else if (n < 1) {
         // A folder numbered 0 or below would be handed out again as the first free number.
         ShowPrompt(PromptKind::Information, "Folder Number must be greater than zero.", BtnOk);
         focusLater(MaskEdit1);
         return;
     } else if (n == loadedNo_) {
-        d4go(FOLDER.data, FolderRecNo);
-        if (!StoreFolderRec()) {
-            ledger::ReportNotWritten("The folder");
-            return;
-        }
+        result = SaveFolder(FolderRecNo);
     } else {
         const QString old = QString::number(loadedNo_);
-        long holder = 0;
-        LedgerResult result;
-        if (FolderNumberFree(n, &holder)) {
+        const long holder = FolderNumberHolder(n);
+        if (holder == 0) {
             QString text =
                 "FOLDER NUMBER CHANGED!\n\nIf you continue, all income and expenses in folder " +
                 old + " will be assigned to folder number " + typed + " AND Folder Number " + old +
@@ -156,14 +134,20 @@ void TFolderF::BtnSaveClick() {
                            " will be merged into folder number " + typed +
                            " which will be renamed to " + Edit1->text().trimmed();
             if (ShowPrompt(PromptKind::Information, text, BtnOk | ::BtnCancel) != BtnOk) return;
-            result = MergeFolder(FolderRecNo, holder, loadedNo_, n);
-            if (result != LedgerResult::Stopped) PackNeeded = true;
+            bool marked = false;
+            result = MergeFolder(FolderRecNo, holder, loadedNo_, n, &marked);
+            if (marked) PackNeeded = true;
         }
-        if (result == LedgerResult::Stopped) return;
-        if (result == LedgerResult::NotSaved) {
-            ledger::ReportNotWritten("The folder");
-            return;
-        }
+    }
+    if (!ledger::Completed(result, "The folder")) return;
+    if (FolderRecNo == 0 &&
+        ShowPrompt(PromptKind::Confirmation, "Add another folder?", BtnYes | BtnNo) == BtnYes) {
+        FolderRec.FolNo = FirstFreeFolderNumber();
+        FolderRec.FolName.clear();
+        MaskEdit1->setText(QString::number(FolderRec.FolNo));
+        Edit1->clear();
+        Edit1->setFocus();
+        return;
     }
     FolderRecNo = d4recNo(FOLDER.data);
     d4refresh(FOLDER.data);
@@ -177,12 +161,8 @@ void TFolderF::BtnDeleteClick() {
                    BtnYes | BtnNo) != BtnYes)
         return;
     PackNeeded = true;
-    LedgerResult result = DeleteFolder(FolderRecNo, loadedNo_);
-    if (result == LedgerResult::Stopped) return;
-    if (result == LedgerResult::NotSaved) {
-        ledger::ReportNotWritten("The deletion of the folder");
+    if (!ledger::Completed(DeleteFolder(FolderRecNo, loadedNo_), "The deletion of the folder"))
         return;
-    }
     FolderRecNo = 0;
     accept();
 }

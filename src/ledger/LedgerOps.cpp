@@ -96,6 +96,85 @@ LedgerResult writeMark(DATA4* d) {
     return LedgerResult::Done;
 }
 
+// An entry is an account or a folder. Its table as the steps below see it:
+// the table's handle (every commit renews it), the number of the in-memory
+// record, and the step that stores that record into the current record.
+struct EntryTable {
+    DATA4*& data;
+    int& number;
+    bool (*store)();
+};
+
+EntryTable entriesOf(AccountKind kind) {
+    const bool expense = kind == AccountKind::Expense;
+    return {AccountTableOf(kind).data, AccountRecOf(kind).AccNo,
+            expense ? StoreExpAccRec : StoreIncAccRec};
+}
+
+EntryTable folderEntries() {
+    return {FOLDER.data, FolderRec.FolNo, StoreFolderRec};
+}
+
+// The record number of the record not marked deleted whose number field
+// holds n, found through the number's tag; 0 when there is none.
+long numberHolder(DATA4* d, TAG4* tag, FIELD4* field, int n) {
+    d4tagSelect(d, tag);
+    int rc = d4seek(d, PadNumber(n, 4).toLatin1().constData());
+    return rc == 0 && f4int(field) == n && !d4deleted(d) ? d4recNo(d) : 0;
+}
+
+bool goTo(DATA4* d, long recNo) {
+    d4go(d, recNo);
+    return !engineStopped();
+}
+
+LedgerResult stored(bool written) {
+    return written ? LedgerResult::Done : LedgerResult::NotSaved;
+}
+
+LedgerResult addEntry(const EntryTable& e) {
+    if (d4appendBlank(e.data) != 0) {
+        TakeEngineError();
+        return LedgerResult::NotAdded;
+    }
+    return stored(e.store());
+}
+
+LedgerResult storeAt(const EntryTable& e, long recNo) {
+    if (!goTo(e.data, recNo)) return LedgerResult::Stopped;
+    return stored(e.store());
+}
+
+LedgerResult markDeleted(DATA4* d, long recNo, bool* marked) {
+    if (!goTo(d, recNo)) return LedgerResult::Stopped;
+    d4delete(d);
+    if (marked) *marked = true;
+    return writeMark(d);
+}
+
+// The steps after the cascade over the record tables (cascade: its outcome).
+LedgerResult renumberEntry(const EntryTable& e, LedgerResult cascade, long recNo, int newNo) {
+    if (cascade != LedgerResult::Done) return cascade;
+    e.number = newNo;
+    return storeAt(e, recNo);
+}
+
+// The other holder of the number goes only once this entry carries it: a
+// failed store leaves both for the user to try again, and the records the
+// cascade moved stay filed under an entry that exists.
+LedgerResult mergeEntry(const EntryTable& e, LedgerResult cascade, long recNo, long targetRecNo,
+                        int newNo, bool* marked) {
+    if (marked) *marked = false;
+    LedgerResult r = renumberEntry(e, cascade, recNo, newNo);
+    if (r != LedgerResult::Done) return r;
+    return markDeleted(e.data, targetRecNo, marked);
+}
+
+LedgerResult deleteEntry(const EntryTable& e, LedgerResult cascade, long recNo) {
+    if (cascade != LedgerResult::Done) return cascade;
+    return markDeleted(e.data, recNo, nullptr);
+}
+
 }  // namespace
 
 AccountKind AccountKindOf(const QString& accountType) {
@@ -146,11 +225,9 @@ int LowestFreeAccountNumber(AccountKind kind) {
     return 0;
 }
 
-bool AccountNumberFree(AccountKind kind, int n) {
+long AccountNumberHolder(AccountKind kind, int n) {
     AccountTable& t = AccountTableOf(kind);
-    d4tagSelect(t.data, t.tag);
-    int rc = d4seek(t.data, PadNumber(n, 4).toLatin1().constData());
-    return !(rc == 0 && f4int(t.AccNo) == n && !d4deleted(t.data));
+    return numberHolder(t.data, t.tag, t.AccNo, n);
 }
 
 LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count) {
@@ -169,77 +246,54 @@ LedgerResult DeleteFolderRecords(int no, long* count) {
     return folderRecords(no, -1, count);
 }
 
-LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo) {
-    LedgerResult r = RenumberAccountRecords(kind, oldNo, newNo);
-    if (r != LedgerResult::Done) return r;
-    AccountTable& t = AccountTableOf(kind);
-    d4go(t.data, recNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    AccountRecOf(kind).AccNo = newNo;
-    return StoreAccountRec(kind) ? LedgerResult::Done : LedgerResult::NotSaved;
+LedgerResult AddAccount(AccountKind kind) {
+    return addEntry(entriesOf(kind));
 }
 
-LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo) {
-    LedgerResult r = RenumberAccountRecords(kind, oldNo, newNo);
+LedgerResult SaveAccount(AccountKind kind, long recNo) {
+    return storeAt(entriesOf(kind), recNo);
+}
+
+LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo) {
+    return renumberEntry(entriesOf(kind), RenumberAccountRecords(kind, oldNo, newNo), recNo, newNo);
+}
+
+LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
+                          bool* marked) {
+    LedgerResult r = mergeEntry(entriesOf(kind), RenumberAccountRecords(kind, oldNo, newNo), recNo,
+                                targetRecNo, newNo, marked);
     if (r != LedgerResult::Done) return r;
-    AccountTable& t = AccountTableOf(kind);
-    d4go(t.data, targetRecNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    d4delete(t.data);
-    d4go(t.data, recNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    AccountRecOf(kind).AccNo = newNo;
-    return StoreAccountRec(kind) ? LedgerResult::Done : LedgerResult::NotSaved;
+    // Back from the account just marked to the one that goes on.
+    return goTo(AccountTableOf(kind).data, recNo) ? LedgerResult::Done : LedgerResult::Stopped;
 }
 
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
-    LedgerResult r = DeleteAccountRecords(kind, no);
-    if (r != LedgerResult::Done) return r;
-    AccountTable& t = AccountTableOf(kind);
-    d4go(t.data, recNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    d4delete(t.data);
-    return writeMark(t.data);
+    return deleteEntry(entriesOf(kind), DeleteAccountRecords(kind, no), recNo);
 }
 
-bool FolderNumberFree(int n, long* holderRecNo) {
-    DATA4* d = FOLDER.data;
-    d4tagSelect(d, FOLDER.FolTag);
-    int rc = d4seek(d, PadNumber(n, 4).toLatin1().constData());
-    bool taken = rc == 0 && f4int(FOLDER.FolNo) == n && !d4deleted(d);
-    if (taken && holderRecNo) *holderRecNo = d4recNo(d);
-    return !taken;
+long FolderNumberHolder(int n) {
+    return numberHolder(FOLDER.data, FOLDER.FolTag, FOLDER.FolNo, n);
+}
+
+LedgerResult AddFolder() {
+    // The number shown may be out of date: another folder may have taken it.
+    FolderRec.FolNo = FirstFreeFolderNumber();
+    return addEntry(folderEntries());
+}
+
+LedgerResult SaveFolder(long recNo) {
+    return storeAt(folderEntries(), recNo);
 }
 
 LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
-    LedgerResult r = RenumberFolderRecords(oldNo, newNo);
-    if (r != LedgerResult::Done) return r;
-    d4go(FOLDER.data, recNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    FolderRec.FolNo = newNo;
-    return StoreFolderRec() ? LedgerResult::Done : LedgerResult::NotSaved;
+    return renumberEntry(folderEntries(), RenumberFolderRecords(oldNo, newNo), recNo, newNo);
 }
 
-LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo) {
-    LedgerResult r = RenumberFolderRecords(oldNo, newNo);
-    if (r != LedgerResult::Done) return r;
-    d4go(FOLDER.data, recNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    FolderRec.FolNo = newNo;
-    // The other holder of the number goes only once this folder carries it:
-    // a failed store leaves both folders for the user to try again.
-    if (!StoreFolderRec()) return LedgerResult::NotSaved;
-    d4go(FOLDER.data, targetRecNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    d4delete(FOLDER.data);
-    return writeMark(FOLDER.data);
+LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {
+    return mergeEntry(folderEntries(), RenumberFolderRecords(oldNo, newNo), recNo, targetRecNo,
+                      newNo, marked);
 }
 
 LedgerResult DeleteFolder(long recNo, int no) {
-    LedgerResult r = DeleteFolderRecords(no);
-    if (r != LedgerResult::Done) return r;
-    d4go(FOLDER.data, recNo);
-    if (engineStopped()) return LedgerResult::Stopped;
-    d4delete(FOLDER.data);
-    return writeMark(FOLDER.data);
+    return deleteEntry(folderEntries(), DeleteFolderRecords(no), recNo);
 }

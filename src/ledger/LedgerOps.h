@@ -31,13 +31,14 @@ bool StoreAccountRec(AccountKind kind);
 int NextAccountNumber(AccountKind kind);
 // The lowest number from 1 on that no account holds; 0 when none up to 9999.
 int LowestFreeAccountNumber(AccountKind kind);
-// False when an account not marked deleted holds n. Leaves the account
-// table on the record the seek found (the holder of n when it is taken).
-bool AccountNumberFree(AccountKind kind, int n);
+// The record number of the account not marked deleted that holds n; 0 when
+// n is free. Moves the account table.
+long AccountNumberHolder(AccountKind kind, int n);
 
 // The outcome of a change of an account or folder.
 enum class LedgerResult {
     Done,      // everything reached the files
+    NotAdded,  // the table refused a new record; nothing was written (LastDataError())
     NotSaved,  // the account or folder record did not reach the file (LastDataError())
     Stopped,   // the engine reported an error; the program has been told to end
 };
@@ -50,21 +51,38 @@ LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count = nullptr);
 LedgerResult DeleteFolderRecords(int no, long* count = nullptr);
 
 // The whole change of one account, its records included; the account table
-// is open. recNo is the account's own record, whose description and flag come
-// from the in-memory record of the kind.
-//   Renumber: its records go to newNo, then the account is stored as newNo.
-//   Merge: its records go to newNo, the account at targetRecNo (the holder
-//     of newNo) is marked deleted, and the account is stored as newNo.
+// is open and the in-memory record of the kind holds the description and
+// flag (and, for an added account, the number) to store.
+//   Add: a new record with the in-memory account.
+//   Save: the account at recNo stored under its own number.
+//   Renumber: the records of oldNo go to newNo, then the account at recNo is
+//     stored as newNo.
+//   Merge: the records of oldNo go to newNo, the account at recNo is stored
+//     as newNo, and only then is the account at targetRecNo (the holder of
+//     newNo) marked deleted: a failed store leaves both accounts, and the
+//     records moved to newNo are still filed under an account. *marked, when
+//     given, tells whether that mark was made (NotSaved may follow it when
+//     the mark does not reach the file).
 //   Delete: its records, then the account itself, are marked deleted.
-// Afterwards the account table stands on the account's own record.
+// When the change is Done the account table stands on the account's own
+// record (after Add, the new one).
+LedgerResult AddAccount(AccountKind kind);
+LedgerResult SaveAccount(AccountKind kind, long recNo);
 LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo);
-LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo);
+LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
+                          bool* marked = nullptr);
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no);
 
 // The same for a folder, with FolderRec and both record tables; the folder
-// table is open. After a merge the folder table stands on the record just
-// marked deleted (the former holder of newNo); otherwise on the folder's own.
-bool FolderNumberFree(int n, long* holderRecNo);
+// table is open. A folder is added under the first free number at the time
+// (FolderRec's number is set to it). When the change is Done the folder
+// table stands on the folder's own record (after Add, the new one), except
+// after a merge: then on the record just marked deleted (the former holder
+// of newNo).
+long FolderNumberHolder(int n);
+LedgerResult AddFolder();
+LedgerResult SaveFolder(long recNo);
 LedgerResult RenumberFolder(long recNo, int oldNo, int newNo);
-LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo);
+LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo,
+                         bool* marked = nullptr);
 LedgerResult DeleteFolder(long recNo, int no);

@@ -121,9 +121,21 @@ bool WholeNumber(const QString& text, int* value) {
     return true;
 }
 
-void ReportNotWritten(const QString& what) {
-    ShowPrompt(PromptKind::Warning,
-               what + " could not be written to the data file:\n" + LastDataError(), BtnOk);
+bool Completed(LedgerResult result, const QString& what) {
+    switch (result) {
+        case LedgerResult::Done:
+            return true;
+        case LedgerResult::NotAdded:
+            ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
+            return false;
+        case LedgerResult::NotSaved:
+            ShowPrompt(PromptKind::Warning,
+                       what + " could not be written to the data file:\n" + LastDataError(), BtnOk);
+            return false;
+        case LedgerResult::Stopped:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace ledger

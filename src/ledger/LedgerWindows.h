@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ledger/LedgerOps.h"
+
 class QDialog;
 class QPushButton;
 class QTableWidget;
@@ -39,7 +41,9 @@ QPushButton* MakeHelpButton(QWidget* parent);
 // the platform reports a failed conversion, and false comes back.
 bool WholeNumber(const QString& text, int* value);
 
-// Tells the user that a save or a delete did not reach the file.
-void ReportNotWritten(const QString& what);
+// Tells the user when a change of an account or folder did not get through
+// (what: "The account", "The deletion of the folder" and so on); true when
+// it did. After Stopped the program is ending and nothing is said.
+bool Completed(LedgerResult result, const QString& what);
 
 }  // namespace ledger

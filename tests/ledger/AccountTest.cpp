@@ -36,12 +36,6 @@ class AccountTest : public LedgerTest {
         emit w->MaskEdit1->editingLeft();
     }
     static long& recNoOf(const QString& type) { return type == "E" ? ExpAccRecNo : IncAccRecNo; }
-    // Empty tables again, for the next case.
-    void freshBooks() {
-        if (EngineContext) code4close(EngineContext);
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
-    }
 };
 
 TEST_F(AccountTest, ANewAccountGetsTheNextNumber) {
@@ -377,6 +371,69 @@ TEST_F(AccountTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
     }
     code4fileSystem(EngineContext, nullptr);
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 2, 0, "Rent", true, false}}));
+}
+
+TEST_F(AccountTest, ANewRecordTheTableRefusesIsReportedAndWritesNothing) {
+    account("ACC", 1, "Rent");
+    start();
+    const std::string before = allFiles();
+    code4readOnly(EngineContext, 1);
+    TAccount* w = show("E", 0);
+    w->Edit1->setText("Fuel");
+    prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk, BtnOk);
+    w->BtnSave->click();
+    EXPECT_FALSE(wasClosed("TAccount"));
+    EXPECT_EQ(ExpAccRecNo, 0);
+    code4close(EngineContext);
+    code4readOnly(EngineContext, 0);
+    EXPECT_TRUE(allFiles() == before);
+}
+
+// A merge marked the other account deleted before the edited one was
+// stored: a failed store left the moved records under a number no account
+// held any more.
+TEST_F(AccountTest, AMergeCutShortLeavesEveryRecordWithItsAccount) {
+    start();
+    long five = 0, twelve = 0;
+    auto books = [&] {
+        five = account("ACC", 5, "Five");
+        twelve = account("ACC", 12, "Twelve");
+        for (int acc : {5, 12, 5}) expense(acc, 1, "Record");
+    };
+    auto merge = [&] {
+        TAccount* w = show("E", five);
+        typeNumber(w, "12");
+        w->Edit1->setText("Moved");
+        prompts.expect(PromptKind::Information,
+                       "ACCOUNT NUMBER 12 ALREADY EXISTS.\n\nIf you continue, all expenses in "
+                       "account 5 will be merged into account 12 which will be renamed to Moved",
+                       BtnOk, BtnOk | BtnCancel);
+        w->BtnSave->click();
+    };
+    bool storeFailed = false;  // some run got through the cascade and failed in the store
+    failEveryWrite(books, merge, [&](bool cut) {
+        const std::vector<Row> accounts = rows("ACC"), records = rows("GSTEXP1");
+        EXPECT_EQ(unfiled(records, accounts, false), std::vector<Row>{});
+        ASSERT_EQ(accounts.size(), 2u);
+        EXPECT_EQ(wasClosed("TAccount"), !cut);
+        // The other account goes only once the edited one carries the number.
+        if (accounts[1].deleted) {
+            EXPECT_EQ(accounts[0].number, 12);
+            EXPECT_TRUE(PackNeeded);
+        }
+        if (!cut) {
+            EXPECT_EQ(accounts, (std::vector<Row>{{five, 12, 0, "Moved", true, false},
+                                                  {twelve, 12, 0, "Twelve", true, true}}));
+            EXPECT_EQ(ExpAccRecNo, five);
+        } else if (ledgertest::exits().empty() && accounts[0].number == 5) {
+            storeFailed = true;
+            EXPECT_FALSE(accounts[1].deleted);
+            EXPECT_FALSE(PackNeeded);
+            EXPECT_EQ(prompts.seen().back().text,
+                      "The account could not be written to the data file:\n" + LastDataError());
+        }
+    });
+    EXPECT_TRUE(storeFailed);
 }
 
 TEST_F(AccountTest, HelpOpensItsTopic) {

@@ -135,19 +135,20 @@ double walk(const char* alias) {
 }
 
 double packAll() {
-    return seconds([] { PackAll(); });
+    return seconds([] { static_cast<void>(PackAll()); });
 }
 
 long recNoOfAccount(AccountKind kind, int no) {
-    AccountTable& t = AccountTableOf(kind);
-    if (AccountNumberFree(kind, no)) return 0;
+    long holder = AccountNumberHolder(kind, no);
+    if (holder == 0) return 0;
+    d4go(AccountTableOf(kind).data, holder);
     LoadAccountRec(kind);
-    return d4recNo(t.data);
+    return holder;
 }
 
 long recNoOfFolder(int no) {
-    long holder = 0;
-    if (FolderNumberFree(no, &holder)) return 0;
+    long holder = FolderNumberHolder(no);
+    if (holder == 0) return 0;
     d4go(FOLDER.data, holder);
     LoadFolderRec();
     return holder;
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
             done(step(recNoOfAccount(kind, no)), "account step");
             code4close(EngineContext);
         });
-        if (packs) PackAll();
+        if (packs) static_cast<void>(PackAll());
     };
     auto onFolder = [&cascade](int no, bool packs, const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
@@ -217,13 +218,11 @@ int main(int argc, char** argv) {
             done(step(recNoOfFolder(no)), "folder step");
             code4close(EngineContext);
         });
-        if (packs) PackAll();
+        if (packs) static_cast<void>(PackAll());
     };
     auto mergeAccount = [onAccount](AccountKind kind, int from, int into) {
         onAccount(kind, from, true, [=](long rec) {
-            AccountNumberFree(kind, into);
-            long target = d4recNo(AccountTableOf(kind).data);
-            return MergeAccount(kind, rec, target, from, into);
+            return MergeAccount(kind, rec, AccountNumberHolder(kind, into), from, into);
         });
     };
     std::vector<Operation> ops = {
@@ -256,9 +255,7 @@ int main(int argc, char** argv) {
         {"merge folders + pack", true, true, true,
          [&](int r) {
              onFolder(5 + r, true, [=](long rec) {
-                 long target = 0;
-                 FolderNumberFree(9 + r, &target);
-                 return MergeFolder(rec, target, 5 + r, 9 + r);
+                 return MergeFolder(rec, FolderNumberHolder(9 + r), 5 + r, 9 + r);
              });
          }},
         {"delete a folder + pack", true, true, true,

@@ -32,11 +32,6 @@ class FolderTest : public LedgerTest {
         w->MaskEdit1->setText(text);
         emit w->MaskEdit1->editingLeft();
     }
-    void freshBooks() {
-        if (EngineContext) code4close(EngineContext);
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
-    }
     // Income and expenses of folders 3 and 7 among others, in both tables.
     void records() {
         const int folders[] = {3, 1, 7, 3, 3, 7};
@@ -299,6 +294,69 @@ TEST_F(FolderTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
     }
     code4fileSystem(EngineContext, nullptr);
     EXPECT_EQ(rows("FOLDER"), (std::vector<Row>{{shop, 1, 0, "Shop"}}));
+}
+
+TEST_F(FolderTest, ANewRecordTheTableRefusesIsReportedAndWritesNothing) {
+    folder(1, "Shop");
+    start();
+    const std::string before = allFiles();
+    code4readOnly(EngineContext, 1);
+    TFolderF* w = show(0);
+    w->Edit1->setText("Online");
+    prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk, BtnOk);
+    w->BtnSave->click();
+    EXPECT_FALSE(wasClosed("TFolderF"));
+    EXPECT_EQ(FolderRecNo, 0);
+    code4close(EngineContext);
+    code4readOnly(EngineContext, 0);
+    EXPECT_TRUE(allFiles() == before);
+}
+
+TEST_F(FolderTest, AMergeCutShortLeavesEveryRecordInItsFolder) {
+    start();
+    long three = 0, seven = 0;
+    auto books = [&] {
+        folder(1, "Shop");
+        three = folder(3, "Three");
+        seven = folder(7, "Seven");
+        records();
+    };
+    auto merge = [&] {
+        TFolderF* w = show(three);
+        typeNumber(w, "7");
+        w->Edit1->setText("Moved");
+        prompts.expect(PromptKind::Information,
+                       "FOLDER NUMBER 7 ALREADY EXISTS.\n\nIf you continue, all income and "
+                       "expenses in folder 3 will be merged into folder number 7 which will be "
+                       "renamed to Moved",
+                       BtnOk, BtnOk | BtnCancel);
+        w->BtnSave->click();
+    };
+    bool storeFailed = false;  // some run got through the cascade and failed in the store
+    failEveryWrite(books, merge, [&](bool cut) {
+        const std::vector<Row> folders = rows("FOLDER");
+        for (const char* table : {"GSTINC1", "GSTEXP1"})
+            EXPECT_EQ(unfiled(rows(table), folders, true), std::vector<Row>{}) << table;
+        ASSERT_EQ(folders.size(), 3u);
+        EXPECT_EQ(wasClosed("TFolderF"), !cut);
+        // The other folder goes only once the edited one carries the number.
+        if (folders[2].deleted) {
+            EXPECT_EQ(folders[1].number, 7);
+            EXPECT_TRUE(PackNeeded);
+        }
+        if (!cut) {
+            EXPECT_EQ(folders[1], (Row{three, 7, 0, "Moved"}));
+            EXPECT_EQ(folders[2], (Row{seven, 7, 0, "Seven", false, true}));
+            EXPECT_EQ(FolderRecNo, seven);
+        } else if (ledgertest::exits().empty() && folders[1].number == 3) {
+            storeFailed = true;
+            EXPECT_FALSE(folders[2].deleted);
+            EXPECT_FALSE(PackNeeded);
+            EXPECT_EQ(prompts.seen().back().text,
+                      "The folder could not be written to the data file:\n" + LastDataError());
+        }
+    });
+    EXPECT_TRUE(storeFailed);
 }
 
 TEST_F(FolderTest, HelpOpensItsTopic) {

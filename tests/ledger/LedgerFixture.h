@@ -6,9 +6,11 @@
 
 #include <QDialog>
 #include <QDir>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "data/dbFiles.h"
 #include "ledger/LedgerWindows.h"
 #include "support/FakePlatform.h"
+#include "support/FaultyFileSystem.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 
@@ -71,6 +74,47 @@ class LedgerTest : public ::testing::Test {
         PackNeeded = false;
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
+    // Empty tables again, for the next case; no table stays open.
+    void freshBooks() {
+        if (EngineContext) code4close(EngineContext);
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+    }
+
+    // Runs a change once for every write it makes: on the nth run the nth
+    // write fails, and every one after it (a disk that has filled up), until
+    // a run meets no failure. Each run starts from the books that books()
+    // writes; act opens the tables and makes the change. Then the disk has
+    // room again, the program closes its tables, and check(cut) looks at
+    // what the files hold (cut: a write failed; exits() tells whether the
+    // program was asked to end, PackNeeded whether a pack was asked for).
+    void failEveryWrite(const std::function<void()>& books, const std::function<void()>& act,
+                        const std::function<void(bool cut)>& check) {
+        testsupport::FaultyFileSystem faulty;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n) + " fails");
+            freshBooks();
+            books();
+            code4fileSystem(EngineContext, &faulty);
+            const long before = faulty.writeCalls();
+            faulty.failAfter(n);
+            prompts.allowAny();
+            act();
+            const bool cut = faulty.writeCalls() - before >= n;
+            faulty.failAfter(0);
+            code4close(EngineContext);
+            code4errorCode(EngineContext, 0);
+            code4fileSystem(EngineContext, nullptr);
+            check(cut);
+            exits().clear();  // a failed cascade asks to end the program
+            PackNeeded = false;
+            if (!cut) break;
+            if (n == 1000) {
+                ADD_FAILURE() << "the change never got through";
+                break;
+            }
+        }
+    }
 
     // ---- Books, written before the program opens the tables ----
 
@@ -199,6 +243,19 @@ class LedgerTest : public ::testing::Test {
             }
         }
         code4initUndoP(c4);
+        return out;
+    }
+
+    // The records not marked deleted whose account (or folder, byFolder)
+    // no entry not marked deleted holds.
+    static std::vector<Row> unfiled(const std::vector<Row>& records,
+                                    const std::vector<Row>& entries, bool byFolder) {
+        std::vector<Row> out;
+        for (const Row& r : records) {
+            const int no = byFolder ? r.folder : r.number;
+            auto holds = [no](const Row& e) { return !e.deleted && e.number == no; };
+            if (!r.deleted && std::none_of(entries.begin(), entries.end(), holds)) out.push_back(r);
+        }
         return out;
     }
 
