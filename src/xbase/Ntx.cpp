@@ -290,13 +290,17 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
     return Status::ok();
 }
 
-void NtxIndex::maybeEvict() {
-    if (nodes_.size() <= kMaxNodes) return;
+Status NtxIndex::maybeEvict() {
+    if (nodes_.size() <= kMaxNodes) return Status::ok();
     epoch_ = nextEpoch();
     // Changed pages are written only once they fill half the cache, so that
     // a run of changes writes each page once rather than at every eviction.
-    if (changed_->size() > kMaxNodes / 2 && !flush().isOk())
-        return;  // a failed write keeps them cached
+    // A failed write keeps them cached, and fails the operation that wanted
+    // the room: the tag may now be out of step with its table.
+    if (changed_->size() > kMaxNodes / 2) {
+        Status s = flush();
+        if (!s.isOk()) return s;
+    }
     std::vector<std::pair<uint64_t, uint32_t>> ages;
     for (auto& e : nodes_)
         if (!e.second->dirty) ages.emplace_back(e.second->lastUse, e.first);
@@ -304,6 +308,7 @@ void NtxIndex::maybeEvict() {
     size_t drop = std::min(ages.size(), nodes_.size() - kMaxNodes * 3 / 4);
     std::nth_element(ages.begin(), ages.begin() + static_cast<long>(drop), ages.end());
     for (size_t i = 0; i < drop; ++i) nodes_.erase(ages[i].second);
+    return Status::ok();
 }
 
 void NtxIndex::park() {
@@ -538,7 +543,8 @@ Status NtxIndex::descendRight(NtxCursor* c, uint32_t off) {
 }
 
 Status NtxIndex::firstImpl(NtxCursor* c) {
-    maybeEvict();
+    Status s = maybeEvict();
+    if (!s.isOk()) return s;
     c->path.clear();
     c->steps = 0;
     c->leaf = nullptr;
@@ -546,7 +552,8 @@ Status NtxIndex::firstImpl(NtxCursor* c) {
 }
 
 Status NtxIndex::lastImpl(NtxCursor* c) {
-    maybeEvict();
+    Status s = maybeEvict();
+    if (!s.isOk()) return s;
     c->path.clear();
     c->steps = 0;
     c->leaf = nullptr;
@@ -619,7 +626,8 @@ Status NtxIndex::prevImpl(NtxCursor* c) {
 }
 
 Status NtxIndex::seekImpl(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec) {
-    maybeEvict();
+    Status evicted = maybeEvict();
+    if (!evicted.isOk()) return evicted;
     c->path.clear();
     c->steps = 0;
     c->leaf = nullptr;
@@ -738,7 +746,8 @@ Status NtxIndex::insert(const char* key, uint32_t rec) {
     Status s = markWriting();
     if (!s.isOk()) return s;
     epoch_ = nextEpoch();
-    maybeEvict();
+    s = maybeEvict();
+    if (!s.isOk()) return s;
     const int k = keys_.keyLen();
     std::vector<NtxCursor::Step> path;
     std::vector<std::shared_ptr<Node>> nodes;

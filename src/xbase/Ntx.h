@@ -138,7 +138,7 @@ class NtxIndex {
     Status writeNode(Node& n);
     Status writeHeader();
     Status markWriting();
-    void maybeEvict();
+    Status maybeEvict();
     NtxPageShape shape() const { return {keys_.keyLen(), maxItems_}; }
     Status ascendNext(NtxCursor* c);
     Status descendLeft(NtxCursor* c, uint32_t off);

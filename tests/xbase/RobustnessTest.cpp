@@ -392,6 +392,51 @@ TEST_F(DamagedFileTest, APackThatFailsPartWayLeavesTheOldTable) {
 
 // ---- Failures that must reach the caller ------------------------------------
 
+// Tag pages changed in a long run of work are written early, once they
+// crowd the page cache. That write failing is the failure of the change that
+// called for the room, and leaves the tag out of step: the group stays OPEN.
+TEST_F(EngineTest, AFailedWriteOfTagPagesToMakeRoomFailsTheChangeAndTheCommit) {
+    // Keys this wide leave two to a page: the cache fills after a few
+    // thousand records.
+    static const TAG4INFO wide[] = {{"Wide", "STR(ACCNO,200) + DTOS(EXPDATE)", "", 0, 0},
+                                    {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = createExp();
+    ASSERT_EQ(i4create(d, nullptr, wide), 0);
+    ASSERT_EQ(d4close(d), 0);
+    ASSERT_EQ(code4close(c4), 0);
+    testsupport::FaultyFileSystem faulty;
+    ASSERT_EQ(code4fileSystem(c4, &faulty), 0);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    append(d, "20230101", 1, 0, 1);
+    // Committed, and the group marked OPEN: nothing more is written until
+    // the tag's pages must go.
+    ASSERT_EQ(d4flush(d), 0);
+    faulty.failAfter(1);
+    const long limit = 30000;
+    long records = 1;
+    int rc = 0;
+    while (rc == 0 && records < limit) {
+        rc = d4appendBlank(d);
+        if (rc == 0) rc = f4assignLong(d4field(d, "ACCNO"), records++ % 9000);
+    }
+    const std::string why = code4errorText(c4);
+    EXPECT_LT(records, limit) << "no failure reached the caller";
+    EXPECT_EQ(rc, XB_ERR_WRITE) << why;
+    EXPECT_NE(why.find("Wide.ntx"), std::string::npos) << why;
+    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_WRITE);
+    // The disk takes writes again, but the tag lacks keys: no commit may
+    // vouch for it.
+    faulty.failAfter(0);
+    EXPECT_EQ(d4flush(d), XB_ERR_WRITE);
+    EXPECT_NE(d4close(d), 0);
+    code4close(c4);
+    code4errorCode(c4, 0);
+    ASSERT_EQ(code4fileSystem(c4, nullptr), 0);
+    EXPECT_EQ(d4open(c4, "EXP"), nullptr);
+    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_INDEX) << code4errorText(c4);
+}
+
 // The files of an open table were opened through the file system it was
 // opened with, and its group is written through the context's.
 TEST_F(EngineTest, TheFileSystemIsNotReplacedUnderOpenTables) {
