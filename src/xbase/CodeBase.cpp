@@ -411,7 +411,15 @@ int rewriteTable(DATA4* d, Keep keep) {
     // not worth writing; the group says OPEN until they are in place.
     if (s.isOk()) s = beginWrite(d);
     if (s.isOk()) s = d->dbf->rewrite(keep);
-    if (!s.isOk()) return fail(d, s);
+    if (!s.isOk()) {
+        // The new table may be in place and lost to us: the old record
+        // numbers then name nothing.
+        if (!d->dbf->usable().isOk()) {
+            setEof(d);
+            d->eof = false;
+        }
+        return fail(d, s);
+    }
     std::vector<xbase::GroupTag> wanted;
     std::vector<std::string> paths;
     for (auto& t : d->tags) {
@@ -763,8 +771,11 @@ int skipOne(DATA4* d, bool forward) {
     if (!d->selected) {
         uint32_t count = d->dbf->recordCount();
         if (forward) {
-            if (d->recNo == 0 && !d->eof)
-                return count ? (loadRecord(d, 1).isOk() ? XB_OK : XB_ERR_READ) : XB_EOF;
+            if (d->recNo == 0 && !d->eof) {
+                if (count == 0) return XB_EOF;
+                s = loadRecord(d, 1);
+                return s.isOk() ? XB_OK : fail(d, s);
+            }
             if (d->eof || d->recNo >= count) {
                 setEof(d);
                 return XB_EOF;

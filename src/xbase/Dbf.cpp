@@ -367,7 +367,15 @@ Status DbfFile::writeBytes(uint64_t offset, const char* buf, size_t n) {
     return Status::ok();
 }
 
+Status DbfFile::usable() const {
+    if (file_) return Status::ok();
+    if (!lost_.isOk()) return lost_;
+    return Status::error(XB_ERR_PARAM, path_ + " is closed");
+}
+
 Status DbfFile::read(uint32_t recNo, char* buf) {
+    Status s = usable();
+    if (!s.isOk()) return s;
     if (recNo < 1 || recNo > count_)
         return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
@@ -375,6 +383,8 @@ Status DbfFile::read(uint32_t recNo, char* buf) {
 }
 
 Status DbfFile::write(uint32_t recNo, const char* buf) {
+    Status s = usable();
+    if (!s.isOk()) return s;
     if (recNo < 1 || recNo > count_)
         return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
@@ -382,6 +392,8 @@ Status DbfFile::write(uint32_t recNo, const char* buf) {
 }
 
 Status DbfFile::append(const char* buf) {
+    Status usableNow = usable();
+    if (!usableNow.isOk()) return usableNow;
     if (count_ == UINT32_MAX) return Status::error(XB_ERR_WRITE, path_ + " is full");
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
     uint64_t off = headerLength_ + count_ * rl;
@@ -460,11 +472,13 @@ Status DbfFile::writeHeader() {
 }
 
 Status DbfFile::flush() {
+    Status s = usable();
+    if (!s.isOk()) return s;
     // Only a change writes: a count that disagrees with the file is set
     // right with the next change, never by reading.
     if (!headerDirty_) return Status::ok();
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
-    Status s = writeDirty();
+    s = writeDirty();
     if (!s.isOk()) return s;
     return writeHeader();
 }
@@ -482,8 +496,10 @@ std::string DbfFile::countFault() const {
 }
 
 Status DbfFile::sync(bool always) {
+    Status s = usable();
+    if (!s.isOk()) return s;
     if (!unsynced_ && !always) return Status::ok();
-    Status s = file_->sync();
+    s = file_->sync();
     if (s.isOk()) unsynced_ = false;
     return s;
 }
@@ -495,9 +511,11 @@ void DbfFile::changeFigures(std::vector<uint64_t>* out) const {
 }
 
 Status DbfFile::settle() {
+    Status s = usable();
+    if (!s.isOk()) return s;
     if (countFault().empty()) return Status::ok();
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
-    Status s = flush();
+    s = flush();
     if (!s.isOk()) return s;
     uint64_t end = headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
     clearCache();
@@ -589,16 +607,23 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
     s = replaceWithNew(fs_, &out, tmp, path_, s);
     if (!s.isOk()) return s;
 
-    // From here on the new file is the table.
+    // From here on the new file is the table, whether or not it opens.
     clearCache();
     file_.reset();
-    s = fs_->open(path_, OpenMode::ReadWrite, &file_);
-    if (s.isOk()) s = lockExclusive_ ? file_->lock(true) : file_->lockWriter();
-    if (!s.isOk()) return s;
     headerBytes_ = header;
     count_ = countOnDisk_ = kept;
     diskSize_ = header.size() + uint64_t(kept) * rl + 1;
     headerDirty_ = false;
+    std::unique_ptr<File> reopened;
+    s = fs_->open(path_, OpenMode::ReadWrite, &reopened);
+    // A file we hold no lock on is not ours to write either.
+    if (s.isOk()) s = lockExclusive_ ? reopened->lock(true) : reopened->lockWriter();
+    if (!s.isOk()) {
+        lost_ = Status::error(s.code(), path_ + " was rewritten but cannot be opened again (" +
+                                            s.message() + "): close it and open it again");
+        return lost_;
+    }
+    file_ = std::move(reopened);
     return Status::ok();
 }
 

@@ -64,12 +64,16 @@ class DbfFile {
 
     // Rewrites the table keeping only the records for which keep(recNo, record)
     // is true: a new file beside the old one, synced, renamed over it, and
-    // reopened. On failure the old file is left as it was.
+    // reopened. On a failure before the rename the old file is left as it
+    // was; when the new file is in place but cannot be opened again, the
+    // table is lost to this object: every later call fails with that error.
     template <typename Keep>
     Status rewrite(Keep keep);
 
     // Releases the file (after flush() when changes must be kept).
     void close();
+    // Ok while the file is open; otherwise why it is not.
+    Status usable() const;
 
     // Reads the whole file sequentially in large chunks: fn(recNo, record)
     // for each record. Used by index builds and checks.
@@ -91,7 +95,8 @@ class DbfFile {
     Status scanImpl(void (*fn)(void*, uint32_t, const char*), void* ctx);
 
     FileSystem* fs_ = nullptr;
-    std::unique_ptr<File> file_;
+    std::unique_ptr<File> file_;  // null once closed, or lost after a rewrite
+    Status lost_;                 // why a rewritten file could not be opened again
     std::string path_;
     bool readOnly_ = false;
     bool lockExclusive_ = false;

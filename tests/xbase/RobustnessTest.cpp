@@ -437,6 +437,95 @@ TEST_F(EngineTest, AFailedWriteOfTagPagesToMakeRoomFailsTheChangeAndTheCommit) {
     EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_INDEX) << code4errorText(c4);
 }
 
+// A file system that goes away once a packed table is renamed into place, so
+// that the table cannot be opened again.
+class GoneAfterRename : public testsupport::FaultyFileSystem {
+  public:
+    xbase::Status rename(const std::string& from, const std::string& to) override {
+        xbase::Status s = FaultyFileSystem::rename(from, to);
+        if (s.isOk() && to.size() > 4 && to.compare(to.size() - 4, 4, ".dbf") == 0) gone_ = true;
+        return s;
+    }
+    xbase::Status open(const std::string& path, xbase::OpenMode mode,
+                       std::unique_ptr<xbase::File>* file) override {
+        if (gone_) return xbase::Status::error(XB_ERR_OPEN, "open " + path + ": the disk is gone");
+        return FaultyFileSystem::open(path, mode, file);
+    }
+
+  private:
+    bool gone_ = false;
+};
+
+TEST_F(EngineTest, ATableThatCannotBeOpenedAgainAfterItsPackRefusesEveryCall) {
+    DATA4* d = createExp();
+    for (int i = 1; i <= 20; ++i) append(d, "20230101", i, 0, i);
+    ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+    ASSERT_EQ(d4close(d), 0);
+    ASSERT_EQ(code4close(c4), 0);
+    GoneAfterRename gone;
+    ASSERT_EQ(code4fileSystem(c4, &gone), 0);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    for (long r = 1; r <= 20; r += 2) {
+        ASSERT_EQ(d4go(d, r), 0);
+        d4delete(d);
+    }
+    EXPECT_EQ(d4pack(d), XB_ERR_OPEN);
+    EXPECT_NE(code4errorText(c4).find("EXP.dbf"), std::string::npos) << code4errorText(c4);
+    code4errorCode(c4, 0);
+
+    TAG4* tag = d4tag(d, "EDATE");
+    ASSERT_NE(tag, nullptr);
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } calls[] = {
+        {"top", [&] { return d4top(d); }},
+        {"bottom", [&] { return d4bottom(d); }},
+        {"skip", [&] { return d4skip(d, 1); }},
+        {"go", [&] { return d4go(d, 1); }},
+        {"seek",
+         [&] {
+             d4tagSelect(d, tag);
+             int rc = d4seek(d, "2023");
+             d4tagSelect(d, nullptr);
+             return rc;
+         }},
+        {"append and flush",
+         [&] {
+             int rc = d4appendBlank(d);
+             return rc != 0 ? rc : d4flush(d);
+         }},
+        {"refresh", [&] { return d4refresh(d); }},
+        {"check", [&] { return d4check(d, nullptr); }},
+        {"settle", [&] { return d4settle(d); }},
+        {"pack", [&] { return d4pack(d); }},
+        {"zap", [&] { return d4zap(d, 1, 1); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.call(), 0);
+        EXPECT_NE(code4errorText(c4).find("EXP.dbf"), std::string::npos) << code4errorText(c4);
+        code4errorCode(c4, 0);
+    }
+    // The close lets the table go, saying what became of it.
+    EXPECT_LT(d4close(d), 0);
+    EXPECT_NE(code4errorText(c4).find("EXP.dbf"), std::string::npos) << code4errorText(c4);
+    code4errorCode(c4, 0);
+    EXPECT_EQ(code4close(c4), 0);
+    // The packed table is in place; its tags are made again.
+    ASSERT_EQ(code4fileSystem(c4, nullptr), 0);
+    EXPECT_EQ(d4open(c4, "EXP"), nullptr);
+    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_INDEX);
+    code4autoOpen(c4, 0);
+    code4safety(c4, 0);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    EXPECT_EQ(d4recCountDo(d), 10);
+    ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+    expectConsistent(d);
+}
+
 // The files of an open table were opened through the file system it was
 // opened with, and its group is written through the context's.
 TEST_F(EngineTest, TheFileSystemIsNotReplacedUnderOpenTables) {
