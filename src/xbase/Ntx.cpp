@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 
-#include "xbase/Bytes.h"
 #include "xbase/Errors.h"
 #include "xbase/Number.h"
 
