@@ -86,6 +86,7 @@ void (*g_exit)(int) = [](int code) { std::exit(code); };
 
 // Takes the pending engine error, if any, keeping its description.
 bool failed() {
+    if (EngineContext == nullptr) return false;
     QString text = QString::fromStdString(code4errorText(EngineContext));
     if (code4errorCode(EngineContext, 0) < 0) {
         g_lastError = text;
@@ -209,6 +210,10 @@ const QString& LastDataError() {
 }
 bool TakeEngineError() {
     return failed();
+}
+
+void ClearLastDataError() {
+    g_lastError.clear();
 }
 
 Result CloseTables() {

@@ -175,6 +175,7 @@ const QString& LastDataError();
 // Takes the engine's pending error, if any, into LastDataError() and clears
 // it. True when there was one.
 bool TakeEngineError();
+void ClearLastDataError();
 // Takes the engine's pending error for a call that failed and returns its
 // description (a general one when the engine left none).
 QString EngineFailure();

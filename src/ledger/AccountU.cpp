@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/MainState.h"
 #include "data/DbUtil.h"
 #include "data/Prompts.h"
+#include "data/SharedState.h"
 #include "ledger/LedgerWindows.h"
 #include "platform/MaskEdit.h"
 #include "platform/Platform.h"

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/MainState.h"
 #include "data/DbUtil.h"
 #include "data/Prompts.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "ledger/LedgerOps.h"
 #include "ledger/LedgerWindows.h"

@@ -50,14 +50,13 @@ bool carryOver(DATA4* d, FIELD4* field, int oldNo, int newNo, long* count) {
     });
 }
 
-// Closes the record tables this cascade opened. A table closed by
-// code4close leaves its shared handle behind, pointing at nothing: a handle
-// that is set does not tell that its table is open.
+// Closes the record tables this cascade opened and empties their handles. An
+// error of the close stays pending for engineStopped to report.
 LedgerResult closeRecordTables(bool income, bool expense, bool walked) {
     if (income && GSTINC1.data != nullptr) d4close(GSTINC1.data);
     if (expense && GSTEXP1.data != nullptr) d4close(GSTEXP1.data);
-    if (income) GSTINC1.data = nullptr;
-    if (expense) GSTEXP1.data = nullptr;
+    if (income) GSTINC1 = IncomeTable{};
+    if (expense) GSTEXP1 = ExpenseTable{};
     if (engineStopped() || !walked) return LedgerResult::Stopped;
     return LedgerResult::Done;
 }

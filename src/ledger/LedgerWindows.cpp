@@ -5,13 +5,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/MainState.h"
 #include "data/Prompts.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "ledger/AccountU.h"
 #include "ledger/FolderU.h"
 #include "ledger/PickAccU.h"
 #include "ledger/PickFolU.h"
+#include "platform/TaskWindows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/MainState.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "ledger/LedgerWindows.h"
 

@@ -11,13 +11,13 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/MainState.h"
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/Settings.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
 #include "platform/Platform.h"

@@ -6,9 +6,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/MainState.h"
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/QtDates.h"
 

@@ -10,12 +10,13 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "app/MainState.h"
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
 #include "data/Prompts.h"
 #include "data/Settings.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
+#include "platform/TaskWindows.h"
 #include "records/ExpenseU.h"
 #include "records/IncomeU.h"
 #include "records/PickExpU.h"

@@ -1,14 +1,27 @@
-// main() for the tests of windows: a QApplication on the offscreen platform.
+// main() for the tests of windows: a QApplication on the offscreen platform,
+// and every test started and ended with the program's shared state as at
+// program start, whatever the test before it left.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "app/MainState.h"
 #include "platform/Resources.h"
+
+namespace {
+
+class ResetSharedStateListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { ResetMainState(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { ResetMainState(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitResources();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetSharedStateListener);
     return RUN_ALL_TESTS();
 }
