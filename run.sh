@@ -16,4 +16,4 @@ mkdir -p "$DATA_DIR"
 if ! ls "$DATA_DIR" | grep -qi '^zorn1\.dbf$'; then
     "$BUILD_DIR/src/cli/tallywick-cli" create-tables "$DATA_DIR" --sample
 fi
-exec "$BUILD_DIR/src/app/tallywick" "$DATA_DIR"
+exec "$BUILD_DIR/src/gui/tallywick" "$DATA_DIR"

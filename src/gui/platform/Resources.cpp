@@ -6,15 +6,11 @@
 static void initIcons() {
     Q_INIT_RESOURCE(icons);
 }
-#ifdef TALLYWICK_HAS_HELP
 static void initHelp() {
     Q_INIT_RESOURCE(help);
 }
-#endif
 
 void InitResources() {
     initIcons();
-#ifdef TALLYWICK_HAS_HELP
     initHelp();
-#endif
 }
