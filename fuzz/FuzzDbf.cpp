@@ -110,11 +110,12 @@ void tags(Engine& e, MemoryFileSystem& fs, DATA4* d) {
     }
     // The check also reports a header count that disagrees with the file;
     // the tags themselves must be right.
-    const std::string countLine =
-        d4countFault(d).empty() ? "" : d4fileName(d) + ": " + d4countFault(d) + "\n";
+    auto countLine = [d] {
+        return d4countFault(d).empty() ? "" : d4fileName(d) + ": " + d4countFault(d) + "\n";
+    };
     std::string report;
     rc = d4check(d, &report);
-    require(report == countLine, "tags just built pass their check");
+    require(report == countLine(), "tags just built pass their check");
 
     for (int t = 1; t <= d4numTags(d); ++t) {
         TAG4* tag = d4tagJ(d, t);
@@ -134,7 +135,7 @@ void tags(Engine& e, MemoryFileSystem& fs, DATA4* d) {
     e.clearError();
     if (changed) {
         d4check(d, &report);
-        require(report == countLine, "tags stay in step with changed records");
+        require(report == countLine(), "tags stay in step with changed records");
     }
     e.clearError();
     d4tagSelect(d, nullptr);

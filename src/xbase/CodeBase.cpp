@@ -535,6 +535,8 @@ int code4fileSystem(CODE4* c4, xbase::FileSystem* fs) {
         return setError(c4, XB_ERR_PARAM,
                         "the file system cannot be changed while tables are open (" +
                             c4->tables.front()->dbf->path() + ")");
+    // Groups this context left for its end hold files of the old one: end them now.
+    if (int rc = code4close(c4); rc != XB_OK) return rc;
     c4->fs = fs ? fs : xbase::defaultFileSystem();
     return XB_OK;
 }

@@ -9,21 +9,18 @@
 
 namespace {
 
+// The data tables in the order they are rebuilt, with the progress shown
+// after each.
 struct RebuildStep {
     const char* alias;
-    const char* files[4];  // whose absence triggers the rebuild at start-up
     int progress;
 };
 
 const RebuildStep kSteps[] = {
-    {"ACC", {"AccTag.ntx", "Acc.cgp"}, 35},
-    {"ACCI", {"AccITag.ntx", "AccI.cgp"}, 45},
-    {"FOLDER", {"FolTag.ntx", "Folder.cgp"}, 50},
-    {"GSTEXP1", {"EDate.ntx", "EAcc.ntx", "GSTEXP1.cgp"}, 80},
-    {"GSTINC1", {"IncDate.ntx", "IncAcc.ntx", "GSTINC1.cgp"}, 100},
+    {"ACC", 35}, {"ACCI", 45}, {"FOLDER", 50}, {"GSTEXP1", 80}, {"GSTINC1", 100},
 };
 
-bool fileMissing(const char* name) {
+bool fileMissing(const std::string& name) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     return !fs->exists(xbase::findFileNoCase(fs, code4directoryGet(EngineContext), name));
 }
@@ -67,9 +64,10 @@ bool IndexFilesUsable(const char* alias) {
 Result RebuildIndexes(bool onlyMissing) {
     std::vector<bool> needed;
     for (const RebuildStep& step : kSteps) {
-        bool need = !onlyMissing;
-        for (const char* f : step.files)
-            if (f != nullptr && fileMissing(f)) need = true;
+        const TableSchema* schema = FindTable(step.alias);
+        bool need = !onlyMissing || fileMissing(std::string(schema->groupName) + ".cgp");
+        for (const TAG4INFO& tag : schema->tags)
+            if (tag.name != nullptr && fileMissing(std::string(tag.name) + ".ntx")) need = true;
         // A file that is there but cannot be used is as good as missing:
         // without this the program could never open the table again.
         if (!need && onlyMissing) need = !IndexFilesUsable(step.alias);

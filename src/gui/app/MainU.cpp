@@ -85,9 +85,9 @@ QPushButton* HelpButton(QWidget* parent, const char* name) {
 bool DataFilesPresent() {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = QDir::currentPath().toStdString();
-    for (const char* f :
-         {"ZORN1.dbf", "ACC.dbf", "GSTEXP1.dbf", "FOLDER.dbf", "GSTINC1.dbf", "ACCI.dbf"})
-        if (!fs->exists(xbase::findFileNoCase(fs, dir, f))) return false;
+    for (const TableSchema& t : AllTables())
+        if (!fs->exists(xbase::findFileNoCase(fs, dir, std::string(t.alias) + ".dbf")))
+            return false;
     return true;
 }
 
