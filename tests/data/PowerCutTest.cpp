@@ -351,6 +351,10 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
     static void TearDownTestSuite() {
         SetProgramExit([](int code) { std::exit(code); });
     }
+    // Each test starts from the program's state at start; it records exits.
+    void SetUp() override {
+        SetProgramExit([](int code) { exits().push_back(code); });
+    }
 
     CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
         const QString qdir = QString::fromStdString(dir.path());
