@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
@@ -107,45 +108,6 @@ bool assignText(FIELD4* f, const QString& s) {
     return f4assign(f, latin1(s).constData()) == 0;
 }
 
-DATA4* openTable(const char* alias, const char* failureText) {
-    DATA4* d = d4open(EngineContext, alias);
-    bool error = failed();
-    if (d == nullptr || error) {
-        FatalOpenError(failureText);
-        return nullptr;
-    }
-    return d;
-}
-
-bool takeTag(DATA4* d, const char* name, const char* failureText, TAG4** tag) {
-    *tag = d4tag(d, name);
-    bool error = failed();
-    if (*tag == nullptr || error) {
-        FatalOpenError(failureText);
-        return false;
-    }
-    return true;
-}
-
-bool finishOpen(DATA4* d, TAG4* first) {
-    d4tagSelect(d, first);
-    d4top(d);
-    return true;
-}
-
-bool openAccounts(AccountTable* t, const char* alias, const char* failureText, const char* tagName,
-                  const char* tagFailure) {
-    *t = AccountTable{};
-    DATA4* d = openTable(alias, failureText);
-    if (!d) return false;
-    t->data = d;
-    t->AccNo = d4field(d, "AccNo");
-    t->AcDesc = d4field(d, "AcDesc");
-    t->AcDed = d4field(d, "AcDed");
-    if (!takeTag(d, tagName, tagFailure, &t->tag)) return false;
-    return finishOpen(d, t->tag);
-}
-
 bool storeFailed(DATA4* d) {
     failed();
     d4discard(d);
@@ -168,10 +130,16 @@ const TableSchema* FindTable(const QString& alias) {
 CODE4* EngineContext = nullptr;
 
 void InitEngine(const QString& dataDir) {
-    if (EngineContext == nullptr) EngineContext = code4initP();
-    code4directory(EngineContext, dataDir.toStdString());
-    // What went wrong is told before the program ends.
-    code4exitHandler(EngineContext, [](int code, const std::string& text) {
+    Books().start(dataDir);
+}
+
+void ReleaseEngine() {
+    Books().stop();
+}
+
+// What went wrong is told before the program ends.
+void InstallExitHandler(CODE4* c4) {
+    code4exitHandler(c4, [](int code, const std::string& text) {
         // The open routines take the engine's error before they report it.
         QString detail = text.empty() ? g_lastError : QString::fromStdString(text);
         if (!detail.isEmpty())
@@ -179,11 +147,6 @@ void InitEngine(const QString& dataDir) {
         (void)code;
         ProgramExit(1);
     });
-}
-
-void ReleaseEngine() {
-    code4initUndoP(EngineContext);
-    EngineContext = nullptr;
 }
 
 AccountTable ACC;
@@ -217,18 +180,11 @@ void ClearLastDataError() {
 }
 
 Result CloseTables() {
-    const bool closed = code4close(EngineContext) == 0;
-    ACC = ACCI = AccountTable{};
-    FOLDER = FolderTable{};
-    GSTEXP1 = ExpenseTable{};
-    GSTINC1 = IncomeTable{};
-    ZORN1 = SettingsTable{};
-    return closed ? Result::ok() : Result::failure(EngineFailure());
+    return Books().closeAll();
 }
 
 bool NoTableHandles() {
-    return ACC.closed() && ACCI.closed() && FOLDER.closed() && GSTEXP1.closed() &&
-           GSTINC1.closed() && ZORN1.closed();
+    return Books().noHandles();
 }
 
 QString EngineFailure() {
@@ -243,91 +199,33 @@ void FatalOpenError(const QString& fileText) {
     code4exit(EngineContext);
 }
 
+namespace {
+// The open routines: a table that cannot be opened ends the program.
+bool openOrEnd(TableId id) {
+    QString fileText;
+    if (Books().open(id, &fileText).isOk()) return true;
+    FatalOpenError(fileText);
+    return false;
+}
+}  // namespace
+
 bool OpenACC() {
-    return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx");
+    return openOrEnd(TableId::ExpenseAccounts);
 }
-
 bool OpenACCI() {
-    return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx");
+    return openOrEnd(TableId::IncomeAccounts);
 }
-
 bool OpenFOLDER() {
-    FOLDER = FolderTable{};
-    DATA4* d = openTable("FOLDER", "FOLDER.DBF");
-    if (!d) return false;
-    FOLDER.data = d;
-    FOLDER.FolNo = d4field(d, "FolNo");
-    FOLDER.FolName = d4field(d, "FolName");
-    if (!takeTag(d, "FolTag", "FolTag.Ntx", &FOLDER.FolTag)) return false;
-    return finishOpen(d, FOLDER.FolTag);
+    return openOrEnd(TableId::Folders);
 }
-
 bool OpenGSTEXP1() {
-    GSTEXP1 = ExpenseTable{};
-    DATA4* d = openTable("GSTEXP1", "GSTEXP1.DBF");
-    if (!d) return false;
-    ExpenseTable& t = GSTEXP1;
-    t.data = d;
-    t.ExpDate = d4field(d, "ExpDate");
-    t.CheckNo = d4field(d, "CheckNo");
-    t.AccNo = d4field(d, "AccNo");
-    t.FolNo = d4field(d, "FolNo");
-    t.PayTo = d4field(d, "PayTo");
-    t.Amount = d4field(d, "Amount");
-    t.LGSTE = d4field(d, "LGSTE");
-    t.GSTE = d4field(d, "GSTE");
-    t.EMemo = d4field(d, "EMemo");
-    t.Archive = d4field(d, "Archive");
-    if (!takeTag(d, "eDate", "eDate.Ntx", &t.eDate)) return false;
-    if (!takeTag(d, "eAcc", "eAcc.Ntx", &t.eAcc)) return false;
-    return finishOpen(d, t.eDate);
+    return openOrEnd(TableId::Expenses);
 }
-
 bool OpenGSTINC1() {
-    GSTINC1 = IncomeTable{};
-    DATA4* d = openTable("GSTINC1", "GSTINC1.DBF");
-    if (!d) return false;
-    IncomeTable& t = GSTINC1;
-    t.data = d;
-    t.IncAcc = d4field(d, "IncAcc");
-    t.IncImp = d4field(d, "IncImp");
-    t.IncDate = d4field(d, "IncDate");
-    t.IncDesc = d4field(d, "IncDesc");
-    t.IncAmt = d4field(d, "IncAmt");
-    t.lGstI = d4field(d, "lGstI");
-    t.GstI = d4field(d, "GstI");
-    t.FolNo = d4field(d, "FolNo");
-    t.Archive = d4field(d, "Archive");
-    if (!takeTag(d, "IncDate", "IncDate.Ntx", &t.tags.IncDate)) return false;
-    if (!takeTag(d, "IncAcc", "IncAcc.Ntx", &t.tags.IncAcc)) return false;
-    return finishOpen(d, t.tags.IncDate);
+    return openOrEnd(TableId::Income);
 }
-
 bool OpenZORN1() {
-    ZORN1 = SettingsTable{};
-    // The settings table has no index group.
-    code4autoOpen(EngineContext, 0);
-    DATA4* d = d4open(EngineContext, "ZORN1");
-    code4autoOpen(EngineContext, 1);
-    bool error = failed();
-    if (d == nullptr || error) {
-        FatalOpenError("ZORN1.DBF");
-        return false;
-    }
-    SettingsTable& t = ZORN1;
-    t.data = d;
-    t.FyMonth = d4field(d, "FyMonth");
-    t.FyDay = d4field(d, "FyDay");
-    t.FontName = d4field(d, "FontName");
-    t.FontSize = d4field(d, "FontSize");
-    t.GSTRate = d4field(d, "GSTRate");
-    t.GSTString = d4field(d, "GSTString");
-    if (failed()) {
-        FatalOpenError("ZORN1.DBF");
-        return false;
-    }
-    d4top(d);
-    return true;
+    return openOrEnd(TableId::ProgramSettings);
 }
 
 QString FieldText(FIELD4* field) {

@@ -49,6 +49,9 @@ extern const char* const kNotDeleted;
 extern CODE4* EngineContext;
 void InitEngine(const QString& dataDir);
 void ReleaseEngine();
+// The program's handler of an engine error it does not handle: tells the
+// user, then ends the program (used by the engine context the books make).
+void InstallExitHandler(CODE4* c4);
 
 struct AccountTable {  // ACC (expense accounts) and ACCI (income accounts)
     DATA4* data = nullptr;
@@ -140,13 +143,11 @@ QString EngineFailure();
 // closed either way.
 Result CloseTables();
 // Closes one table and empties its handles; fails as CloseTables does.
-template <typename Table>
-Result CloseTable(Table& table) {
-    DATA4* d = table.data;
-    table = Table{};
-    if (d == nullptr || d4close(d) == 0) return Result::ok();
-    return Result::failure(EngineFailure());
-}
+Result CloseTable(AccountTable& table);
+Result CloseTable(FolderTable& table);
+Result CloseTable(ExpenseTable& table);
+Result CloseTable(IncomeTable& table);
+Result CloseTable(SettingsTable& table);
 // True when no handle of any table is set.
 bool NoTableHandles();
 

@@ -1,0 +1,234 @@
+#include "data/DataStore.h"
+
+#include "data/dbFiles.h"
+
+namespace {
+
+// A table that could not be opened whole: what went wrong, and nothing left open.
+Result openFailed(DATA4* d, const char* fileText, QString* fileTextOut) {
+    const QString detail = EngineFailure();
+    if (d != nullptr) d4close(d);
+    code4errorCode(EngineContext, 0);
+    if (fileTextOut) *fileTextOut = fileText;
+    return Result::failure(detail);
+}
+
+// An error the engine left pending, left pending for openFailed to take.
+bool errorPending() {
+    const int code = code4errorCode(EngineContext, 0);
+    code4errorCode(EngineContext, code);
+    return code < 0;
+}
+
+template <typename Table>
+Result finish(Table* out, Table t, TAG4* first) {
+    d4tagSelect(t.data, first);
+    d4top(t.data);
+    *out = t;
+    return Result::ok();
+}
+
+Result openAccounts(AccountTable* out, const char* alias, const char* fileText, const char* tag,
+                    const char* tagText, QString* failed) {
+    AccountTable t;
+    t.data = d4open(EngineContext, alias);
+    if (t.data == nullptr || errorPending()) return openFailed(t.data, fileText, failed);
+    t.AccNo = d4field(t.data, "AccNo");
+    t.AcDesc = d4field(t.data, "AcDesc");
+    t.AcDed = d4field(t.data, "AcDed");
+    t.tag = d4tag(t.data, tag);
+    if (t.tag == nullptr) return openFailed(t.data, tagText, failed);
+    return finish(out, t, t.tag);
+}
+
+Result openFolders(QString* failed) {
+    FolderTable t;
+    t.data = d4open(EngineContext, "FOLDER");
+    if (t.data == nullptr) return openFailed(nullptr, "FOLDER.DBF", failed);
+    t.FolNo = d4field(t.data, "FolNo");
+    t.FolName = d4field(t.data, "FolName");
+    t.FolTag = d4tag(t.data, "FolTag");
+    if (t.FolTag == nullptr) return openFailed(t.data, "FolTag.Ntx", failed);
+    return finish(&FOLDER, t, t.FolTag);
+}
+
+Result openExpenses(QString* failed) {
+    ExpenseTable t;
+    t.data = d4open(EngineContext, "GSTEXP1");
+    if (t.data == nullptr) return openFailed(nullptr, "GSTEXP1.DBF", failed);
+    t.ExpDate = d4field(t.data, "ExpDate");
+    t.CheckNo = d4field(t.data, "CheckNo");
+    t.AccNo = d4field(t.data, "AccNo");
+    t.FolNo = d4field(t.data, "FolNo");
+    t.PayTo = d4field(t.data, "PayTo");
+    t.Amount = d4field(t.data, "Amount");
+    t.LGSTE = d4field(t.data, "LGSTE");
+    t.GSTE = d4field(t.data, "GSTE");
+    t.EMemo = d4field(t.data, "EMemo");
+    t.Archive = d4field(t.data, "Archive");
+    t.eDate = d4tag(t.data, "eDate");
+    if (t.eDate == nullptr) return openFailed(t.data, "eDate.Ntx", failed);
+    t.eAcc = d4tag(t.data, "eAcc");
+    if (t.eAcc == nullptr) return openFailed(t.data, "eAcc.Ntx", failed);
+    return finish(&GSTEXP1, t, t.eDate);
+}
+
+Result openIncome(QString* failed) {
+    IncomeTable t;
+    t.data = d4open(EngineContext, "GSTINC1");
+    if (t.data == nullptr) return openFailed(nullptr, "GSTINC1.DBF", failed);
+    t.IncAcc = d4field(t.data, "IncAcc");
+    t.IncImp = d4field(t.data, "IncImp");
+    t.IncDate = d4field(t.data, "IncDate");
+    t.IncDesc = d4field(t.data, "IncDesc");
+    t.IncAmt = d4field(t.data, "IncAmt");
+    t.lGstI = d4field(t.data, "lGstI");
+    t.GstI = d4field(t.data, "GstI");
+    t.FolNo = d4field(t.data, "FolNo");
+    t.Archive = d4field(t.data, "Archive");
+    t.tags.IncDate = d4tag(t.data, "IncDate");
+    if (t.tags.IncDate == nullptr) return openFailed(t.data, "IncDate.Ntx", failed);
+    t.tags.IncAcc = d4tag(t.data, "IncAcc");
+    if (t.tags.IncAcc == nullptr) return openFailed(t.data, "IncAcc.Ntx", failed);
+    return finish(&GSTINC1, t, t.tags.IncDate);
+}
+
+Result openSettings(QString* failed) {
+    SettingsTable t;
+    // The settings table has no index group.
+    int oldAuto = code4autoOpen(EngineContext, 0);
+    t.data = d4open(EngineContext, "ZORN1");
+    code4autoOpen(EngineContext, oldAuto);
+    if (t.data == nullptr) return openFailed(nullptr, "ZORN1.DBF", failed);
+    t.FyMonth = d4field(t.data, "FyMonth");
+    t.FyDay = d4field(t.data, "FyDay");
+    t.FontName = d4field(t.data, "FontName");
+    t.FontSize = d4field(t.data, "FontSize");
+    t.GSTRate = d4field(t.data, "GSTRate");
+    t.GSTString = d4field(t.data, "GSTString");
+    if (errorPending()) return openFailed(t.data, "ZORN1.DBF", failed);
+    d4top(t.data);
+    ZORN1 = t;
+    return Result::ok();
+}
+
+}  // namespace
+
+void DataStore::start(const QString& dir) {
+    if (EngineContext == nullptr) {
+        EngineContext = code4initP();
+        InstallExitHandler(EngineContext);
+    }
+    code4directory(EngineContext, dir.toStdString());
+}
+
+void DataStore::stop() {
+    if (EngineContext == nullptr) return;
+    static_cast<void>(closeAll());
+    code4initUndoP(EngineContext);
+    EngineContext = nullptr;
+}
+
+CODE4* DataStore::engine() const {
+    return EngineContext;
+}
+
+Result DataStore::open(TableId id, QString* fileText) {
+    switch (id) {
+        case TableId::ExpenseAccounts:
+            return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx", fileText);
+        case TableId::IncomeAccounts:
+            return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx", fileText);
+        case TableId::Folders:
+            return openFolders(fileText);
+        case TableId::Expenses:
+            return openExpenses(fileText);
+        case TableId::Income:
+            return openIncome(fileText);
+        case TableId::ProgramSettings:
+            return openSettings(fileText);
+    }
+    return Result::failure("no such table");
+}
+
+namespace {
+template <typename Table>
+Result closeTable(Table& t) {
+    DATA4* d = t.data;
+    t = Table{};
+    if (d == nullptr || d4close(d) == 0) return Result::ok();
+    return Result::failure(EngineFailure());
+}
+}  // namespace
+
+Result DataStore::close(TableId id) {
+    switch (id) {
+        case TableId::ExpenseAccounts:
+            return closeTable(ACC);
+        case TableId::IncomeAccounts:
+            return closeTable(ACCI);
+        case TableId::Folders:
+            return closeTable(FOLDER);
+        case TableId::Expenses:
+            return closeTable(GSTEXP1);
+        case TableId::Income:
+            return closeTable(GSTINC1);
+        case TableId::ProgramSettings:
+            return closeTable(ZORN1);
+    }
+    return Result::ok();
+}
+
+Result DataStore::closeAll() {
+    const bool closed = EngineContext == nullptr || code4close(EngineContext) == 0;
+    ACC = ACCI = AccountTable{};
+    FOLDER = FolderTable{};
+    GSTEXP1 = ExpenseTable{};
+    GSTINC1 = IncomeTable{};
+    ZORN1 = SettingsTable{};
+    return closed ? Result::ok() : Result::failure(EngineFailure());
+}
+
+bool DataStore::isOpen(TableId id) const {
+    switch (id) {
+        case TableId::ExpenseAccounts:
+            return ACC.data != nullptr;
+        case TableId::IncomeAccounts:
+            return ACCI.data != nullptr;
+        case TableId::Folders:
+            return FOLDER.data != nullptr;
+        case TableId::Expenses:
+            return GSTEXP1.data != nullptr;
+        case TableId::Income:
+            return GSTINC1.data != nullptr;
+        case TableId::ProgramSettings:
+            return ZORN1.data != nullptr;
+    }
+    return false;
+}
+
+bool DataStore::noHandles() const {
+    return ACC.closed() && ACCI.closed() && FOLDER.closed() && GSTEXP1.closed() &&
+           GSTINC1.closed() && ZORN1.closed();
+}
+
+DataStore& Books() {
+    static DataStore books;
+    return books;
+}
+
+Result CloseTable(AccountTable& table) {
+    return Books().close(&table == &ACCI ? TableId::IncomeAccounts : TableId::ExpenseAccounts);
+}
+Result CloseTable(FolderTable&) {
+    return Books().close(TableId::Folders);
+}
+Result CloseTable(ExpenseTable&) {
+    return Books().close(TableId::Expenses);
+}
+Result CloseTable(IncomeTable&) {
+    return Books().close(TableId::Income);
+}
+Result CloseTable(SettingsTable&) {
+    return Books().close(TableId::ProgramSettings);
+}

@@ -1,0 +1,42 @@
+// The books: the one owner of the engine context and of the table handles.
+// It makes the context on the folder of the tables and releases it, opens a
+// table with its field and tag handles, and closes tables; a closed table
+// leaves no handle behind (its struct is emptied), so that a handle is null
+// or one of an open table. The handles themselves keep the program's names
+// (ACC, GSTEXP1, ... in dbFiles.h), and only this object sets them.
+#pragma once
+
+#include <QString>
+
+#include "data/Result.h"
+
+struct CODE4;
+
+// The six tables: ACC, ACCI, FOLDER, GSTEXP1, GSTINC1 and ZORN1.
+enum class TableId { ExpenseAccounts, IncomeAccounts, Folders, Expenses, Income, ProgramSettings };
+
+class DataStore {
+  public:
+    // Makes the engine context on the folder of the tables (EngineContext).
+    void start(const QString& dir);
+    // Closes every table and releases the context.
+    void stop();
+    CODE4* engine() const;
+
+    // Opens a table with its field and tag handles, selects its first tag
+    // and goes to the top. On failure nothing stays open; the failure holds
+    // the engine's description and *fileText (when given) names the file as
+    // the user is told of it ("ACC.DBF", "AccTag.Ntx").
+    Result open(TableId id, QString* fileText = nullptr);
+    // Closes one table and empties its handles. Fails with the engine's
+    // description when a change could not be written; closed either way.
+    Result close(TableId id);
+    // Closes every table and empties every handle; fails as close does.
+    Result closeAll();
+    bool isOpen(TableId id) const;
+    // True when no handle of any table is set.
+    bool noHandles() const;
+};
+
+// The program's books.
+DataStore& Books();
