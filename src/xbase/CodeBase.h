@@ -109,7 +109,8 @@ const std::string& code4directoryGet(const CODE4* c4);
 // Returns 0 or that error.
 int code4fileSystem(CODE4* c4, xbase::FileSystem* fs);
 
-// Closes every open table. Returns 0 or the first error met.
+// Closes every open table, then marks clean the index groups that closes of
+// this context left OPEN (see d4close). Returns 0 or the first error met.
 int code4close(CODE4* c4);
 
 // ---- Tables --------------------------------------------------------------
@@ -128,8 +129,12 @@ DATA4* d4open(CODE4* c4, const char* name);
 // the given fields and opens it. With safety on an existing file is an error
 // (XB_ERR_EXISTS); with safety off it is replaced. Null + error on failure.
 DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields);
-// Writes pending changes and index keys, and closes the table. Returns 0 or
-// the write error; the table is closed either way.
+// Writes pending changes and index keys, syncs the table (the changes then
+// survive a power cut), and closes it. Returns 0 or the write error; the
+// table is closed either way. A table whose group the close leaves OPEN
+// (written, its tags not yet synced) is marked clean by the context's
+// code4close or end; opened again by this process meanwhile, as a save does,
+// it is taken over as it stands.
 int d4close(DATA4* d4);
 // Writes pending changes of the current record and every buffered page to the
 // files and makes them durable: when it returns 0, the changes survive a
