@@ -9,78 +9,7 @@
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 
-const char* const kNotDeleted = ".NOT. DELETED()";
-
 namespace {
-
-const FIELD4INFO kEnd{nullptr, 0, 0, 0};
-const TAG4INFO kNoTag{nullptr, nullptr, nullptr, 0, 0};
-
-std::vector<TableSchema> makeSchema() {
-    std::vector<FIELD4INFO> account{
-        {"ACCNO", 'N', 4, 0}, {"ACDESC", 'C', 30, 0}, {"ACDED", 'L', 1, 0}, kEnd};
-    return {
-        {"ACC",
-         "ACC.DBF",
-         account,
-         "Acc",
-         {{"AccTag", "STR(ACCNO, 4)", kNotDeleted, 0, 0}, kNoTag}},
-        {"ACCI",
-         "ACCI.DBF",
-         account,
-         "AccI",
-         {{"AccITag", "STR(ACCNO, 4)", kNotDeleted, 0, 0}, kNoTag}},
-        {"FOLDER",
-         "FOLDER.DBF",
-         {{"FOLNO", 'N', 4, 0}, {"FOLNAME", 'C', 30, 0}, kEnd},
-         "Folder",
-         {{"FolTag", "FOLNO", kNotDeleted, 0, 0}, kNoTag}},
-        {"GSTEXP1",
-         "GSTEXP1.DBF",
-         {{"EXPDATE", 'D', 8, 0},
-          {"CHECKNO", 'N', 8, 0},
-          {"ACCNO", 'N', 4, 0},
-          {"FOLNO", 'N', 4, 0},
-          {"PAYTO", 'C', 30, 0},
-          {"AMOUNT", 'N', 12, 2},
-          {"LGSTE", 'L', 1, 0},
-          {"GSTE", 'N', 12, 2},
-          {"EMEMO", 'C', 30, 0},
-          {"ARCHIVE", 'L', 1, 0},
-          kEnd},
-         "GSTEXP1",
-         {{"EDate", "DTOS(EXPDATE) + STR(ACCNO,4)", kNotDeleted, 0, 0},
-          {"EAcc", "STR(ACCNO,4) + DTOS(EXPDATE)", kNotDeleted, 0, 0},
-          kNoTag}},
-        {"GSTINC1",
-         "GSTINC1.DBF",
-         {{"INCACC", 'N', 4, 0},
-          {"INCIMP", 'L', 1, 0},
-          {"INCDATE", 'D', 8, 0},
-          {"INCDESC", 'C', 30, 0},
-          {"INCAMT", 'N', 12, 2},
-          {"LGSTI", 'L', 1, 0},
-          {"GSTI", 'N', 12, 2},
-          {"FOLNO", 'N', 4, 0},
-          {"ARCHIVE", 'L', 1, 0},
-          kEnd},
-         "GSTINC1",
-         {{"IncDate", "DTOS(INCDATE)", kNotDeleted, 0, 0},
-          {"IncAcc", "Str(IncAcc,4,0)+DTOS(INCDATE)", kNotDeleted, 0, 0},
-          kNoTag}},
-        {"ZORN1",
-         "ZORN1.DBF",
-         {{"FYMONTH", 'N', 2, 0},
-          {"FYDAY", 'N', 2, 0},
-          {"FONTNAME", 'C', 60, 0},
-          {"FONTSIZE", 'N', 4, 0},
-          {"GSTRATE", 'N', 9, 4},
-          {"GSTSTRING", 'C', 60, 0},
-          kEnd},
-         nullptr,
-         {kNoTag}},
-    };
-}
 
 QString g_lastError;
 void (*g_exit)(int) = [](int code) { std::exit(code); };
@@ -96,36 +25,7 @@ bool failed() {
     return false;
 }
 
-QByteArray latin1(const QString& s) {
-    QByteArray b = s.toLatin1();
-    // Characters Latin-1 lacks come out as '?'; so do control characters.
-    for (char& c : b)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    return b;
-}
-
-bool assignText(FIELD4* f, const QString& s) {
-    return f4assign(f, latin1(s).constData()) == 0;
-}
-
-bool storeFailed(DATA4* d) {
-    failed();
-    d4discard(d);
-    return false;
-}
-
 }  // namespace
-
-const std::vector<TableSchema>& AllTables() {
-    static const std::vector<TableSchema> schema = makeSchema();
-    return schema;
-}
-
-const TableSchema* FindTable(const QString& alias) {
-    for (const TableSchema& t : AllTables())
-        if (alias.compare(t.alias, Qt::CaseInsensitive) == 0) return &t;
-    return nullptr;
-}
 
 CODE4* EngineContext = nullptr;
 
@@ -155,12 +55,6 @@ FolderTable FOLDER;
 ExpenseTable GSTEXP1;
 IncomeTable GSTINC1;
 SettingsTable ZORN1;
-
-AccountRecord ExpAccRec;
-AccountRecord IncAccRec;
-FolderRecord FolderRec;
-ExpenseRecord ExpenseRec;
-IncomeRecord IncomeRec;
 
 void SetProgramExit(void (*exitFn)(int)) {
     g_exit = exitFn;
@@ -226,103 +120,6 @@ bool OpenGSTINC1() {
 }
 bool OpenZORN1() {
     return openOrEnd(TableId::ProgramSettings);
-}
-
-QString FieldText(FIELD4* field) {
-    return QString::fromLatin1(QByteArray::fromStdString(f4str(field)));
-}
-
-// ---- Load and store -------------------------------------------------------------------
-
-void LoadExpAccRec() {
-    ExpAccRec.AccNo = f4int(ACC.AccNo);
-    ExpAccRec.AcDesc = FieldText(ACC.AcDesc);
-    ExpAccRec.AcDed = f4true(ACC.AcDed) != 0;
-}
-
-bool StoreExpAccRec() {
-    if (f4assignInt(ACC.AccNo, ExpAccRec.AccNo) != 0 || !assignText(ACC.AcDesc, ExpAccRec.AcDesc) ||
-        f4assign(ACC.AcDed, ExpAccRec.AcDed ? "T" : "F") != 0)
-        return storeFailed(ACC.data);
-    return CommitRecord("ACC");
-}
-
-void LoadIncAccRec() {
-    IncAccRec.AccNo = f4int(ACCI.AccNo);
-    IncAccRec.AcDesc = FieldText(ACCI.AcDesc);
-    IncAccRec.AcDed = f4true(ACCI.AcDed) != 0;
-}
-
-bool StoreIncAccRec() {
-    if (f4assignInt(ACCI.AccNo, IncAccRec.AccNo) != 0 ||
-        !assignText(ACCI.AcDesc, IncAccRec.AcDesc) ||
-        f4assign(ACCI.AcDed, IncAccRec.AcDed ? "T" : "F") != 0)
-        return storeFailed(ACCI.data);
-    return CommitRecord("ACCI");
-}
-
-void LoadFolderRec() {
-    FolderRec.FolNo = f4int(FOLDER.FolNo);
-    FolderRec.FolName = FieldText(FOLDER.FolName);
-}
-
-bool StoreFolderRec() {
-    if (f4assignInt(FOLDER.FolNo, FolderRec.FolNo) != 0 ||
-        !assignText(FOLDER.FolName, FolderRec.FolName))
-        return storeFailed(FOLDER.data);
-    return CommitRecord("FOLDER");
-}
-
-void LoadExpenseRec() {
-    ExpenseRecord& r = ExpenseRec;
-    r.ExpDate = KeyToDate(FieldText(GSTEXP1.ExpDate));
-    r.CheckNo = f4long(GSTEXP1.CheckNo);
-    r.AccNo = f4int(GSTEXP1.AccNo);
-    r.FolNo = f4int(GSTEXP1.FolNo);
-    r.PayTo = FieldText(GSTEXP1.PayTo);
-    r.Amount = f4double2(GSTEXP1.Amount);
-    r.LGSTE = f4true(GSTEXP1.LGSTE) != 0;
-    r.GSTE = f4double2(GSTEXP1.GSTE);
-    r.EMemo = FieldText(GSTEXP1.EMemo);
-    r.Archive = f4true(GSTEXP1.Archive) != 0;
-}
-
-bool StoreExpenseRec() {
-    const ExpenseRecord& r = ExpenseRec;
-    const ExpenseTable& t = GSTEXP1;
-    bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) &&
-              f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
-              f4assignInt(t.FolNo, r.FolNo) == 0 && assignText(t.PayTo, r.PayTo) &&
-              f4assignDouble(t.Amount, r.Amount) == 0 &&
-              f4assign(t.LGSTE, r.LGSTE ? "T" : "F") == 0 && f4assignDouble(t.GSTE, r.GSTE) == 0 &&
-              assignText(t.EMemo, r.EMemo) && f4assign(t.Archive, r.Archive ? "T" : "F") == 0;
-    if (!ok) return storeFailed(t.data);
-    return CommitRecord("EXP");
-}
-
-void LoadIncomeRec() {
-    IncomeRecord& r = IncomeRec;
-    r.IncAcc = f4int(GSTINC1.IncAcc);
-    r.IncDate = KeyToDate(FieldText(GSTINC1.IncDate));
-    r.IncDesc = FieldText(GSTINC1.IncDesc);
-    r.IncAmt = f4double2(GSTINC1.IncAmt);
-    r.GstI = f4double2(GSTINC1.GstI);
-    r.lGstI = f4true(GSTINC1.lGstI) != 0;
-    r.FolNo = f4int(GSTINC1.FolNo);
-    r.IncImp = f4true(GSTINC1.IncImp) != 0;
-    r.Archive = f4true(GSTINC1.Archive) != 0;
-}
-
-bool StoreIncomeRec() {
-    const IncomeRecord& r = IncomeRec;
-    const IncomeTable& t = GSTINC1;
-    bool ok = f4assignInt(t.IncAcc, r.IncAcc) == 0 && assignText(t.IncDate, DateToKey(r.IncDate)) &&
-              assignText(t.IncDesc, r.IncDesc) && f4assignDouble(t.IncAmt, r.IncAmt) == 0 &&
-              f4assignInt(t.FolNo, r.FolNo) == 0 && f4assign(t.IncImp, r.IncImp ? "T" : "F") == 0 &&
-              f4assign(t.Archive, r.Archive ? "T" : "F") == 0 &&
-              f4assignDouble(t.GstI, r.GstI) == 0 && f4assign(t.lGstI, r.lGstI ? "T" : "F") == 0;
-    if (!ok) return storeFailed(t.data);
-    return CommitRecord("INC");
 }
 
 // ---- Commit ----------------------------------------------------------------------------

@@ -1,46 +1,16 @@
-// The data store: the six tables with their fields and index tags, the
-// routines that open each table with its handles, the in-memory records with
-// their load and store steps, and the commit that writes a record.
-//
-// Field widths of the tables this program creates (the widths of tables made
-// elsewhere are read from their headers):
-//
-//   ACC, ACCI  ACCNO N 4    ACDESC C 30   ACDED L
-//   FOLDER     FOLNO N 4    FOLNAME C 30
-//   GSTEXP1    EXPDATE D    CHECKNO N 8   ACCNO N 4      FOLNO N 4
-//              PAYTO C 30   AMOUNT N 12.2 LGSTE L        GSTE N 12.2
-//              EMEMO C 30   ARCHIVE L
-//   GSTINC1    INCACC N 4   INCIMP L      INCDATE D      INCDESC C 30
-//              INCAMT N 12.2 LGSTI L      GSTI N 12.2    FOLNO N 4  ARCHIVE L
-//   ZORN1      FYMONTH N 2  FYDAY N 2     FONTNAME C 60  FONTSIZE N 4
-//              GSTRATE N 9.4 GSTSTRING C 60
-//
-// Amounts take two decimals and up to nine integer digits: far more than the
-// screens accept (six places with the sign), so no amount typed can overflow.
+// The data store: the engine context and the handles of each table, the
+// routines that open and close them, the commit that writes a record, and
+// the error text of the last failure. The tables themselves are described in
+// data/Schema.h, the in-memory records in data/Records.h.
 #pragma once
 
 #include <QString>
 #include <vector>
 
+#include "data/Records.h"
 #include "data/Result.h"
+#include "data/Schema.h"
 #include "xbase/CodeBase.h"
-
-// ---- Schema ---------------------------------------------------------------------
-
-struct TableSchema {
-    const char* alias;               // also the file name: alias + ".dbf"
-    const char* openFailureText;     // named in the message when it cannot be opened
-    std::vector<FIELD4INFO> fields;  // in handle order; ends with an empty entry
-    const char* groupName;           // index group file: groupName + ".cgp"; null for none
-    std::vector<TAG4INFO> tags;      // as created; ends with an empty entry
-};
-
-// ACC, ACCI, FOLDER, GSTEXP1, GSTINC1, ZORN1, in that order.
-const std::vector<TableSchema>& AllTables();
-const TableSchema* FindTable(const QString& alias);
-
-// The filter every tag has.
-extern const char* const kNotDeleted;
 
 // ---- Engine context and handles ---------------------------------------------------
 
@@ -181,65 +151,6 @@ void ClearLastDataError();
 // description (a general one when the engine left none).
 QString EngineFailure();
 
-// ---- In-memory records -------------------------------------------------------------
-
-struct AccountRecord {
-    int AccNo = 0;
-    QString AcDesc;  // with its trailing blanks
-    bool AcDed = false;
-};
-
-struct FolderRecord {
-    int FolNo = 0;
-    QString FolName;
-};
-
-struct ExpenseRecord {
-    double ExpDate = 0;  // day number
-    long CheckNo = 0;
-    int AccNo = 0;
-    int FolNo = 0;
-    QString PayTo;
-    double Amount = 0;
-    bool LGSTE = false;
-    double GSTE = 0;
-    QString EMemo;
-    bool Archive = false;
-};
-
-struct IncomeRecord {
-    int IncAcc = 0;
-    double IncDate = 0;  // day number
-    QString IncDesc;
-    double IncAmt = 0;
-    double GstI = 0;
-    bool lGstI = false;
-    int FolNo = 0;
-    bool IncImp = false;
-    bool Archive = false;
-};
-
-extern AccountRecord ExpAccRec;
-extern AccountRecord IncAccRec;
-extern FolderRecord FolderRec;
-extern ExpenseRecord ExpenseRec;
-extern IncomeRecord IncomeRec;
-
-// A load copies the current record of the open table into the in-memory
-// record. A store assigns every field of the current record from it and
-// commits; it returns true only when the record reached the file. When a
-// value cannot be assigned, nothing is written and false comes back.
-void LoadExpAccRec();
-bool StoreExpAccRec();
-void LoadIncAccRec();
-bool StoreIncAccRec();
-void LoadFolderRec();
-bool StoreFolderRec();
-void LoadExpenseRec();
-bool StoreExpenseRec();
-void LoadIncomeRec();
-bool StoreIncomeRec();
-
 // Writes the current record by closing the table and opening it again on the
 // same record in the same order. commitName: "ACC", "ACCI", "FOLDER", "EXP"
 // (GSTEXP1) or "INC" (GSTINC1). Returns false, with the reason in
@@ -259,6 +170,3 @@ bool GroupLeftOpen(const TableSchema& schema);
 
 // The first folder number, counting from 1, that no folder holds.
 int FirstFreeFolderNumber();
-
-// Latin-1 text of a field and back (the tables hold single-byte text).
-QString FieldText(FIELD4* field);
