@@ -44,7 +44,9 @@ bool fill(const QString& dir, long n) {
     FIELD4* payee = d4field(d, "PAYTO");
     for (long i = 0; i < n; ++i) {
         d4appendBlank(d);
-        f4assign(date, DateToKey(EncodeDate(2016, 7, 1) + static_cast<double>(i * 3650 / n)).toLatin1().constData());
+        f4assign(date, DateToKey(EncodeDate(2016, 7, 1) + static_cast<double>(i * 3650 / n))
+                           .toLatin1()
+                           .constData());
         f4assignInt(acc, static_cast<int>(rng() % 200) + 1);
         f4assignInt(fol, static_cast<int>(rng() % 20) + 1);
         f4assignDouble(amount, static_cast<double>(rng() % 500000) / 100.0);
@@ -56,7 +58,7 @@ bool fill(const QString& dir, long n) {
 }
 
 struct Figures {
-    double store;  // store step + commit, median microseconds
+    double store;   // store step + commit, median microseconds
     double commit;  // the commit alone (close, open, select, go), median microseconds
 };
 
@@ -73,15 +75,19 @@ Figures measure(const QString& dir, int saves) {
         ExpenseRec.Amount += 1;
         ExpenseRec.AccNo = static_cast<int>(rng() % 200) + 1;
         auto t0 = Clock::now();
-        if (!StoreExpenseRec()) std::fprintf(stderr, "store failed: %s\n", LastDataError().toLocal8Bit().constData());
+        if (!StoreExpenseRec())
+            std::fprintf(stderr, "store failed: %s\n", LastDataError().toLocal8Bit().constData());
         auto t1 = Clock::now();
         store.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         d4go(GSTEXP1.data, rec);
         f4assignInt(GSTEXP1.FolNo, static_cast<int>(rng() % 20) + 1);
         auto t2 = Clock::now();
-        CommitRecord("EXP");
+        Result committed = CommitRecord("EXP");
         auto t3 = Clock::now();
         commit.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+        if (!committed)
+            std::fprintf(stderr, "commit failed: %s\n",
+                         committed.message().toLocal8Bit().constData());
     }
     code4close(EngineContext);
     ReleaseEngine();
@@ -110,11 +116,13 @@ int main(int argc, char** argv) {
     if (!fill(smallDir, small) || !fill(largeDir, large)) return 2;
     Figures s = measure(smallDir, saves);
     Figures l = measure(largeDir, saves);
-    std::printf("store of one expense record (store step + commit), median of %d, microseconds\n", saves);
+    std::printf("store of one expense record (store step + commit), median of %d, microseconds\n",
+                saves);
     std::printf("  %8ld records: store %7.1f   commit alone %7.1f\n", small, s.store, s.commit);
     std::printf("  %8ld records: store %7.1f   commit alone %7.1f\n", large, l.store, l.commit);
     std::printf("  large against small: %.2f x  (target 1.20)  %s\n", l.store / s.store,
                 l.store / s.store <= 1.2 ? "PASS" : "MISS");
-    std::printf("  store against the commit alone at %ld records: %.2f x\n", large, l.store / l.commit);
+    std::printf("  store against the commit alone at %ld records: %.2f x\n", large,
+                l.store / l.commit);
     return 0;
 }

@@ -203,7 +203,7 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 void storeExpense(Trial& t, const ExpenseRecord& r) {
     ExpenseRec = r;
     t.attempt("GSTEXP1", trimmed(r.PayTo), " " + expenseText(r));
-    t.saved("GSTEXP1", StoreExpenseRec());
+    t.saved("GSTEXP1", StoreExpenseRec().isOk());
 }
 
 void createTables(Trial& t, const std::string& dir, bool force) {

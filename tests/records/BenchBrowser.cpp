@@ -196,7 +196,7 @@ EditFigures measureEdit(TIncome* editor, int saves) {
     std::vector<double> commits;
     for (int i = 0; i < saves; ++i) {
         d4go(GSTINC1.data, static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
-        commits.push_back(millis([] { CommitRecord("INC"); }) * 1000.0);
+        commits.push_back(millis([] { static_cast<void>(CommitRecord("INC")); }) * 1000.0);
     }
     return {median(opens), median(stores), median(both), median(commits)};
 }

@@ -23,10 +23,11 @@ bool assignText(FIELD4* f, const QString& s) {
     return f4assign(f, latin1(s).constData()) == 0;
 }
 
-bool storeFailed(DATA4* d) {
-    TakeEngineError();
+// A value the field refuses: nothing is written, and the change is dropped.
+Result storeFailed(DATA4* d) {
+    const QString why = EngineFailure();
     d4discard(d);
-    return false;
+    return Result::failure(why);
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ void LoadExpAccRec() {
     ExpAccRec.AcDed = f4true(ACC.AcDed) != 0;
 }
 
-bool StoreExpAccRec() {
+Result StoreExpAccRec() {
     if (f4assignInt(ACC.AccNo, ExpAccRec.AccNo) != 0 || !assignText(ACC.AcDesc, ExpAccRec.AcDesc) ||
         f4assign(ACC.AcDed, ExpAccRec.AcDed ? "T" : "F") != 0)
         return storeFailed(ACC.data);
@@ -56,7 +57,7 @@ void LoadIncAccRec() {
     IncAccRec.AcDed = f4true(ACCI.AcDed) != 0;
 }
 
-bool StoreIncAccRec() {
+Result StoreIncAccRec() {
     if (f4assignInt(ACCI.AccNo, IncAccRec.AccNo) != 0 ||
         !assignText(ACCI.AcDesc, IncAccRec.AcDesc) ||
         f4assign(ACCI.AcDed, IncAccRec.AcDed ? "T" : "F") != 0)
@@ -69,7 +70,7 @@ void LoadFolderRec() {
     FolderRec.FolName = FieldText(FOLDER.FolName);
 }
 
-bool StoreFolderRec() {
+Result StoreFolderRec() {
     if (f4assignInt(FOLDER.FolNo, FolderRec.FolNo) != 0 ||
         !assignText(FOLDER.FolName, FolderRec.FolName))
         return storeFailed(FOLDER.data);
@@ -90,7 +91,7 @@ void LoadExpenseRec() {
     r.Archive = f4true(GSTEXP1.Archive) != 0;
 }
 
-bool StoreExpenseRec() {
+Result StoreExpenseRec() {
     const ExpenseRecord& r = ExpenseRec;
     const ExpenseTable& t = GSTEXP1;
     bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) &&
@@ -116,7 +117,7 @@ void LoadIncomeRec() {
     r.Archive = f4true(GSTINC1.Archive) != 0;
 }
 
-bool StoreIncomeRec() {
+Result StoreIncomeRec() {
     const IncomeRecord& r = IncomeRec;
     const IncomeTable& t = GSTINC1;
     bool ok = f4assignInt(t.IncAcc, r.IncAcc) == 0 && assignText(t.IncDate, DateToKey(r.IncDate)) &&

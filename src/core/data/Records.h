@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "data/Result.h"
+
 struct FIELD4;
 
 struct AccountRecord {
@@ -51,18 +53,18 @@ extern IncomeRecord IncomeRec;
 
 // A load copies the current record of the open table into the in-memory
 // record. A store assigns every field of the current record from it and
-// commits; it returns true only when the record reached the file. When a
-// value cannot be assigned, nothing is written and false comes back.
+// commits; it succeeds only when the record reached the file. When a value
+// cannot be assigned, nothing is written and the failure says why.
 void LoadExpAccRec();
-bool StoreExpAccRec();
+Result StoreExpAccRec();
 void LoadIncAccRec();
-bool StoreIncAccRec();
+Result StoreIncAccRec();
 void LoadFolderRec();
-bool StoreFolderRec();
+Result StoreFolderRec();
 void LoadExpenseRec();
-bool StoreExpenseRec();
+Result StoreExpenseRec();
 void LoadIncomeRec();
-bool StoreIncomeRec();
+Result StoreIncomeRec();
 
 // Latin-1 text of a field and back (the tables hold single-byte text).
 QString FieldText(FIELD4* field);

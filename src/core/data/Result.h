@@ -13,6 +13,7 @@ class [[nodiscard]] Result {
     static Result failure(QString message) { return Result(std::move(message)); }
 
     bool isOk() const { return !failed_; }
+    explicit operator bool() const { return isOk(); }
     const QString& message() const { return message_; }
 
   private:

@@ -129,17 +129,18 @@ namespace {
 struct CommitTarget {
     const char* name;
     const char* alias;
+    TableId id;
     DATA4** data;
     bool (*open)();
 };
 
 const CommitTarget* commitTarget(const char* commitName) {
     static const CommitTarget targets[] = {
-        {"ACC", "ACC", &ACC.data, OpenACC},
-        {"ACCI", "ACCI", &ACCI.data, OpenACCI},
-        {"FOLDER", "FOLDER", &FOLDER.data, OpenFOLDER},
-        {"EXP", "GSTEXP1", &GSTEXP1.data, OpenGSTEXP1},
-        {"INC", "GSTINC1", &GSTINC1.data, OpenGSTINC1},
+        {"ACC", "ACC", TableId::ExpenseAccounts, &ACC.data, OpenACC},
+        {"ACCI", "ACCI", TableId::IncomeAccounts, &ACCI.data, OpenACCI},
+        {"FOLDER", "FOLDER", TableId::Folders, &FOLDER.data, OpenFOLDER},
+        {"EXP", "GSTEXP1", TableId::Expenses, &GSTEXP1.data, OpenGSTEXP1},
+        {"INC", "GSTINC1", TableId::Income, &GSTINC1.data, OpenGSTINC1},
     };
     for (const CommitTarget& t : targets)
         if (QString(commitName).compare(t.name, Qt::CaseInsensitive) == 0) return &t;
@@ -148,22 +149,19 @@ const CommitTarget* commitTarget(const char* commitName) {
 
 }  // namespace
 
-bool CommitRecord(const char* commitName) {
+Result CommitRecord(const char* commitName) {
     const CommitTarget* t = commitTarget(commitName);
-    if (t == nullptr || *t->data == nullptr) return false;
+    if (t == nullptr || *t->data == nullptr)
+        return Result::failure(QString("no open table to commit: ") + commitName);
     DATA4* d = *t->data;
     long recNo = d4recNo(d);
     TAG4* selected = d4tagSelected(d);
     QString tagName = selected ? QString(t4alias(selected)) : QString();
-    bool written = d4close(d) == 0;
-    *t->data = nullptr;
-    if (!written) {
-        failed();
-        // After a close that failed part-way the tags may be out of step
-        // with the table, and its group says so: make them again so that it opens.
-        if (!IndexFilesUsable(t->alias)) RecreateIndexes(t->alias);
-    }
-    if (!t->open()) return false;
+    Result written = Books().close(t->id);
+    // After a close that failed part-way the tags may be out of step with the
+    // table, and its group says so: make them again so that it opens.
+    if (!written && !IndexFilesUsable(t->alias)) static_cast<void>(RecreateIndexes(t->alias));
+    if (!t->open()) return written ? Result::failure(LastDataError()) : written;
     d = *t->data;
     if (!tagName.isEmpty()) {
         int old = code4errTagName(EngineContext, 0);

@@ -153,10 +153,9 @@ QString EngineFailure();
 
 // Writes the current record by closing the table and opening it again on the
 // same record in the same order. commitName: "ACC", "ACCI", "FOLDER", "EXP"
-// (GSTEXP1) or "INC" (GSTINC1). Returns false, with the reason in
-// LastDataError(), when the record did not reach the file; the table is open
-// again either way.
-bool CommitRecord(const char* commitName);
+// (GSTEXP1) or "INC" (GSTINC1). Fails, with the reason, when the record did
+// not reach the file; the table is open again either way.
+Result CommitRecord(const char* commitName);
 
 // Makes a table's index group and tag files again from the table (no table
 // may be open); when the group says a write was cut short, what that write

@@ -101,7 +101,7 @@ LedgerResult writeMark(DATA4* d) {
 struct EntryTable {
     DATA4*& data;
     int& number;
-    bool (*store)();
+    Result (*store)();
 };
 
 EntryTable entriesOf(AccountKind kind) {
@@ -136,12 +136,12 @@ LedgerResult addEntry(const EntryTable& e) {
         TakeEngineError();
         return LedgerResult::NotAdded;
     }
-    return stored(e.store());
+    return stored(e.store().isOk());
 }
 
 LedgerResult storeAt(const EntryTable& e, long recNo) {
     if (!goTo(e.data, recNo)) return LedgerResult::Stopped;
-    return stored(e.store());
+    return stored(e.store().isOk());
 }
 
 LedgerResult markDeleted(DATA4* d, long recNo, bool* marked) {
@@ -195,7 +195,7 @@ void LoadAccountRec(AccountKind kind) {
         LoadIncAccRec();
 }
 
-bool StoreAccountRec(AccountKind kind) {
+Result StoreAccountRec(AccountKind kind) {
     return kind == AccountKind::Expense ? StoreExpAccRec() : StoreIncAccRec();
 }
 

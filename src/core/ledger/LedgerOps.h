@@ -23,7 +23,7 @@ AccountKind AccountKindOf(const QString& accountType);
 AccountTable& AccountTableOf(AccountKind kind);
 AccountRecord& AccountRecOf(AccountKind kind);
 void LoadAccountRec(AccountKind kind);
-bool StoreAccountRec(AccountKind kind);
+Result StoreAccountRec(AccountKind kind);
 
 // The highest account number + 1 (1 for an empty table). Past 9999, where
 // the field and the number box end, the lowest free number instead; 0 when

@@ -259,7 +259,7 @@ void TExpense::BtnSaveClick() {
     if (MaskEdit4->hasFocus()) MaskEdit4Exit();
     if (!readScreen()) return;
     if (ExpenseRecNo > 0) {
-        if (!StoreExpenseRec()) return ReportSaveFailure();
+        if (Result r = StoreExpenseRec(); !r) return ReportSaveFailure(r);
         ExpenseRecNo = d4recNo(GSTEXP1.data);
         accept();
         return;
@@ -269,7 +269,7 @@ void TExpense::BtnSaveClick() {
         ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
         return;
     }
-    if (!StoreExpenseRec()) return ReportSaveFailure();
+    if (Result r = StoreExpenseRec(); !r) return ReportSaveFailure(r);
     const long added = d4recNo(GSTEXP1.data);
     if (ShowPrompt(PromptKind::Confirmation, "Add another expense record?", BtnYes | BtnNo) ==
         BtnYes) {

@@ -227,7 +227,7 @@ void TIncome::BtnSaveClick() {
     if (MaskEdit3->hasFocus()) MaskEdit3Exit();
     if (!readScreen()) return;
     if (IncomeRecNo > 0) {
-        if (!StoreIncomeRec()) return ReportSaveFailure();
+        if (Result r = StoreIncomeRec(); !r) return ReportSaveFailure(r);
         IncomeRecNo = d4recNo(GSTINC1.data);
         accept();
         return;
@@ -237,7 +237,7 @@ void TIncome::BtnSaveClick() {
         ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
         return;
     }
-    if (!StoreIncomeRec()) return ReportSaveFailure();
+    if (Result r = StoreIncomeRec(); !r) return ReportSaveFailure(r);
     const long added = d4recNo(GSTINC1.data);
     if (ShowPrompt(PromptKind::Confirmation, "Add another income record?", BtnYes | BtnNo) ==
         BtnYes) {

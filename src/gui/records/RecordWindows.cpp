@@ -131,9 +131,9 @@ bool ScreenAmount(const MaskEdit* edit, double* value) {
     return TextToFloat(edit->text(), value);
 }
 
-void ReportSaveFailure() {
+void ReportSaveFailure(const Result& failure) {
     ShowPrompt(PromptKind::Warning,
-               "The record could not be saved; nothing was changed:\n" + LastDataError(), BtnOk);
+               "The record could not be saved; nothing was changed:\n" + failure.message(), BtnOk);
 }
 
 BusyCursor::BusyCursor() {

@@ -3,6 +3,8 @@
 // ten-row grid with its own scroll bar).
 #pragma once
 
+#include "data/Result.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -47,7 +49,7 @@ bool LeftInsideWindow(const QWidget* window);
 // A text read at Save: the screen's amount (blanks ignored) and whole number.
 bool ScreenAmount(const MaskEdit* edit, double* value);
 // A save that did not reach the file, with the data store's reason.
-void ReportSaveFailure();
+void ReportSaveFailure(const Result& failure);
 
 // Busy cursor for the length of a scope.
 class BusyCursor {
