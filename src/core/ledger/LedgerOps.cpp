@@ -8,8 +8,10 @@ namespace {
 
 constexpr int kHighestNumber = 9999;  // four digits: the field and the number box end here
 
+// An error of the engine stops the work; its description is kept for the
+// window (LastDataError), which tells the user.
 bool engineStopped() {
-    return error4exitTest(EngineContext) != 0;
+    return TakeEngineError();
 }
 
 // No tag selected: the table is walked in the order its records are stored.
@@ -50,8 +52,8 @@ bool carryOver(DATA4* d, FIELD4* field, int oldNo, int newNo, long* count) {
     });
 }
 
-// Closes the record tables this cascade opened and empties their handles. An
-// error of the close stays pending for engineStopped to report.
+// Closes the record tables this cascade opened and empties their handles; an
+// error of the close stops the change like any other.
 LedgerResult closeRecordTables(bool income, bool expense, bool walked) {
     if (income && GSTINC1.data != nullptr) d4close(GSTINC1.data);
     if (expense && GSTEXP1.data != nullptr) d4close(GSTEXP1.data);

@@ -5,9 +5,10 @@
 // The cascades open the record tables themselves, walk them in record-number
 // order and close them again. A walk along a tag whose key it changes would
 // skip or revisit records; the record-number order visits each record once.
-// After every move the engine's error state is tested: an error ends the
-// program through the engine's exit handler. When that handler returns (as
-// it does in tests), the cascade stops and says so.
+// After every move the engine's error state is tested: an error stops the
+// cascade, which says so (Stopped, with the reason in LastDataError()); the
+// window tells the user and ends the program, as for any data file that
+// cannot be used.
 #pragma once
 
 #include <QString>
@@ -40,7 +41,7 @@ enum class LedgerResult {
     Done,      // everything reached the files
     NotAdded,  // the table refused a new record; nothing was written (LastDataError())
     NotSaved,  // the account or folder record did not reach the file (LastDataError())
-    Stopped,   // the engine reported an error; the program has been told to end
+    Stopped,   // the engine reported an error (LastDataError()); the program must end
 };
 
 // Cascades over the record tables alone. *count, when given, receives the

@@ -12,6 +12,7 @@
 #include "ledger/FolderU.h"
 #include "ledger/PickAccU.h"
 #include "ledger/PickFolU.h"
+#include "platform/DataFailures.h"
 #include "platform/TaskWindows.h"
 
 namespace {
@@ -134,6 +135,7 @@ bool Completed(LedgerResult result, const QString& what) {
                        what + " could not be written to the data file:\n" + LastDataError(), BtnOk);
             return false;
         case LedgerResult::Stopped:
+            EndOnDataFailure(Result::failure(LastDataError()));
             return false;
     }
     return false;
