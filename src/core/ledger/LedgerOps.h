@@ -36,12 +36,24 @@ int LowestFreeAccountNumber(AccountKind kind);
 // n is free. Moves the account table.
 long AccountNumberHolder(AccountKind kind, int n);
 
-// The outcome of a change of an account or folder.
-enum class LedgerResult {
-    Done,      // everything reached the files
-    NotAdded,  // the table refused a new record; nothing was written (LastDataError())
-    NotSaved,  // the account or folder record did not reach the file (LastDataError())
-    Stopped,   // the engine reported an error (LastDataError()); the program must end
+// The outcome of a change of an account or folder: how it ended and, when it
+// did not go through, why (the data store's description at that moment).
+class LedgerResult {
+  public:
+    enum Kind {
+        Done,      // everything reached the files
+        NotAdded,  // the table refused a new record; nothing was written
+        NotSaved,  // the account or folder record did not reach the file
+        Stopped,   // the engine reported an error; the program must end
+    };
+    LedgerResult(Kind kind)  // NOLINT: a kind stands for its result
+        : kind_(kind), reason_(kind == Done ? QString() : LastDataError()) {}
+    operator Kind() const { return kind_; }  // NOLINT: compared and switched on as its kind
+    const QString& reason() const { return reason_; }
+
+  private:
+    Kind kind_;
+    QString reason_;
 };
 
 // Cascades over the record tables alone. *count, when given, receives the

@@ -132,10 +132,10 @@ bool Completed(LedgerResult result, const QString& what) {
             return false;
         case LedgerResult::NotSaved:
             ShowPrompt(PromptKind::Warning,
-                       what + " could not be written to the data file:\n" + LastDataError(), BtnOk);
+                       what + " could not be written to the data file:\n" + result.reason(), BtnOk);
             return false;
         case LedgerResult::Stopped:
-            EndOnDataFailure(Result::failure(LastDataError()));
+            EndOnDataFailure(Result::failure(result.reason()));
             return false;
     }
     return false;
