@@ -75,15 +75,11 @@ class MainWindowTest : public ::testing::Test {
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
-        Settings = SettingsRecord{};
     }
     void TearDown() override {
         if (main) main->close();
         main.reset();
-        if (EngineContext) ReleaseEngine();
         QDir::setCurrent(oldDir_);
-        SetFixedNow(-1);
-        SetProgramExit([](int code) { std::exit(code); });
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
 

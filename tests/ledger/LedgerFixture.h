@@ -61,8 +61,6 @@ class LedgerTest : public ::testing::Test {
         QDir::setCurrent(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
-        PackNeeded = false;
-        ExpAccRecNo = IncAccRecNo = FolderRecNo = 0;
     }
     void TearDown() override {
         if (main) main->close();
@@ -70,8 +68,6 @@ class LedgerTest : public ::testing::Test {
         if (EngineContext) ReleaseEngine();
         QDir::setCurrent(oldDir_);
         EXPECT_TRUE(exits().empty()) << "the program was ended";
-        SetProgramExit([](int code) { std::exit(code); });
-        PackNeeded = false;
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
     // Empty tables again, for the next case; no table stays open.

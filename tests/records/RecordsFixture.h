@@ -190,8 +190,6 @@ class RecordsTest : public ::testing::Test {
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
-        Settings = SettingsRecord{};
-        DefaultFolder = -1;
         platform.onModal = [this](QDialog* w) { return runStep(w); };
         main = std::make_unique<TFormMain>();
         ASSERT_TRUE(main->StartUp());
@@ -205,10 +203,6 @@ class RecordsTest : public ::testing::Test {
         main->close();
         main.reset();
         QDir::setCurrent(oldDir_);
-        SetFixedNow(-1);
-        ResetAppLocale();
-        DefaultFolder = -1;
-        SetProgramExit([](int code) { std::exit(code); });
     }
 
     // Two accounts of each kind and two folders.
