@@ -136,8 +136,7 @@ Status writeGroup(FileSystem* fs, const std::string& path, const Group& group) {
 
 Status setGroupState(FileSystem* fs, const std::string& path, bool clean, uint64_t stamp,
                      std::unique_ptr<File>* file) {
-    std::unique_ptr<File> local;
-    std::unique_ptr<File>& f = file ? *file : local;
+    std::unique_ptr<File>& f = *file;
     if (!f) {
         Status s = fs->open(path, OpenMode::ReadWrite, &f);
         if (!s.isOk()) return Status::error(XB_ERR_WRITE, s.message());

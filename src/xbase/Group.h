@@ -55,9 +55,9 @@ Status readGroup(FileSystem* fs, const std::string& path, Group* group);
 Status writeGroup(FileSystem* fs, const std::string& path, const Group& group);
 // Rewrites the state line of an existing group file in place and syncs it.
 // With *file open the write goes through it; otherwise the file is opened
-// into *file (when file is not null) and stays open for the next change.
+// into *file and stays open for the next change.
 Status setGroupState(FileSystem* fs, const std::string& path, bool clean, uint64_t stamp,
-                     std::unique_ptr<File>* file = nullptr);
+                     std::unique_ptr<File>* file);
 
 bool validTagName(const std::string& name);
 

@@ -27,16 +27,18 @@ bool fileMissing(const std::string& name) {
 
 // Keeps the engine's settings for the length of an operation.
 struct EngineSettings {
-    EngineSettings(int autoOpen, int safety, int accessMode)
+    EngineSettings(int autoOpen, int safety, int accessMode, int readOnly = 0)
         : oldAuto(code4autoOpen(EngineContext, autoOpen)),
           oldSafety(code4safety(EngineContext, safety)),
-          oldAccess(code4accessMode(EngineContext, accessMode)) {}
+          oldAccess(code4accessMode(EngineContext, accessMode)),
+          oldReadOnly(code4readOnly(EngineContext, readOnly)) {}
     ~EngineSettings() {
         code4autoOpen(EngineContext, oldAuto);
         code4safety(EngineContext, oldSafety);
         code4accessMode(EngineContext, oldAccess);
+        code4readOnly(EngineContext, oldReadOnly);
     }
-    int oldAuto, oldSafety, oldAccess;
+    int oldAuto, oldSafety, oldAccess, oldReadOnly;
 };
 
 }  // namespace
@@ -44,10 +46,8 @@ struct EngineSettings {
 bool IndexFilesUsable(const char* alias) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr) return false;
-    EngineSettings settings(1, 1, 0);
-    int oldReadOnly = code4readOnly(EngineContext, 1);
+    EngineSettings settings(1, 1, 0, 1);
     DATA4* d = d4open(EngineContext, alias);
-    code4readOnly(EngineContext, oldReadOnly);
     bool usable = d != nullptr;
     if (d != nullptr) {
         int old = code4errTagName(EngineContext, 0);
@@ -80,18 +80,9 @@ Result RebuildIndexes(bool onlyMissing) {
     }
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const RebuildStep& step = kSteps[i];
-        if (needed[i]) {
-            const TableSchema* schema = FindTable(step.alias);
-            bool cutShort = GroupLeftOpen(*schema);
-            DATA4* d = d4open(EngineContext, step.alias);
-            // What the interrupted write appended past the last commit goes.
-            bool ok = d != nullptr && (!cutShort || d4settle(d) == 0) &&
-                      i4create(d, schema->groupName, schema->tags.data()) == 0;
-            ok = code4close(EngineContext) == 0 && ok;
-            if (!ok) {
-                if (!onlyMissing) ShowStatus("");
-                return Result::failure(EngineFailure());
-            }
+        if (needed[i] && !RecreateIndexes(step.alias)) {
+            if (!onlyMissing) ShowStatus("");
+            return Result::failure(LastDataError());
         }
         if (!onlyMissing) ShowProgress(step.progress);
     }
@@ -101,8 +92,7 @@ Result RebuildIndexes(bool onlyMissing) {
 
 QStringList TableCountFaults() {
     QStringList faults;
-    EngineSettings settings(0, 1, 0);
-    int oldReadOnly = code4readOnly(EngineContext, 1);
+    EngineSettings settings(0, 1, 0, 1);
     for (const TableSchema& t : AllTables()) {
         DATA4* d = d4open(EngineContext, t.alias);
         if (d == nullptr) continue;  // the open routines report what cannot be opened
@@ -111,7 +101,6 @@ QStringList TableCountFaults() {
         d4close(d);
     }
     code4errorCode(EngineContext, 0);
-    code4readOnly(EngineContext, oldReadOnly);
     return faults;
 }
 
@@ -130,7 +119,6 @@ Result PackTable(const char* alias) {
 }
 
 Result PackAll() {
-    int old = code4accessMode(EngineContext, 1);
     ShowStatus("Packing Data Files");
     ShowProgress(10);
     QStringList failures;
@@ -142,7 +130,6 @@ Result PackAll() {
         ShowProgress(step.second);
     }
     ShowStatus("");
-    code4accessMode(EngineContext, old);
     return failures.isEmpty() ? Result::ok() : Result::failure(failures.join("\n"));
 }
 
