@@ -711,9 +711,6 @@ void TFormMain::DateTimePicker2Change() {
     ReportTo = QDateToDay(DateTimePicker2->date());
 }
 
-void TFormMain::BtnBackupClick() {}
-void TFormMain::BtnRestoreClick() {}
-
 // The archive window opens its own tables.
 void TFormMain::BtnArchiveClick() {
     ArchiveMode = true;
