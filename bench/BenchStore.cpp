@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/NewTables.h"
 #include "data/dbFiles.h"
@@ -64,7 +66,10 @@ struct Figures {
 
 Figures measure(const QString& dir, int saves) {
     InitEngine(dir);
-    OpenGSTEXP1();
+    if (Result opened = Books().open(TableId::Expenses); !opened) {
+        std::fprintf(stderr, "bench_store: %s\n", opened.message().toLocal8Bit().constData());
+        std::exit(1);
+    }
     std::mt19937 rng(11);
     const long count = d4recCountDo(GSTEXP1.data);
     std::vector<double> store, commit;

@@ -31,6 +31,7 @@
 #include "data/Settings.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
 #include "reports/RptUtil.h"
 #include "support/FakePlatform.h"

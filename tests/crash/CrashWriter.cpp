@@ -26,7 +26,7 @@
 //   = add|edit|del|mark CHECKNO
 // Only expense records whose check number is at least kFirstMarker are
 // touched. Exit status: 0 done, 2 bad arguments, 3 a save failed, 4 the
-// data store put up a message.
+// data store put up a message or the engine ended the program.
 #include <QCoreApplication>
 #include <QString>
 #include <cstdio>
@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
 #include "data/Maintenance.h"
@@ -83,6 +84,10 @@ std::string recordText(const ExpenseRecord& r) {
 [[noreturn]] void stop(int code, const char* what) {
     std::fprintf(stderr, "crash_writer: %s: %s\n", what, LastDataError().toUtf8().constData());
     std::exit(code);
+}
+
+bool opens(TableId id) {
+    return Books().open(id).isOk();
 }
 
 void checkPrompts() {
@@ -190,7 +195,7 @@ struct Writer {
         if (closed != 0) stop(3, "closing after the mark failed");
         // Marked is deleted: a pack that fails leaves the record hidden, as in the editor.
         static_cast<void>(PackTable("GSTEXP1"));
-        if (!OpenGSTEXP1()) stop(3, "opening after the pack failed");
+        if (!opens(TableId::Expenses)) stop(3, "opening after the pack failed");
         checkPrompts();
         line("= del\t" + std::to_string(id));
         scan();
@@ -220,7 +225,8 @@ struct Writer {
 };
 
 void openForExpenses(Writer* w) {
-    if (!OpenFOLDER() || !OpenACC() || !OpenGSTEXP1()) stop(3, "the tables do not open");
+    if (!opens(TableId::Folders) || !opens(TableId::ExpenseAccounts) || !opens(TableId::Expenses))
+        stop(3, "the tables do not open");
     w->readChoices();
     w->scan();
 }
@@ -241,7 +247,8 @@ bool assignExpense(const ExpenseRecord& r) {
 // Adds records in bulk, committed by one close at the end, so that a large
 // folder is quick to make.
 void grow(Writer* w, long firstId, long expenses, long incomes) {
-    if (!OpenACCI() || !OpenGSTINC1()) stop(3, "the income tables do not open");
+    if (!opens(TableId::IncomeAccounts) || !opens(TableId::Income))
+        stop(3, "the income tables do not open");
     std::vector<int> incomeAccounts;
     for (int rc = d4top(ACCI.data); rc == 0; rc = d4skip(ACCI.data, 1))
         incomeAccounts.push_back(f4int(ACCI.AccNo));
@@ -305,8 +312,8 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string mode = argv[1];
     SetPrompter(&g_prompter);
-    SetProgramExit([](int code) {
-        std::fprintf(stderr, "crash_writer: the data store ended the program (%d)\n", code);
+    Books().setEngineExitHandler([](int code, const std::string&) {
+        std::fprintf(stderr, "crash_writer: the engine ended the program (%d)\n", code);
         std::exit(4);
     });
     // The lock the desktop program holds: a killed writer's lock must be

@@ -1,23 +1,16 @@
 // Tables of a new installation in a temporary folder, with the engine
-// context working in it, a scripted prompter and a program exit that only
-// records the call.
+// context working in it and a scripted prompter.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include "data/DataStore.h"
 #include "data/NewTables.h"
 #include "data/dbFiles.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
-
-inline std::vector<int>& exitCalls() {
-    static std::vector<int> calls;
-    return calls;
-}
 
 class DataTest : public ::testing::Test {
   protected:
@@ -26,15 +19,8 @@ class DataTest : public ::testing::Test {
         ASSERT_TRUE(CreateTables(QString::fromStdString(dir.path()), sample, true, &error))
             << error.toStdString();
     }
-    void SetUp() override {
-        exitCalls().clear();
-        SetProgramExit([](int code) { exitCalls().push_back(code); });
-        InitEngine(QString::fromStdString(dir.path()));
-    }
-    void TearDown() override {
-        ReleaseEngine();
-        SetProgramExit([](int code) { std::exit(code); });
-    }
+    void SetUp() override { InitEngine(QString::fromStdString(dir.path())); }
+    void TearDown() override { ReleaseEngine(); }
 
     TempDir dir;
     ScriptedPrompter prompts;

@@ -1,4 +1,4 @@
-// The data store on real tables: open routines, records, commit, folder numbers.
+// The data store on real tables: opening, records, commit, folder numbers.
 #include <QFile>
 #include <filesystem>
 
@@ -7,34 +7,34 @@
 #include "data/DbUtil.h"
 #include "data/Settings.h"
 #include "support/FaultyFileSystem.h"
+#include "support/OpenTables.h"
 
 namespace {
 
 using testsupport::DataTest;
-using testsupport::exitCalls;
 
 struct OpenRoutine {
     const char* alias;
-    bool (*open)();
+    TableId id;
     DATA4** data;
     const char* failureText;
     const char* firstTag;  // selected after opening; null for none
 };
 
 const OpenRoutine kRoutines[] = {
-    {"ACC", OpenACC, &ACC.data, "ACC.DBF", "ACCTAG"},
-    {"ACCI", OpenACCI, &ACCI.data, "ACCI.DBF", "ACCITAG"},
-    {"FOLDER", OpenFOLDER, &FOLDER.data, "FOLDER.DBF", "FOLTAG"},
-    {"GSTEXP1", OpenGSTEXP1, &GSTEXP1.data, "GSTEXP1.DBF", "EDATE"},
-    {"GSTINC1", OpenGSTINC1, &GSTINC1.data, "GSTINC1.DBF", "INCDATE"},
-    {"ZORN1", OpenZORN1, &ZORN1.data, "ZORN1.DBF", nullptr},
+    {"ACC", TableId::ExpenseAccounts, &ACC.data, "ACC.DBF", "ACCTAG"},
+    {"ACCI", TableId::IncomeAccounts, &ACCI.data, "ACCI.DBF", "ACCITAG"},
+    {"FOLDER", TableId::Folders, &FOLDER.data, "FOLDER.DBF", "FOLTAG"},
+    {"GSTEXP1", TableId::Expenses, &GSTEXP1.data, "GSTEXP1.DBF", "EDATE"},
+    {"GSTINC1", TableId::Income, &GSTINC1.data, "GSTINC1.DBF", "INCDATE"},
+    {"ZORN1", TableId::ProgramSettings, &ZORN1.data, "ZORN1.DBF", nullptr},
 };
 
-TEST_F(DataTest, OpenRoutinesTakeTheirHandlesAndStandAtTheTop) {
+TEST_F(DataTest, OpenedTablesTakeTheirHandlesAndStandAtTheTop) {
     makeTables(false);
     for (const OpenRoutine& r : kRoutines) {
         SCOPED_TRACE(r.alias);
-        ASSERT_TRUE(r.open());
+        ASSERT_TRUE(Books().open(r.id));
         DATA4* d = *r.data;
         ASSERT_NE(d, nullptr);
         TAG4* selected = d4tagSelected(d);
@@ -48,30 +48,27 @@ TEST_F(DataTest, OpenRoutinesTakeTheirHandlesAndStandAtTheTop) {
         EXPECT_EQ(d4top(d), std::string(r.alias) == "ZORN1" ? 0 : XB_EOF);
         // Opened again, the table has new handles.
         ASSERT_EQ(d4close(d), 0);
-        ASSERT_TRUE(r.open());
+        ASSERT_TRUE(Books().open(r.id));
         EXPECT_NE(*r.data, nullptr);
         code4close(EngineContext);
     }
     EXPECT_NE(GSTEXP1.Archive, nullptr);
     EXPECT_NE(GSTINC1.tags.IncAcc, nullptr);
-    EXPECT_TRUE(exitCalls().empty());
 }
 
-TEST_F(DataTest, ATableOrTagThatCannotBeOpenedEndsTheProgram) {
+TEST_F(DataTest, ATableOrTagThatCannotBeOpenedIsNamedAndNothingStaysOpen) {
     for (const OpenRoutine& r : kRoutines) {
         SCOPED_TRACE(r.alias);
         makeTables(false);
         std::filesystem::remove(dir.file(std::string(r.alias) + ".dbf"));
-        exitCalls().clear();
-        prompts.expect(
-            PromptKind::Information,
-            QString("Unable to open file %1\nProgram will now terminate.").arg(r.failureText),
-            BtnOk, BtnOk);
-        prompts.expect(PromptKind::Error,
-                       "A data file could not be used:\nno such table: " +
-                           QString::fromStdString(dir.file(std::string(r.alias) + ".dbf")));
-        EXPECT_FALSE(r.open());
-        EXPECT_EQ(exitCalls(), std::vector<int>{1});
+        Result opened = Books().open(r.id);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(opened.unopenedFile(), r.failureText);
+        EXPECT_EQ(
+            opened.message(),
+            "no such table: " + QString::fromStdString(dir.file(std::string(r.alias) + ".dbf")));
+        EXPECT_TRUE(Books().noHandles());
+        EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
         code4close(EngineContext);
     }
     // A group that does not list a tag: the tag's file is named.
@@ -85,18 +82,17 @@ TEST_F(DataTest, ATableOrTagThatCannotBeOpenedEndsTheProgram) {
     code4close(EngineContext);
     code4autoOpen(EngineContext, 1);
     code4safety(EngineContext, 1);
-    exitCalls().clear();
-    prompts.expect(PromptKind::Information,
-                   "Unable to open file eAcc.Ntx\nProgram will now terminate.");
-    prompts.expect(PromptKind::Error, "A data file could not be used:\nGSTEXP1 has no tag EACC");
-    EXPECT_FALSE(OpenGSTEXP1());
-    EXPECT_EQ(exitCalls(), std::vector<int>{1});
+    Result opened = Books().open(TableId::Expenses);
+    EXPECT_EQ(opened.unopenedFile(), "eAcc.Ntx");
+    EXPECT_EQ(opened.message(), "GSTEXP1 has no tag EACC");
+    EXPECT_TRUE(Books().noHandles());
+    EXPECT_EQ(code4close(EngineContext), 0);
 }
 
 TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     makeTables(false);
     SetFixedNow(EncodeDate(2026, 12, 13));
-    ASSERT_TRUE(OpenGSTEXP1());
+    ASSERT_TRUE(testsupport::OpensGSTEXP1());
     // A new expense, then a change to it.
     ASSERT_EQ(d4appendBlank(GSTEXP1.data), 0);
     ExpenseRec = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
@@ -124,7 +120,7 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     EXPECT_EQ(ExpenseRec.ExpDate, 0);
     EXPECT_TRUE(ExpenseRec.Archive);
 
-    ASSERT_TRUE(OpenGSTINC1());
+    ASSERT_TRUE(testsupport::OpensGSTINC1());
     ASSERT_EQ(d4appendBlank(GSTINC1.data), 0);
     IncomeRec = IncomeRecord{
         10, EncodeDate(2026, 11, 30), "Payment inv 1043", -110, -10, true, 3, true, false};
@@ -138,20 +134,20 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     EXPECT_TRUE(IncomeRec.IncImp);
     EXPECT_TRUE(IncomeRec.lGstI);
 
-    ASSERT_TRUE(OpenACCI());
+    ASSERT_TRUE(testsupport::OpensACCI());
     ASSERT_EQ(d4appendBlank(ACCI.data), 0);
     IncAccRec = AccountRecord{5, QString::fromLatin1("Caf\xe9 Sales"), true};
     ASSERT_TRUE(StoreIncAccRec());
     LoadIncAccRec();
     EXPECT_EQ(IncAccRec.AcDesc.trimmed(), QString::fromLatin1("Caf\xe9 Sales"));
-    ASSERT_TRUE(OpenFOLDER());
+    ASSERT_TRUE(testsupport::OpensFOLDER());
     ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
     FolderRec = FolderRecord{2, "Online Sales"};
     ASSERT_TRUE(StoreFolderRec());
     LoadFolderRec();
     EXPECT_EQ(FolderRec.FolNo, 2);
     // An account number that does not fit is refused and nothing is written.
-    ASSERT_TRUE(OpenACC());
+    ASSERT_TRUE(testsupport::OpensACC());
     ASSERT_EQ(d4appendBlank(ACC.data), 0);
     ExpAccRec = AccountRecord{10000, "Too big", true};
     EXPECT_FALSE(StoreExpAccRec());
@@ -173,7 +169,7 @@ TEST_F(DataTest, FirstFreeFolderNumber) {
         {{4, 2, 1}, {}, 3}, {{-3, 0, 1, 2}, {}, 3}, {{1, 1, 2}, {}, 3}, {{1, 2, 3}, {2}, 3},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(OpenFOLDER());
+        ASSERT_TRUE(testsupport::OpensFOLDER());
         ASSERT_EQ(d4zap(FOLDER.data, 1, d4recCountDo(FOLDER.data)), 0);
         for (size_t i = 0; i < c.folders.size(); ++i) {
             ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
@@ -192,14 +188,14 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
     testsupport::FaultyFileSystem faulty;
     for (bool readOnly : {true, false}) {
         SCOPED_TRACE(readOnly ? "read-only" : "disk full");
-        ASSERT_TRUE(OpenGSTEXP1());
+        ASSERT_TRUE(testsupport::OpensGSTEXP1());
         ASSERT_EQ(d4go(GSTEXP1.data, 7), 0);
         LoadExpenseRec();
         QString before = ExpenseRec.PayTo;
         ExpenseRec.PayTo = "Will not be saved";
         code4close(EngineContext);
         code4fileSystem(EngineContext, &faulty);
-        ASSERT_TRUE(OpenGSTEXP1());
+        ASSERT_TRUE(testsupport::OpensGSTEXP1());
         ASSERT_EQ(d4go(GSTEXP1.data, 7), 0);
         faulty.setReadOnly(readOnly);
         // A disk that is full for a moment: the write fails, the files are
@@ -213,7 +209,6 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
         ASSERT_NE(GSTEXP1.data, nullptr);
         EXPECT_EQ(d4recNo(GSTEXP1.data), 7);
         EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
-        EXPECT_TRUE(exitCalls().empty());
         if (readOnly) EXPECT_EQ(FieldText(GSTEXP1.PayTo), before);
         code4close(EngineContext);
         code4fileSystem(EngineContext, nullptr);
@@ -229,7 +224,7 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
 
 TEST_F(DataTest, SettingsRoundTrip) {
     makeTables(false);
-    ASSERT_TRUE(OpenZORN1());
+    ASSERT_TRUE(testsupport::OpensZORN1());
     LoadSettings();
     code4close(EngineContext);
     EXPECT_EQ(Settings.FyMonth, 7);
@@ -239,7 +234,7 @@ TEST_F(DataTest, SettingsRoundTrip) {
     Settings = SettingsRecord{2, 28, QString(70, 'F'), 11, 12.5, "VAT"};
     ASSERT_TRUE(SaveSettingsToTable());
     Settings = SettingsRecord{};
-    ASSERT_TRUE(OpenZORN1());
+    ASSERT_TRUE(testsupport::OpensZORN1());
     LoadSettings();
     EXPECT_EQ(d4recCountDo(ZORN1.data), 1);
     code4close(EngineContext);
@@ -249,17 +244,6 @@ TEST_F(DataTest, SettingsRoundTrip) {
     EXPECT_EQ(Settings.FontSize, 11);
     EXPECT_DOUBLE_EQ(Settings.GSTRate, 12.5);
     EXPECT_EQ(Settings.GSTString.trimmed(), "VAT");
-}
-
-TEST_F(DataTest, PendingEngineErrorsEndTheProgramWithTheirReason) {
-    makeTables(false);
-    ASSERT_TRUE(OpenACC());
-    EXPECT_EQ(error4exitTest(EngineContext), 0);
-    EXPECT_EQ(d4go(ACC.data, 5), XB_ERR_RECNO);
-    prompts.expect(PromptKind::Error, "A data file could not be used:\nACC has no record 5");
-    EXPECT_EQ(error4exitTest(EngineContext), XB_ERR_RECNO);
-    EXPECT_EQ(exitCalls(), std::vector<int>{1});
-    code4errorCode(EngineContext, 0);
 }
 
 }  // namespace

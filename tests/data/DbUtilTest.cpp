@@ -4,7 +4,6 @@
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
-#include "support/ScriptedPrompter.h"
 
 namespace {
 
@@ -81,23 +80,18 @@ TEST_P(LocaleTest, ReformatsAmountTexts) {
         {"1.2.3", "%9.2f", ""},
     };
     for (const Case& c : cases) {
-        testsupport::ScriptedPrompter prompts;
-        QString text = local(c.text), out = "unchanged";
+        QString text = local(c.text), out = "unchanged", refused;
         bool number = *c.want != '\0';
-        if (!number) {
-            QString t = text;
-            t.remove(' ');
-            prompts.expect(PromptKind::Error, "'" + t + "' is not a valid floating point value.");
-        }
-        EXPECT_EQ(ReformatAmountText(text, c.fmt, &out), number) << c.text;
+        EXPECT_EQ(ReformatAmountText(text, c.fmt, &out, &refused), number) << c.text;
         EXPECT_EQ(out, number ? local(c.want) : QString("unchanged")) << c.text;
+        // What was refused is the text as read, without its blanks.
+        EXPECT_EQ(refused, number ? QString() : QString(text).remove(' ')) << c.text;
     }
     // The other locale's separator is not a decimal separator here.
-    testsupport::ScriptedPrompter prompts;
     QString wrong = comma_ ? "1.5" : "1,5";
-    prompts.expect(PromptKind::Error, "'" + wrong + "' is not a valid floating point value.");
-    QString out;
-    EXPECT_FALSE(ReformatAmountText(wrong, "%9.2f", &out));
+    QString out, refused;
+    EXPECT_FALSE(ReformatAmountText(wrong, "%9.2f", &out, &refused));
+    EXPECT_EQ(refused, wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTest, ::testing::Values(false, true),

@@ -23,6 +23,7 @@
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "support/OpenTables.h"
 #include "support/PowerCutFileSystem.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
@@ -35,11 +36,6 @@ using testsupport::CutRun;
 using testsupport::FolderImage;
 using testsupport::PowerCutFileSystem;
 using testsupport::TempDir;
-
-std::vector<int>& exits() {
-    static std::vector<int> calls;
-    return calls;
-}
 
 // Answers every message with its first button and keeps them.
 class Messages : public Prompter {
@@ -106,19 +102,19 @@ struct View {
 };
 
 const View kViews[] = {
-    {"ACC", OpenACC, &ACC.data, LoadExpAccRec, [] { return std::to_string(ExpAccRec.AccNo); },
-     [] { return accountText(ExpAccRec); }, true},
-    {"ACCI", OpenACCI, &ACCI.data, LoadIncAccRec, [] { return std::to_string(IncAccRec.AccNo); },
-     [] { return accountText(IncAccRec); }, true},
-    {"FOLDER", OpenFOLDER, &FOLDER.data, LoadFolderRec,
+    {"ACC", testsupport::OpensACC, &ACC.data, LoadExpAccRec,
+     [] { return std::to_string(ExpAccRec.AccNo); }, [] { return accountText(ExpAccRec); }, true},
+    {"ACCI", testsupport::OpensACCI, &ACCI.data, LoadIncAccRec,
+     [] { return std::to_string(IncAccRec.AccNo); }, [] { return accountText(IncAccRec); }, true},
+    {"FOLDER", testsupport::OpensFOLDER, &FOLDER.data, LoadFolderRec,
      [] { return std::to_string(FolderRec.FolNo); }, [] { return trimmed(FolderRec.FolName); },
      true},
-    {"GSTEXP1", OpenGSTEXP1, &GSTEXP1.data, LoadExpenseRec,
+    {"GSTEXP1", testsupport::OpensGSTEXP1, &GSTEXP1.data, LoadExpenseRec,
      [] { return trimmed(ExpenseRec.PayTo); }, [] { return expenseText(ExpenseRec); }, true},
-    {"GSTINC1", OpenGSTINC1, &GSTINC1.data, LoadIncomeRec,
+    {"GSTINC1", testsupport::OpensGSTINC1, &GSTINC1.data, LoadIncomeRec,
      [] { return trimmed(IncomeRec.IncDesc); }, [] { return incomeText(IncomeRec); }, true},
-    {"ZORN1", OpenZORN1, &ZORN1.data, LoadSettings, [] { return std::string("settings"); },
-     [] { return settingsText(Settings); }, false},
+    {"ZORN1", testsupport::OpensZORN1, &ZORN1.data, LoadSettings,
+     [] { return std::string("settings"); }, [] { return settingsText(Settings); }, false},
 };
 
 std::string mark(DATA4* d) {
@@ -174,8 +170,6 @@ struct Trial {
         if (failure.empty()) failure = what + ": " + LastDataError().toStdString();
         return false;
     }
-    // The program ends when a table cannot be opened; nothing runs after.
-    bool ended() const { return !exits().empty(); }
     void attempt(const char* alias, const std::string& key, std::optional<std::string> value) {
         tables[alias].ledger.attempt(key, std::move(value));
     }
@@ -229,11 +223,11 @@ void createTables(Trial& t, const std::string& dir, bool force) {
 const Scenario kScenarios[] = {
     {"StoreExpenseRecords", false,
      [](Trial& t, const std::string&) {
-         if (!OpenGSTEXP1()) return void(t.fail("open"));
+         if (!testsupport::OpensGSTEXP1()) return void(t.fail("open"));
          for (const ExpenseRecord& r : {expense("n1", 20, 1, 12.5), expense("n2", 21, 2, 33)}) {
              if (d4appendBlank(GSTEXP1.data) != 0) return void(t.fail("append"));
              storeExpense(t, r);
-             if (!t.failure.empty() || t.ended()) return;
+             if (!t.failure.empty()) return;
          }
          // The date and account of e3: both tags' keys move.
          if (d4go(GSTEXP1.data, 3) != 0) return void(t.fail("go"));
@@ -246,14 +240,14 @@ const Scenario kScenarios[] = {
      }},
     {"SaveSettings", false,
      [](Trial& t, const std::string&) {
-         if (!OpenZORN1()) return void(t.fail("open"));
+         if (!testsupport::OpensZORN1()) return void(t.fail("open"));
          LoadSettings();
          code4close(EngineContext);
          Settings.FyMonth = 4;
          Settings.GSTRate = 15;
          Settings.GSTString = "VAT";
          t.attempt("ZORN1", "settings", " " + settingsText(Settings));
-         t.saved("ZORN1", SaveSettingsToTable());
+         t.saved("ZORN1", SaveSettingsToTable().isOk());
      }},
     {"RebuildIndexes", false,
      [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(false)); }},
@@ -286,13 +280,12 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
     // A small set of books: accounts, folders, expenses and income, with a
     // few records marked deleted.
     static void SetUpTestSuite() {
-        SetProgramExit([](int code) { exits().push_back(code); });
         TempDir dir;
         const QString qdir = QString::fromStdString(dir.path());
         QString error;
         ASSERT_TRUE(CreateTables(qdir, false, true, &error)) << error.toStdString();
         InitEngine(qdir);
-        ASSERT_TRUE(OpenACC());
+        ASSERT_TRUE(testsupport::OpensACC());
         for (int a = 1; a <= 3; ++a) {
             ASSERT_EQ(d4appendBlank(ACC.data), 0);
             ExpAccRec = {a, QString("Expense %1").arg(a), a % 2 == 1};
@@ -300,19 +293,19 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         }
         ASSERT_EQ(d4go(ACC.data, 3), 0);
         d4delete(ACC.data);
-        ASSERT_TRUE(OpenACCI());
+        ASSERT_TRUE(testsupport::OpensACCI());
         for (int a = 1; a <= 2; ++a) {
             ASSERT_EQ(d4appendBlank(ACCI.data), 0);
             IncAccRec = {a, QString("Income %1").arg(a), true};
             ASSERT_TRUE(StoreIncAccRec());
         }
-        ASSERT_TRUE(OpenFOLDER());
+        ASSERT_TRUE(testsupport::OpensFOLDER());
         for (int f = 1; f <= 2; ++f) {
             ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
             FolderRec = {f, QString("Folder %1").arg(f)};
             ASSERT_TRUE(StoreFolderRec());
         }
-        ASSERT_TRUE(OpenGSTEXP1());
+        ASSERT_TRUE(testsupport::OpensGSTEXP1());
         for (int i = 1; i <= 6; ++i) {
             ASSERT_EQ(d4appendBlank(GSTEXP1.data), 0);
             ExpenseRec = expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
@@ -322,7 +315,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             ASSERT_EQ(d4go(GSTEXP1.data, r), 0);
             d4delete(GSTEXP1.data);
         }
-        ASSERT_TRUE(OpenGSTINC1());
+        ASSERT_TRUE(testsupport::OpensGSTINC1());
         for (int i = 1; i <= 4; ++i) {
             ASSERT_EQ(d4appendBlank(GSTINC1.data), 0);
             IncomeRec = IncomeRecord{};
@@ -346,14 +339,6 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         }
         code4close(EngineContext);
         ReleaseEngine();
-        ASSERT_TRUE(exits().empty());
-    }
-    static void TearDownTestSuite() {
-        SetProgramExit([](int code) { std::exit(code); });
-    }
-    // Each test starts from the program's state at start; it records exits.
-    void SetUp() override {
-        SetProgramExit([](int code) { exits().push_back(code); });
     }
 
     CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
@@ -363,7 +348,6 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         if (!s.emptyFolder)
             for (const auto& [alias, rows] : rows_)
                 for (const auto& [key, value] : rows) t.tables[alias].ledger.known(key, value);
-        exits().clear();
         CutRun out;
         {
             PowerCutFileSystem pc(dir.path());
@@ -374,15 +358,14 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                 pc.cutAt(k);
             }
             {
-                Messages dying;  // whatever the program says on its way out
+                Messages said;  // whatever the program says while it runs
                 InitEngine(qdir);
                 code4fileSystem(EngineContext, &pc);
                 s.operate(t, dir.path());
                 int closed = code4close(EngineContext);
                 ReleaseEngine();
                 if (closed != 0 && t.failure.empty()) t.failure = "closing the tables";
-                if (t.ended() && t.failure.empty())
-                    t.failure = "the program ended" + joined(dying.seen);
+                if (!t.failure.empty()) t.failure += joined(said.seen);
             }
             out.calls = pc.operations();
             for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
@@ -406,7 +389,6 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                 pc.powerCut();
             }
         }
-        exits().clear();
         checkStartUp(dir, t, out.succeeded, label);
         return out;
     }
@@ -448,8 +430,6 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         // only a table without a group can be left so.
         for (const QString& fault : TableCountFaults())
             EXPECT_TRUE(fault.contains("ZORN1")) << label << ": " << fault.toStdString();
-        EXPECT_TRUE(exits().empty())
-            << label << ": the start-up repair ended the program" << joined(messages.seen);
         for (const View& v : kViews) {
             if (!v.open()) {
                 ADD_FAILURE() << label << ": " << v.alias << " does not open"

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
@@ -123,7 +124,9 @@ bool fill(const QString& dir, long records) {
 double walk(const char* alias) {
     const bool expense = std::string(alias) == "GSTEXP1";
     return seconds([&] {
-        if (!(expense ? OpenGSTEXP1() : OpenGSTINC1())) return;
+        if (!(expense ? Books().open(TableId::Expenses).isOk()
+                      : Books().open(TableId::Income).isOk()))
+            return;
         DATA4* d = expense ? GSTEXP1.data : GSTINC1.data;
         FIELD4* f = expense ? GSTEXP1.FolNo : GSTINC1.FolNo;
         d4tagSelect(d, nullptr);
@@ -206,7 +209,9 @@ int main(int argc, char** argv) {
     auto onAccount = [&cascade](AccountKind kind, int no, bool packs,
                                 const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
-            if (!(kind == E ? OpenACC() : OpenACCI())) return;
+            if (!(kind == E ? Books().open(TableId::ExpenseAccounts).isOk()
+                            : Books().open(TableId::IncomeAccounts).isOk()))
+                return;
             done(step(recNoOfAccount(kind, no)), "account step");
             code4close(EngineContext);
         });
@@ -214,7 +219,7 @@ int main(int argc, char** argv) {
     };
     auto onFolder = [&cascade](int no, bool packs, const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
-            if (!OpenFOLDER()) return;
+            if (!Books().open(TableId::Folders).isOk()) return;
             done(step(recNoOfFolder(no)), "folder step");
             code4close(EngineContext);
         });

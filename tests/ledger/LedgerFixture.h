@@ -18,6 +18,7 @@
 #include "app/MainU.h"
 #include "data/NewTables.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "ledger/LedgerWindows.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"

@@ -23,6 +23,7 @@
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/Resources.h"
 #include "records/IncomeU.h"
 #include "records/PickIncU.h"

@@ -507,5 +507,39 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
     EXPECT_TRUE(exits().empty());
 }
 
+// A save writes the record by closing the table and opening it again; a
+// table that will not open again cannot be used, and the program ends.
+TEST_F(EditorsTest, ATableThatDoesNotOpenAgainAfterASaveEndsTheProgram) {
+    basics();
+    for (bool isIncome : {true, false}) {
+        SCOPED_TRACE(isIncome ? "income" : "expense");
+        add(isIncome, {record("20260101", 1, 1, "kept")});
+        Editor e = editor(isIncome);
+        testsupport::FaultyFileSystem faulty;
+        code4fileSystem(EngineContext, &faulty);
+        const std::string table = isIncome ? "GSTINC1.dbf" : "GSTEXP1.dbf";
+        e.recNo = 1;
+        exits().clear();
+        show(e.window, [&](QDialog* w) {
+            e.text->setText("changed");
+            faulty.refuseOpening(table);
+            prompts.expect(PromptKind::Information,
+                           QString("Unable to open file %1\nProgram will now terminate.")
+                               .arg(isIncome ? "GSTINC1.DBF" : "GSTEXP1.DBF"));
+            prompts.expect(PromptKind::Error, "A data file could not be used:\nopen " +
+                                                  QString::fromStdString(dir.file(table)) +
+                                                  ": refused by the test file system");
+            closings(w, [&] { e.save->click(); });
+            EXPECT_EQ(exits(), std::vector<int>{1});
+            faulty.refuseOpening("");
+            w->reject();
+        });
+        code4close(EngineContext);
+        code4fileSystem(EngineContext, nullptr);
+        // The record itself reached the file before the table was closed.
+        EXPECT_EQ(stored(isIncome).back().text, "changed");
+    }
+}
+
 }  // namespace
 }  // namespace recordtest

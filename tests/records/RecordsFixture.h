@@ -30,6 +30,7 @@
 #include "data/NewTables.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/QtDates.h"
 #include "records/ExpenseU.h"
 #include "records/IncomeU.h"

@@ -1,5 +1,8 @@
 #include "support/FaultyFileSystem.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "xbase/Errors.h"
 
 namespace testsupport {
@@ -61,6 +64,14 @@ bool FaultyFileSystem::shouldFail() {
 xbase::Status FaultyFileSystem::open(const std::string& path, xbase::OpenMode mode,
                                      std::unique_ptr<xbase::File>* file) {
     if (mode == xbase::OpenMode::Create && shouldFail()) return refused("create " + path);
+    if (!unopenable_.empty() && path.size() >= unopenable_.size()) {
+        const std::string end = path.substr(path.size() - unopenable_.size());
+        if (std::equal(end.begin(), end.end(), unopenable_.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return refused("open " + path);
+    }
     const bool readOnly = mode == xbase::OpenMode::ReadWrite && readOnly_;
     // A read-only disk still lets the file be opened for reading.
     if (readOnly) mode = xbase::OpenMode::Read;

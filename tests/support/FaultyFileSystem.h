@@ -22,6 +22,9 @@ class FaultyFileSystem : public xbase::FileSystem {
         sticky_ = sticky;
         failing_ = false;
     }
+    // A file whose name ends with this text (case ignored) no longer opens;
+    // empty = every file opens.
+    void refuseOpening(std::string nameEnd) { unopenable_ = std::move(nameEnd); }
     // Write-like calls seen so far.
     long writeCalls() const { return writes_; }
 
@@ -43,6 +46,7 @@ class FaultyFileSystem : public xbase::FileSystem {
     bool sticky_ = true;
     bool failing_ = false;
     long writes_ = 0;
+    std::string unopenable_;
 };
 
 }  // namespace testsupport

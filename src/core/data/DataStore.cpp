@@ -5,12 +5,11 @@
 namespace {
 
 // A table that could not be opened whole: what went wrong, and nothing left open.
-Result openFailed(DATA4* d, const char* fileText, QString* fileTextOut) {
+Result openFailed(DATA4* d, const char* fileText) {
     const QString detail = EngineFailure();
     if (d != nullptr) d4close(d);
     code4errorCode(EngineContext, 0);
-    if (fileTextOut) *fileTextOut = fileText;
-    return Result::failure(detail);
+    return Result::openFailure(fileText, detail);
 }
 
 // An error the engine left pending, left pending for openFailed to take.
@@ -29,33 +28,33 @@ Result finish(Table* out, Table t, TAG4* first) {
 }
 
 Result openAccounts(AccountTable* out, const char* alias, const char* fileText, const char* tag,
-                    const char* tagText, QString* failed) {
+                    const char* tagText) {
     AccountTable t;
     t.data = d4open(EngineContext, alias);
-    if (t.data == nullptr || errorPending()) return openFailed(t.data, fileText, failed);
+    if (t.data == nullptr || errorPending()) return openFailed(t.data, fileText);
     t.AccNo = d4field(t.data, "AccNo");
     t.AcDesc = d4field(t.data, "AcDesc");
     t.AcDed = d4field(t.data, "AcDed");
     t.tag = d4tag(t.data, tag);
-    if (t.tag == nullptr) return openFailed(t.data, tagText, failed);
+    if (t.tag == nullptr) return openFailed(t.data, tagText);
     return finish(out, t, t.tag);
 }
 
-Result openFolders(QString* failed) {
+Result openFolders() {
     FolderTable t;
     t.data = d4open(EngineContext, "FOLDER");
-    if (t.data == nullptr) return openFailed(nullptr, "FOLDER.DBF", failed);
+    if (t.data == nullptr) return openFailed(nullptr, "FOLDER.DBF");
     t.FolNo = d4field(t.data, "FolNo");
     t.FolName = d4field(t.data, "FolName");
     t.FolTag = d4tag(t.data, "FolTag");
-    if (t.FolTag == nullptr) return openFailed(t.data, "FolTag.Ntx", failed);
+    if (t.FolTag == nullptr) return openFailed(t.data, "FolTag.Ntx");
     return finish(&FOLDER, t, t.FolTag);
 }
 
-Result openExpenses(QString* failed) {
+Result openExpenses() {
     ExpenseTable t;
     t.data = d4open(EngineContext, "GSTEXP1");
-    if (t.data == nullptr) return openFailed(nullptr, "GSTEXP1.DBF", failed);
+    if (t.data == nullptr) return openFailed(nullptr, "GSTEXP1.DBF");
     t.ExpDate = d4field(t.data, "ExpDate");
     t.CheckNo = d4field(t.data, "CheckNo");
     t.AccNo = d4field(t.data, "AccNo");
@@ -67,16 +66,16 @@ Result openExpenses(QString* failed) {
     t.EMemo = d4field(t.data, "EMemo");
     t.Archive = d4field(t.data, "Archive");
     t.eDate = d4tag(t.data, "eDate");
-    if (t.eDate == nullptr) return openFailed(t.data, "eDate.Ntx", failed);
+    if (t.eDate == nullptr) return openFailed(t.data, "eDate.Ntx");
     t.eAcc = d4tag(t.data, "eAcc");
-    if (t.eAcc == nullptr) return openFailed(t.data, "eAcc.Ntx", failed);
+    if (t.eAcc == nullptr) return openFailed(t.data, "eAcc.Ntx");
     return finish(&GSTEXP1, t, t.eDate);
 }
 
-Result openIncome(QString* failed) {
+Result openIncome() {
     IncomeTable t;
     t.data = d4open(EngineContext, "GSTINC1");
-    if (t.data == nullptr) return openFailed(nullptr, "GSTINC1.DBF", failed);
+    if (t.data == nullptr) return openFailed(nullptr, "GSTINC1.DBF");
     t.IncAcc = d4field(t.data, "IncAcc");
     t.IncImp = d4field(t.data, "IncImp");
     t.IncDate = d4field(t.data, "IncDate");
@@ -87,26 +86,26 @@ Result openIncome(QString* failed) {
     t.FolNo = d4field(t.data, "FolNo");
     t.Archive = d4field(t.data, "Archive");
     t.tags.IncDate = d4tag(t.data, "IncDate");
-    if (t.tags.IncDate == nullptr) return openFailed(t.data, "IncDate.Ntx", failed);
+    if (t.tags.IncDate == nullptr) return openFailed(t.data, "IncDate.Ntx");
     t.tags.IncAcc = d4tag(t.data, "IncAcc");
-    if (t.tags.IncAcc == nullptr) return openFailed(t.data, "IncAcc.Ntx", failed);
+    if (t.tags.IncAcc == nullptr) return openFailed(t.data, "IncAcc.Ntx");
     return finish(&GSTINC1, t, t.tags.IncDate);
 }
 
-Result openSettings(QString* failed) {
+Result openSettings() {
     SettingsTable t;
     // The settings table has no index group.
     int oldAuto = code4autoOpen(EngineContext, 0);
     t.data = d4open(EngineContext, "ZORN1");
     code4autoOpen(EngineContext, oldAuto);
-    if (t.data == nullptr) return openFailed(nullptr, "ZORN1.DBF", failed);
+    if (t.data == nullptr) return openFailed(nullptr, "ZORN1.DBF");
     t.FyMonth = d4field(t.data, "FyMonth");
     t.FyDay = d4field(t.data, "FyDay");
     t.FontName = d4field(t.data, "FontName");
     t.FontSize = d4field(t.data, "FontSize");
     t.GSTRate = d4field(t.data, "GSTRate");
     t.GSTString = d4field(t.data, "GSTString");
-    if (errorPending()) return openFailed(t.data, "ZORN1.DBF", failed);
+    if (errorPending()) return openFailed(t.data, "ZORN1.DBF");
     d4top(t.data);
     ZORN1 = t;
     return Result::ok();
@@ -117,7 +116,7 @@ Result openSettings(QString* failed) {
 void DataStore::start(const QString& dir) {
     if (EngineContext == nullptr) {
         EngineContext = code4initP();
-        InstallExitHandler(EngineContext);
+        if (exitHandler_) code4exitHandler(EngineContext, exitHandler_);
     }
     code4directory(EngineContext, dir.toStdString());
 }
@@ -133,20 +132,25 @@ CODE4* DataStore::engine() const {
     return EngineContext;
 }
 
-Result DataStore::open(TableId id, QString* fileText) {
+void DataStore::setEngineExitHandler(ExitHandler handler) {
+    exitHandler_ = std::move(handler);
+    if (EngineContext != nullptr && exitHandler_) code4exitHandler(EngineContext, exitHandler_);
+}
+
+Result DataStore::open(TableId id) {
     switch (id) {
         case TableId::ExpenseAccounts:
-            return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx", fileText);
+            return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx");
         case TableId::IncomeAccounts:
-            return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx", fileText);
+            return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx");
         case TableId::Folders:
-            return openFolders(fileText);
+            return openFolders();
         case TableId::Expenses:
-            return openExpenses(fileText);
+            return openExpenses();
         case TableId::Income:
-            return openIncome(fileText);
+            return openIncome();
         case TableId::ProgramSettings:
-            return openSettings(fileText);
+            return openSettings();
     }
     return Result::failure("no such table");
 }

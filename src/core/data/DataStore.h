@@ -7,10 +7,10 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "data/Result.h"
-
-struct CODE4;
+#include "xbase/CodeBase.h"
 
 // The six tables: ACC, ACCI, FOLDER, GSTEXP1, GSTINC1 and ZORN1.
 enum class TableId { ExpenseAccounts, IncomeAccounts, Folders, Expenses, Income, ProgramSettings };
@@ -22,12 +22,17 @@ class DataStore {
     // Closes every table and releases the context.
     void stop();
     CODE4* engine() const;
+    // What the engine context calls when the program must end on an error it
+    // does not handle (error4exitTest, code4exit); kept for every context
+    // start makes. The desktop program tells the user, then ends; without
+    // one the engine writes the error to standard error and ends.
+    void setEngineExitHandler(ExitHandler handler);
 
     // Opens a table with its field and tag handles, selects its first tag
     // and goes to the top. On failure nothing stays open; the failure holds
-    // the engine's description and *fileText (when given) names the file as
-    // the user is told of it ("ACC.DBF", "AccTag.Ntx").
-    Result open(TableId id, QString* fileText = nullptr);
+    // the engine's description and names the file that could not be opened
+    // (Result::unopenedFile).
+    Result open(TableId id);
     // Closes one table and empties its handles. Fails with the engine's
     // description when a change could not be written; closed either way.
     Result close(TableId id);
@@ -36,6 +41,9 @@ class DataStore {
     bool isOpen(TableId id) const;
     // True when no handle of any table is set.
     bool noHandles() const;
+
+  private:
+    ExitHandler exitHandler_;
 };
 
 // The program's books.

@@ -5,7 +5,6 @@
 
 #include "data/AppLocale.h"
 #include "data/Clock.h"
-#include "data/Prompts.h"
 #include "xbase/Number.h"
 
 namespace {
@@ -187,14 +186,13 @@ bool TextToFloat(const QString& text, double* value) {
     return true;
 }
 
-bool ReformatAmountText(const QString& text, const char* fmt, QString* result) {
+bool ReformatAmountText(const QString& text, const char* fmt, QString* result, QString* refused) {
     const qsizetype length = text.length();
     QString t = text;
     t.remove(' ');
     double v = 0;
     if (!TextToFloat(t, &v)) {
-        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid floating point value.").arg(t),
-                   BtnOk);
+        if (refused) *refused = t;
         return false;
     }
     QString r = FormatNumber(fmt, v);

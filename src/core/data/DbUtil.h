@@ -42,7 +42,7 @@ QString FormatNumber(const char* fmt, double v);
 bool TextToFloat(const QString& text, double* value);
 
 // Re-lays the text of a masked number field in fmt, keeping a minus typed
-// before a zero value. A text that is not a number is reported to the user
-// ("'x' is not a valid floating point value.") and false comes back; the
-// field keeps its text.
-bool ReformatAmountText(const QString& text, const char* fmt, QString* result);
+// before a zero value. For a text that is not a number false comes back and
+// *refused (when given) holds the text as it was read, blanks removed.
+bool ReformatAmountText(const QString& text, const char* fmt, QString* result,
+                        QString* refused = nullptr);

@@ -11,14 +11,24 @@ class [[nodiscard]] Result {
   public:
     static Result ok() { return Result(); }
     static Result failure(QString message) { return Result(std::move(message)); }
+    // A table or tag that could not be opened: the file as the user is told
+    // of it ("ACC.DBF", "AccTag.Ntx") and the engine's description.
+    static Result openFailure(QString fileText, QString message) {
+        Result r(std::move(message));
+        r.unopenedFile_ = std::move(fileText);
+        return r;
+    }
 
     bool isOk() const { return !failed_; }
     explicit operator bool() const { return isOk(); }
     const QString& message() const { return message_; }
+    // The file that could not be opened; empty for any other failure.
+    const QString& unopenedFile() const { return unopenedFile_; }
 
   private:
     Result() = default;
     explicit Result(QString message) : failed_(true), message_(std::move(message)) {}
     bool failed_ = false;
     QString message_;
+    QString unopenedFile_;
 };

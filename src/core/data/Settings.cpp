@@ -1,5 +1,6 @@
 #include "data/Settings.h"
 
+#include "data/DataStore.h"
 #include "data/dbFiles.h"
 
 SettingsRecord Settings;
@@ -30,8 +31,9 @@ bool SaveSettings() {
     return ok;
 }
 
-bool SaveSettingsToTable() {
-    if (!OpenZORN1()) return false;
-    bool ok = SaveSettings();
-    return CloseTable(ZORN1).isOk() && ok;
+Result SaveSettingsToTable() {
+    if (Result opened = Books().open(TableId::ProgramSettings); !opened) return opened;
+    Result assigned = SaveSettings() ? Result::ok() : Result::failure(LastDataError());
+    Result closed = CloseTable(ZORN1);
+    return assigned ? closed : assigned;
 }

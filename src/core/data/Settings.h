@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "data/Result.h"
+
 struct SettingsRecord {
     int FyMonth = 7;     // month in which the fiscal year starts
     int FyDay = 1;       // its first day
@@ -20,6 +22,6 @@ void LoadSettings();
 // characters; a table without a record gets one). False when a value cannot
 // be assigned.
 bool SaveSettings();
-// The whole save: open the settings table, assign, close. True only when
-// the record reached the file.
-bool SaveSettingsToTable();
+// The whole save: open the settings table, assign, close. Succeeds only
+// when the record reached the file.
+Result SaveSettingsToTable();

@@ -1,9 +1,8 @@
 #include "data/SharedState.h"
 
-#include <cstdlib>
-
 #include "data/AppLocale.h"
 #include "data/Clock.h"
+#include "data/DataStore.h"
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/StatusLine.h"
@@ -46,5 +45,5 @@ void ResetSharedState() {
     SetStatusSink(nullptr);
     SetFixedNow(-1);
     ResetAppLocale();
-    SetProgramExit([](int code) { std::exit(code); });
+    Books().setEngineExitHandler(nullptr);
 }

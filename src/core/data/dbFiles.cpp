@@ -1,18 +1,14 @@
 #include "data/dbFiles.h"
 
-#include <cstdlib>
-
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
-#include "data/Prompts.h"
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 
 namespace {
 
 QString g_lastError;
-void (*g_exit)(int) = [](int code) { std::exit(code); };
 
 // Takes the pending engine error, if any, keeping its description.
 bool failed() {
@@ -37,18 +33,6 @@ void ReleaseEngine() {
     Books().stop();
 }
 
-// What went wrong is told before the program ends.
-void InstallExitHandler(CODE4* c4) {
-    code4exitHandler(c4, [](int code, const std::string& text) {
-        // The open routines take the engine's error before they report it.
-        QString detail = text.empty() ? g_lastError : QString::fromStdString(text);
-        if (!detail.isEmpty())
-            ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + detail, BtnOk);
-        (void)code;
-        ProgramExit(1);
-    });
-}
-
 AccountTable ACC;
 AccountTable ACCI;
 FolderTable FOLDER;
@@ -56,12 +40,6 @@ ExpenseTable GSTEXP1;
 IncomeTable GSTINC1;
 SettingsTable ZORN1;
 
-void SetProgramExit(void (*exitFn)(int)) {
-    g_exit = exitFn;
-}
-void ProgramExit(int code) {
-    g_exit(code);
-}
 const QString& LastDataError() {
     return g_lastError;
 }
@@ -87,41 +65,6 @@ QString EngineFailure() {
     return g_lastError;
 }
 
-void FatalOpenError(const QString& fileText) {
-    ShowPrompt(PromptKind::Information,
-               "Unable to open file " + fileText + "\nProgram will now terminate.", BtnOk);
-    code4exit(EngineContext);
-}
-
-namespace {
-// The open routines: a table that cannot be opened ends the program.
-bool openOrEnd(TableId id) {
-    QString fileText;
-    if (Books().open(id, &fileText).isOk()) return true;
-    FatalOpenError(fileText);
-    return false;
-}
-}  // namespace
-
-bool OpenACC() {
-    return openOrEnd(TableId::ExpenseAccounts);
-}
-bool OpenACCI() {
-    return openOrEnd(TableId::IncomeAccounts);
-}
-bool OpenFOLDER() {
-    return openOrEnd(TableId::Folders);
-}
-bool OpenGSTEXP1() {
-    return openOrEnd(TableId::Expenses);
-}
-bool OpenGSTINC1() {
-    return openOrEnd(TableId::Income);
-}
-bool OpenZORN1() {
-    return openOrEnd(TableId::ProgramSettings);
-}
-
 // ---- Commit ----------------------------------------------------------------------------
 
 namespace {
@@ -131,16 +74,15 @@ struct CommitTarget {
     const char* alias;
     TableId id;
     DATA4** data;
-    bool (*open)();
 };
 
 const CommitTarget* commitTarget(const char* commitName) {
     static const CommitTarget targets[] = {
-        {"ACC", "ACC", TableId::ExpenseAccounts, &ACC.data, OpenACC},
-        {"ACCI", "ACCI", TableId::IncomeAccounts, &ACCI.data, OpenACCI},
-        {"FOLDER", "FOLDER", TableId::Folders, &FOLDER.data, OpenFOLDER},
-        {"EXP", "GSTEXP1", TableId::Expenses, &GSTEXP1.data, OpenGSTEXP1},
-        {"INC", "GSTINC1", TableId::Income, &GSTINC1.data, OpenGSTINC1},
+        {"ACC", "ACC", TableId::ExpenseAccounts, &ACC.data},
+        {"ACCI", "ACCI", TableId::IncomeAccounts, &ACCI.data},
+        {"FOLDER", "FOLDER", TableId::Folders, &FOLDER.data},
+        {"EXP", "GSTEXP1", TableId::Expenses, &GSTEXP1.data},
+        {"INC", "GSTINC1", TableId::Income, &GSTINC1.data},
     };
     for (const CommitTarget& t : targets)
         if (QString(commitName).compare(t.name, Qt::CaseInsensitive) == 0) return &t;
@@ -161,7 +103,9 @@ Result CommitRecord(const char* commitName) {
     // After a close that failed part-way the tags may be out of step with the
     // table, and its group says so: make them again so that it opens.
     if (!written && !IndexFilesUsable(t->alias)) static_cast<void>(RecreateIndexes(t->alias));
-    if (!t->open()) return written ? Result::failure(LastDataError()) : written;
+    // A table that does not open again ends the program's use of it: that
+    // failure is the one to report, whatever the close did.
+    if (Result opened = Books().open(t->id); !opened) return opened;
     d = *t->data;
     if (!tagName.isEmpty()) {
         int old = code4errTagName(EngineContext, 0);

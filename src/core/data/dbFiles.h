@@ -1,7 +1,7 @@
 // The data store: the engine context and the handles of each table, the
-// routines that open and close them, the commit that writes a record, and
-// the error text of the last failure. The tables themselves are described in
-// data/Schema.h, the in-memory records in data/Records.h.
+// routines that close them, the commit that writes a record, and the error
+// text of the last failure. Tables are opened through Books() (DataStore.h). The tables themselves
+// are described in data/Schema.h, the in-memory records in data/Records.h.
 #pragma once
 
 #include <QString>
@@ -19,9 +19,6 @@
 extern CODE4* EngineContext;
 void InitEngine(const QString& dataDir);
 void ReleaseEngine();
-// The program's handler of an engine error it does not handle: tells the
-// user, then ends the program (used by the engine context the books make).
-void InstallExitHandler(CODE4* c4);
 
 struct AccountTable {  // ACC (expense accounts) and ACCI (income accounts)
     DATA4* data = nullptr;
@@ -121,26 +118,6 @@ Result CloseTable(SettingsTable& table);
 // True when no handle of any table is set.
 bool NoTableHandles();
 
-// ---- Open routines ------------------------------------------------------------------
-// Each opens its table, takes the field and tag handles, selects the first
-// tag and goes to the top. A table or tag that cannot be opened ends the
-// program through FatalOpenError; false comes back if the program goes on.
-bool OpenACC();
-bool OpenACCI();
-bool OpenFOLDER();
-bool OpenGSTEXP1();
-bool OpenGSTINC1();
-bool OpenZORN1();
-
-// "Unable to open file <fileText>" and "Program will now terminate.", then
-// the engine ends the program.
-void FatalOpenError(const QString& fileText);
-
-// What ends the program after the user was told; tests replace it. The
-// default ends the process with the code.
-void SetProgramExit(void (*exitFn)(int code));
-void ProgramExit(int code);
-
 // The engine's description of the last error a data routine met.
 const QString& LastDataError();
 // Takes the engine's pending error, if any, into LastDataError() and clears
@@ -154,7 +131,9 @@ QString EngineFailure();
 // Writes the current record by closing the table and opening it again on the
 // same record in the same order. commitName: "ACC", "ACCI", "FOLDER", "EXP"
 // (GSTEXP1) or "INC" (GSTINC1). Fails, with the reason, when the record did
-// not reach the file; the table is open again either way.
+// not reach the file; the table is open again either way, unless it could not
+// be opened again: then the failure names the file (Result::unopenedFile) and
+// the table stays closed.
 Result CommitRecord(const char* commitName);
 
 // Makes a table's index group and tag files again from the table (no table

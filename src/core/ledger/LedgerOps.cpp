@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 
 namespace {
@@ -63,25 +64,32 @@ LedgerResult closeRecordTables(bool income, bool expense, bool walked) {
     return LedgerResult::Done;
 }
 
+// A record table that does not open stops the cascade; the ones it opened are closed.
+LedgerResult notOpened(Result why, bool income, bool expense) {
+    static_cast<void>(closeRecordTables(income, expense, true));
+    return {LedgerResult::Stopped, std::move(why)};
+}
+
 LedgerResult accountRecords(AccountKind kind, int oldNo, int newNo, long* count) {
     long n = 0;
     bool walked = false;
     const bool expense = kind == AccountKind::Expense;
-    if (expense) {
-        if (!OpenGSTEXP1()) return closeRecordTables(false, true, false);
+    if (Result opened = Books().open(expense ? TableId::Expenses : TableId::Income); !opened)
+        return notOpened(std::move(opened), !expense, expense);
+    if (expense)
         walked = carryOver(GSTEXP1.data, GSTEXP1.AccNo, oldNo, newNo, &n);
-    } else {
-        if (!OpenGSTINC1()) return closeRecordTables(true, false, false);
+    else
         walked = carryOver(GSTINC1.data, GSTINC1.IncAcc, oldNo, newNo, &n);
-    }
     if (count) *count = n;
     return closeRecordTables(!expense, expense, walked);
 }
 
 LedgerResult folderRecords(int oldNo, int newNo, long* count) {
     long n = 0;
-    if (!OpenGSTINC1()) return closeRecordTables(true, false, false);
-    if (!OpenGSTEXP1()) return closeRecordTables(true, true, false);
+    if (Result opened = Books().open(TableId::Income); !opened)
+        return notOpened(std::move(opened), true, false);
+    if (Result opened = Books().open(TableId::Expenses); !opened)
+        return notOpened(std::move(opened), true, true);
     bool walked = carryOver(GSTINC1.data, GSTINC1.FolNo, oldNo, newNo, &n) &&
                   carryOver(GSTEXP1.data, GSTEXP1.FolNo, oldNo, newNo, &n);
     if (count) *count = n;
@@ -129,8 +137,11 @@ bool goTo(DATA4* d, long recNo) {
     return !engineStopped();
 }
 
-LedgerResult stored(bool written) {
-    return written ? LedgerResult::Done : LedgerResult::NotSaved;
+// A store's outcome; a table that did not open again after the commit stops the change.
+LedgerResult stored(Result written) {
+    if (written) return LedgerResult::Done;
+    if (!written.unopenedFile().isEmpty()) return {LedgerResult::Stopped, std::move(written)};
+    return LedgerResult::NotSaved;
 }
 
 LedgerResult addEntry(const EntryTable& e) {
@@ -138,12 +149,12 @@ LedgerResult addEntry(const EntryTable& e) {
         TakeEngineError();
         return LedgerResult::NotAdded;
     }
-    return stored(e.store().isOk());
+    return stored(e.store());
 }
 
 LedgerResult storeAt(const EntryTable& e, long recNo) {
     if (!goTo(e.data, recNo)) return LedgerResult::Stopped;
-    return stored(e.store().isOk());
+    return stored(e.store());
 }
 
 LedgerResult markDeleted(DATA4* d, long recNo, bool* marked) {

@@ -6,7 +6,7 @@
 // order and close them again. A walk along a tag whose key it changes would
 // skip or revisit records; the record-number order visits each record once.
 // After every move the engine's error state is tested: an error stops the
-// cascade, which says so (Stopped, with the reason in LastDataError()); the
+// cascade, which says so (Stopped, with the reason); the
 // window tells the user and ends the program, as for any data file that
 // cannot be used.
 #pragma once
@@ -47,13 +47,17 @@ class LedgerResult {
         Stopped,   // the engine reported an error; the program must end
     };
     LedgerResult(Kind kind)  // NOLINT: a kind stands for its result
-        : kind_(kind), reason_(kind == Done ? QString() : LastDataError()) {}
+        : kind_(kind), failure_(kind == Done ? Result::ok() : Result::failure(LastDataError())) {}
+    LedgerResult(Kind kind, Result failure) : kind_(kind), failure_(std::move(failure)) {}
     operator Kind() const { return kind_; }  // NOLINT: compared and switched on as its kind
-    const QString& reason() const { return reason_; }
+    const QString& reason() const { return failure_.message(); }
+    // The failure as the data store reported it (a table that could not be
+    // opened names its file).
+    const Result& failure() const { return failure_; }
 
   private:
     Kind kind_;
-    QString reason_;
+    Result failure_;
 };
 
 // Cascades over the record tables alone. *count, when given, receives the

@@ -1,11 +1,14 @@
 #include "app/MainState.h"
 
+#include "platform/DataFailures.h"
+
 QString VersionText;
 bool SplashMode = true;
 QFont ReportFont;
 
 void ResetMainState() {
     ResetSharedState();
+    InstallDataFailureHandling();
     VersionText.clear();
     SplashMode = true;
     ReportFont = QFont();

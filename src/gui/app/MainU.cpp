@@ -372,7 +372,7 @@ QWidget* TFormMain::buildSetupPage() {
     MaskEdit5->setKeyHandler([this](MaskEdit& edit, const QKeyEvent& key) {
         if (!key.text().isEmpty() && key.text().at(0) == AppLocale().decimalSeparator) {
             QString laid;
-            if (!ReformatAmountText(edit.text(), "%7.4f", &laid))
+            if (!ReformatAmountEdit(edit.text(), "%7.4f", &laid))
                 return MaskEdit::KeyAction::Swallow;
             edit.setText(laid);
         }
@@ -814,9 +814,10 @@ void TFormMain::FillSetupPage() {
 }
 
 void TFormMain::saveSettings() {
-    if (!SaveSettingsToTable())
-        ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + LastDataError(),
-                   BtnOk);
+    Result saved = SaveSettingsToTable();
+    if (saved) return;
+    if (!saved.unopenedFile().isEmpty()) return EndOnDataFailure(saved);
+    ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + saved.message(), BtnOk);
 }
 
 void TFormMain::BtnFontClick() {
@@ -871,7 +872,7 @@ void TFormMain::Edit3Exit() {
 
 void TFormMain::MaskEdit5Exit() {
     QString laid;
-    if (!ReformatAmountText(MaskEdit5->text(), "%7.4f", &laid)) return;
+    if (!ReformatAmountEdit(MaskEdit5->text(), "%7.4f", &laid)) return;
     MaskEdit5->setText(laid);
     colourRate();
     double x = 0;

@@ -6,9 +6,10 @@
 #include "app/MainU.h"
 #include "data/Prompts.h"
 #include "ledger/LedgerWindows.h"
-#include "records/RecordWindows.h"
+#include "platform/DataFailures.h"
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
+#include "records/RecordWindows.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (args.size() > 1) QDir::setCurrent(args.at(1));
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);
+    InstallDataFailureHandling();
     // The task windows are made once, after the main window, and kept to the end.
     TFormMain main;
     CreateRecordWindows(&main);

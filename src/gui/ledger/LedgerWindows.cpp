@@ -135,7 +135,7 @@ bool Completed(LedgerResult result, const QString& what) {
                        what + " could not be written to the data file:\n" + result.reason(), BtnOk);
             return false;
         case LedgerResult::Stopped:
-            EndOnDataFailure(Result::failure(result.reason()));
+            EndOnDataFailure(result.failure());
             return false;
     }
     return false;

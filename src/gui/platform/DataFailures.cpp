@@ -1,10 +1,41 @@
 #include "platform/DataFailures.h"
 
+#include <cstdlib>
+
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
 #include "data/Prompts.h"
 #include "data/dbFiles.h"
 
+namespace {
+
+void (*g_exit)(int) = [](int code) { std::exit(code); };
+
+void tellUnusable(const QString& detail) {
+    if (!detail.isEmpty())
+        ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + detail, BtnOk);
+}
+
+bool openOrEnd(TableId id) {
+    Result opened = Books().open(id);
+    if (opened) return true;
+    EndOnDataFailure(opened);
+    return false;
+}
+
+}  // namespace
+
 void EndOnDataFailure(const Result& failure) {
-    ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + failure.message(), BtnOk);
+    if (!failure.unopenedFile().isEmpty()) {
+        ShowPrompt(
+            PromptKind::Information,
+            "Unable to open file " + failure.unopenedFile() + "\nProgram will now terminate.",
+            BtnOk);
+        tellUnusable(failure.message());
+    } else {
+        ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + failure.message(),
+                   BtnOk);
+    }
     ProgramExit(1);
 }
 
@@ -13,4 +44,46 @@ void ShowPackFailure(const Result& failure) {
         PromptKind::Warning,
         "The records marked deleted could not be removed; they stay hidden:\n" + failure.message(),
         BtnOk);
+}
+
+bool OpenACC() {
+    return openOrEnd(TableId::ExpenseAccounts);
+}
+bool OpenACCI() {
+    return openOrEnd(TableId::IncomeAccounts);
+}
+bool OpenFOLDER() {
+    return openOrEnd(TableId::Folders);
+}
+bool OpenGSTEXP1() {
+    return openOrEnd(TableId::Expenses);
+}
+bool OpenGSTINC1() {
+    return openOrEnd(TableId::Income);
+}
+bool OpenZORN1() {
+    return openOrEnd(TableId::ProgramSettings);
+}
+
+void SetProgramExit(void (*exitFn)(int)) {
+    g_exit = exitFn;
+}
+void ProgramExit(int code) {
+    g_exit(code);
+}
+
+void InstallDataFailureHandling() {
+    SetProgramExit([](int code) { std::exit(code); });
+    Books().setEngineExitHandler([](int, const std::string& text) {
+        tellUnusable(text.empty() ? LastDataError() : QString::fromStdString(text));
+        ProgramExit(1);
+    });
+}
+
+bool ReformatAmountEdit(const QString& text, const char* fmt, QString* result) {
+    QString refused;
+    if (ReformatAmountText(text, fmt, result, &refused)) return true;
+    ShowPrompt(PromptKind::Error, QString("'%1' is not a valid floating point value.").arg(refused),
+               BtnOk);
+    return false;
 }

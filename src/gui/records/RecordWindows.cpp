@@ -16,6 +16,7 @@
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
+#include "platform/DataFailures.h"
 #include "platform/TaskWindows.h"
 #include "records/ExpenseU.h"
 #include "records/IncomeU.h"
@@ -74,7 +75,7 @@ void ColourFromText(MaskEdit* edit) {
 MaskEdit::KeyAction AmountKeyPress(MaskEdit& edit, const QKeyEvent& key) {
     if (key.text() == QString(AppLocale().decimalSeparator)) {
         QString laid;
-        if (!ReformatAmountText(edit.text(), "%9.2f", &laid)) return MaskEdit::KeyAction::Swallow;
+        if (!ReformatAmountEdit(edit.text(), "%9.2f", &laid)) return MaskEdit::KeyAction::Swallow;
         edit.setText(laid);
     }
     ColourFromText(&edit);
@@ -83,7 +84,7 @@ MaskEdit::KeyAction AmountKeyPress(MaskEdit& edit, const QKeyEvent& key) {
 
 bool ReformatAmountField(MaskEdit* edit) {
     QString laid;
-    if (!ReformatAmountText(edit->text(), "%9.2f", &laid)) return false;
+    if (!ReformatAmountEdit(edit->text(), "%9.2f", &laid)) return false;
     edit->setText(laid);
     ColourFromText(edit);
     return true;
@@ -132,6 +133,8 @@ bool ScreenAmount(const MaskEdit* edit, double* value) {
 }
 
 void ReportSaveFailure(const Result& failure) {
+    // The table did not open again after the save: the program cannot go on.
+    if (!failure.unopenedFile().isEmpty()) return EndOnDataFailure(failure);
     ShowPrompt(PromptKind::Warning,
                "The record could not be saved; nothing was changed:\n" + failure.message(), BtnOk);
 }

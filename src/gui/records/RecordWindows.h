@@ -48,7 +48,8 @@ void DiscardTyping(QComboBox* box);
 bool LeftInsideWindow(const QWidget* window);
 // A text read at Save: the screen's amount (blanks ignored) and whole number.
 bool ScreenAmount(const MaskEdit* edit, double* value);
-// A save that did not reach the file, with the data store's reason.
+// A save that did not reach the file, with the data store's reason; a table
+// that did not open again after it ends the program (EndOnDataFailure).
 void ReportSaveFailure(const Result& failure);
 
 // Busy cursor for the length of a scope.
