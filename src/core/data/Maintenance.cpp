@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "data/Prompts.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 #include "xbase/FileSystem.h"
