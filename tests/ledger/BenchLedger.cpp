@@ -112,8 +112,8 @@ bool fill(const QString& dir, long records) {
     code4initUndoP(c4);
     InitEngine(dir);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
-        if (!RecreateIndexes(alias)) {
-            std::fprintf(stderr, "%s: %s\n", alias, LastDataError().toLocal8Bit().constData());
+        if (Result made = RecreateIndexes(alias); !made) {
+            std::fprintf(stderr, "%s: %s\n", alias, made.message().toLocal8Bit().constData());
             return false;
         }
     return true;

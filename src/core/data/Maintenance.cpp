@@ -79,9 +79,9 @@ Result RebuildIndexes(bool onlyMissing) {
     }
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const RebuildStep& step = kSteps[i];
-        if (needed[i] && !RecreateIndexes(step.alias)) {
+        if (Result made = needed[i] ? RecreateIndexes(step.alias) : Result::ok(); !made) {
             if (!onlyMissing) ShowStatus("");
-            return Result::failure(LastDataError());
+            return made;
         }
         if (!onlyMissing) ShowProgress(step.progress);
     }
@@ -113,7 +113,8 @@ Result PackTable(const char* alias) {
     if (error.isEmpty()) return Result::ok();
     // A pack that failed after the table was rewritten leaves tags that
     // must be made again before the table can be used.
-    if (!IndexFilesUsable(alias) && !RecreateIndexes(alias)) error += "\n" + LastDataError();
+    if (!IndexFilesUsable(alias))
+        if (Result made = RecreateIndexes(alias); !made) error += "\n" + made.message();
     return Result::failure(error);
 }
 

@@ -125,9 +125,10 @@ bool GroupLeftOpen(const TableSchema& schema) {
     return xbase::readGroup(fs, path, &g).isOk() && !g.clean;
 }
 
-bool RecreateIndexes(const char* alias) {
+Result RecreateIndexes(const char* alias) {
     const TableSchema* schema = FindTable(alias);
-    if (schema == nullptr || schema->groupName == nullptr) return false;
+    if (schema == nullptr || schema->groupName == nullptr)
+        return Result::failure(QString("%1 has no index files").arg(alias));
     int oldAuto = code4autoOpen(EngineContext, 0);
     int oldSafety = code4safety(EngineContext, 0);
     const bool cutShort = GroupLeftOpen(*schema);
@@ -136,10 +137,11 @@ bool RecreateIndexes(const char* alias) {
     bool ok = d != nullptr && (!cutShort || d4settle(d) == 0) &&
               i4create(d, schema->groupName, schema->tags.data()) == 0;
     if (d != nullptr) ok = d4close(d) == 0 && ok;
-    if (!ok) failed();
+    QString why;
+    if (!ok) why = EngineFailure();
     code4autoOpen(EngineContext, oldAuto);
     code4safety(EngineContext, oldSafety);
-    return ok;
+    return ok ? Result::ok() : Result::failure(why);
 }
 
 int FirstFreeFolderNumber() {

@@ -138,9 +138,8 @@ Result CommitRecord(const char* commitName);
 
 // Makes a table's index group and tag files again from the table (no table
 // may be open); when the group says a write was cut short, what that write
-// appended past the last commit is cut from the table first. False, with the
-// reason in LastDataError(), on failure.
-bool RecreateIndexes(const char* alias);
+// appended past the last commit is cut from the table first.
+Result RecreateIndexes(const char* alias);
 
 // True when the table's group says OPEN: a write to it was cut short (the
 // program ended, or a write failed) and its tags may not match it.
