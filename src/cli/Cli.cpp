@@ -5,6 +5,7 @@
 
 #include "xbase/FileSystem.h"
 
+#include "data/Backup.h"
 #include "data/FolderLock.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
@@ -29,7 +30,12 @@ const char kUsage[] =
     "  rebuild-indexes DIR\n"
     "      make the index files of the five data tables again\n"
     "  pack DIR\n"
-    "      physically remove the records marked deleted\n";
+    "      physically remove the records marked deleted\n"
+    "  backup DIR TARGET\n"
+    "      copy the five data tables of DIR into the folder TARGET as .bak files\n"
+    "  restore DIR SOURCE\n"
+    "      put the tables backed up in SOURCE in place of those of DIR and make\n"
+    "      the index files again\n";
 
 int usage(QTextStream& err, const QString& problem) {
     if (!problem.isEmpty()) err << problem << "\n\n";
@@ -221,6 +227,66 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
     return 0;
 }
 
+// The questions of a backup or restore, written out. No one is there to
+// change a disk, so the answer is always to give up.
+class TextQuestions : public CopyQuestions {
+  public:
+    explicit TextQuestions(QTextStream& err) : err_(err) {}
+    bool diskFull(const QString& backupFile) override {
+        err_ << "Disk Full. Insert another disk." << backupFile << "\n";
+        return false;
+    }
+    bool writeProtected() override {
+        err_ << "Disk is Write Protected\n";
+        return false;
+    }
+    bool insertDisk(const QString& backupFile) override {
+        err_ << "Insert disk containing " << backupFile << "\n";
+        return false;
+    }
+    void notFound(const QString& source) override {
+        err_ << "Unable to find " << source << "\nFunction Aborted\n";
+    }
+
+  private:
+    QTextStream& err_;
+};
+
+// Backup of the tables of dir into other, or their restore from there, as
+// the desktop program does it: a restore makes the index files again, also
+// after a failure.
+int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStream& out,
+               QTextStream& err) {
+    if (!folderExists(dir, err) || !folderExists(other, err)) return 1;
+    for (const TableSchema& t : AllTables()) {
+        xbase::FileSystem* fs = xbase::defaultFileSystem();
+        if (!fs->exists(
+                xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
+            err << "The folder " << dir << " holds no table " << t.alias << ".\n";
+            return 1;
+        }
+    }
+    FolderLock lock;
+    if (!lockFolder(dir, &lock, err)) return 1;
+    TextStatus status(out);
+    SetStatusSink(&status);
+    TextQuestions questions(err);
+    Result copied = CopyDataFiles(toBackup, other, dir, questions);
+    Result rebuilt = Result::ok();
+    if (!toBackup) {
+        InitEngine(dir);
+        rebuilt = RebuildIndexes(false);
+        ReleaseEngine();
+    }
+    SetStatusSink(nullptr);
+    if (!copied)
+        err << (toBackup ? "Backup failed: " : "Restore failed: ") << copied.message() << "\n";
+    if (!rebuilt) err << rebuilt.message() << "\n";
+    if (!copied || !rebuilt) return 1;
+    out << "Done.\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -262,6 +328,13 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     } else if (cmd == "rebuild-indexes" || cmd == "pack") {
         if (rest.size() != 1) return usage(err, cmd + " needs one folder.");
         rc = maintain(rest[0], cmd == "rebuild-indexes", out, err);
+    } else if (cmd == "backup" || cmd == "restore") {
+        if (rest.size() != 2)
+            return usage(err,
+                         cmd + (cmd == "backup"
+                                    ? " needs the folder of the tables and a target folder."
+                                    : " needs the folder of the tables and the backup's folder."));
+        rc = copyTables(rest[0], rest[1], cmd == "backup", out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         out << kUsage;
         rc = 0;

@@ -1,5 +1,79 @@
-// The setup page's Backup and Restore.
-#include "app/MainU.h"
+// The File Maintenance page's Backup and Restore: the folder is chosen in
+// TDriveDir, the copying is the core's (data/Backup.h), and the window tells
+// the user how it went.
+#include <QDir>
+#include <QPushButton>
 
-void TFormMain::BtnBackupClick() {}
-void TFormMain::BtnRestoreClick() {}
+#include "app/DriveDirU.h"
+#include "app/MainU.h"
+#include "data/Backup.h"
+#include "data/Maintenance.h"
+#include "data/Prompts.h"
+#include "data/SharedState.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "platform/DataFailures.h"
+#include "platform/Platform.h"
+#include "platform/TaskWindows.h"
+
+namespace {
+
+// The chooser, made once, at its first use, and kept with the main window.
+TDriveDir* DriveDir(QWidget* parent) {
+    if (auto* w = qobject_cast<TDriveDir*>(TaskWindow("TDriveDir"))) return w;
+    auto* w = new TDriveDir(parent);
+    RegisterTaskWindow("TDriveDir", w);
+    QObject::connect(w, &QObject::destroyed, [w] {
+        if (TaskWindow("TDriveDir") == w) RegisterTaskWindow("TDriveDir", nullptr);
+    });
+    return w;
+}
+
+// Shows the chooser; true when a folder was chosen (BackupDir).
+bool ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption) {
+    TDriveDir* w = DriveDir(parent);
+    w->setWindowTitle(caption);
+    w->BtnOK->setText(okCaption);
+    Platform().showModal(w);
+    return !BackupDir.isEmpty();
+}
+
+// The folder of the tables: the engine context's, made on the start-up directory.
+QString TablesFolder() {
+    if (EngineContext != nullptr && !code4directoryGet(EngineContext).empty())
+        return QString::fromStdString(code4directoryGet(EngineContext));
+    return QDir::currentPath();
+}
+
+}  // namespace
+
+void TFormMain::BtnBackupClick() {
+    const bool chosen = ChooseFolder(this, "Choose Backup Drive & Directory", "Backup");
+    repaint();
+    if (!chosen) return;
+    PromptedCopyQuestions questions;
+    if (!CopyDataFiles(true, BackupDir, TablesFolder(), questions))
+        ShowPrompt(PromptKind::Information,
+                   "Backup Failed . . Check that disk is not write protected", BtnOk);
+    ShowStatus("");
+}
+
+// The indexes are made again after any restore that was started, also after
+// a failed one: that leaves the tables as they were, unless putting them
+// back could not finish, and then the tags must fit whatever is there.
+void TFormMain::BtnRestoreClick() {
+    if (!ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore")) return;
+    repaint();
+    PromptedCopyQuestions questions;
+    if (!CopyDataFiles(false, BackupDir, TablesFolder(), questions))
+        ShowPrompt(PromptKind::Information, "Restore Failed . . Check that your disk is not full.",
+                   BtnOk);
+    ShowStatus("");
+    if (Result r = RebuildIndexes(false); !r) {
+        EndOnDataFailure(r);
+        return;
+    }
+    // The folders are the backup's now.
+    FolderListStale = true;
+    RefillFolderList();
+}

@@ -1,0 +1,375 @@
+#include "data/Backup.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Prompts.h"
+#include "data/Schema.h"
+#include "data/StatusLine.h"
+#include "xbase/CodeBase.h"
+#include "xbase/FileSystem.h"
+
+namespace {
+
+using xbase::File;
+using xbase::FileSystem;
+using xbase::OpenMode;
+using xbase::Status;
+
+// The tables of a backup, in the order they are copied, with the progress
+// shown once each is copied.
+struct CopyStep {
+    const char* alias;
+    int progress;
+};
+const CopyStep kSteps[] = {
+    {"ACC", 30}, {"ACCI", 40}, {"FOLDER", 50}, {"GSTEXP1", 90}, {"GSTINC1", 100},
+};
+
+constexpr size_t kChunk = 1 << 16;
+
+std::function<bool(const QString&)>& removableRule() {
+    static std::function<bool(const QString&)> rule;
+    return rule;
+}
+
+// File names as the system spells them, and back for messages.
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// The folder as the user gave it, trimmed, with a separator at its end;
+// used whole, however long.
+QString withSeparator(const QString& dir) {
+    QString d = QDir::fromNativeSeparators(dir.trimmed());
+    if (!d.endsWith('/')) d += '/';
+    return d;
+}
+
+// Copies a whole file to a new one and syncs it. On failure the new file is
+// removed (as far as the file system lets it).
+Status copyWhole(FileSystem* fs, const std::string& from, const std::string& to) {
+    std::unique_ptr<File> in;
+    Status s = fs->open(from, OpenMode::Read, &in);
+    if (!s.isOk()) return s;
+    uint64_t size = 0;
+    s = in->size(&size);
+    if (!s.isOk()) return s;
+    std::unique_ptr<File> out;
+    s = fs->open(to, OpenMode::Create, &out);
+    if (!s.isOk()) return s;
+    std::vector<char> buffer(kChunk);
+    uint64_t done = 0;
+    while (s.isOk() && done < size) {
+        const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
+        size_t got = 0;
+        s = in->read(done, buffer.data(), want, &got);
+        if (s.isOk() && got != want)
+            s = Status::error(XB_ERR_READ, from + " became shorter while it was copied");
+        if (s.isOk()) s = out->write(done, buffer.data(), got);
+        done += got;
+    }
+    if (s.isOk()) s = out->sync();
+    out.reset();
+    if (!s.isOk()) fs->remove(to);
+    return s;
+}
+
+// The real file system ends its messages with the system's text of the
+// cause (strerror, in this process's language, so the texts compare).
+bool causedBy(const Status& s, int error) {
+    const std::string cause = std::string(": ") + std::strerror(error);
+    const std::string& m = s.message();
+    return m.size() >= cause.size() && m.compare(m.size() - cause.size(), cause.size(), cause) == 0;
+}
+
+enum class Fault { DiskFull, WriteProtected, Other };
+
+Fault faultOf(const Status& s) {
+    if (s.code() != XB_ERR_WRITE) return Fault::Other;
+    if (causedBy(s, ENOSPC) || causedBy(s, EDQUOT)) return Fault::DiskFull;
+    if (causedBy(s, EROFS) || causedBy(s, EACCES) || causedBy(s, EPERM))
+        return Fault::WriteProtected;
+    return Fault::Other;
+}
+
+// One file of a set being put in place.
+struct Placing {
+    std::string staged;  // the new file, complete and synced
+    std::string target;  // where it goes
+    std::string kept;    // what target held, kept here until the whole set is in
+    bool hadTarget = false;
+    bool keptOld = false;
+    bool placed = false;
+};
+
+// Puts every staged file in place of its target, all or none. What the
+// targets hold is kept aside first: copied when byCopy (the target is never
+// missing, even after a power cut), else renamed; when any later step fails
+// it goes back. Every staged file is gone afterwards either way.
+Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& dir, bool byCopy) {
+    Status s;
+    for (Placing& p : *set) {
+        p.hadTarget = fs->exists(p.target);
+        if (!p.hadTarget) continue;
+        s = byCopy ? copyWhole(fs, p.target, p.kept) : fs->rename(p.target, p.kept);
+        if (!s.isOk()) break;
+        p.keptOld = true;
+    }
+    // The kept files are in the folder for good before anything is replaced.
+    if (s.isOk()) s = fs->syncDir(dir);
+    if (s.isOk()) {
+        for (Placing& p : *set) {
+            s = fs->rename(p.staged, p.target);
+            if (!s.isOk()) break;
+            p.placed = true;
+        }
+    }
+    if (s.isOk()) s = fs->syncDir(dir);
+    if (s.isOk()) {
+        // What is left here is only a spare copy: a file that cannot be
+        // removed does no harm and is replaced next time.
+        for (Placing& p : *set)
+            if (p.keptOld) fs->remove(p.kept);
+        return s;
+    }
+
+    std::string notUndone;
+    for (Placing& p : *set) {
+        if (p.keptOld && (p.placed || !byCopy)) {
+            Status back = fs->rename(p.kept, p.target);
+            if (!back.isOk()) notUndone += "; " + p.target + " is kept as " + p.kept;
+        } else if (p.keptOld) {
+            fs->remove(p.kept);
+        } else if (p.placed && !p.hadTarget) {
+            fs->remove(p.target);
+        }
+        if (!p.placed) fs->remove(p.staged);
+    }
+    fs->syncDir(dir);
+    return Status::error(s.code(), s.message() + notUndone);
+}
+
+// Opens a restored table with an engine context of its own, reading only,
+// and checks that it has the fields the program uses, of their types.
+Result checkTable(const std::string& staged, const QString& source, const TableSchema& schema) {
+    CODE4* c4 = code4initP();
+    code4exitHandler(c4, [](int, const std::string&) {});
+    code4readOnly(c4, 1);
+    code4autoOpen(c4, 0);
+    QString problem;
+    DATA4* d = d4open(c4, staged.c_str());
+    if (d == nullptr) {
+        problem = QString::fromStdString(code4errorText(c4));
+    } else {
+        for (const FIELD4INFO& f : schema.fields) {
+            if (f.name == nullptr || *f.name == '\0') break;
+            FIELD4* field = d4field(d, f.name);
+            if (field == nullptr) {
+                problem = QString("it has no field ") + f.name;
+                break;
+            }
+            if (f4type(field) != f.type) {
+                problem = QString("its field %1 is of type %2, not %3")
+                              .arg(f.name)
+                              .arg(QChar(f4type(field)))
+                              .arg(QChar(f.type));
+                break;
+            }
+        }
+    }
+    code4initUndoP(c4);
+    if (problem.isEmpty()) return Result::ok();
+    return Result::failure(source + " is not a backup of the table " + schema.alias + ": " +
+                           problem);
+}
+
+// Copies every source to its staged file: the whole set at most kCopyTries
+// times, each try from the first table. Nothing is left staged on failure.
+Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::vector<Placing>& set,
+                CopyQuestions& questions) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    for (int attempt = 1;; ++attempt) {
+        bool again = false;
+        for (size_t i = 0; i < set.size() && !again; ++i) {
+            QString why;
+            const CopyOutcome outcome =
+                CopyDataFile(toBackup, sources[i], shown(set[i].staged), kSteps[i].alias,
+                             attempt >= kCopyTries, questions, &why);
+            if (outcome == CopyOutcome::Copied) {
+                ShowProgress(kSteps[i].progress);
+                continue;
+            }
+            for (const Placing& p : set) fs->remove(p.staged);
+            if (outcome == CopyOutcome::Failed) return Result::failure(why);
+            again = true;
+        }
+        if (!again) return Result::ok();
+    }
+}
+
+Result backup(const QString& folder, const QString& dataDir, CopyQuestions& questions) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = local(folder);
+    std::vector<QString> sources;
+    std::vector<Placing> set;
+    for (const CopyStep& step : kSteps) {
+        const std::string source =
+            xbase::findFileNoCase(fs, local(dataDir), std::string(step.alias) + ".dbf");
+        // A table that is not there does not come by waiting for it.
+        if (!fs->exists(source))
+            return Result::failure("The table " + shown(source) + " is missing.");
+        sources.push_back(shown(source));
+        Placing p;
+        p.staged = xbase::joinPath(dir, std::string(step.alias) + ".bak.new");
+        p.target = xbase::findFileNoCase(fs, dir, std::string(step.alias) + ".bak");
+        p.kept = xbase::joinPath(dir, std::string(step.alias) + ".bak.old");
+        set.push_back(p);
+    }
+    if (Result r = stageAll(true, sources, set, questions); !r) return r;
+    // The earlier backup is renamed aside rather than copied: a disk with
+    // room for one more backup may have none for two.
+    Status s = placeAll(fs, &set, dir, false);
+    if (!s.isOk()) return Result::failure(shown(s.message()));
+    return Result::ok();
+}
+
+Result restore(const QString& folder, const QString& dataDir, CopyQuestions& questions) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = local(folder);
+    const std::string tables = local(dataDir);
+    const bool removable = OnRemovableMedia(folder);
+    std::vector<QString> sources;
+    std::vector<Placing> set;
+    // All five must be there before anything is copied.
+    for (const CopyStep& step : kSteps) {
+        const std::string name = std::string(step.alias) + ".bak";
+        std::string source = xbase::findFileNoCase(fs, dir, name);
+        if (!fs->exists(source)) {
+            const QString path = shown(source);
+            if (!removable) return Result::failure("Unable to find " + path);
+            if (!questions.insertDisk(QString::fromLatin1(name.c_str())))
+                return Result::failure("Unable to find " + path);
+            source = xbase::findFileNoCase(fs, dir, name);
+            if (!fs->exists(source)) {
+                questions.notFound(path);
+                return Result::failure("Unable to find " + path);
+            }
+        }
+        sources.push_back(shown(source));
+        Placing p;
+        p.staged = xbase::joinPath(tables, std::string(step.alias) + ".restore.dbf");
+        p.target = xbase::findFileNoCase(fs, tables, std::string(step.alias) + ".dbf");
+        p.kept = p.target + ".old";
+        set.push_back(p);
+    }
+    if (Result r = stageAll(false, sources, set, questions); !r) return r;
+    for (size_t i = 0; i < set.size(); ++i) {
+        Result r = checkTable(set[i].staged, sources[i], *FindTable(kSteps[i].alias));
+        if (!r) {
+            for (const Placing& p : set) fs->remove(p.staged);
+            return r;
+        }
+    }
+    // The live tables are copied aside, not renamed: none of them is ever
+    // missing, whenever the power goes.
+    Status s = placeAll(fs, &set, tables, true);
+    if (!s.isOk()) return Result::failure(shown(s.message()));
+    return Result::ok();
+}
+
+bool sysfsRemovable(const QString& blockDevice) {
+    const QString name = QFileInfo(QFileInfo(blockDevice).canonicalFilePath()).fileName();
+    if (name.isEmpty()) return false;
+    const QString sys = QFileInfo("/sys/class/block/" + name).canonicalFilePath();
+    if (sys.isEmpty()) return false;
+    // A partition's flag is its disk's.
+    for (const QString& flag : {sys + "/removable", sys + "/../removable"}) {
+        QFile f(flag);
+        if (f.open(QIODevice::ReadOnly)) return f.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PromptedCopyQuestions::diskFull(const QString& backupFile) {
+    return ShowPrompt(PromptKind::Information, "Disk Full. Insert another disk." + backupFile,
+                      BtnOk | BtnCancel) == BtnOk;
+}
+
+bool PromptedCopyQuestions::writeProtected() {
+    return ShowPrompt(PromptKind::Information, "Disk is Write Protected", BtnOk | BtnCancel) ==
+           BtnOk;
+}
+
+bool PromptedCopyQuestions::insertDisk(const QString& backupFile) {
+    return ShowPrompt(PromptKind::Information, "Insert disk containing " + backupFile,
+                      BtnOk | BtnCancel) == BtnOk;
+}
+
+void PromptedCopyQuestions::notFound(const QString& source) {
+    ShowPrompt(PromptKind::Information, "Unable to find " + source + "\nFunction Aborted", BtnOk);
+}
+
+CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& stagedPath,
+                         const QString& alias, bool lastTry, CopyQuestions& questions,
+                         QString* why) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string from = local(source);
+    if (!fs->exists(from)) {
+        *why = "Unable to find " + source;
+        return CopyOutcome::Failed;
+    }
+    const Status s = copyWhole(fs, from, local(stagedPath));
+    if (s.isOk()) return CopyOutcome::Copied;
+    *why = shown(s.message());
+    if (lastTry) return CopyOutcome::Failed;
+    if (toBackup) {
+        const Fault fault = faultOf(s);
+        if (fault == Fault::DiskFull && !questions.diskFull(alias + ".bak"))
+            return CopyOutcome::Failed;
+        if (fault == Fault::WriteProtected && !questions.writeProtected())
+            return CopyOutcome::Failed;
+    }
+    return CopyOutcome::TryAgain;
+}
+
+Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
+                     CopyQuestions& questions) {
+    if (dir.trimmed().isEmpty()) return Result::failure("No folder was given for the backup.");
+    ShowStatus("Copying Data Files");
+    ShowProgress(10);
+    const QString folder = withSeparator(dir);
+    return toBackup ? backup(folder, dataDir, questions) : restore(folder, dataDir, questions);
+}
+
+bool OnRemovableMedia(const QString& dir) {
+    if (removableRule()) return removableRule()(dir);
+    const QString path = QDir::fromNativeSeparators(dir.trimmed());
+    if (path.size() >= 2 && path[1] == ':' &&
+        (path[0].toUpper() == 'A' || path[0].toUpper() == 'B'))
+        return true;
+    const QStorageInfo volume(path);
+    if (!volume.isValid()) return false;
+    const QString root = volume.rootPath();
+    if (root.startsWith("/media/") || root.startsWith("/run/media/")) return true;
+    const QString device = QString::fromLocal8Bit(volume.device());
+    return device.startsWith("/dev/") && sysfsRemovable(device);
+}
+
+void SetRemovableMediaRule(std::function<bool(const QString&)> rule) {
+    removableRule() = std::move(rule);
+}

@@ -1,0 +1,95 @@
+// Backup of the five data tables into a folder the user chooses, and their
+// restore from there. Only the tables travel: the settings table stays as it
+// is, and the index files are made again after a restore (RebuildIndexes).
+//
+// Neither ever leaves a set half done. A backup writes the five new .bak
+// files under temporary names and puts them in place of the old ones only
+// when all five are complete and synced; a restore first checks that all
+// five backup files are there, copies them beside the tables under
+// temporary names, opens each with the engine to check its fields, and only
+// then puts the five in place of the live tables. Whatever fails before that
+// leaves the tables (or the earlier backup) as they were, byte for byte; so
+// does a failed rename among the five, whose earlier renames are undone.
+//
+// No table may be open while either runs. Every file is read and written
+// through the engine's file system (xbase::defaultFileSystem()).
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "data/Result.h"
+
+// What a copy may have to ask the user. The desktop program asks with the
+// program's messages (PromptedCopyQuestions); the command-line tool, with
+// no one to change a disk, writes them out and gives up.
+class CopyQuestions {
+  public:
+    virtual ~CopyQuestions() = default;
+    // A backup found its disk full while writing backupFile ("ACC.bak"):
+    // true to try again (another disk may be in now), false to give up.
+    virtual bool diskFull(const QString& backupFile) = 0;
+    // A backup found its disk write protected: true to try again.
+    virtual bool writeProtected() = 0;
+    // A restore from removable media found no backupFile: true to look
+    // again (the disk that holds it is in now), false to give up.
+    virtual bool insertDisk(const QString& backupFile) = 0;
+    // ... and it is still not there: source is the full path looked for.
+    virtual void notFound(const QString& source) = 0;
+};
+
+// The questions as information messages through the prompts seam:
+// "Disk Full. Insert another disk." + file, "Disk is Write Protected",
+// "Insert disk containing " + file (each OK and Cancel, OK = true) and
+// "Unable to find " + path + line break + "Function Aborted" (OK).
+class PromptedCopyQuestions : public CopyQuestions {
+  public:
+    bool diskFull(const QString& backupFile) override;
+    bool writeProtected() override;
+    bool insertDisk(const QString& backupFile) override;
+    void notFound(const QString& source) override;
+};
+
+// How many times a file's copy is tried before it counts as failed.
+constexpr int kCopyTries = 3;
+
+// Backup (toBackup): copies alias + ".dbf" of ACC, ACCI, FOLDER, GSTEXP1 and
+// GSTINC1 from dataDir to alias + ".bak" in dir. Restore: copies them back
+// from dir over the tables of dataDir. dir may end with a path separator or
+// not, and is trimmed of blanks; paths are used whole, however long. File
+// names are found without regard to case.
+//
+// Shows "Copying Data Files" with progress 10 in the status line, then 30,
+// 40, 50, 90 and 100 as each table is copied. The set is tried at most
+// kCopyTries times, each try from the first table (after a full disk the
+// user may have put in another one), so a copy that keeps failing fails
+// after three tries. In a backup a full or write-protected disk is put to
+// the questions before the next try. A missing table fails at once; a
+// restore from removable media (OnRemovableMedia) that lacks a backup file
+// asks for the disk that holds it before giving up.
+//
+// Fails, saying why, when the set could not be copied; the tables of dataDir
+// (restore) or the .bak files of dir (backup) are then as they were. The
+// copy of a table is durable (the file and its folder synced) before the
+// result is ok.
+Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
+                     CopyQuestions& questions);
+
+// One try at one table of the set: copies its source (the table, or its
+// backup file) to stagedPath, a new file that is synced when the copy
+// succeeds. When it fails nothing is left at stagedPath, *why says what went
+// wrong, and the answer is Failed on the last try or when the user gave up,
+// otherwise TryAgain (in a backup, after asking about a full or
+// write-protected disk).
+enum class CopyOutcome { Copied, TryAgain, Failed };
+CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& stagedPath,
+                         const QString& alias, bool lastTry, CopyQuestions& questions,
+                         QString* why);
+
+// True when dir lies on removable media: a folder on a drive A: or B:, on a
+// volume mounted where the desktop mounts removable media (/media,
+// /run/media), or on a device the system marks removable.
+bool OnRemovableMedia(const QString& dir);
+// Tests only: decides OnRemovableMedia instead; an empty function restores
+// the system's answer.
+void SetRemovableMediaRule(std::function<bool(const QString&)> rule);

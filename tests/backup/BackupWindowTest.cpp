@@ -1,0 +1,363 @@
+// Backup and Restore of the main window, driven through its pictures and
+// the drive and directory chooser, with the program's own texts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "BackupSupport.h"
+#include "app/DriveDirU.h"
+#include "app/MainU.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "data/dbFiles.h"
+#include "data/NewTables.h"
+#include "data/Settings.h"
+#include "data/StatusLine.h"
+#include "platform/DataFailures.h"
+#include "support/FakePlatform.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using backuptest::filesOf;
+using testsupport::readFile;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::vector<int>& exits() {
+    static std::vector<int> calls;
+    return calls;
+}
+
+// Records the status line and passes it on to the window.
+class StatusSpy : public StatusSink {
+  public:
+    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
+    ~StatusSpy() override { SetStatusSink(next_); }
+    void showStatus(const QString& text) override {
+        calls << "status:" + text;
+        next_->showStatus(text);
+    }
+    void showProgress(int percent) override {
+        calls << "progress:" + QString::number(percent);
+        next_->showProgress(percent);
+    }
+    QStringList calls;
+
+  private:
+    StatusSink* next_;
+};
+
+class BackupWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldDir_ = QDir::currentPath();
+        QString error;
+        ASSERT_TRUE(CreateTables(q(books.path()), true, false, &error)) << error.toStdString();
+        QDir::setCurrent(q(books.path()));
+        exits().clear();
+        SetProgramExit([](int code) { exits().push_back(code); });
+        SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
+        // One drive holds both folders: the system's temporary folder.
+        drive = QDir::cleanPath(q(std::filesystem::temp_directory_path().string()));
+        SetDriveList([this] { return QList<DriveEntry>{{drive, "Temporary"}}; });
+        main = std::make_unique<TFormMain>();
+        ASSERT_TRUE(main->StartUp());
+    }
+    void TearDown() override {
+        if (main) main->close();
+        main.reset();
+        SetDriveList({});
+        QDir::setCurrent(oldDir_);
+        EXPECT_TRUE(exits().empty());
+    }
+
+    // Answers the chooser by opening folder and pressing its BtnOK.
+    void choose(const std::string& folder) {
+        platform.onModal = [this, folder](QDialog* d) {
+            auto* w = static_cast<TDriveDir*>(d);
+            w->SetDirectory(q(folder));
+            w->BtnOK->click();
+            return QDialog::Accepted;
+        };
+    }
+
+    // The five tables as a backup holds them.
+    std::map<std::string, std::string> tablesAsBackup() const {
+        std::map<std::string, std::string> files;
+        for (const char* alias : backuptest::kAliases)
+            files[std::string(alias) + ".bak"] = readFile(books.file(std::string(alias) + ".dbf"));
+        return files;
+    }
+
+    QStringList folderList() const {
+        QStringList items;
+        for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+        return items;
+    }
+
+    testsupport::TempDir books, media;
+    testsupport::FakePlatform platform;
+    testsupport::ScriptedPrompter prompts;
+    std::unique_ptr<TFormMain> main;
+    QString drive;
+    QString oldDir_;
+};
+
+// The chooser opens on the start-up directory, lists the folders from the
+// drive's top down and the files of the chosen one; a subfolder is opened
+// and chosen, and the backup lands there.
+TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
+    std::filesystem::create_directories(media.file("stick"));
+    testsupport::writeFile(media.file("notes.txt"), "x");
+    QString caption, okCaption, dirShown;
+    QStringList chain, files, afterOpen;
+    bool filesEnabled = true;
+    platform.onModal = [&](QDialog* d) {
+        auto* w = static_cast<TDriveDir*>(d);
+        caption = w->windowTitle();
+        okCaption = w->BtnOK->text();
+        dirShown = w->Directory();
+        for (int i = 0; i < w->DirectoryListBox1->count(); ++i)
+            chain << w->DirectoryListBox1->item(i)->text();
+        filesEnabled = w->FileListBox1->isEnabled();
+        w->SetDirectory(q(media.path()));
+        for (int i = 0; i < w->FileListBox1->count(); ++i)
+            files << w->FileListBox1->item(i)->text();
+        QListWidgetItem* stick = w->DirectoryListBox1->item(w->DirectoryListBox1->count() - 1);
+        afterOpen << stick->text();
+        w->DirectoryListBox1DblClick(stick);
+        afterOpen << w->Directory();
+        w->BtnOK->click();
+        return QDialog::Accepted;
+    };
+    StatusSpy status(main.get());
+    main->BtnBackup->click();
+    EXPECT_EQ(platform.modalShown, std::vector<QString>{"TDriveDir"});
+    EXPECT_EQ(caption, "Choose Backup Drive & Directory");
+    EXPECT_EQ(okCaption, "Backup");
+    EXPECT_EQ(dirShown, q(books.path()));
+    const QString booksName = QDir(q(books.path())).dirName();
+    EXPECT_EQ(chain.front(), drive);
+    EXPECT_EQ(chain.back().trimmed(), booksName);
+    EXPECT_FALSE(filesEnabled);
+    EXPECT_EQ(files, QStringList{"notes.txt"});
+    EXPECT_EQ(afterOpen, QStringList({"    stick", q(media.file("stick"))}));
+
+    EXPECT_EQ(BackupDir, q(media.file("stick")));
+    EXPECT_EQ(filesOf(media.file("stick"), "bak"), tablesAsBackup());
+    EXPECT_EQ(status.calls,
+              QStringList({"status:Copying Data Files", "progress:10", "progress:30", "progress:40",
+                           "progress:50", "progress:90", "progress:100", "status:"}));
+    EXPECT_EQ(main->StatusText->text(), "");
+    EXPECT_EQ(QDir::currentPath(), q(books.path()));
+}
+
+const QString kFolder9 = "   9 - " + QString("After the backup").leftJustified(30);
+
+// The tables come back as they were backed up, every index file is made
+// again, the settings stay as they are now and the folder list shows the
+// backup's folders.
+TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
+    choose(media.path());
+    main->BtnBackup->click();
+    const auto backedUp = filesOf(media.path(), "bak");
+    ASSERT_EQ(backedUp.size(), 5u);
+
+    main->close();
+    main.reset();
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    main = std::make_unique<TFormMain>();
+    ASSERT_TRUE(main->StartUp());
+    ASSERT_TRUE(folderList().contains(kFolder9));
+    main->Edit3->setText("VAT");
+    main->Edit3Exit();
+    const std::string settings = readFile(books.file("ZORN1.dbf"));
+    const std::string folTag = readFile(books.file("FolTag.ntx"));
+
+    QString caption, okCaption;
+    platform.onModal = [&](QDialog* d) {
+        auto* w = static_cast<TDriveDir*>(d);
+        caption = w->windowTitle();
+        okCaption = w->BtnOK->text();
+        w->SetDirectory(q(media.path()));
+        w->BtnOK->click();
+        return QDialog::Accepted;
+    };
+    StatusSpy status(main.get());
+    main->BtnRestore->click();
+    EXPECT_EQ(caption, "Choose Drive & Directory Containing BACKUP");
+    EXPECT_EQ(okCaption, "Restore");
+    for (const auto& [name, bytes] : backedUp)
+        EXPECT_EQ(readFile(books.file(name.substr(0, name.size() - 4) + ".dbf")), bytes) << name;
+    EXPECT_EQ(readFile(books.file("ZORN1.dbf")), settings);
+    EXPECT_EQ(Settings.GSTString, "VAT");
+    // Every tag of every table made again, and fitting the table.
+    EXPECT_NE(readFile(books.file("FolTag.ntx")), folTag);
+    EXPECT_EQ(status.calls.mid(0, 8),
+              QStringList({"status:Copying Data Files", "progress:10", "progress:30", "progress:40",
+                           "progress:50", "progress:90", "progress:100", "status:"}));
+    EXPECT_EQ(status.calls.mid(8, 2), QStringList({"status:Rebuilding Indexes", "progress:20"}));
+    CODE4* c4 = code4initP();
+    code4directory(c4, books.path());
+    for (const char* alias : backuptest::kAliases) {
+        DATA4* d = d4open(c4, alias);
+        ASSERT_NE(d, nullptr) << alias << ": " << code4errorText(c4);
+        std::string report;
+        EXPECT_EQ(d4check(d, &report), 0) << alias << ": " << report;
+        EXPECT_GT(d4numTags(d), 0) << alias;
+    }
+    code4initUndoP(c4);
+    EXPECT_FALSE(folderList().contains(kFolder9));
+    EXPECT_EQ(QDir::currentPath(), q(books.path()));
+}
+
+// Cancel, Escape and the close box all give up, whatever folder an earlier
+// showing chose: no copy, no index rebuild, and the current directory is the
+// start-up directory again although the browsing moved it.
+TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    struct Way {
+        const char* what;
+        std::function<void(TDriveDir*)> close;
+    } ways[] = {
+        {"Cancel", [](TDriveDir* w) { w->BtnCancel->click(); }},
+        {"Escape",
+         [](TDriveDir* w) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(w, &escape);
+         }},
+        {"close box", [](TDriveDir* w) { w->close(); }},
+    };
+    for (const Way& way : ways) {
+        for (QToolButton* picture : {main->BtnRestore, main->BtnBackup}) {
+            SCOPED_TRACE(std::string(way.what) + " on " + picture->objectName().toStdString());
+            // The chooser's last answer was a folder.
+            choose(media.path());
+            main->BtnBackup->click();
+            ASSERT_EQ(BackupDir, q(media.path()));
+            const auto booksBefore = testsupport::folderSnapshot(books.path());
+            const auto mediaBefore = testsupport::folderSnapshot(media.path());
+            bool closed = false;
+            platform.onModal = [&](QDialog* d) {
+                auto* w = static_cast<TDriveDir*>(d);
+                w->show();
+                w->SetDirectory(q(media.path()));
+                QDir::setCurrent(q(media.path()));
+                way.close(w);
+                closed = !w->isVisible();
+                return w->result();
+            };
+            picture->click();
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(BackupDir, "");
+            EXPECT_EQ(QDir::currentPath(), q(books.path()));
+            EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == booksBefore);
+            EXPECT_TRUE(testsupport::folderSnapshot(media.path()) == mediaBefore);
+        }
+    }
+    EXPECT_TRUE(prompts.seen().empty());
+}
+
+// A drive that cannot be read is named, and the chooser stays on its drive.
+TEST_F(BackupWindowTest, ADriveThatCannotBeReadIsNamedAndLeft) {
+    const QString missing = q(media.file("no-disk-in-drive"));
+    SetDriveList([this, missing] {
+        return QList<DriveEntry>{{drive, "Temporary"}, {missing, "Empty drive"}};
+    });
+    prompts.expect(PromptKind::Information, "Unable to read from drive " + missing, BtnOk, BtnOk);
+    int driveAfter = -1;
+    QString dirAfter;
+    platform.onModal = [&](QDialog* d) {
+        auto* w = static_cast<TDriveDir*>(d);
+        w->DriveComboBox1Change(1);
+        driveAfter = w->DriveComboBox1->currentIndex();
+        dirAfter = w->Directory();
+        w->BtnCancel->click();
+        return QDialog::Rejected;
+    };
+    main->BtnBackup->click();
+    EXPECT_EQ(driveAfter, 0);
+    EXPECT_EQ(dirAfter, q(books.path()));
+    EXPECT_TRUE(filesOf(media.path(), "bak").empty());
+}
+
+// A full or write-protected backup disk: the questions between the tries,
+// then the failure; the earlier backup is kept whole.
+TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
+    choose(media.path());
+    main->BtnBackup->click();
+    const auto oldBackup = filesOf(media.path(), "bak");
+    main->close();
+    main.reset();
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    main = std::make_unique<TFormMain>();
+    ASSERT_TRUE(main->StartUp());
+    const QString failed = "Backup Failed . . Check that disk is not write protected";
+    struct Case {
+        const char* what;
+        bool writeProtected;
+        std::vector<std::pair<QString, int>> prompts;  // text and answer
+    } cases[] = {
+        {"full",
+         false,
+         {{"Disk Full. Insert another disk.ACC.bak", BtnOk},
+          {"Disk Full. Insert another disk.ACC.bak", BtnOk},
+          {failed, BtnOk}}},
+        {"write protected", true, {{"Disk is Write Protected", BtnCancel}, {failed, BtnOk}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backuptest::SmallDisk disk(media.path());
+        disk.room = c.writeProtected ? -1 : 0;
+        disk.writeProtected = c.writeProtected;
+        for (const auto& [text, answer] : c.prompts)
+            prompts.expect(PromptKind::Information, text, answer,
+                           text == failed ? BtnOk : BtnOk | BtnCancel);
+        choose(media.path());
+        main->BtnBackup->click();
+        EXPECT_TRUE(prompts.done());
+        EXPECT_EQ(filesOf(media.path(), "bak"), oldBackup);
+        EXPECT_EQ(testsupport::folderSnapshot(media.path()).size(), 5u);
+        EXPECT_EQ(main->StatusText->text(), "");
+    }
+}
+
+// A restore from removable media that lacks ACC.bak asks for the disk,
+// names the file it could not find, fails, and rebuilds the indexes of the
+// tables, which are as they were.
+TEST_F(BackupWindowTest, ARestoreFromRemovableMediaMissingAFileAsksAndChangesNoTable) {
+    choose(media.path());
+    main->BtnBackup->click();
+    std::filesystem::remove(media.file("ACC.bak"));
+    backuptest::RemovableMedia removable(true);
+    const auto tables = filesOf(books.path(), "dbf");
+    prompts.expect(PromptKind::Information, "Insert disk containing ACC.bak", BtnOk,
+                   BtnOk | BtnCancel);
+    prompts.expect(PromptKind::Information,
+                   "Unable to find " + q(media.path()) + "/ACC.bak\nFunction Aborted", BtnOk,
+                   BtnOk);
+    prompts.expect(PromptKind::Information, "Restore Failed . . Check that your disk is not full.",
+                   BtnOk, BtnOk);
+    StatusSpy status(main.get());
+    choose(media.path());
+    main->BtnRestore->click();
+    EXPECT_TRUE(prompts.done());
+    EXPECT_EQ(filesOf(books.path(), "dbf"), tables);
+    EXPECT_TRUE(status.calls.contains("status:Rebuilding Indexes"));
+}
+
+}  // namespace
