@@ -13,6 +13,8 @@
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 
+#include "cli/ReportCommand.h"
+
 namespace {
 
 const char kUsage[] =
@@ -39,7 +41,7 @@ const char kUsage[] =
 
 int usage(QTextStream& err, const QString& problem) {
     if (!problem.isEmpty()) err << problem << "\n\n";
-    err << kUsage;
+    err << kUsage << kReportUsage;
     err.flush();
     return 2;
 }
@@ -335,8 +337,10 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
                                     ? " needs the folder of the tables and a target folder."
                                     : " needs the folder of the tables and the backup's folder."));
         rc = copyTables(rest[0], rest[1], cmd == "backup", out, err);
+    } else if (cmd == "report") {
+        rc = RunReportCommand(rest, out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        out << kUsage;
+        out << kUsage << kReportUsage;
         rc = 0;
     } else {
         return usage(err, "Unknown command: " + cmd);

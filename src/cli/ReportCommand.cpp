@@ -1,0 +1,308 @@
+#include "cli/ReportCommand.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <optional>
+
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/Prompts.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "reports/ReportExport.h"
+#include "reports/ReportPresenter.h"
+#include "reports/ReportRender.h"
+#include "reports/RptUtil.h"
+
+const char kReportUsage[] =
+    "  report DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]\n"
+    "         [--account N] --format txt|tab|pdf [--out FILE]\n"
+    "      build a report from the tables in DIR, as with no printer selected\n"
+    "      (60 lines a page), and write it to FILE or, as txt or tab, to standard\n"
+    "      output; all folders unless --folders names some\n";
+
+namespace {
+
+enum class Format { Text, Tab, Pdf };
+
+struct Options {
+    QString dir;
+    QString name;
+    QDate from;
+    QDate through;
+    bool allFolders = true;
+    QList<int> folders;
+    std::optional<int> account;
+    Format format = Format::Text;
+    QString out;
+};
+
+int usage(QTextStream& err, const QString& problem) {
+    err << problem << "\n\nUsage: tallywick-cli report DIR NAME ...\n" << kReportUsage;
+    err.flush();
+    return 2;
+}
+
+double dayOf(const QDate& d) {
+    return EncodeDate(d.year(), d.month(), d.day());
+}
+
+// Reads the options; an empty text when they are usable, else the problem.
+QString parse(QStringList args, Options* o) {
+    auto take = [&args](const QString& name, QString* value) -> QString {
+        const qsizetype at = args.indexOf(name);
+        if (at < 0) return QString();
+        if (at + 1 >= args.size() || args[at + 1].startsWith("--")) return name + " needs a value.";
+        *value = args[at + 1];
+        args.remove(at, 2);
+        if (args.contains(name)) return name + " is given twice.";
+        return QString();
+    };
+    QString from, through, folders, account, format;
+    for (auto [name, value] : {std::pair{"--from", &from},
+                               {"--through", &through},
+                               {"--folders", &folders},
+                               {"--account", &account},
+                               {"--format", &format},
+                               {"--out", &o->out}}) {
+        const QString problem = take(name, value);
+        if (!problem.isEmpty()) return problem;
+    }
+    if (args.size() != 2 || args[0].startsWith("--") || args[1].startsWith("--"))
+        return "report needs a folder and a report name, and knows no other arguments.";
+    o->dir = args[0];
+    o->name = args[1];
+    o->from = QDate::fromString(from, "yyyy-MM-dd");
+    o->through = QDate::fromString(through, "yyyy-MM-dd");
+    if (from.isEmpty() || through.isEmpty()) return "report needs --from and --through.";
+    if (!o->from.isValid()) return "--from is no date of the form YYYY-MM-DD: " + from;
+    if (!o->through.isValid()) return "--through is no date of the form YYYY-MM-DD: " + through;
+    if (format == "txt")
+        o->format = Format::Text;
+    else if (format == "tab")
+        o->format = Format::Tab;
+    else if (format == "pdf")
+        o->format = Format::Pdf;
+    else
+        return format.isEmpty() ? "report needs --format txt, tab or pdf."
+                                : "--format must be txt, tab or pdf, not " + format + ".";
+    if (o->format == Format::Pdf && o->out.isEmpty()) return "A PDF report needs --out FILE.";
+    if (!folders.isEmpty() && folders != "all") {
+        o->allFolders = false;
+        for (const QString& part : folders.split(',')) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > 9999)
+                return "--folders takes all or folder numbers: " + folders;
+            if (!o->folders.contains(n)) o->folders << n;
+        }
+    }
+    if (!account.isEmpty()) {
+        bool ok = false;
+        const int n = account.toInt(&ok);
+        if (!ok || n < 0 || n > 9999) return "--account takes an account number: " + account;
+        o->account = n;
+    }
+    return QString();
+}
+
+// The messages a builder gives, on standard error; every question is
+// answered with its first button.
+class ErrorPrompter : public Prompter {
+  public:
+    explicit ErrorPrompter(QTextStream& err) : err_(err) {}
+    int ask(PromptKind, const QString& text, int buttons) override {
+        ++asked;
+        err_ << text << "\n";
+        for (int b : {BtnOk, BtnYes, BtnNo, BtnCancel})
+            if (buttons & b) return b;
+        return BtnOk;
+    }
+    int asked = 0;
+
+  private:
+    QTextStream& err_;
+};
+
+// The folders and the account from the options instead of the windows.
+class OptionChooser : public ReportChooser {
+  public:
+    OptionChooser(const Options& o, QTextStream& err) : o_(o), err_(err) {}
+    void chooseFolders() override {
+        SelectedFolders.clear();
+        if (FOLDER.data == nullptr) return;
+        d4tagSelect(FOLDER.data, FOLDER.FolTag);
+        for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
+            if (d4deleted(FOLDER.data)) continue;
+            LoadFolderRec();
+            if (o_.allFolders || o_.folders.contains(FolderRec.FolNo))
+                SelectedFolders << FolderRec.FolNo;
+        }
+    }
+    long chooseAccount() override {
+        if (!o_.account) {
+            err_ << "This report is about one account: name it with --account N.\n";
+            failed = true;
+            return -1;
+        }
+        AccountTable& t = AccountType == "I" ? ACCI : ACC;
+        if (t.data != nullptr) {
+            d4tagSelect(t.data, t.tag);
+            if (d4seek(t.data, PadNumber(*o_.account, 4).toLatin1().constData()) == 0 &&
+                f4int(t.AccNo) == *o_.account)
+                return d4recNo(t.data);
+        }
+        err_ << "There is no account " << *o_.account << ".\n";
+        failed = true;
+        return -1;
+    }
+    bool failed = false;
+
+  private:
+    const Options& o_;
+    QTextStream& err_;
+};
+
+// Writes the finished document where the options say.
+class FilePresenter : public ReportPresenter {
+  public:
+    FilePresenter(const Options& o, QTextStream& out) : o_(o), out_(out) {}
+    void present() override {
+        presented = true;
+        if (o_.format == Format::Pdf) {
+            result = SaveReportPdf(o_.out, reportFont(), DefaultReportPageLayout());
+            return;
+        }
+        const ExportMode mode =
+            o_.format == Format::Tab ? ExportMode::TabDelimited : ExportMode::PlainText;
+        if (!o_.out.isEmpty()) {
+            result = SaveExport(mode, o_.out);
+            return;
+        }
+        WriteExport(ReportDoc, mode, [this](std::string_view bytes) {
+            out_ << QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return out_.status() == QTextStream::Ok;
+        });
+        out_.flush();
+    }
+    bool presented = false;
+    Result result = Result::ok();
+
+  private:
+    // The report font of the settings, over the application's own.
+    static QFont reportFont() {
+        QFont f = QGuiApplication::font();
+        if (!Settings.FontName.trimmed().isEmpty()) f.setFamily(Settings.FontName.trimmed());
+        if (Settings.FontSize > 0) f.setPointSize(Settings.FontSize);
+        return f;
+    }
+    const Options& o_;
+    QTextStream& out_;
+};
+
+// Puts back what the command changed in the program's shared state.
+struct Restore {
+    ~Restore() {
+        SetReportPresenter(presenter);
+        SetReportChooser(chooser);
+        SetPrompter(prompter);
+        SetStatusSink(nullptr);
+        SetPageLinesSource(pageLines);
+        if (EngineContext != nullptr) {
+            static_cast<void>(Books().closeAll());
+            ReleaseEngine();
+        }
+    }
+    ReportPresenter* presenter = CurrentReportPresenter();
+    ReportChooser* chooser = CurrentReportChooser();
+    Prompter* prompter = CurrentPrompter();
+    PageLinesSource pageLines = CurrentPageLinesSource();
+};
+
+}  // namespace
+
+bool ReportCommandNeedsPainting(const QStringList& args) {
+    const qsizetype at = args.indexOf("--format");
+    return !args.isEmpty() && args[0] == "report" && at >= 0 && at + 1 < args.size() &&
+           args[at + 1] == "pdf";
+}
+
+int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    Options o;
+    const QString problem = parse(args, &o);
+    if (!problem.isEmpty()) return usage(err, problem);
+    const ReportEntry* entry = FindReport(o.name);
+    if (entry == nullptr) {
+        const QStringList names = ReportNames();
+        return usage(err, "There is no report " + o.name + ". Reports: " +
+                              (names.isEmpty() ? QString("none yet") : names.join(", ")) + ".");
+    }
+    if (o.format == Format::Pdf &&
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        err << "A PDF report needs the program's painting, which did not start.\n";
+        return 1;
+    }
+    if (!QFileInfo(o.dir).isDir()) {
+        err << "The folder " << o.dir << " does not exist.\n";
+        return 1;
+    }
+
+    Restore restore;
+    ErrorPrompter prompter(err);
+    SetPrompter(&prompter);
+    SetStatusSink(nullptr);
+    // Pages as with no printer selected: 60 rows.
+    SetPageLinesSource(nullptr);
+    InitEngine(o.dir);
+    code4readOnly(EngineContext, 1);
+    // The settings give the tax name and the report font.
+    Result opened = Books().open(TableId::ProgramSettings);
+    if (opened) {
+        LoadSettings();
+        opened = Books().close(TableId::ProgramSettings);
+    }
+    for (TableId id : entry->tables) {
+        if (!opened) break;
+        opened = Books().open(id);
+    }
+    if (!opened) {
+        err << opened.message() << "\n";
+        return 1;
+    }
+    if (!o.allFolders && FOLDER.data != nullptr) {
+        OptionChooser all(Options{}, err);
+        all.chooseFolders();
+        for (int n : o.folders) {
+            if (!SelectedFolders.contains(n)) {
+                err << "There is no folder " << n << ".\n";
+                return 1;
+            }
+        }
+        SelectedFolders.clear();
+    }
+    if (!entry->accountType.isEmpty()) AccountType = entry->accountType;
+    ReportFrom = dayOf(o.from);
+    ReportTo = dayOf(o.through);
+
+    FilePresenter presenter(o, out);
+    OptionChooser chooser(o, err);
+    SetReportPresenter(&presenter);
+    SetReportChooser(&chooser);
+    entry->build();
+
+    if (chooser.failed) return 1;
+    if (!presenter.presented) {
+        if (prompter.asked == 0) err << "No report was made.\n";
+        return 1;
+    }
+    if (!presenter.result) {
+        err << presenter.result.message() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,19 @@
+// tallywick-cli report: builds a report from the tables of a folder with the
+// builder the desktop program uses, and writes it as text, tab-delimited
+// text or PDF instead of showing it.
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// args: DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]
+// [--account N] --format txt|tab|pdf [--out FILE]. Returns the exit code:
+// 0 written, 1 no report (the reason on err) or a failure, 2 a usage error.
+int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Whether the command needs Qt's painting (a PDF): the program must then
+// run a QGuiApplication.
+bool ReportCommandNeedsPainting(const QStringList& args);
+
+// The usage lines of the command.
+extern const char kReportUsage[];

@@ -1,0 +1,34 @@
+// The report document as text: plain text with the cells at their columns,
+// or tab-delimited text. Only the text cells (L, R, C) are written, styles
+// never; an "EJECT" row, like a row of rules, becomes an empty line. Every
+// line ends with carriage return and line feed. The text is UTF-8.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/Result.h"
+
+class ReportTable;
+
+enum class ExportMode { PlainText, TabDelimited };
+
+// One row of the table as an export line, without its line end, appended to
+// *line. Plain text: an L cell starts at its column, an R cell ends there, a
+// C cell is centred on it; blanks fill up to that place and text is never
+// cut (a line already past it just continues). Tab-delimited: the texts in
+// cell order, a tab before each once the line holds something.
+void AppendExportLine(const ReportTable& table, int row, ExportMode mode, std::string* line);
+
+// Writes every row of the table through write (called with large pieces);
+// false as soon as write returns false.
+bool WriteExport(const ReportTable& table, ExportMode mode,
+                 const std::function<bool(std::string_view)>& write);
+
+// Writes ReportDoc to fileName. The text goes to a new file beside it,
+// which replaces the old file only once it is complete: a failure (no such
+// folder, a full disk) leaves any old file as it was and fails with
+// "Unable to save to: " + fileName.
+Result SaveExport(ExportMode mode, const QString& fileName);

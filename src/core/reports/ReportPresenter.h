@@ -1,0 +1,62 @@
+// What a report builder hands its work to, so that the same builder serves
+// the desktop program and the command-line tool:
+//  - the presenter shows the finished document (the viewer window) or
+//    writes it to a file (the command-line tool, tests);
+//  - the chooser asks which folders and which account a report covers (the
+//    folder selection window and the account picker) or answers from the
+//    command line.
+// And the list of reports by name, which the command-line tool runs.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "data/DataStore.h"
+
+class ReportPresenter {
+  public:
+    virtual ~ReportPresenter() = default;
+    // ReportDoc holds at least one row; returns when the user is done with it.
+    virtual void present() = 0;
+};
+
+class ReportChooser {
+  public:
+    virtual ~ReportChooser() = default;
+    // With FOLDER open and two or more folders in it: fills SelectedFolders
+    // (empty: the report is not run).
+    virtual void chooseFolders() = 0;
+    // With the account table of AccountType ("E": ACC, "I": ACCI) open: the
+    // record number of the chosen account, or -1 when none was chosen.
+    virtual long chooseAccount() = 0;
+};
+
+// Shows the finished report through the presenter in force; without one
+// nothing is shown.
+void ShowReport();
+// Asks the chooser in force; without one no folder and no account is chosen.
+void ChooseFolders();
+long ChooseAccount();
+
+// Installs a presenter or chooser (not owned); null removes it.
+void SetReportPresenter(ReportPresenter* presenter);
+void SetReportChooser(ReportChooser* chooser);
+ReportPresenter* CurrentReportPresenter();
+ReportChooser* CurrentReportChooser();
+
+// ---- The reports by name -------------------------------------------------------
+
+struct ReportEntry {
+    QString name;           // as the command line names it: "income-summary"
+    QList<TableId> tables;  // opened, each on its first tag, before build runs
+    QString accountType;    // "E" or "I" for the reports of one account; empty otherwise
+    std::function<void()> build;
+};
+
+// Adds a report, or replaces the one of the same name.
+void RegisterReport(const ReportEntry& entry);
+void UnregisterReport(const QString& name);
+// Null for a name no report has.
+const ReportEntry* FindReport(const QString& name);
+QStringList ReportNames();

@@ -1,0 +1,74 @@
+#include "reports/MultFolU.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/DbUtil.h"
+#include "data/dbFiles.h"
+#include "reports/RptUtil.h"
+
+TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
+    setObjectName("TMultFol");
+    setWindowTitle("Select Folder(s) to Include");
+    auto* layout = new QVBoxLayout(this);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
+    // The numbers are right-aligned with blanks: they line up in a fixed pitch.
+    ListBox1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ListBox1->setMinimumSize(300, 200);
+    layout->addWidget(ListBox1, 1);
+    auto* buttons = new QHBoxLayout;
+    BtnRun = new QPushButton("Run", this);
+    BtnRun->setObjectName("BtnRun");
+    BtnAll = new QPushButton("All", this);
+    BtnAll->setObjectName("BtnAll");
+    BtnCancel = new QPushButton("Cancel", this);
+    BtnCancel->setObjectName("BtnCancel");
+    for (QPushButton* b : {BtnRun, BtnAll, BtnCancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+
+    connect(BtnRun, &QPushButton::clicked, this, &TMultFol::BtnRunClick);
+    connect(BtnAll, &QPushButton::clicked, this, &TMultFol::BtnAllClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TMultFol::BtnCancelClick);
+}
+
+void TMultFol::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TMultFol::FormShow() {
+    ListBox1->clear();
+    SelectedFolders.clear();
+    if (FOLDER.data == nullptr) return;
+    d4tagSelect(FOLDER.data, FOLDER.FolTag);
+    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
+        if (d4deleted(FOLDER.data)) continue;
+        LoadFolderRec();
+        ListBox1->addItem(PadNumber(FolderRec.FolNo, 4) + " - " + FolderRec.FolName);
+    }
+}
+
+void TMultFol::BtnAllClick() {
+    ListBox1->selectAll();
+}
+
+void TMultFol::BtnRunClick() {
+    SelectedFolders.clear();
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        const QListWidgetItem* item = ListBox1->item(i);
+        if (item->isSelected()) SelectedFolders << item->text().left(4).trimmed().toInt();
+    }
+    accept();
+}
+
+void TMultFol::BtnCancelClick() {
+    reject();
+}

@@ -1,0 +1,32 @@
+// TMultFol: the choice of the folders a report includes, when there are two
+// or more. The folders chosen come back in SelectedFolders, in list order;
+// empty when the user cancels or runs with nothing chosen.
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+class QPushButton;
+
+class TMultFol : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TMultFol(QWidget* parent = nullptr);
+
+    // One item a folder: its number right-aligned in four characters,
+    // " - ", its name as stored. A click toggles an item.
+    QListWidget* ListBox1;
+    QPushButton* BtnRun;
+    QPushButton* BtnAll;
+    QPushButton* BtnCancel;
+
+    // With FOLDER open: the folders not marked deleted, in FolTag order,
+    // none selected; SelectedFolders emptied.
+    Q_INVOKABLE void FormShow();
+    void BtnRunClick();
+    void BtnAllClick();
+    void BtnCancelClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};

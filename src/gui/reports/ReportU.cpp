@@ -1,0 +1,248 @@
+#include "reports/ReportU.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/MainState.h"
+#include "data/Prompts.h"
+#include "platform/Platform.h"
+#include "reports/RptUtil.h"
+
+namespace {
+
+constexpr int kPreviewMinPoints = 8;
+
+const char kExportCaption[] = "Export Report";
+const char kNoPrinterOfferPdf[] =
+    "No printer is installed. Print the report to a PDF file instead?";
+const char kNoPrinter[] = "No printer is available. The report was not printed.";
+const char kPrintFailed[] = "The report could not be printed.";
+
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ---- The drawing area ------------------------------------------------------------------
+
+ReportPaintBox::ReportPaintBox(TReportF* form) : QWidget(form), form_(form) {
+    setObjectName("PaintBox1");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ReportPaintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    form_->FormPaint(&painter);
+}
+
+void ReportPaintBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    form_->layOut();
+}
+
+// ---- TReportF ----------------------------------------------------------------------------
+
+TReportF::TReportF(QWidget* parent) : QDialog(parent) {
+    setObjectName("TReportF");
+    setWindowTitle("Report");
+    setSizeGripEnabled(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    mExit = MainMenu1->addAction("E&xit");
+    mExit->setObjectName("mExit");
+    mPrint = MainMenu1->addAction("Print");
+    mPrint->setObjectName("mPrint");
+    mExport = MainMenu1->addMenu("&Export");
+    mExport->setObjectName("mExport");
+    AsciiText1 = mExport->addAction("Ascii &Text");
+    AsciiText1->setObjectName("AsciiText1");
+    TabDelimited1 = mExport->addAction("Tab &Delimited");
+    TabDelimited1->setObjectName("TabDelimited1");
+    PDF1 = mExport->addAction(QString("PDF") + QChar(0x2026));
+    PDF1->setObjectName("PDF1");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu1);
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFixedHeight(1);
+    layout->addWidget(Bevel1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    PaintBox1 = new ReportPaintBox(this);
+    ScrollBar1 = new QScrollBar(Qt::Vertical, this);
+    ScrollBar1->setObjectName("ScrollBar1");
+    body->addWidget(PaintBox1, 1);
+    body->addWidget(ScrollBar1);
+    layout->addLayout(body, 1);
+
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TReportF::ScrollBar1Change);
+    connect(mExit, &QAction::triggered, this, &TReportF::mExitClick);
+    connect(mPrint, &QAction::triggered, this, &TReportF::mPrintClick);
+    connect(AsciiText1, &QAction::triggered, this, &TReportF::AsciiText1Click);
+    connect(TabDelimited1, &QAction::triggered, this, &TReportF::TabDelimited1Click);
+    connect(PDF1, &QAction::triggered, this, &TReportF::PDF1Click);
+}
+
+void TReportF::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TReportF::FormShow() {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    firstRow_ = 0;
+    ScrollBar1->blockSignals(true);
+    ScrollBar1->setValue(0);
+    ScrollBar1->blockSignals(false);
+    layOut();
+}
+
+void TReportF::layOut() {
+    MeasuringSurface measure(PaintBox1);
+    screen_ = MeasureReport(measure, ReportFont, PaintBox1->width(), kPreviewMinPoints);
+    visibleRows_ = screen_.lineHeight > 0 ? PaintBox1->height() / screen_.lineHeight : 0;
+    const int rows = ReportDoc.rowCount();
+    ScrollBar1->blockSignals(true);
+    if (visibleRows_ < rows) {
+        ScrollBar1->setEnabled(true);
+        ScrollBar1->setRange(0, rows - visibleRows_);
+        ScrollBar1->setPageStep(std::max(1, visibleRows_ - 1));
+        ScrollBar1->setSingleStep(1);
+    } else {
+        ScrollBar1->setRange(0, 0);
+        ScrollBar1->setEnabled(false);
+    }
+    firstRow_ = ScrollBar1->value();
+    ScrollBar1->blockSignals(false);
+    PaintBox1->update();
+}
+
+int TReportF::LastRow() const {
+    return std::min(firstRow_ + visibleRows_ - 1, ReportDoc.rowCount() - 1);
+}
+
+void TReportF::FormPaint(QPainter* painter) {
+    PainterSurface surface(painter, nullptr);
+    surface.fillRect(PaintBox1->rect(), Qt::white);
+    int y = 0;
+    const int last = LastRow();
+    for (int r = firstRow_; r <= last; ++r) {
+        DrawRow(surface, screen_, r, &y);
+        y += screen_.lineHeight;
+        if (ReportDoc.styleHas(r, 'U'))
+            surface.drawLine(screen_.leftMargin, y, screen_.rightEdge, y, false);
+    }
+}
+
+void TReportF::ScrollBar1Change(int position) {
+    firstRow_ = position;
+    PaintBox1->update();
+}
+
+void TReportF::mExitClick() {
+    close();
+}
+
+void TReportF::mPrintClick() {
+    QPrinter* printer = Platform().printer();
+    if (printer == nullptr || !printer->isValid()) {
+        ShowPrompt(PromptKind::Warning, kNoPrinter, BtnOk);
+        return;
+    }
+    if (!Platform().hasSystemPrinter()) {
+        // Qt's PDF printer stands in for the printer the machine lacks.
+        if (printer->outputFormat() != QPrinter::PdfFormat) {
+            ShowPrompt(PromptKind::Warning, kNoPrinter, BtnOk);
+            return;
+        }
+        if (ShowPrompt(PromptKind::Confirmation, kNoPrinterOfferPdf, BtnYes | BtnNo) == BtnYes)
+            savePdf("Print to PDF");
+        return;
+    }
+    bool printed;
+    {
+        WaitCursor busy;
+        printed = PrintReportPages(printer, ReportFont);
+    }
+    if (!printed) ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);
+}
+
+void TReportF::AsciiText1Click() {
+    ExportReport(ExportMode::PlainText);
+}
+
+void TReportF::TabDelimited1Click() {
+    ExportReport(ExportMode::TabDelimited);
+}
+
+void TReportF::PDF1Click() {
+    savePdf(kExportCaption);
+}
+
+void TReportF::ExportReport(ExportMode mode) {
+    // The data tables are found through the current folder: whatever the
+    // dialog does to it is undone.
+    const QString current = QDir::currentPath();
+    const bool plain = mode == ExportMode::PlainText;
+    const QString fileName = Platform().saveFileName(
+        this, kExportCaption, QString(), plain ? "Text files (*.txt)" : "Delimited files (*.asc)",
+        plain ? "txt" : "asc");
+    QDir::setCurrent(current);
+    if (fileName.isEmpty()) return;
+    Result saved = Result::ok();
+    {
+        WaitCursor busy;
+        saved = SaveExport(mode, fileName);
+    }
+    if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+}
+
+void TReportF::savePdf(const QString& caption) {
+    const QString current = QDir::currentPath();
+    const QString fileName =
+        Platform().saveFileName(this, caption, QString(), "PDF files (*.pdf)", "pdf");
+    QDir::setCurrent(current);
+    if (fileName.isEmpty()) return;
+    QPrinter* printer = Platform().printer();
+    const QPageLayout layout =
+        printer != nullptr ? printer->pageLayout() : DefaultReportPageLayout();
+    Result saved = Result::ok();
+    {
+        WaitCursor busy;
+        saved = SaveReportPdf(fileName, ReportFont, layout);
+    }
+    if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+}
+
+// ---- Page length --------------------------------------------------------------------------
+
+int PrinterPageLines() {
+    if (!Platform().hasSystemPrinter()) return 0;
+    QPrinter* printer = Platform().printer();
+    if (printer == nullptr || !printer->isValid()) return 0;
+    const int h = QFontMetrics(ReportFont, printer).height();
+    if (h <= 0) return 0;
+    return printer->height() / h - 6;
+}

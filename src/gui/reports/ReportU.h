@@ -1,0 +1,86 @@
+// TReportF: the report viewer. Shows ReportDoc row by row under a menu
+// (Exit, Print, Export), prints it on the printer of this run and exports it
+// as plain text, tab-delimited text or PDF. It reads the document and never
+// changes it; every showing lays it out again for the current document.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include "reports/ReportExport.h"
+#include "reports/ReportRender.h"
+
+class QAction;
+class QFrame;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class TReportF;
+
+// The area left of the scroll bar where the rows are drawn.
+class ReportPaintBox : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ReportPaintBox(TReportF* form);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    TReportF* form_;
+};
+
+class TReportF : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TReportF(QWidget* parent = nullptr);
+
+    QMenuBar* MainMenu1;
+    QAction* mExit;
+    QAction* mPrint;
+    QMenu* mExport;
+    QAction* AsciiText1;
+    QAction* TabDelimited1;
+    QAction* PDF1;
+    QFrame* Bevel1;
+    ReportPaintBox* PaintBox1;
+    QScrollBar* ScrollBar1;
+
+    Q_INVOKABLE void FormShow();
+    void FormPaint(QPainter* painter);
+    void ScrollBar1Change(int position);
+    void mExitClick();
+    void mPrintClick();
+    void AsciiText1Click();
+    void TabDelimited1Click();
+    void PDF1Click();
+    // Asks for a file in the save dialog and writes the document to it.
+    void ExportReport(ExportMode mode);
+
+    // The layout of the preview: metrics, rows shown at once, the first and
+    // last rows drawn (last < first when nothing is drawn).
+    const ReportMetrics& ScreenMetrics() const { return screen_; }
+    int VisibleRows() const { return visibleRows_; }
+    int FirstRow() const { return firstRow_; }
+    int LastRow() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    friend class ReportPaintBox;
+    // Measures the font (shrinking it for a wide report) and sets the scroll
+    // bar for the current size of the drawing area; keeps the first row.
+    void layOut();
+    // The printed pages as a PDF file chosen in the save dialog.
+    void savePdf(const QString& caption);
+
+    ReportMetrics screen_;
+    int visibleRows_ = 0;
+    int firstRow_ = 0;
+};
+
+// The lines of a printed page for BeginReport: the report font's height on
+// the selected printer; 0 without one (the page then holds 60 rows).
+int PrinterPageLines();

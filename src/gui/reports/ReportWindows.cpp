@@ -1,0 +1,82 @@
+#include "reports/ReportWindows.h"
+
+#include <QDialog>
+
+#include "data/SharedState.h"
+#include "platform/Platform.h"
+#include "platform/TaskWindows.h"
+#include "reports/MultFolU.h"
+#include "reports/ReportPresenter.h"
+#include "reports/ReportU.h"
+#include "reports/RptUtil.h"
+
+namespace {
+
+TReportF* g_viewer = nullptr;
+TMultFol* g_multFol = nullptr;
+
+// The finished report in the viewer, until the user closes it.
+class ViewerPresenter : public ReportPresenter {
+  public:
+    void present() override {
+        if (g_viewer) Platform().showModal(g_viewer);
+    }
+};
+
+class WindowChooser : public ReportChooser {
+  public:
+    void chooseFolders() override {
+        if (g_multFol) Platform().showModal(g_multFol);
+    }
+    // The account picker of the account setup, its answer variable set to 0
+    // first: a record number, 0 from its New button, -1 when left.
+    long chooseAccount() override {
+        const bool income = AccountType == "I";
+        long& answer = income ? IncAccRecNo : ExpAccRecNo;
+        answer = 0;
+        QDialog* picker = TaskWindow("TPickAcc");
+        if (picker == nullptr) return -1;
+        Platform().showModal(picker);
+        return answer;
+    }
+};
+
+ViewerPresenter g_presenter;
+WindowChooser g_chooser;
+
+// A window that goes (with a test's main window) leaves nothing behind that
+// would reach it.
+void registerWindow(const char* name, QDialog* window) {
+    RegisterTaskWindow(name, window);
+    QObject::connect(window, &QObject::destroyed, [name, window] {
+        if (TaskWindow(name) == window) RegisterTaskWindow(name, nullptr);
+        if (window == g_viewer) {
+            g_viewer = nullptr;
+            if (CurrentReportPresenter() == &g_presenter) SetReportPresenter(nullptr);
+        }
+        if (window == g_multFol) {
+            g_multFol = nullptr;
+            if (CurrentReportChooser() == &g_chooser) SetReportChooser(nullptr);
+        }
+    });
+}
+
+}  // namespace
+
+void CreateReportWindows(QWidget* parent) {
+    g_viewer = new TReportF(parent);
+    g_multFol = new TMultFol(parent);
+    registerWindow("TReportF", g_viewer);
+    registerWindow("TMultFol", g_multFol);
+    SetReportPresenter(&g_presenter);
+    SetReportChooser(&g_chooser);
+    SetPageLinesSource(&PrinterPageLines);
+}
+
+TReportF* ReportForm() {
+    return g_viewer;
+}
+
+TMultFol* MultFolForm() {
+    return g_multFol;
+}

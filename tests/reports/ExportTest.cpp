@@ -1,0 +1,159 @@
+// The report as plain text and tab-delimited text, and the file it goes to.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <QDir>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "reports/ReportExport.h"
+#include "reports/RptUtil.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+// A document of one row a case, four column cells and the style.
+void document(const std::vector<std::vector<const char*>>& rows) {
+    ReportWidth = 40;
+    RowCells = 5;
+    BeginReport();
+    for (const auto& cells : rows) {
+        NewRow();
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            ReportDoc.setCell(static_cast<int>(c), CurRow, QString::fromUtf8(cells[c]));
+    }
+}
+
+std::string line(int row, ExportMode mode) {
+    std::string s;
+    AppendExportLine(ReportDoc, row, mode, &s);
+    return s;
+}
+
+class ExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetReportState(); }
+    void TearDown() override { ResetReportState(); }
+};
+
+TEST_F(ExportTest, LinesInBothModes) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> cells;
+        const char* plain;
+        const char* tab;
+    };
+    const std::vector<Case> cases = {
+        {"the worked example",
+         {"R0512", "L07Rent", "R209.00"},
+         "   12  Rent     9.00",
+         "12\tRent\t9.00"},
+        {"right-aligned text wider than its column follows the line",
+         {"L00AB", "R03Wider", "R 9x"},
+         "ABWider x",
+         "AB\tWider\tx"},
+        {"right-aligned text wider than its column at the start", {"R02Wider"}, "Wider", "Wider"},
+        {"centred on its column, odd and even",
+         {"C10abcd", "C20abc"},
+         "        abcd       abc",
+         "abcd\tabc"},
+        {"text is never cut by a later column",
+         {"L00A long description", "L05x"},
+         "A long descriptionx",
+         "A long description\tx"},
+        {"an empty first cell gives no leading tab", {"", "L05Rent"}, "     Rent", "Rent"},
+        {"a code without text still takes its tab once the line has text",
+         {"L00TOTAL", "R19", "R24x"},
+         "TOTAL                  x",
+         "TOTAL\t\tx"},
+        {"a code without text first adds nothing", {"R19", "L20x"}, "                    x", "x"},
+        {"the page break is an empty line", {"EJECT"}, "", ""},
+        {"rules and pictures are left out",
+         {"H0010", "V05", "IL05logo.bmp", "L06x"},
+         "      x",
+         "x"},
+        {"characters, not bytes, line up",
+         {"L00Caf\xc3\xa9", "R10\xe2\x82\xac"},
+         "Caf\xc3\xa9     \xe2\x82\xac",
+         "Caf\xc3\xa9\t\xe2\x82\xac"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        document({k.cells});
+        EXPECT_EQ(line(0, ExportMode::PlainText), k.plain);
+        EXPECT_EQ(line(0, ExportMode::TabDelimited), k.tab);
+    }
+}
+
+TEST_F(ExportTest, StylesAreNotWritten) {
+    document({{"L00Total", "", "", "", "BU"}});
+    EXPECT_EQ(line(0, ExportMode::PlainText), "Total");
+    EXPECT_EQ(line(0, ExportMode::TabDelimited), "Total");
+}
+
+TEST_F(ExportTest, FileHasEveryRowEndedByCarriageReturnAndLineFeed) {
+    TempDir dir;
+    document({{"L00Page 1", "R40today"}, {}, {"R0512", "L07Rent", "R209.00"}, {"EJECT"}});
+    const QString file = QString::fromStdString(dir.file("report.txt"));
+    ASSERT_TRUE(SaveExport(ExportMode::PlainText, file));
+    EXPECT_EQ(testsupport::readFile(dir.file("report.txt")),
+              "Page 1                             today\r\n\r\n   12  Rent     9.00\r\n\r\n");
+    ASSERT_TRUE(SaveExport(ExportMode::TabDelimited, file));
+    EXPECT_EQ(testsupport::readFile(dir.file("report.txt")),
+              "Page 1\ttoday\r\n\r\n12\tRent\t9.00\r\n\r\n");
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(),
+              1);
+}
+
+TEST_F(ExportTest, AFolderThatDoesNotExistIsNamed) {
+    TempDir dir;
+    document({{"L00x"}});
+    const QString file = QString::fromStdString(dir.file("missing/report.txt"));
+    Result r = SaveExport(ExportMode::PlainText, file);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.message(), "Unable to save to: " + file);
+    EXPECT_FALSE(testsupport::fileExists(dir.file("missing")));
+}
+
+// A disk that fills up during the export: the file's size limit stops the
+// writes part of the way.
+TEST_F(ExportTest, AFullDiskKeepsTheOldFile) {
+    TempDir dir;
+    const std::string old = "the report of last month\r\n";
+    ASSERT_TRUE(testsupport::writeFile(dir.file("report.txt"), old));
+    ReportWidth = 80;
+    RowCells = 3;
+    BeginReport();
+    for (int i = 0; i < 100000; ++i) {
+        NewRow();
+        ReportDoc.setCell(0, CurRow, QString("L00line %1 of a long report").arg(i));
+    }
+    const QString file = QString::fromStdString(dir.file("report.txt"));
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Result r = SaveExport(ExportMode::PlainText, file);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.message(), "Unable to save to: " + file);
+    EXPECT_EQ(testsupport::readFile(dir.file("report.txt")), old);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(),
+              1);
+    // With room again the same export replaces it.
+    ASSERT_TRUE(SaveExport(ExportMode::PlainText, file));
+    EXPECT_EQ(testsupport::readFile(dir.file("report.txt")).substr(0, 34),
+              "line 0 of a long report\r\nline 1 of");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The folder selection: its list, All, Run and Cancel, and the order of
+// SelectedFolders, through the real window.
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "reports/MultFolU.h"
+#include "reports/ReportFixture.h"
+#include "reports/ReportPresenter.h"
+#include "reports/ReportWindows.h"
+
+namespace reporttest {
+namespace {
+
+class MultFolTest : public ReportWindowTest {
+  protected:
+    void SetUp() override {
+        ReportWindowTest::SetUp();
+        MakeBooks(dir.path(), {{7, "Seven"}, {2, "Two"}, {-5, "Gone"}, {3, "Main"}});
+        InitEngine(q(dir.path()));
+        ASSERT_TRUE(Books().open(TableId::Folders));
+    }
+    void TearDown() override {
+        ReleaseEngine();
+        ReportWindowTest::TearDown();
+    }
+    // Shows the window as a builder does, then acts on it.
+    void show(TMultFol& w) {
+        w.show();
+        QApplication::processEvents();
+    }
+    void click(TMultFol& w, int row) {
+        QListWidgetItem* item = w.ListBox1->item(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.ListBox1->visualItemRect(item).center());
+    }
+    static QList<int> selectedRows(TMultFol& w) {
+        QList<int> rows;
+        for (int i = 0; i < w.ListBox1->count(); ++i)
+            if (w.ListBox1->item(i)->isSelected()) rows << i;
+        return rows;
+    }
+};
+
+TEST_F(MultFolTest, ListsTheFoldersByNumberWithNothingSelected) {
+    SelectedFolders = {9};
+    TMultFol w;
+    EXPECT_EQ(w.windowTitle(), "Select Folder(s) to Include");
+    EXPECT_EQ(w.BtnRun->text(), "Run");
+    EXPECT_EQ(w.BtnAll->text(), "All");
+    EXPECT_EQ(w.BtnCancel->text(), "Cancel");
+    show(w);
+    QStringList items;
+    for (int i = 0; i < w.ListBox1->count(); ++i) items << w.ListBox1->item(i)->text();
+    // The names as stored, trailing blanks and all.
+    EXPECT_EQ(items, QStringList({"   2 - " + QString("Two").leftJustified(30),
+                                  "   3 - " + QString("Main").leftJustified(30),
+                                  "   7 - " + QString("Seven").leftJustified(30)}));
+    EXPECT_TRUE(selectedRows(w).isEmpty());
+    EXPECT_TRUE(SelectedFolders.isEmpty());
+}
+
+TEST_F(MultFolTest, RunGivesTheSelectedFoldersInListOrder) {
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;  // rows, in the order clicked
+        bool all;
+        QList<int> folders;
+    };
+    const std::vector<Case> cases = {
+        {"nothing selected", {}, false, {}},
+        {"clicked bottom first", {2, 0}, false, {2, 7}},
+        {"a second click deselects", {1, 2, 1}, false, {7}},
+        {"All", {}, true, {2, 3, 7}},
+        {"All, then one deselected", {1}, true, {2, 7}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TMultFol w;
+        show(w);
+        if (k.all) QTest::mouseClick(w.BtnAll, Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());  // All leaves the choice to Run
+        for (int row : k.clicks) click(w, row);
+        QTest::mouseClick(w.BtnRun, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(SelectedFolders, k.folders);
+    }
+}
+
+TEST_F(MultFolTest, CancelChoosesNothing) {
+    TMultFol w;
+    show(w);
+    QTest::mouseClick(w.BtnAll, Qt::LeftButton);
+    QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(SelectedFolders.isEmpty());
+    // Closed another way after an earlier Run: what that Run chose is gone too.
+    show(w);
+    click(w, 0);
+    QTest::mouseClick(w.BtnRun, Qt::LeftButton);
+    ASSERT_EQ(SelectedFolders, QList<int>{2});
+    show(w);
+    click(w, 1);
+    w.close();
+    EXPECT_TRUE(SelectedFolders.isEmpty());
+}
+
+TEST_F(MultFolTest, BuildersAskThroughTheWindow) {
+    QWidget main;
+    CreateReportWindows(&main);
+    ASSERT_NE(MultFolForm(), nullptr);
+    platform.onModal = [](QDialog* d) {
+        auto* w = qobject_cast<TMultFol*>(d);
+        EXPECT_NE(w, nullptr);
+        if (w == nullptr) return 0;
+        w->BtnAllClick();
+        w->BtnRunClick();
+        return w->result();
+    };
+    ChooseFolders();
+    EXPECT_EQ(platform.modalShown, std::vector<QString>{"TMultFol"});
+    EXPECT_EQ(SelectedFolders, QList<int>({2, 3, 7}));
+}
+
+}  // namespace
+}  // namespace reporttest

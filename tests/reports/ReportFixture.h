@@ -1,0 +1,151 @@
+// What the report window tests share: a platform whose save dialog and
+// printer answer from the test, documents written through the line writer,
+// and PDF files looked at with poppler's tools.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+#include <QProcess>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/MainState.h"
+#include "data/AppLocale.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "reports/RptUtil.h"
+#include "support/FakePlatform.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestSupport.h"
+
+namespace reporttest {
+
+struct SaveDialogCall {
+    QString caption, filter, suffix;
+};
+
+class ReportPlatform : public testsupport::FakePlatform {
+  public:
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter,
+                         const QString& suffix) override {
+        saveCalls.push_back({caption, filter, suffix});
+        if (onSave) onSave();
+        return saveAnswer;
+    }
+    QPrinter* printer() override { return printerAnswer; }
+    bool hasSystemPrinter() override { return systemPrinter; }
+
+    QString saveAnswer;
+    std::function<void()> onSave;
+    std::vector<SaveDialogCall> saveCalls;
+    QPrinter* printerAnswer = nullptr;
+    bool systemPrinter = false;
+};
+
+// A PDF printer writing to file, standing in for a real one.
+inline std::unique_ptr<QPrinter> PdfPrinter(const QString& file) {
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(file);
+    return p;
+}
+
+inline QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A report of pages pages as a builder writes it: 40 wide, two titles, a
+// one-row heading, lines numbered from 1.
+inline void WritePages(int pages, int linesPerPage = 20) {
+    static int lines;
+    lines = linesPerPage;
+    SetPageLinesSource([] { return lines; });
+    ReportWidth = 40;
+    RowCells = 4;
+    BeginReport();
+    SetPageLinesSource(nullptr);
+    ReportTitles = QStringList{"Sample Report", "for the test"};
+    HeadingRows.setCell(0, 0, u"L00Item");
+    HeadingRows.setCell(1, 0, u"R40Amount");
+    HeadingRows.setCell(3, 0, u"U");
+    const int perPage = linesPerPage - 8;  // the header with one heading row takes 8
+    for (int i = 1; i <= pages * perPage; ++i) {
+        NewPageIfFull(PageLine + 1, true);
+        NewRow();
+        ReportDoc.setCell(0, CurRow, QString("L00item %1").arg(i));
+        ReportDoc.setCell(1, CurRow, QString("R40%1.00").arg(i));
+    }
+}
+
+// A tool's output, or empty when it cannot run.
+inline QString RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline int PdfPages(const QString& file) {
+    const QString info = RunTool(TALLYWICK_PDFINFO, {file});
+    for (const QString& l : info.split('\n'))
+        if (l.startsWith("Pages:")) return l.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The first text on page n (from 1).
+inline QString PdfPageStart(const QString& file, int n) {
+    const QString text = RunTool(TALLYWICK_PDFTOTEXT, {"-f", QString::number(n), "-l",
+                                                       QString::number(n), "-layout", file, "-"});
+    for (const QString& l : text.split('\n'))
+        if (!l.trimmed().isEmpty()) return l.simplified();
+    return QString();
+}
+
+class ReportWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetReportState();
+        AppLocaleInfo l;
+        l.shortDateFormat = "d/M/yyyy";
+        SetAppLocale(l);
+        SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
+        ReportFont = QFont("DejaVu Sans", 10);
+    }
+    void TearDown() override { ResetReportState(); }
+
+    testsupport::TempDir dir;
+    ReportPlatform platform;
+    testsupport::ScriptedPrompter prompts;
+};
+
+}  // namespace reporttest
+
+#include "data/DataStore.h"
+#include "data/NewTables.h"
+#include "data/dbFiles.h"
+
+namespace reporttest {
+
+// Empty books in dir with these folders (number, name; a negative number
+// is a folder marked deleted).
+inline void MakeBooks(const std::string& dir, const std::vector<std::pair<int, QString>>& folders) {
+    QString error;
+    ASSERT_TRUE(CreateTables(q(dir), false, true, &error)) << error.toStdString();
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir);
+    DATA4* d = d4open(c4, "FOLDER");
+    ASSERT_NE(d, nullptr) << code4errorText(c4);
+    for (const auto& [no, name] : folders) {
+        d4appendBlank(d);
+        f4assign(d4field(d, "FOLNO"), std::to_string(no < 0 ? -no : no).c_str());
+        f4assign(d4field(d, "FOLNAME"), name.toLatin1().constData());
+        if (no < 0) d4delete(d);
+        d4flush(d);
+    }
+    code4initUndoP(c4);
+}
+
+}  // namespace reporttest

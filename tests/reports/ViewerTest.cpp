@@ -1,0 +1,423 @@
+// The report viewer: the preview's layout and scrolling, the one renderer
+// of a row, printing, and the exports through the Export menu.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "reports/ReportFixture.h"
+#include "reports/ReportPresenter.h"
+#include "reports/ReportU.h"
+#include "reports/ReportWindows.h"
+
+namespace reporttest {
+namespace {
+
+// Records what the renderer draws. Texts are 7 pixels a character at 10
+// points and scale with the size; a line is 10 pixels high.
+class RecordingSurface : public ReportSurface {
+  public:
+    explicit RecordingSurface(bool printer) : printer_(printer) {}
+    bool isPrinter() const override { return printer_; }
+    void setFont(const QFont& font) override { font_ = font; }
+    // Never nothing: a driver may answer so at any size.
+    int textWidth(const QString& text) override {
+        return std::max(1, static_cast<int>(text.size()) * font_.pointSize() * 7 / 10);
+    }
+    int textHeight(const QString&) override { return 10; }
+    void drawText(int x, int y, const QString& text) override {
+        log.push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " +
+                      text.toStdString() + (font_.bold() ? " bold" : ""));
+    }
+    void drawLine(int x1, int y1, int x2, int y2, bool dotted) override {
+        log.push_back(std::string(dotted ? "dots " : "line ") + std::to_string(x1) + "," +
+                      std::to_string(y1) + "-" + std::to_string(x2) + "," + std::to_string(y2));
+    }
+    void fillRect(const QRect&, const QColor&) override {}
+    void drawImage(int x, int y, const QImage& image) override {
+        log.push_back("image " + std::to_string(x) + "," + std::to_string(y) + " " +
+                      std::to_string(image.width()) + "x" + std::to_string(image.height()));
+    }
+    void drawImageStretched(const QRect& r, const QImage&) override {
+        log.push_back("stretched " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                      std::to_string(r.width()) + "x" + std::to_string(r.height()));
+    }
+    bool newPage() override {
+        log.push_back("new page");
+        return true;
+    }
+    int resolutionX() const override { return 100; }
+    int resolutionY() const override { return 200; }
+
+    std::vector<std::string> log;
+
+  private:
+    bool printer_;
+    QFont font_;
+};
+
+class ViewerTest : public ReportWindowTest {
+  protected:
+    // The viewer shown, its drawing area rows lines high (and half a line).
+    void showWithRows(TReportF& viewer, int rows) {
+        viewer.show();
+        QApplication::processEvents();
+        viewer.setWindowState(Qt::WindowNoState);
+        const int lh = viewer.ScreenMetrics().lineHeight;
+        ASSERT_GT(lh, 0);
+        const int extra = viewer.height() - viewer.PaintBox1->height();
+        viewer.resize(700, extra + rows * lh + lh / 2);
+        QApplication::processEvents();
+        ASSERT_EQ(viewer.PaintBox1->height(), rows * lh + lh / 2);
+    }
+    void rows(int n) {
+        ReportWidth = 40;
+        RowCells = 2;
+        BeginReport();
+        for (int i = 0; i < n; ++i) {
+            NewRow();
+            ReportDoc.setCell(0, CurRow, QString("L00row %1").arg(i));
+        }
+    }
+    QAction* action(TReportF& viewer, const char* name) {
+        auto* a = viewer.findChild<QAction*>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+};
+
+TEST_F(ViewerTest, MenuAndCaptions) {
+    TReportF viewer;
+    EXPECT_EQ(viewer.windowTitle(), "Report");
+    const std::vector<std::pair<const char*, const char*>> actions = {
+        {"mExit", "E&xit"},
+        {"mPrint", "Print"},
+        {"AsciiText1", "Ascii &Text"},
+        {"TabDelimited1", "Tab &Delimited"},
+        {"PDF1", "PDF\xe2\x80\xa6"}};
+    for (const auto& [name, text] : actions) {
+        QAction* a = action(viewer, name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(viewer.mExport->title(), "&Export");
+}
+
+TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
+    rows(100);
+    TReportF viewer;
+    showWithRows(viewer, 40);
+    EXPECT_EQ(viewer.VisibleRows(), 40);
+    EXPECT_TRUE(viewer.ScrollBar1->isEnabled());
+    EXPECT_EQ(viewer.ScrollBar1->minimum(), 0);
+    EXPECT_EQ(viewer.ScrollBar1->maximum(), 60);
+    EXPECT_EQ(viewer.ScrollBar1->pageStep(), 39);
+    EXPECT_EQ(viewer.ScrollBar1->singleStep(), 1);
+    EXPECT_EQ(viewer.FirstRow(), 0);
+    EXPECT_EQ(viewer.LastRow(), 39);
+    viewer.ScrollBar1->setValue(60);
+    EXPECT_EQ(viewer.FirstRow(), 60);
+    EXPECT_EQ(viewer.LastRow(), 99);
+    // A new showing starts at the top again.
+    viewer.hide();
+    viewer.show();
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.FirstRow(), 0);
+}
+
+TEST_F(ViewerTest, AShortReportNeedsNoScrolling) {
+    rows(30);
+    TReportF viewer;
+    showWithRows(viewer, 40);
+    EXPECT_FALSE(viewer.ScrollBar1->isEnabled());
+    EXPECT_EQ(viewer.FirstRow(), 0);
+    EXPECT_EQ(viewer.LastRow(), 29);
+}
+
+TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
+    struct Case {
+        int configured;
+        int width;  // of the drawing area
+        const char* what;
+    };
+    for (const Case& k : {Case{14, 200, "narrow: down to 8"}, Case{14, 900, "fits part way down"},
+                          Case{14, 3000, "wide: unchanged"}, Case{6, 200, "below 8 stays"}}) {
+        SCOPED_TRACE(k.what);
+        ReportFont = QFont("DejaVu Sans", k.configured);
+        rows(5);
+        ReportWidth = 99;
+        TReportF viewer;
+        viewer.show();
+        QApplication::processEvents();
+        viewer.setWindowState(Qt::WindowNoState);
+        viewer.resize(k.width + viewer.ScrollBar1->width(), 400);
+        QApplication::processEvents();
+        const int available = viewer.PaintBox1->width();
+        const ReportMetrics& m = viewer.ScreenMetrics();
+        const int size = m.font.pointSize();
+        auto width = [&viewer](int points) {
+            return 99 * QFontMetrics(QFont("DejaVu Sans", points), viewer.PaintBox1)
+                            .horizontalAdvance("B");
+        };
+        if (k.configured <= 8) {
+            EXPECT_EQ(size, k.configured);
+        } else {
+            EXPECT_GE(size, 8);
+            EXPECT_LE(size, k.configured);
+            // The largest size that fits, or 8 when none does.
+            if (size > 8) EXPECT_LE(width(size), available);
+            if (size < k.configured) EXPECT_GT(width(size + 1), available);
+        }
+        EXPECT_EQ(m.charWidth, width(size) / 99);
+        EXPECT_EQ(m.leftMargin, static_cast<int>(available / 2.0 - 99 * m.charWidth / 2.0));
+        EXPECT_EQ(m.rightEdge, 99 * m.charWidth + m.leftMargin);
+        EXPECT_EQ(ReportFont.pointSize(), k.configured);  // the setting is not changed
+    }
+}
+
+TEST_F(ViewerTest, FontShrinkStopsAtItsLeastSize) {
+    // A surface with no width at all: a printer driver that reports none.
+    struct Case {
+        int configured, least, expected;
+    };
+    for (const Case& k : {Case{12, 1, 1}, Case{12, 8, 8}, Case{6, 8, 6}}) {
+        RecordingSurface surface(true);
+        ReportWidth = 80;
+        const ReportMetrics m =
+            MeasureReport(surface, QFont("DejaVu Sans", k.configured), 0, k.least);
+        EXPECT_EQ(m.font.pointSize(), k.expected);
+    }
+}
+
+TEST_F(ViewerTest, DrawRowPlacesEveryKindOfCell) {
+    testsupport::TempDir pictures;
+    const QString picture = q(pictures.file("logo.png"));
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+
+    ReportWidth = 40;
+    RowCells = 5;
+    BeginReport();
+    const std::vector<std::vector<QString>> doc = {
+        {"L05abc", "R10de", "C20fgh", "", "B"},
+        {"V05", "H0010"},
+        {"EJECT"},
+        {"IC10" + picture, "L00x", "", "", " 0.50 1.00"},
+        {"IR10" + picture, "IL 2" + picture},
+        {"IL05" + q(pictures.file("missing.bmp")), "L30y"},
+    };
+    for (const auto& cells : doc) {
+        NewRow();
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            ReportDoc.setCell(static_cast<int>(c), CurRow, cells[c]);
+    }
+    for (bool printer : {false, true}) {
+        SCOPED_TRACE(printer ? "printer" : "screen");
+        RecordingSurface surface(printer);
+        ReportMetrics m = MeasureReport(surface, QFont("DejaVu Sans", 10), 700, printer ? 1 : 8);
+        m.topMargin = printer ? 30 : 0;
+        ASSERT_EQ(m.charWidth, 7);
+        ASSERT_EQ(m.leftMargin, 210);  // 350 - 40 x 7 / 2
+        int y = printer ? 30 : 0;
+        for (int r = 0; r < ReportDoc.rowCount(); ++r) {
+            DrawRow(surface, m, r, &y);
+            y += m.lineHeight;
+        }
+        const int y0 = printer ? 30 : 0;
+        const std::string a = std::to_string(y0), b = std::to_string(y0 + 10);
+        // After the page break the next row is at the top margin on paper.
+        const std::string c = printer ? "30" : std::to_string(y0 + 30);
+        const std::string d = printer ? "40" : std::to_string(y0 + 40);
+        const std::string e = printer ? "50" : std::to_string(y0 + 50);
+        std::vector<std::string> expected = {
+            "text 245," + a + " abc bold",
+            "text 266," + a + " de bold",
+            "text 340," + a + " fgh bold",
+            "line 245," + b + "-245," + std::to_string(y0 + 20),
+            "line 210," + b + "-280," + b,
+            printer ? "new page" : "dots 0,25-699,25",
+            printer ? "stretched 230," + c + " 100x100" : "image 270," + c + " 20x10",
+            "text 210," + c + " x",
+            // No picture size in the style: nothing on paper.
+        };
+        if (!printer) {
+            expected.push_back("image 260," + d + " 20x10");
+            expected.push_back("image 224," + d + " 20x10");
+        }
+        // The picture that cannot be loaded leaves its place empty.
+        expected.push_back("text 420," + e + " y");
+        EXPECT_EQ(surface.log, expected);
+    }
+}
+
+TEST_F(ViewerTest, ExportWritesTheChosenFile) {
+    struct Case {
+        const char* action;
+        const char* filter;
+        const char* suffix;
+        const char* text;
+    };
+    for (const Case& k :
+         {Case{"AsciiText1", "Text files (*.txt)", "txt", "   12  Rent     9.00\r\n\r\n"},
+          Case{"TabDelimited1", "Delimited files (*.asc)", "asc", "12\tRent\t9.00\r\n\r\n"}}) {
+        SCOPED_TRACE(k.action);
+        ReportWidth = 20;
+        RowCells = 4;
+        BeginReport();
+        NewRow();
+        ReportDoc.setCell(0, CurRow, u"R0512");
+        ReportDoc.setCell(1, CurRow, u"L07Rent");
+        ReportDoc.setCell(2, CurRow, u"R209.00");
+        ReportDoc.setCell(3, CurRow, u"U");
+        NewRow();
+        ReportDoc.setCell(0, CurRow, u"EJECT");
+        TReportF viewer;
+        platform.saveCalls.clear();
+        platform.saveAnswer = q(dir.file(std::string("report.") + k.suffix));
+        // The dialog may leave another current folder behind; the tables are
+        // found through it.
+        const QString current = QDir::currentPath();
+        platform.onSave = [] { QDir::setCurrent(QDir::tempPath()); };
+        action(viewer, k.action)->trigger();
+        EXPECT_EQ(QDir::currentPath(), current);
+        ASSERT_EQ(platform.saveCalls.size(), 1u);
+        EXPECT_EQ(platform.saveCalls[0].caption, "Export Report");
+        EXPECT_EQ(platform.saveCalls[0].filter, k.filter);
+        EXPECT_EQ(platform.saveCalls[0].suffix, k.suffix);
+        EXPECT_EQ(testsupport::readFile(dir.file(std::string("report.") + k.suffix)), k.text);
+    }
+}
+
+TEST_F(ViewerTest, CancelledExportWritesNothingAndSaysNothing) {
+    WritePages(1);
+    TReportF viewer;
+    platform.saveAnswer.clear();
+    const auto before = testsupport::folderSnapshot(dir.path());
+    for (const char* name : {"AsciiText1", "TabDelimited1", "PDF1"})
+        action(viewer, name)->trigger();
+    EXPECT_EQ(platform.saveCalls.size(), 3u);
+    EXPECT_EQ(testsupport::folderSnapshot(dir.path()), before);
+}
+
+TEST_F(ViewerTest, ExportToAFolderThatDoesNotExistSaysSo) {
+    WritePages(1);
+    TReportF viewer;
+    for (const char* name : {"AsciiText1", "TabDelimited1", "PDF1"}) {
+        SCOPED_TRACE(name);
+        platform.saveAnswer = q(dir.file(std::string("gone/") + name));
+        prompts.expect(PromptKind::Information, "Unable to save to: " + platform.saveAnswer, BtnOk,
+                       BtnOk);
+        action(viewer, name)->trigger();
+        EXPECT_TRUE(prompts.done());
+    }
+}
+
+TEST_F(ViewerTest, PrintingPutsEveryPageOnThePrinter) {
+    WritePages(3);
+    const QString file = q(dir.file("printed.pdf"));
+    auto printer = PdfPrinter(file);
+    platform.printerAnswer = printer.get();
+    platform.systemPrinter = true;
+    TReportF viewer;
+    action(viewer, "mPrint")->trigger();
+    ASSERT_EQ(PdfPages(file), 3);
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(PdfPageStart(file, p).startsWith(QString("Page %1 14/3/2025").arg(p)))
+            << PdfPageStart(file, p).toStdString();
+    }
+    EXPECT_TRUE(platform.saveCalls.empty());
+}
+
+TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
+    WritePages(3);
+    TReportF viewer;
+    platform.saveAnswer = q(dir.file("report.pdf"));
+    action(viewer, "PDF1")->trigger();
+    ASSERT_EQ(platform.saveCalls.size(), 1u);
+    EXPECT_EQ(platform.saveCalls[0].caption, "Export Report");
+    EXPECT_EQ(platform.saveCalls[0].filter, "PDF files (*.pdf)");
+    EXPECT_EQ(platform.saveCalls[0].suffix, "pdf");
+    ASSERT_EQ(PdfPages(platform.saveAnswer), 3);
+    EXPECT_TRUE(PdfPageStart(platform.saveAnswer, 3).startsWith("Page 3"));
+}
+
+TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
+    WritePages(2);
+    auto pdfPrinter = PdfPrinter(QString());
+    platform.printerAnswer = pdfPrinter.get();
+    platform.systemPrinter = false;
+    TReportF viewer;
+    const QString offer = "No printer is installed. Print the report to a PDF file instead?";
+
+    prompts.expect(PromptKind::Confirmation, offer, BtnNo, BtnYes | BtnNo);
+    action(viewer, "mPrint")->trigger();
+    EXPECT_TRUE(platform.saveCalls.empty());
+
+    platform.saveAnswer = q(dir.file("printed.pdf"));
+    prompts.expect(PromptKind::Confirmation, offer, BtnYes, BtnYes | BtnNo);
+    action(viewer, "mPrint")->trigger();
+    ASSERT_EQ(platform.saveCalls.size(), 1u);
+    EXPECT_EQ(platform.saveCalls[0].caption, "Print to PDF");
+    EXPECT_EQ(PdfPages(platform.saveAnswer), 2);
+}
+
+TEST_F(ViewerTest, WithNoPrinterAtAllNothingIsPrinted) {
+    WritePages(1);
+    platform.printerAnswer = nullptr;
+    TReportF viewer;
+    prompts.expect(PromptKind::Warning, "No printer is available. The report was not printed.",
+                   BtnOk, BtnOk);
+    action(viewer, "mPrint")->trigger();
+    EXPECT_TRUE(platform.saveCalls.empty());
+}
+
+TEST_F(ViewerTest, BuildersShowTheOneViewer) {
+    QWidget main;
+    CreateReportWindows(&main);
+    ASSERT_NE(ReportForm(), nullptr);
+    EXPECT_EQ(TaskWindow("TReportF"), ReportForm());
+    // No printer: 60 rows a page.
+    RowCells = 2;
+    BeginReport();
+    EXPECT_EQ(LinesPerPage, 60);
+    NewRow();
+    ReportDoc.setCell(0, CurRow, u"L00x");
+    int rowsSeen = -1;
+    platform.onModal = [&rowsSeen](QDialog* d) {
+        rowsSeen = ReportDoc.rowCount();
+        d->reject();
+        return QDialog::Rejected;
+    };
+    ShowReport();
+    EXPECT_EQ(platform.modalShown, std::vector<QString>{"TReportF"});
+    EXPECT_EQ(rowsSeen, 1);
+}
+
+TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
+    QWidget main;
+    CreateReportWindows(&main);
+    auto printer = PdfPrinter(q(dir.file("unused.pdf")));
+    platform.printerAnswer = printer.get();
+    platform.systemPrinter = true;
+    RowCells = 2;
+    ReportFont = QFont("DejaVu Sans", 10);
+    BeginReport();
+    const int at10 = LinesPerPage;
+    ReportFont = QFont("DejaVu Sans", 20);
+    BeginReport();
+    const int at20 = LinesPerPage;
+    EXPECT_GT(at10, 40);
+    EXPECT_LT(at20, at10 / 2 + 4);
+    EXPECT_GT(at20, at10 / 2 - 6);
+}
+
+}  // namespace
+}  // namespace reporttest
