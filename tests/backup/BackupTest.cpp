@@ -13,6 +13,7 @@
 #include "data/NewTables.h"
 #include "data/StatusLine.h"
 #include "support/FaultyFileSystem.h"
+#include "support/PowerCutFileSystem.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -305,6 +306,99 @@ TEST_F(BackupTest, AFailureAtAnyCallLosesAndMixesNoTable) {
             }
         }
     }
+}
+
+// A power cut at any moment of a restore leaves every table of the books in
+// its place and whole: as it was or as backed up. Once the restore said it
+// was done, the backup's tables are there for good.
+TEST_F(BackupTest, APowerCutDuringARestoreLeavesEveryTableWhole) {
+    ASSERT_TRUE(backup(media.path()));
+    std::map<std::string, std::string> restored;
+    for (const auto& [name, bytes] : filesOf(media.path(), "bak"))
+        restored[name.substr(0, name.size() - 4) + ".dbf"] = bytes;
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    const auto old = liveTables();
+    const testsupport::FolderImage image = testsupport::takeFolderImage(books.path());
+    using testsupport::Cut;
+    testsupport::forEveryCutPoint(
+        "restore", [&](Cut cut, long k, const std::string& label) -> testsupport::CutRun {
+            testsupport::putFolderImage(books.path(), image);
+            testsupport::CutRun out;
+            {
+                testsupport::PowerCutFileSystem pc(books.path());
+                if (cut == Cut::OneCallFails) {
+                    pc.failAt(k);
+                } else {
+                    pc.cutAt(k);
+                }
+                xbase::setDefaultFileSystem(&pc);
+                Result r = restore(media.path());
+                xbase::setDefaultFileSystem(nullptr);
+                out.calls = pc.operations();
+                for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+                out.succeeded = r.isOk();
+                out.failure = r.message().toStdString();
+                if (cut == Cut::DiesKeepingSome) {
+                    pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
+                } else {
+                    pc.powerCut();
+                }
+            }
+            for (const auto& [name, bytes] : restored) {
+                EXPECT_TRUE(testsupport::fileExists(books.file(name))) << label << ": " << name;
+                const std::string now = readFile(books.file(name));
+                if (out.succeeded) {
+                    EXPECT_EQ(now, bytes) << label << ": " << name;
+                } else {
+                    EXPECT_TRUE(now == old.at(name) || now == bytes) << label << ": " << name;
+                }
+            }
+            return out;
+        });
+}
+
+// A power cut at any moment of a backup leaves the earlier set or the new
+// one, or an incomplete set that a restore refuses; never five files of two
+// backups.
+TEST_F(BackupTest, APowerCutDuringABackupNeverLeavesAMixedSet) {
+    ASSERT_TRUE(backup(media.path()));
+    const auto oldBackup = filesOf(media.path(), "bak");
+    backuptest::addFolder(books.path(), 9, "After the first backup");
+    const auto newBackup = tablesAsBackup();
+    const testsupport::FolderImage image = testsupport::takeFolderImage(media.path());
+    using testsupport::Cut;
+    testsupport::forEveryCutPoint(
+        "backup", [&](Cut cut, long k, const std::string& label) -> testsupport::CutRun {
+            testsupport::putFolderImage(media.path(), image);
+            testsupport::CutRun out;
+            {
+                testsupport::PowerCutFileSystem pc(media.path());
+                if (cut == Cut::OneCallFails) {
+                    pc.failAt(k);
+                } else {
+                    pc.cutAt(k);
+                }
+                xbase::setDefaultFileSystem(&pc);
+                Result r = backup(media.path());
+                xbase::setDefaultFileSystem(nullptr);
+                out.calls = pc.operations();
+                for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+                out.succeeded = r.isOk();
+                out.failure = r.message().toStdString();
+                if (cut == Cut::DiesKeepingSome) {
+                    pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
+                } else {
+                    pc.powerCut();
+                }
+            }
+            const auto now = filesOf(media.path(), "bak");
+            if (out.succeeded) {
+                EXPECT_EQ(now, newBackup) << label;
+            } else if (now.size() == 5) {
+                EXPECT_TRUE(now == oldBackup || now == newBackup) << label;
+            }
+            return out;
+        });
 }
 
 // A full or write-protected backup disk is put to the user between tries:
