@@ -19,10 +19,11 @@
 #include "app/MainU.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
-#include "data/dbFiles.h"
 #include "data/NewTables.h"
 #include "data/Settings.h"
+#include "data/SharedState.h"
 #include "data/StatusLine.h"
+#include "data/dbFiles.h"
 #include "platform/DataFailures.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
@@ -183,6 +184,11 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     main = std::make_unique<TFormMain>();
     ASSERT_TRUE(main->StartUp());
     ASSERT_TRUE(folderList().contains(kFolder9));
+    // The default folder is one the backup does not have.
+    const int entry9 = static_cast<int>(folderList().indexOf(kFolder9));
+    main->FolderCBox->setCurrentIndex(entry9);
+    main->FolderCBoxChange(entry9);
+    ASSERT_EQ(DefaultFolder, 9);
     main->Edit3->setText("VAT");
     main->Edit3Exit();
     const std::string settings = readFile(books.file("ZORN1.dbf"));
@@ -222,7 +228,17 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     }
     code4initUndoP(c4);
     EXPECT_FALSE(folderList().contains(kFolder9));
+    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
     EXPECT_EQ(QDir::currentPath(), q(books.path()));
+
+    // A default folder the backup has stays the default.
+    main->FolderCBox->setCurrentIndex(2);
+    main->FolderCBoxChange(2);
+    ASSERT_EQ(DefaultFolder, 2);
+    main->BtnRestore->click();
+    EXPECT_EQ(DefaultFolder, 2);
+    EXPECT_EQ(main->FolderCBox->currentText(), folderList().at(2));
 }
 
 // Cancel, Escape and the close box all give up, whatever folder an earlier
