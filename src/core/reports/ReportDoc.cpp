@@ -87,6 +87,12 @@ std::string_view ReportTable::cellUtf8(int cellNo, int row) const {
     return std::string_view(rowBytes(row) + offset, len[cellNo]);
 }
 
+ReportTable::RowView ReportTable::rowView(int row) const {
+    if (row < 0 || row >= rowCount()) return RowView{nullptr, nullptr, 0};
+    return RowView{rowBytes(row), &cellLength_[static_cast<std::size_t>(row) * rowCells_],
+                   rowCells_};
+}
+
 QString ReportTable::cell(int cellNo, int row) const {
     std::string_view t = cellUtf8(cellNo, row);
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));

@@ -40,6 +40,15 @@ class ReportTable {
     void setCell(int cellNo, int row, QStringView text);
     void setCellUtf8(int cellNo, int row, std::string_view text);
 
+    // A row's texts in cell order, side by side, and the length of each:
+    // for reading a whole row at once. Valid until the table is next changed.
+    struct RowView {
+        const char* bytes;
+        const std::uint32_t* lengths;
+        int cells;
+    };
+    RowView rowView(int row) const;
+
     // The last cell of a row, its style.
     std::string_view styleUtf8(int row) const { return cellUtf8(rowCells_ - 1, row); }
     bool styleHas(int row, char letter) const;

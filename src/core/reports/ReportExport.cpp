@@ -1,27 +1,33 @@
 #include "reports/ReportExport.h"
 
 #include <QSaveFile>
+#include <cstring>
+#include <memory>
 
 #include "reports/RptUtil.h"
 
 namespace {
 
+// Lines are gathered into pieces of about this size before they are written.
 constexpr std::size_t kPieceBytes = 1u << 20;
+// What a line can hold beyond its texts: blanks up to column 99 and a tab
+// before each cell, and the line end.
+constexpr std::size_t kRoomPerCell = 104;
 
 // Characters, not bytes: the blanks of plain text line up characters.
-std::size_t characters(std::string_view utf8) {
-    std::size_t n = 0;
-    for (char ch : utf8)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-    return n;
+std::size_t characters(const char* utf8, std::size_t n) {
+    std::size_t continuation = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        continuation += (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80;
+    return n - continuation;
 }
 
 // Characters 2-3 of a cell as a column number; leading blanks are allowed,
 // anything else that is no number reads as column 0.
-long columnOf(std::string_view cell) {
+long columnOf(const char* cell, std::size_t n) {
     long value = 0;
     bool digits = false;
-    for (std::size_t i = 1; i < 3 && i < cell.size(); ++i) {
+    for (std::size_t i = 1; i < 3 && i < n; ++i) {
         const char ch = cell[i];
         if (ch == ' ' && !digits) continue;
         if (ch < '0' || ch > '9') return 0;
@@ -31,59 +37,92 @@ long columnOf(std::string_view cell) {
     return value;
 }
 
-// Appends the row's line to out, whose line starts at out->size() on entry.
-void appendLine(const ReportTable& table, int row, ExportMode mode, std::string* out) {
-    const std::size_t start = out->size();
+std::size_t lineBound(const ReportTable::RowView& row) {
+    std::size_t bytes = 2;
+    for (int c = 0; c < row.cells; ++c) bytes += row.lengths[c] + kRoomPerCell;
+    return bytes;
+}
+
+// Writes the row's line, without its end, at out (room for lineBound bytes);
+// returns where it ends.
+char* putLine(const ReportTable::RowView& row, ExportMode mode, char* out) {
+    char* const start = out;
     std::size_t lineChars = 0;
-    const int columnCells = table.rowCells() - 1;
-    for (int c = 0; c < columnCells; ++c) {
-        const std::string_view cell = table.cellUtf8(c, row);
-        if (cell.empty()) continue;
-        const char kind = cell[0];
+    const char* cell = row.bytes;
+    // The last cell is the style, never written.
+    for (int c = 0; c + 1 < row.cells; ++c) {
+        const std::size_t n = row.lengths[c];
+        const char* here = cell;
+        cell += n;
+        if (n == 0) continue;
+        const char kind = here[0];
         if (kind != 'L' && kind != 'R' && kind != 'C') continue;
-        const std::string_view text = cell.size() > 3 ? cell.substr(3) : std::string_view();
-        const std::size_t textChars = characters(text);
+        const char* text = here + 3;
+        const std::size_t textBytes = n > 3 ? n - 3 : 0;
+        const std::size_t textChars = characters(text, textBytes);
         if (mode == ExportMode::TabDelimited) {
-            if (out->size() > start) {
-                out->push_back('\t');
+            if (out != start) {
+                *out++ = '\t';
                 ++lineChars;
             }
         } else {
-            long place = columnOf(cell);
+            long place = columnOf(here, n);
             if (kind == 'R')
                 place -= static_cast<long>(textChars);
             else if (kind == 'C')
                 place -= static_cast<long>(textChars / 2);
             if (place > static_cast<long>(lineChars)) {
-                out->append(static_cast<std::size_t>(place) - lineChars, ' ');
-                lineChars = static_cast<std::size_t>(place);
+                const std::size_t blanks = static_cast<std::size_t>(place) - lineChars;
+                std::memset(out, ' ', blanks);
+                out += blanks;
+                lineChars += blanks;
             }
         }
-        out->append(text.data(), text.size());
+        if (textBytes > 0) std::memcpy(out, text, textBytes);
+        out += textBytes;
         lineChars += textChars;
     }
+    return out;
 }
 
 }  // namespace
 
 void AppendExportLine(const ReportTable& table, int row, ExportMode mode, std::string* line) {
-    appendLine(table, row, mode, line);
+    const ReportTable::RowView view = table.rowView(row);
+    if (view.cells == 0) return;
+    const std::size_t start = line->size();
+    line->resize(start + lineBound(view));
+    char* end = putLine(view, mode, line->data() + start);
+    line->resize(static_cast<std::size_t>(end - line->data()));
 }
 
 bool WriteExport(const ReportTable& table, ExportMode mode,
                  const std::function<bool(std::string_view)>& write) {
-    std::string piece;
-    piece.reserve(kPieceBytes + 4096);
+    std::size_t capacity = 2 * kPieceBytes;
+    std::unique_ptr<char[]> piece(new char[capacity]);
+    std::size_t used = 0;
     const int rows = table.rowCount();
     for (int r = 0; r < rows; ++r) {
-        appendLine(table, r, mode, &piece);
-        piece.append("\r\n", 2);
-        if (piece.size() >= kPieceBytes) {
-            if (!write(piece)) return false;
-            piece.clear();
+        const ReportTable::RowView view = table.rowView(r);
+        const std::size_t bound = lineBound(view);
+        if (used + bound > capacity) {
+            if (used > 0 && !write(std::string_view(piece.get(), used))) return false;
+            used = 0;
+            if (bound > capacity) {
+                capacity = bound;
+                piece.reset(new char[capacity]);
+            }
+        }
+        char* end = putLine(view, mode, piece.get() + used);
+        *end++ = '\r';
+        *end++ = '\n';
+        used = static_cast<std::size_t>(end - piece.get());
+        if (used >= kPieceBytes) {
+            if (!write(std::string_view(piece.get(), used))) return false;
+            used = 0;
         }
     }
-    return piece.empty() || write(piece);
+    return used == 0 || write(std::string_view(piece.get(), used));
 }
 
 Result SaveExport(ExportMode mode, const QString& fileName) {
