@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -29,10 +31,32 @@ QStringList headings(QTableWidget* grid) {
     return h;
 }
 
-QList<int> widths(QTableWidget* grid) {
-    QList<int> w;
-    for (int c = 0; c < grid->columnCount(); ++c) w << grid->columnWidth(c);
-    return w;
+// The columns keep the widths given (hidden at 0) unless a heading needs
+// more; then the column grows to fit it, and the grid with it.
+void expectColumns(QTableWidget* grid, const QList<int>& given) {
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const int w = grid->columnWidth(c);
+        if (given[c] == 0) {
+            EXPECT_EQ(w, 0);
+            EXPECT_TRUE(grid->isColumnHidden(c));
+            continue;
+        }
+        const int text = grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+            grid->horizontalHeaderItem(c)->text());
+        EXPECT_GT(w, text) << "the heading is clipped";
+        EXPECT_GE(w, given[c]);
+        if (w > given[c]) EXPECT_LE(w, text + 24) << "wider than its heading needs";
+    }
+}
+
+// The grid's width: its columns, what the given width adds to the given
+// columns, and room for the scroll bar when the rows need it.
+int gridWidth(QTableWidget* grid, int givenWidth, const QList<int>& given, bool scrolls) {
+    int columns = 0, givenColumns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) columns += grid->columnWidth(c);
+    for (int w : given) givenColumns += w;
+    return columns + givenWidth - givenColumns + (scrolls ? 24 : 0);
 }
 
 void clickButton(QDialog* d, const char* name) {
@@ -79,8 +103,8 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
         QTableWidget* grid = pick->StringGrid1;
         if (!c.headings.isEmpty()) {
             EXPECT_EQ(headings(grid), c.headings);
-            EXPECT_EQ(widths(grid), QList<int>({48, 240, 48, 0}));
-            EXPECT_EQ(grid->width(), 336);
+            expectColumns(grid, {48, 240, 48, 0});
+            EXPECT_EQ(grid->width(), gridWidth(grid, 336, {48, 240, 48, 0}, false));
             ASSERT_EQ(grid->rowCount(), static_cast<int>(c.rows.size()));
             for (int r = 0; r < grid->rowCount(); ++r) EXPECT_EQ(rowTexts(grid, r), c.rows[r]);
         }
@@ -181,8 +205,9 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
     AccountType = "E";
     // Rows counted with the heading: 10 accounts or 9 folders need the scroll bar.
     struct Case {
-        int accounts, accountWidth, folders, folderWidth;
-    } cases[] = {{9, 336, 8, 289}, {10, 360, 9, 313}};
+        int accounts, folders;
+        bool scrolls;
+    } cases[] = {{9, 8, false}, {10, 9, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.accounts);
         if (c.accounts == 10) {
@@ -193,9 +218,11 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
         accounts->FormShow();
         folders->FormShow();
         EXPECT_EQ(accounts->StringGrid1->rowCount(), c.accounts);
-        EXPECT_EQ(accounts->StringGrid1->width(), c.accountWidth);
+        EXPECT_EQ(accounts->StringGrid1->width(),
+                  gridWidth(accounts->StringGrid1, 336, {48, 240, 48, 0}, c.scrolls));
         EXPECT_EQ(folders->StringGrid1->rowCount(), c.folders);
-        EXPECT_EQ(folders->StringGrid1->width(), c.folderWidth);
+        EXPECT_EQ(folders->StringGrid1->width(),
+                  gridWidth(folders->StringGrid1, 289, {48, 240, 0}, c.scrolls));
         accounts->FormClose();
         folders->FormClose();
         code4close(EngineContext);
@@ -214,7 +241,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     QTableWidget* grid = pick->StringGrid1;
     EXPECT_EQ(pick->windowTitle(), "PickFol");
     EXPECT_EQ(headings(grid), QStringList({"Number", "Description", ""}));
-    EXPECT_EQ(widths(grid), QList<int>({48, 240, 0}));
+    expectColumns(grid, {48, 240, 0});
     ASSERT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(rowTexts(grid, 0),
               QStringList({"1", "Shop" + QString(26, ' '), QString::number(shop)}));
@@ -261,3 +288,98 @@ TEST_F(LedgerTest, TheCloseBoxAndEscapeLeaveEverySetupLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shows a picker for real, as the loop's modal showing would, with the keyboard in it.
+void showForReal(QDialog* d) {
+    d->show();
+    d->activateWindow();
+    QApplication::processEvents();
+}
+
+void sendTab(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// Whole rows: the grid's visible part holds a whole number of rows.
+void expectWholeRows(QTableWidget* grid, int rowLimit) {
+    EXPECT_EQ(grid->viewport()->height(), (rowLimit - 1) * grid->rowHeight(0));
+    EXPECT_EQ(grid->horizontalHeader()->height() + grid->viewport()->height() +
+                  2 * grid->frameWidth(),
+              grid->height());
+}
+
+}  // namespace
+
+TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
+    for (int n = 1; n <= 12; ++n) account("ACC", n, "Account");
+    for (int n = 1; n <= 4; ++n) folder(n, "Folder");
+    start();
+    AccountType = "E";
+    ASSERT_TRUE(OpenACC() && OpenFOLDER());
+    for (TLedgerPicker* pick :
+         {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
+          static_cast<TLedgerPicker*>(window<TPickFol>("TPickFol"))}) {
+        SCOPED_TRACE(pick->objectName().toStdString());
+        showForReal(pick);
+        QTableWidget* grid = pick->StringGrid1;
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        const int row = grid->currentRow();
+        for (QWidget* next : {static_cast<QWidget*>(pick->BtnSelect),
+                              static_cast<QWidget*>(pick->BtnNew),
+                              static_cast<QWidget*>(pick->BtnExit)}) {
+            sendTab(QApplication::focusWidget());
+            EXPECT_EQ(QApplication::focusWidget(), next)
+                << next->objectName().toStdString() << " does not have the focus";
+        }
+        EXPECT_EQ(grid->currentRow(), row) << "Tab moved the current row";
+        pick->hide();
+    }
+    code4close(EngineContext);
+}
+
+// The issue seen: thirty accounts, a new one saved: the list came back with
+// the new account current but out of sight, and Enter opened that unseen row.
+TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
+    for (int n = 1; n <= 30; ++n) account("ACC", n, QString("Account %1").arg(n));
+    folder(1, "Shop");
+    folder(2, "Online");
+    start();
+    auto pick = [](QDialog* d) { return qobject_cast<TPickAcc*>(d); };
+    long saved = 0;
+    script({
+        {"TPickAcc", [&](QDialog* d) { pick(d)->BtnNew->click(); }},
+        {"TAccount",
+         [&](QDialog* d) {
+             d->findChild<QLineEdit*>("Edit1")->setText("Phone");
+             prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo);
+             d->findChild<QPushButton*>("BtnSave")->click();
+             saved = ExpAccRecNo;
+         }},
+        {"TPickAcc",
+         [&](QDialog* d) {
+             showForReal(d);
+             QTableWidget* grid = pick(d)->StringGrid1;
+             ASSERT_EQ(grid->rowCount(), 31);
+             EXPECT_EQ(grid->item(grid->currentRow(), 3)->text(), QString::number(saved));
+             const QRect row = grid->visualItemRect(grid->item(grid->currentRow(), 1));
+             EXPECT_TRUE(grid->viewport()->rect().contains(row)) << "the current row is out of view";
+             EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+             expectWholeRows(grid, 10);
+             d->hide();
+             pick(d)->BtnExit->click();
+         }},
+    });
+    main->BtnAccountE->click();
+    EXPECT_TRUE(scriptDone());
+    // A short list has no scroll bar, and still whole rows.
+    auto* folders = window<TPickFol>("TPickFol");
+    ASSERT_TRUE(OpenFOLDER());
+    showForReal(folders);
+    EXPECT_FALSE(folders->StringGrid1->verticalScrollBar()->isVisible());
+    expectWholeRows(folders->StringGrid1, 9);
+    folders->hide();
+    code4close(EngineContext);
+}

@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "data/Prompts.h"
 #include "data/SharedState.h"
@@ -46,28 +48,48 @@ QTableWidget* MakePickerGrid(QWidget* parent) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setShowGrid(true);
     grid->setWordWrap(false);
+    // Tab moves on to the buttons; the arrows move through the rows.
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setMinimumSectionSize(0);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setMinimumSectionSize(0);
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setMinimumHeight(240);
     return grid;
 }
 
+int PickerRowHeight(const QTableWidget* grid) {
+    return grid->fontMetrics().height() + 4;
+}
+
 void SetUpPickerGrid(QTableWidget* grid, const QStringList& headings, const QList<int>& widths,
-                     int width) {
+                     int width, int rowLimit) {
     grid->clear();
     const int columns = static_cast<int>(headings.size());
     grid->setColumnCount(columns);
     grid->setRowCount(1);
     grid->setHorizontalHeaderLabels(headings);
+    // A column is at least as wide as its heading; the grid grows with it.
+    QHeaderView* header = grid->horizontalHeader();
+    const int margins =
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    int grown = 0;
     for (int c = 0; c < columns && c < widths.size(); ++c) {
-        grid->setColumnWidth(c, widths[c]);
-        grid->setColumnHidden(c, widths[c] == 0);
+        int w = widths[c];
+        if (w > 0) w = std::max(w, header->fontMetrics().horizontalAdvance(headings[c]) + margins);
+        grown += w - widths[c];
+        grid->setColumnWidth(c, w);
+        grid->setColumnHidden(c, w == 0);
     }
-    grid->setFixedWidth(width);
+    grid->setFixedWidth(width + grown);
+    // Whole rows of the font's height: the heading and rowLimit - 1 rows.
+    const int rowHeight = PickerRowHeight(grid);
+    grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid->setFixedHeight(header->sizeHint().height() + (rowLimit - 1) * rowHeight +
+                         2 * grid->frameWidth());
 }
 
 void FillPickerRow(QTableWidget* grid, int row, const QStringList& cells) {
@@ -86,6 +108,7 @@ void FinishPickerGrid(QTableWidget* grid, int filled, int current, QPushButton* 
         grid->setEnabled(true);
         grid->setCurrentCell(current, 0);
         grid->selectRow(current);
+        grid->scrollToItem(grid->item(current, 0));
     } else {
         grid->setRowCount(0);
         select->setEnabled(false);

@@ -21,9 +21,13 @@ namespace ledger {
 // editing; the last column is never shown.
 QTableWidget* MakePickerGrid(QWidget* parent);
 // Headings and widths; the grid gets one empty row (the heading and one
-// more, as a new grid has) and the given width.
+// more, as a new grid has) and the given width, each shown column widened to
+// its heading where that needs more (and the grid with it). The grid is as
+// high as rowLimit whole rows, the heading included.
 void SetUpPickerGrid(QTableWidget* grid, const QStringList& headings, const QList<int>& widths,
-                     int width);
+                     int width, int rowLimit);
+// The height of a picker's row: the font's, with a little room.
+int PickerRowHeight(const QTableWidget* grid);
 // Fills row (0 = the first data row), adding rows as needed.
 void FillPickerRow(QTableWidget* grid, int row, const QStringList& cells);
 // After filling: the current row highlighted, or no rows and the grid and
