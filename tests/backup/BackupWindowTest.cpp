@@ -129,6 +129,7 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     bool filesEnabled = true;
     platform.onModal = [&](QDialog* d) {
         auto* w = static_cast<TDriveDir*>(d);
+        w->show();  // as exec() does; so that Enter could reach the default button
         caption = w->windowTitle();
         okCaption = w->BtnOK->text();
         dirShown = w->Directory();
@@ -140,8 +141,12 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
             files << w->FileListBox1->item(i)->text();
         QListWidgetItem* stick = w->DirectoryListBox1->item(w->DirectoryListBox1->count() - 1);
         afterOpen << stick->text();
-        w->DirectoryListBox1DblClick(stick);
-        afterOpen << w->Directory();
+        // Enter opens the folder and leaves the window open.
+        w->DirectoryListBox1->setCurrentItem(stick);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w->DirectoryListBox1, &enter);
+        afterOpen << w->Directory() << (w->isVisible() ? "open" : "closed");
+        afterOpen << w->DirectoryListBox1->currentItem()->text();
         w->BtnOK->click();
         return QDialog::Accepted;
     };
@@ -156,7 +161,7 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     EXPECT_EQ(chain.back().trimmed(), booksName);
     EXPECT_FALSE(filesEnabled);
     EXPECT_EQ(files, QStringList{"notes.txt"});
-    EXPECT_EQ(afterOpen, QStringList({"    stick", q(media.file("stick"))}));
+    EXPECT_EQ(afterOpen, QStringList({"    stick", q(media.file("stick")), "open", "    stick"}));
 
     EXPECT_EQ(BackupDir, q(media.file("stick")));
     EXPECT_EQ(filesOf(media.file("stick"), "bak"), tablesAsBackup());

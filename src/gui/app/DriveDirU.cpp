@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -116,6 +117,7 @@ TDriveDir::TDriveDir(QWidget* parent) : QDialog(parent) {
             [this] { DirectoryListBox1Change(); });
     connect(DirectoryListBox1, &QListWidget::itemActivated, this,
             &TDriveDir::DirectoryListBox1DblClick);
+    DirectoryListBox1->installEventFilter(this);
     connect(BtnOK, &QPushButton::clicked, this, &TDriveDir::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TDriveDir::BtnCancelClick);
 }
@@ -128,6 +130,19 @@ void TDriveDir::showEvent(QShowEvent* event) {
 bool TDriveDir::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) FormActivate();
     return QDialog::event(event);
+}
+
+// Enter in the directory list opens the folder, as a double click does; it
+// does not go on to the default button and close the window.
+bool TDriveDir::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DirectoryListBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DirectoryListBox1DblClick(DirectoryListBox1->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // A choice made at an earlier showing is never taken for today's: a window

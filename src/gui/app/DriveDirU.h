@@ -75,6 +75,7 @@ class TDriveDir : public QDialog {
   protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void fillDrives();
