@@ -64,23 +64,24 @@ constexpr int kCopyTries = 3;
 // kCopyTries times, each try from the first table (after a full disk the
 // user may have put in another one), so a copy that keeps failing fails
 // after three tries. In a backup a full or write-protected disk is put to
-// the questions before the next try. A missing table fails at once; a
+// the questions before the next try (there is none after the last). A
+// missing table fails at once; a
 // restore from removable media (OnRemovableMedia) that lacks a backup file
 // asks for the disk that holds it before giving up.
 //
 // Fails, saying why, when the set could not be copied; the tables of dataDir
-// (restore) or the .bak files of dir (backup) are then as they were. The
-// copy of a table is durable (the file and its folder synced) before the
-// result is ok.
+// (restore) or the .bak files of dir (backup) are then as they were, unless
+// the disk refused even to put them back: then the failure names the file
+// each replaced one is kept in. The copy of a table is durable (the file and
+// its folder synced) before the result is ok.
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions);
 
 // One try at one table of the set: copies its source (the table, or its
-// backup file) to stagedPath, a new file that is synced when the copy
-// succeeds. When it fails nothing is left at stagedPath, *why says what went
-// wrong, and the answer is Failed on the last try or when the user gave up,
-// otherwise TryAgain (in a backup, after asking about a full or
-// write-protected disk).
+// backup file; one that is not there fails at once) to stagedPath, a new file that is synced when
+// the copy succeeds. When it fails nothing is left at stagedPath, *why says what went wrong, and
+// the answer is Failed on the last try or when the user gave up, otherwise TryAgain (in a backup,
+// after asking about a full or write-protected disk).
 enum class CopyOutcome { Copied, TryAgain, Failed };
 CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& stagedPath,
                          const QString& alias, bool lastTry, CopyQuestions& questions,
