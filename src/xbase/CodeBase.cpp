@@ -379,26 +379,70 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
     return Status::ok();
 }
 
-// Rebuilds the given tags from the table (after a pack or zap, or for i4create).
-Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
+// Writes new tag files from builders that hold their keys: each is written
+// whole beside its file, then all are synced (their data goes to the disk
+// together), renamed over the old files, and the folders synced. On a
+// failure the new files not yet in place are removed.
+Status writeTags(xbase::FileSystem* fs, std::vector<std::unique_ptr<xbase::NtxBuilder>>& builders,
                  const std::vector<std::string>& paths) {
-    std::vector<std::unique_ptr<xbase::NtxBuilder>> builders;
+    const size_t n = builders.size();
+    std::vector<std::unique_ptr<xbase::File>> files(n);
+    std::vector<std::string> tmps;
+    for (const std::string& p : paths) tmps.push_back(p + ".new");
+    Status s;
+    size_t opened = 0;
+    for (; s.isOk() && opened < n; ++opened) {
+        xbase::forgetKeptPages(paths[opened]);
+        s = fs->open(tmps[opened], xbase::OpenMode::Create, &files[opened]);
+        if (!s.isOk()) break;
+        s = builders[opened]->writeTo(files[opened].get());
+        builders[opened].reset();  // its keys are no longer needed
+    }
+    for (size_t i = 0; s.isOk() && i < n; ++i) s = files[i]->sync();
+    for (auto& f : files) f.reset();
+    size_t renamed = 0;
+    for (; s.isOk() && renamed < n; ++renamed) s = fs->rename(tmps[renamed], paths[renamed]);
+    if (!s.isOk()) {
+        for (size_t i = renamed; i < std::min(opened, n); ++i) {
+            Status removed = fs->remove(tmps[i]);
+            if (!removed.isOk()) return Status::error(s.code(), s.message() + "; " + removed.message());
+        }
+        return s;
+    }
+    std::vector<std::string> dirs;
+    for (const std::string& p : paths)
+        if (std::find(dirs.begin(), dirs.end(), xbase::dirName(p)) == dirs.end())
+            dirs.push_back(xbase::dirName(p));
+    for (const std::string& dir : dirs)
+        if (s.isOk()) s = fs->syncDir(dir);
+    return s;
+}
+
+// Builders for the given tags, ready for the table's records.
+Status makeBuilders(DATA4* d, const std::vector<xbase::GroupTag>& wanted, size_t expected,
+                    std::vector<std::unique_ptr<xbase::NtxBuilder>>* builders) {
     for (const auto& tag : wanted) {
         auto b = std::make_unique<xbase::NtxBuilder>();
         Status s = b->init(tag.name, tag.expr, tag.filter, d->dbf->layout());
         if (!s.isOk()) return s;
-        builders.push_back(std::move(b));
+        b->reserve(expected);
+        builders->push_back(std::move(b));
     }
-    Status s = d->dbf->scan([&](uint32_t recNo, const char* rec) {
+    return Status::ok();
+}
+
+// Rebuilds the given tags from the table (for i4create, or tags out of
+// step), with one read of the table for all of them.
+Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
+                 const std::vector<std::string>& paths) {
+    std::vector<std::unique_ptr<xbase::NtxBuilder>> builders;
+    Status s = makeBuilders(d, wanted, d->dbf->recordCount(), &builders);
+    if (!s.isOk()) return s;
+    s = d->dbf->scan([&](uint32_t recNo, const char* rec) {
         for (auto& b : builders) b->add(recNo, rec);
     });
     if (!s.isOk()) return s;
-    for (size_t i = 0; i < builders.size(); ++i) {
-        s = builders[i]->write(d->c4->fs, paths[i]);
-        if (!s.isOk()) return s;
-        builders[i].reset();  // its keys are no longer needed
-    }
-    return Status::ok();
+    return writeTags(d->c4->fs, builders, paths);
 }
 
 // Rewrites the table keeping some records, then rebuilds every open tag.

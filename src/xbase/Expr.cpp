@@ -358,4 +358,49 @@ bool Expr::evalLogical(const char* record) const {
     return root_->logical(record);
 }
 
+namespace {
+
+// Numbers of up to 15 digits are exact in a double, so STR gives back the
+// very text it was read from.
+constexpr int kMaxCopiedNumber = 15;
+
+bool collectPieces(const Expr::Node& n, std::vector<ExprPiece>* out) {
+    switch (n.kind) {
+        case Expr::Node::Field:
+            if (n.type != ExprType::Char && n.type != ExprType::Date) return false;
+            out->push_back({n.offset, n.len, false, {}});
+            return true;
+        case Expr::Node::Dtos:
+            return n.a->kind == Expr::Node::Field && collectPieces(*n.a, out);
+        case Expr::Node::Str: {
+            const Expr::Node& f = *n.a;
+            if (f.kind != Expr::Node::Field || f.type != ExprType::Num) return false;
+            if (n.dec != 0 || f.dec != 0 || n.len != f.len || n.len > kMaxCopiedNumber)
+                return false;
+            out->push_back({f.offset, f.len, true, {}});
+            return true;
+        }
+        case Expr::Node::Concat:
+            return collectPieces(*n.a, out) && collectPieces(*n.b, out);
+        case Expr::Node::LitText:
+            if (n.text.empty()) return true;
+            out->push_back({0, n.len, false, n.text});
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool Expr::copyPieces(std::vector<ExprPiece>* pieces) const {
+    pieces->clear();
+    if (!root_ || (root_->type != ExprType::Char && root_->type != ExprType::Date)) return false;
+    if (!collectPieces(*root_, pieces)) {
+        pieces->clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace xbase

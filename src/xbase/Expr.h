@@ -12,12 +12,24 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "xbase/Layout.h"
 
 namespace xbase {
 
 enum class ExprType { Char, Num, Date, Logical };
+
+// One piece of a character result that is a plain copy: len bytes of the
+// record from offset, or the literal text when text is not empty. A number
+// piece is STR of an integer field as wide as the STR, which is the field's
+// own bytes whenever they hold a plain right-aligned integer.
+struct ExprPiece {
+    int offset = 0;
+    int len = 0;
+    bool number = false;
+    std::string text;
+};
 
 class Expr {
   public:
@@ -41,6 +53,10 @@ class Expr {
     void evalText(const char* record, std::string* out) const;
     double evalNumber(const char* record) const;
     bool evalLogical(const char* record) const;
+    // True when the character result is nothing but pieces of the record
+    // and literal text (fields, DTOS of a date field, STR of an integer
+    // field of the STR's width, joined by '+'); fills *pieces in order.
+    bool copyPieces(std::vector<ExprPiece>* pieces) const;
 
     struct Node;
 

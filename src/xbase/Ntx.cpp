@@ -1,6 +1,7 @@
 #include "xbase/Ntx.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -88,6 +89,10 @@ Status KeyMaker::compile(const std::string& expr, const std::string& filter, con
     if (keyLen_ < 1 || keyLen_ > kNtxMaxKey)
         return Status::error(XB_ERR_EXPR,
                              "expression \"" + expr + "\" gives keys of an unsupported size");
+    int copied = 0;
+    copies_ = !numeric_ && key_.copyPieces(&pieces_);
+    for (const ExprPiece& p : pieces_) copied += p.len;
+    if (copied != keyLen_) copies_ = false;
     hasFilter_ = false;
     size_t b = filter.find_first_not_of(' ');
     if (b != std::string::npos) {
@@ -100,7 +105,44 @@ Status KeyMaker::compile(const std::string& expr, const std::string& filter, con
     return Status::ok();
 }
 
+namespace {
+
+// A number field's bytes are what STR of its value gives when they are a
+// plain integer: blanks, an optional minus, then digits without a leading
+// zero (a lone 0 without a minus aside). Blanks alone read as 0, which STR
+// writes as "0", so they are not.
+bool plainInteger(const char* p, int len) {
+    int i = 0;
+    while (i < len && p[i] == ' ') ++i;
+    if (i == len) return false;
+    const bool negative = p[i] == '-';
+    if (negative && ++i == len) return false;
+    if (p[i] == '0' && (negative || i != len - 1)) return false;
+    for (; i < len; ++i)
+        if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool KeyMaker::copyKey(const char* record, char* out) const {
+    for (const ExprPiece& p : pieces_) {
+        const size_t n = static_cast<size_t>(p.len);
+        if (!p.text.empty()) {
+            std::memcpy(out, p.text.data(), n);
+        } else {
+            if (p.number && !plainInteger(record + p.offset, p.len)) return false;
+            std::memcpy(out, record + p.offset, n);
+        }
+        out += n;
+    }
+    return true;
+}
+
 void KeyMaker::key(const char* record, char* out) const {
+    // Most keys are bytes of the record as they stand; the rest (and numbers
+    // written some other way) go through the expression.
+    if (copies_ && copyKey(record, out)) return;
     if (numeric_) {
         std::string k = numericKey(key_.evalNumber(record), keyLen_, keyDec_);
         std::memcpy(out, k.data(), static_cast<size_t>(keyLen_));
@@ -959,32 +1001,17 @@ struct NtxBuilder::Impl {
     KeyMaker keys;
     std::string name;
     int k = 0;
-    // Keys of up to 16 bytes sort as two big-endian words; longer ones by index.
-    struct Small {
-        uint64_t hi, lo;
-        uint32_t rec;
-    };
-    std::vector<Small> small;
-    std::vector<char> flat;
-    std::vector<uint32_t> recs;
-    std::vector<uint32_t> order;
+    std::vector<char> flat;        // the keys, k bytes each, in the order added
+    std::vector<uint32_t> recs;    // their records
+    std::vector<uint64_t> seen;    // 4 words a key position: the byte values met there
+    bool inOrder = true;           // records came in ascending order
+    std::vector<uint32_t> order;   // after sort(): positions in flat, in key order
     std::string scratch;
 
-    size_t count() const { return k <= 16 ? small.size() : recs.size(); }
-    void keyAt(size_t i, char* out) const {
-        if (k <= 16) {
-            char b[16];
-            for (int j = 0; j < 8; ++j) {
-                b[j] = static_cast<char>((small[i].hi >> (56 - 8 * j)) & 0xFF);
-                b[8 + j] = static_cast<char>((small[i].lo >> (56 - 8 * j)) & 0xFF);
-            }
-            std::memcpy(out, b, static_cast<size_t>(k));
-        } else {
-            std::memcpy(out, flat.data() + static_cast<size_t>(order[i]) * k,
-                        static_cast<size_t>(k));
-        }
-    }
-    uint32_t recAt(size_t i) const { return k <= 16 ? small[i].rec : recs[order[i]]; }
+    size_t count() const { return recs.size(); }
+    const char* keyAt(size_t i) const { return flat.data() + static_cast<size_t>(order[i]) * k; }
+    uint32_t recAt(size_t i) const { return recs[order[i]]; }
+    void sort();
 };
 
 NtxBuilder::NtxBuilder() : impl_(new Impl) {}
@@ -996,30 +1023,98 @@ Status NtxBuilder::init(const std::string& name, const std::string& expr, const 
     Status s = impl_->keys.compile(expr, filter, layout);
     impl_->k = impl_->keys.keyLen();
     impl_->scratch.assign(static_cast<size_t>(impl_->k), ' ');
+    impl_->seen.assign(static_cast<size_t>(impl_->k) * 4, 0);
     return s;
+}
+
+void NtxBuilder::reserve(size_t keys) {
+    impl_->flat.reserve(keys * static_cast<size_t>(impl_->k));
+    impl_->recs.reserve(keys);
 }
 
 void NtxBuilder::add(uint32_t recNo, const char* record) {
     Impl& m = *impl_;
     if (!m.keys.passes(record)) return;
-    m.keys.key(record, &m.scratch[0]);
-    if (m.k <= 16) {
-        unsigned char b[16] = {};
-        std::memcpy(b, m.scratch.data(), static_cast<size_t>(m.k));
-        uint64_t hi = 0, lo = 0;
-        for (int j = 0; j < 8; ++j) {
-            hi = hi << 8 | b[j];
-            lo = lo << 8 | b[8 + j];
-        }
-        m.small.push_back({hi, lo, recNo});
-    } else {
-        m.flat.insert(m.flat.end(), m.scratch.begin(), m.scratch.end());
-        m.recs.push_back(recNo);
+    const size_t k = static_cast<size_t>(m.k);
+    const size_t at = m.flat.size();
+    m.flat.resize(at + k);
+    char* key = m.flat.data() + at;
+    m.keys.key(record, key);
+    if (!m.recs.empty() && recNo <= m.recs.back()) m.inOrder = false;
+    m.recs.push_back(recNo);
+    uint64_t* seen = m.seen.data();
+    for (size_t j = 0; j < k; ++j) {
+        const unsigned char b = static_cast<unsigned char>(key[j]);
+        seen[j * 4 + (b >> 6)] |= uint64_t(1) << (b & 63);
     }
+}
+
+// Sorts the keys, equal ones in record order. Each key position holds only
+// a few of the 256 byte values (digits and blanks, mostly): numbered in
+// byte order, they pack a whole key into a few bits, in the same order. A
+// stable radix sort of those codes, least significant digit first, keeps
+// equal keys in the order they came, which is record order. Keys that do
+// not pack into one word are sorted by comparison.
+void NtxBuilder::Impl::sort() {
+    const size_t n = recs.size();
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    if (n < 2) return;
+    const size_t kk = static_cast<size_t>(k);
+    std::vector<std::array<uint8_t, 256>> rank(kk);
+    std::vector<int> bits(kk, 0);
+    int total = 0;
+    for (size_t j = 0; j < kk; ++j) {
+        int values = 0;
+        for (int b = 0; b < 256; ++b)
+            if ((seen[j * 4 + static_cast<size_t>(b >> 6)] >> (b & 63)) & 1)
+                rank[j][static_cast<size_t>(b)] = static_cast<uint8_t>(values++);
+        while ((1 << bits[j]) < values) ++bits[j];
+        total += bits[j];
+    }
+    int indexBits = 1;
+    while ((uint64_t(1) << indexBits) < n) ++indexBits;
+    if (!inOrder || total + indexBits > 64) {
+        const char* base = flat.data();
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            int c = std::memcmp(base + static_cast<size_t>(a) * kk, base + static_cast<size_t>(b) * kk,
+                                kk);
+            return c != 0 ? c < 0 : recs[a] < recs[b];
+        });
+        return;
+    }
+    if (total == 0) return;  // every key the same
+
+    std::vector<size_t> used;
+    for (size_t j = 0; j < kk; ++j)
+        if (bits[j] > 0) used.push_back(j);
+    std::vector<uint64_t> a(n), tmp(n);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(flat.data());
+    for (size_t i = 0; i < n; ++i, p += kk) {
+        uint64_t code = 0;
+        for (size_t j : used) code = (code << bits[j]) | rank[j][p[j]];
+        a[i] = (code << indexBits) | i;
+    }
+    const int passes = (total + 10) / 11;
+    const int width = (total + passes - 1) / passes;
+    std::vector<size_t> count;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = indexBits + pass * width;
+        const int w = std::min(width, total - pass * width);
+        const uint64_t mask = (uint64_t(1) << w) - 1;
+        count.assign(static_cast<size_t>(mask) + 2, 0);
+        for (uint64_t x : a) ++count[((x >> shift) & mask) + 1];
+        for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+        for (uint64_t x : a) tmp[count[(x >> shift) & mask]++] = x;
+        a.swap(tmp);
+    }
+    const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(a[i] & indexMask);
 }
 
 namespace {
 
+// Gathers pages and writes them in large sequential pieces.
 class PageWriter {
   public:
     PageWriter(File* f, NtxPageShape shape) : f_(f), shape_(shape) {}
@@ -1037,7 +1132,6 @@ class PageWriter {
         flushBuffer();
         return status_;
     }
-    uint32_t end() const { return next_; }
 
   private:
     void flushBuffer() {
@@ -1047,7 +1141,7 @@ class PageWriter {
     }
     File* f_;
     NtxPageShape shape_;
-    std::vector<char> buf_ = std::vector<char>(256 * kNtxPage);
+    std::vector<char> buf_ = std::vector<char>(2048 * kNtxPage);
     size_t used_ = 0;
     uint32_t next_ = kNtxPage;
     Status status_;
@@ -1055,39 +1149,24 @@ class PageWriter {
 
 }  // namespace
 
-Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
+void forgetKeptPages(const std::string& path) {
     forgetParked(path);
+}
+
+Status NtxBuilder::writeTo(File* f) {
     Impl& m = *impl_;
     const int k = m.k;
-    if (k <= 16) {
-        std::sort(m.small.begin(), m.small.end(), [](const Impl::Small& a, const Impl::Small& b) {
-            if (a.hi != b.hi) return a.hi < b.hi;
-            if (a.lo != b.lo) return a.lo < b.lo;
-            return a.rec < b.rec;
-        });
-    } else {
-        m.order.resize(m.recs.size());
-        for (size_t i = 0; i < m.order.size(); ++i) m.order[i] = static_cast<uint32_t>(i);
-        std::sort(m.order.begin(), m.order.end(), [&](uint32_t a, uint32_t b) {
-            int c = std::memcmp(m.flat.data() + static_cast<size_t>(a) * k,
-                                m.flat.data() + static_cast<size_t>(b) * k, static_cast<size_t>(k));
-            return c != 0 ? c < 0 : m.recs[a] < m.recs[b];
-        });
-    }
     const size_t n = m.count();
     const int maxItems = ntxMaxItems(k);
     if ((static_cast<uint64_t>(n) / static_cast<uint64_t>(std::max(1, maxItems / 2)) + 2) *
             kNtxPage >=
         (uint64_t(1) << 32))
-        return Status::error(XB_ERR_WRITE, path + ": too many keys for one index file");
+        return Status::error(XB_ERR_WRITE, f->path() + ": too many keys for one index file");
+    m.sort();
 
-    std::string tmp = path + ".new";
-    std::unique_ptr<File> f;
-    Status s = fs->open(tmp, OpenMode::Create, &f);
-    if (!s.isOk()) return s;
-    PageWriter w(f.get(), NtxPageShape{k, maxItems});
-    // The entries of the page being written: the sorted keys idx, and the
-    // pages under them (none for a leaf).
+    PageWriter w(f, NtxPageShape{k, maxItems});
+    // The entries of the page being written: the sorted keys from lo on
+    // (every step-th of them in a branch), and the pages under them.
     NtxEntries entries;
     auto writePage = [&](const std::vector<size_t>& idx, const std::vector<uint32_t>* children) {
         entries.n = static_cast<int>(idx.size());
@@ -1095,7 +1174,8 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
         entries.keys.resize(idx.size() * static_cast<size_t>(k));
         for (size_t i = 0; i < idx.size(); ++i) {
             entries.rec[i] = m.recAt(idx[i]);
-            m.keyAt(idx[i], entries.keys.data() + i * static_cast<size_t>(k));
+            std::memcpy(entries.keys.data() + i * static_cast<size_t>(k), m.keyAt(idx[i]),
+                        static_cast<size_t>(k));
         }
         if (children) {
             entries.child = *children;
@@ -1136,7 +1216,7 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
         return writePage(idx, &children);
     };
     uint32_t root = build(0, n, std::max(height, 1));
-    s = w.finish();
+    Status s = w.finish();
 
     NtxHeader head;
     head.signature = m.keys.hasFilter() ? ntx::kWithFor : ntx::kPlain;
@@ -1154,6 +1234,20 @@ Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
     char h[kNtxPage] = {};
     encodeNtxHeader(head, h);
     if (s.isOk()) s = f->write(0, h, kNtxPage);
+    // The keys are no longer needed.
+    std::vector<char>().swap(m.flat);
+    std::vector<uint32_t>().swap(m.recs);
+    std::vector<uint32_t>().swap(m.order);
+    return s;
+}
+
+Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
+    forgetParked(path);
+    std::string tmp = path + ".new";
+    std::unique_ptr<File> f;
+    Status s = fs->open(tmp, OpenMode::Create, &f);
+    if (!s.isOk()) return s;
+    s = writeTo(f.get());
     return replaceWithNew(fs, &f, tmp, path, s);
 }
 

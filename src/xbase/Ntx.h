@@ -41,7 +41,11 @@ class KeyMaker {
     std::string seekKey(const std::string& text) const;
 
   private:
+    bool copyKey(const char* record, char* out) const;
+
     Expr key_, filter_;
+    std::vector<ExprPiece> pieces_;  // when the key is a plain copy (see Expr::copyPieces)
+    bool copies_ = false;
     bool hasFilter_ = false, numeric_ = false;
     int keyLen_ = 0, keyDec_ = 0;
     std::string exprText_, filterText_;
@@ -182,7 +186,15 @@ class NtxBuilder {
     // name: the tag name stored in the header (upper case, at most 10 characters).
     Status init(const std::string& name, const std::string& expr, const std::string& filter,
                 const Layout& layout);
+    // Room for this many keys, so that adding them moves nothing.
+    void reserve(size_t keys);
+    // Records are best added in ascending order of number (as a table is
+    // read): equal keys then need no sorting of their own.
     void add(uint32_t recNo, const char* record);
+    // Writes the whole index into f, a new empty file: the pages in one
+    // sequence of large writes, children before their parents, then the
+    // header. Nothing is synced. The keys are released afterwards.
+    Status writeTo(File* f);
     // Writes path + ".new", syncs it and renames it over path.
     Status write(FileSystem* fs, const std::string& path);
 
@@ -191,5 +203,9 @@ class NtxBuilder {
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Drops the pages an index closed a moment ago left for its next opening
+// (NtxIndex::park): the file at path is about to be replaced.
+void forgetKeptPages(const std::string& path);
 
 }  // namespace xbase

@@ -65,6 +65,29 @@ TEST(ExprTest, KeysOfTheTagExpressions) {
     }
 }
 
+// A key of plain field bytes is copied from the record; a number field that
+// another program wrote its own way must still key as STR gives its value.
+TEST(ExprTest, NumbersWrittenAnyWayKeyAsTheirValue) {
+    xbase::Layout l = expLayout();
+    struct Case {
+        const char* field;
+        const char* key;
+    } cases[] = {
+        {"   7", "   720230715"}, {"7   ", "   720230715"}, {"0007", "   720230715"},
+        {"    ", "   020230715"}, {"   0", "   020230715"}, {"  -0", "   020230715"},
+        {" -12", " -1220230715"}, {"-012", " -1220230715"}, {"9999", "999920230715"},
+        {"-999", "-99920230715"}, {" 07 ", "   720230715"},
+    };
+    xbase::KeyMaker km;
+    ASSERT_TRUE(km.compile("STR(ACCNO,4) + DTOS(EXPDATE)", ".NOT. DELETED()", l).isOk());
+    for (const Case& c : cases) {
+        std::string rec = record(" ", "20230715", c.field, "   1", "Payee     ");
+        std::string k(12, '?');
+        km.key(rec.data(), &k[0]);
+        EXPECT_EQ(k, c.key) << "ACCNO \"" << c.field << "\"";
+    }
+}
+
 TEST(ExprTest, FiltersFollowTheDeletionMark) {
     xbase::Layout l = expLayout();
     xbase::KeyMaker km;

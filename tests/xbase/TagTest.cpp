@@ -147,6 +147,42 @@ TEST_F(EngineTest, BuiltTreesAreWellFormedAtPageBoundaries) {
     }
 }
 
+// A build sorts keys of few byte values by packing them into numbers, and
+// keys of many (a payee of any text) by comparing them; either way every key
+// comes in order, equal keys in record order, deleted records left out.
+TEST_F(EngineTest, BuiltTagsHoldEveryKeyInOrderEqualKeysByRecord) {
+    DATA4* d = createExp();
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        std::string payee;
+        for (int j = 0, n = static_cast<int>(rng() % 12); j < n; ++j)
+            payee += static_cast<char>(' ' + rng() % 95);
+        append(d, dateOf(static_cast<int>(rng() % 40)).c_str(), static_cast<int>(rng() % 7) - 2,
+               static_cast<int>(rng() % 4) * 300 - 5, i, i % 3 == 0 ? "same" : payee.c_str());
+        if (i % 11 == 0) d4delete(d);
+    }
+    TAG4INFO tags[] = {{"EDate", "DTOS(EXPDATE) + STR(ACCNO,4)", ".NOT. DELETED()", 0, 0},
+                       {"EAcc", "STR(ACCNO,4) + DTOS(EXPDATE)", ".NOT. DELETED()", 0, 0},
+                       {"FolTag", "FOLNO", ".NOT. DELETED()", 0, 0},
+                       {"Payee", "PAYTO", ".NOT. DELETED()", 0, 0},
+                       {"All", "PAYTO + DTOS(EXPDATE)", "", 0, 0},
+                       {nullptr, nullptr, nullptr, 0, 0}};
+    ASSERT_EQ(i4create(d, nullptr, tags), 0) << code4errorText(c4);
+    expectConsistent(d);
+    for (const TAG4INFO* t = tags; t->name; ++t) {
+        SCOPED_TRACE(t->name);
+        TAG4* tag = d4tag(d, t->name);
+        d4tagSelect(d, tag);
+        std::vector<std::pair<std::string, long>> seen;
+        for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1))
+            seen.emplace_back(t4keyOfCurrent(tag), d4recNo(d));
+        EXPECT_EQ(seen.size(), *t->filter ? 3000u - 273u : 3000u);
+        for (size_t i = 1; i < seen.size(); ++i)
+            ASSERT_LT(seen[i - 1], seen[i]) << "at " << i;
+    }
+    ASSERT_EQ(d4close(d), 0);
+}
+
 // Random changes against a model of what each tag must hold.
 TEST_F(EngineTest, KeysFollowEveryKindOfChange) {
     DATA4* d = createExp();
