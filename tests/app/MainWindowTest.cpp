@@ -31,8 +31,13 @@
 #include "data/Settings.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
+#include "ledger/LedgerWindows.h"
 #include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
+#include "platform/Resources.h"
+#include "platform/TaskWindows.h"
+#include "records/RecordWindows.h"
+#include "reports/ReportWindows.h"
 #include "reports/RptUtil.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
@@ -688,6 +693,43 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
     main->DateTimePicker2->setDate(QDate(2026, 6, 30));
     EXPECT_EQ(ReportFrom, EncodeDate(2025, 7, 1));
     EXPECT_EQ(ReportTo, EncodeDate(2026, 6, 30));
+}
+
+}  // namespace
+
+namespace {
+
+// Every window's caption is its own: the platform adds nothing to it.
+TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
+    ConfigureApplication();
+    // No display name is set: it would follow the application's name.
+    const QString name = QApplication::applicationName();
+    QApplication::setApplicationName("Renamed");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Renamed");
+    QApplication::setApplicationName(name);
+
+    ASSERT_TRUE(start());
+    CreateLedgerWindows(main.get());
+    CreateRecordWindows(main.get());
+    CreateReportWindows(main.get());
+    EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
+    const std::map<QString, QString> captions = {
+        {"TPickAcc", "Select Account"},
+        {"TPickFol", "PickFol"},
+        {"TAccount", "Account Definition"},
+        {"TFolderF", "Folder Definition"},
+        {"TIncome", "Income"},
+        {"TExpense", "Expense"},
+        {"TPickInc", "Select Item"},
+        {"TPickExp", "Select Expense"},
+        {"TReportF", "Report"},
+        {"TMultFol", "Select Folder(s) to Include"},
+    };
+    for (const auto& [window, caption] : captions) {
+        QDialog* w = TaskWindow(window);
+        ASSERT_NE(w, nullptr) << window.toStdString();
+        EXPECT_EQ(w->windowTitle(), caption) << window.toStdString();
+    }
 }
 
 }  // namespace

@@ -14,9 +14,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitResources();
-    QApplication::setApplicationName("Tallywick");
-    QApplication::setApplicationDisplayName("Tallywick");
-    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
+    ConfigureApplication();
     const QStringList args = QApplication::arguments();
     if (args.size() > 1) QDir::setCurrent(args.at(1));
     MessageBoxPrompter prompter;

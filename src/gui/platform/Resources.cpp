@@ -1,5 +1,7 @@
 #include "platform/Resources.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -13,4 +15,9 @@ static void initHelp() {
 void InitResources() {
     initIcons();
     initHelp();
+}
+
+void ConfigureApplication() {
+    QApplication::setApplicationName("Tallywick");
+    QApplication::setWindowIcon(QIcon(":/icons/app.svg"));
 }

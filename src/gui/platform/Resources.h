@@ -3,3 +3,8 @@
 #pragma once
 
 void InitResources();
+
+// The application's name and icon, set once before the first window. It
+// sets no display name: the platform would add one to every window's
+// caption, and the captions are the windows' own.
+void ConfigureApplication();
