@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QTextStream>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "BackupSupport.h"
@@ -72,6 +74,37 @@ TEST_F(CliBackupTest, AFailedRestoreSaysWhyAndChangesNoTable) {
     EXPECT_EQ(r.err, "Restore failed: Unable to find " + q(media.file("FOLDER.bak")) + "\n");
     EXPECT_EQ(filesOf(books.path(), "dbf"), before);
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
+}
+
+// With no one to change the disk, the tool gives up at the first question
+// and keeps the earlier backup.
+TEST_F(CliBackupTest, AFullOrWriteProtectedDiskEndsTheBackup) {
+    ASSERT_EQ(cli({"backup", q(books.path()), q(media.path())}).rc, 0);
+    const auto oldBackup = filesOf(media.path(), "bak");
+    backuptest::addFolder(books.path(), 9, "After the first backup");
+    const std::string staged = media.file("ACC.bak.new");
+    struct Case {
+        const char* what;
+        bool writeProtected;
+        QString err;
+    } cases[] = {
+        {"full", false,
+         "Disk Full. Insert another disk.ACC.bak\nBackup failed: write " + q(staged) + ": " +
+             std::strerror(ENOSPC) + "\n"},
+        {"write protected", true,
+         "Disk is Write Protected\nBackup failed: open " + q(staged) + ": " + std::strerror(EROFS) +
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backuptest::SmallDisk disk(media.path());
+        disk.room = c.writeProtected ? -1 : 0;
+        disk.writeProtected = c.writeProtected;
+        CliRun r = cli({"backup", q(books.path()), q(media.path())});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(filesOf(media.path(), "bak"), oldBackup);
+    }
 }
 
 TEST_F(CliBackupTest, BackupAndRestoreKeepOutOfAFolderInUseAndCheckTheirArguments) {
