@@ -69,8 +69,8 @@ class BackupTest : public ::testing::Test {
     Result backup(const std::string& dir) {
         return CopyDataFiles(true, q(dir), q(books.path()), questions);
     }
-    Result restore(const std::string& dir) {
-        return CopyDataFiles(false, q(dir), q(books.path()), questions);
+    Result restore(const std::string& dir, QStringList* keptAside = nullptr) {
+        return CopyDataFiles(false, q(dir), q(books.path()), questions, keptAside);
     }
 
     TempDir books, media;
@@ -279,7 +279,8 @@ TEST_F(BackupTest, AFailureAtAnyCallLosesAndMixesNoTable) {
             testsupport::FaultyFileSystem faulty;
             faulty.failAfter(n, sticky);
             xbase::setDefaultFileSystem(&faulty);
-            Result r = restore(media.path());
+            QStringList keptAside;
+            Result r = restore(media.path(), &keptAside);
             xbase::setDefaultFileSystem(nullptr);
             const auto now = liveTables();
             if (r) {
@@ -301,8 +302,9 @@ TEST_F(BackupTest, AFailureAtAnyCallLosesAndMixesNoTable) {
                 if (bytes == books1.at(name)) continue;
                 EXPECT_EQ(bytes, restored.at(name)) << name;
                 EXPECT_EQ(readFile(books.file(name + ".old")), books1.at(name)) << name;
-                EXPECT_TRUE(r.message().contains(QString::fromStdString(name + ".old")))
-                    << r.message().toStdString();
+                EXPECT_TRUE(keptAside.contains(q(books.file(name)) + " is kept as " +
+                                               q(books.file(name + ".old"))))
+                    << name;
             }
         }
     }

@@ -28,6 +28,7 @@
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "xbase/FileSystem.h"
 
 namespace {
 
@@ -354,6 +355,71 @@ TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
         EXPECT_EQ(filesOf(media.path(), "bak"), oldBackup);
         EXPECT_EQ(testsupport::folderSnapshot(media.path()).size(), 5u);
         EXPECT_EQ(main->StatusText->text(), "");
+    }
+}
+
+// A disk that stops taking any change once the five tables were renamed
+// over: the undo of the restore cannot be done either.
+class DiesAfterTheRenames : public xbase::FileSystem {
+  public:
+    DiesAfterTheRenames() : real_(xbase::defaultFileSystem()) { xbase::setDefaultFileSystem(this); }
+    ~DiesAfterTheRenames() override { xbase::setDefaultFileSystem(nullptr); }
+    xbase::Status open(const std::string& path, xbase::OpenMode mode,
+                       std::unique_ptr<xbase::File>* file) override {
+        if (dead() && mode != xbase::OpenMode::Read) return refused(path);
+        return real_->open(path, mode, file);
+    }
+    xbase::Status rename(const std::string& from, const std::string& to) override {
+        if (dead()) return refused(to);
+        if (to.size() > 4 && to.compare(to.size() - 4, 4, ".dbf") == 0) ++renamed_;
+        return real_->rename(from, to);
+    }
+    xbase::Status remove(const std::string& path) override {
+        return dead() ? refused(path) : real_->remove(path);
+    }
+    bool exists(const std::string& path) override { return real_->exists(path); }
+    xbase::Status list(const std::string& dir, std::vector<std::string>* names) override {
+        return real_->list(dir, names);
+    }
+    xbase::Status syncDir(const std::string& dir) override {
+        return dead() ? refused(dir) : real_->syncDir(dir);
+    }
+
+  private:
+    bool dead() const { return renamed_ >= 5; }
+    static xbase::Status refused(const std::string& path) {
+        return xbase::Status::error(XB_ERR_WRITE, path + ": the disk stopped");
+    }
+    xbase::FileSystem* real_;
+    int renamed_ = 0;
+};
+
+// When not even the undo can be done, the user is told where each table
+// that was replaced is kept.
+TEST_F(BackupWindowTest, ARestoreThatCannotBeUndoneSaysWhereTheTablesAreKept) {
+    choose(media.path());
+    main->BtnBackup->click();
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    const auto before = filesOf(books.path(), "dbf");
+    QString kept;
+    for (const char* alias : backuptest::kAliases)
+        kept += "\n" + q(books.file(alias + std::string(".dbf"))) + " is kept as " +
+                q(books.file(alias + std::string(".dbf.old")));
+    prompts.expect(PromptKind::Information, "Restore Failed . . Check that your disk is not full.",
+                   BtnOk, BtnOk);
+    prompts.expect(
+        PromptKind::Warning,
+        "Not every file could be put back as it was. What they held is kept here:" + kept, BtnOk,
+        BtnOk);
+    {
+        DiesAfterTheRenames disk;
+        main->BtnRestore->click();
+    }
+    EXPECT_TRUE(prompts.done());
+    for (const auto& [name, bytes] : filesOf(media.path(), "bak")) {
+        const std::string table = name.substr(0, name.size() - 4) + ".dbf";
+        EXPECT_EQ(readFile(books.file(table)), bytes) << table;
+        EXPECT_EQ(readFile(books.file(table + ".old")), before.at(table)) << table;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -118,8 +119,11 @@ struct Placing {
 // Puts every staged file in place of its target, all or none. What the
 // targets hold is kept aside first: copied when byCopy (the target is never
 // missing, even after a power cut), else renamed; when any later step fails
-// it goes back. Every staged file is gone afterwards either way.
-Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& dir, bool byCopy) {
+// it goes back. Every staged file is gone afterwards either way. A target
+// that could not be put back is named in *keptAside as "<target> is kept as
+// <file>".
+Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& dir, bool byCopy,
+                QStringList* keptAside) {
     Status s;
     for (Placing& p : *set) {
         p.hadTarget = fs->exists(p.target);
@@ -150,7 +154,10 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
     for (Placing& p : *set) {
         if (p.keptOld && (p.placed || !byCopy)) {
             Status back = fs->rename(p.kept, p.target);
-            if (!back.isOk()) notUndone += "; " + p.target + " is kept as " + p.kept;
+            if (!back.isOk()) {
+                notUndone += "; " + p.target + " is kept as " + p.kept;
+                keptAside->append(shown(p.target) + " is kept as " + shown(p.kept));
+            }
         } else if (p.keptOld) {
             fs->remove(p.kept);
         } else if (p.placed && !p.hadTarget) {
@@ -220,7 +227,8 @@ Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::v
     }
 }
 
-Result backup(const QString& folder, const QString& dataDir, CopyQuestions& questions) {
+Result backup(const QString& folder, const QString& dataDir, CopyQuestions& questions,
+              QStringList* keptAside) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
     std::vector<QString> sources;
@@ -241,12 +249,13 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
     if (Result r = stageAll(true, sources, set, questions); !r) return r;
     // The earlier backup is renamed aside rather than copied: a disk with
     // room for one more backup may have none for two.
-    Status s = placeAll(fs, &set, dir, false);
+    Status s = placeAll(fs, &set, dir, false, keptAside);
     if (!s.isOk()) return Result::failure(shown(s.message()));
     return Result::ok();
 }
 
-Result restore(const QString& folder, const QString& dataDir, CopyQuestions& questions) {
+Result restore(const QString& folder, const QString& dataDir, CopyQuestions& questions,
+               QStringList* keptAside) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
     const std::string tables = local(dataDir);
@@ -285,7 +294,7 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
     }
     // The live tables are copied aside, not renamed: none of them is ever
     // missing, whenever the power goes.
-    Status s = placeAll(fs, &set, tables, true);
+    Status s = placeAll(fs, &set, tables, true, keptAside);
     if (!s.isOk()) return Result::failure(shown(s.message()));
     return Result::ok();
 }
@@ -348,12 +357,16 @@ CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& st
 }
 
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
-                     CopyQuestions& questions) {
+                     CopyQuestions& questions, QStringList* keptAside) {
+    QStringList ignored;
+    if (keptAside == nullptr) keptAside = &ignored;
+    keptAside->clear();
     if (dir.trimmed().isEmpty()) return Result::failure("No folder was given for the backup.");
     ShowStatus("Copying Data Files");
     ShowProgress(10);
     const QString folder = withSeparator(dir);
-    return toBackup ? backup(folder, dataDir, questions) : restore(folder, dataDir, questions);
+    return toBackup ? backup(folder, dataDir, questions, keptAside)
+                    : restore(folder, dataDir, questions, keptAside);
 }
 
 bool OnRemovableMedia(const QString& dir) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "data/Result.h"
@@ -71,11 +72,12 @@ constexpr int kCopyTries = 3;
 //
 // Fails, saying why, when the set could not be copied; the tables of dataDir
 // (restore) or the .bak files of dir (backup) are then as they were, unless
-// the disk refused even to put them back: then the failure names the file
-// each replaced one is kept in. The copy of a table is durable (the file and
+// the disk refused even to put them back: then the failure, and *keptAside
+// (when given) line by line, name the file each replaced one is kept in
+// ("<file> is kept as <file>"). The copy of a table is durable (the file and
 // its folder synced) before the result is ok.
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
-                     CopyQuestions& questions);
+                     CopyQuestions& questions, QStringList* keptAside = nullptr);
 
 // One try at one table of the set: copies its source (the table, or its
 // backup file; one that is not there fails at once) to stagedPath, a new file that is synced when

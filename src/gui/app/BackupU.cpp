@@ -47,6 +47,16 @@ QString TablesFolder() {
     return QDir::currentPath();
 }
 
+// A failure whose undo the disk refused leaves some files replaced; what
+// they held is in the files named, and the user must know where.
+void TellKeptAside(const QStringList& keptAside) {
+    if (keptAside.isEmpty()) return;
+    ShowPrompt(PromptKind::Warning,
+               "Not every file could be put back as it was. What they held is kept here:\n" +
+                   keptAside.join("\n"),
+               BtnOk);
+}
+
 }  // namespace
 
 void TFormMain::BtnBackupClick() {
@@ -54,9 +64,12 @@ void TFormMain::BtnBackupClick() {
     repaint();
     if (!chosen) return;
     PromptedCopyQuestions questions;
-    if (!CopyDataFiles(true, BackupDir, TablesFolder(), questions))
+    QStringList keptAside;
+    if (!CopyDataFiles(true, BackupDir, TablesFolder(), questions, &keptAside)) {
         ShowPrompt(PromptKind::Information,
                    "Backup Failed . . Check that disk is not write protected", BtnOk);
+        TellKeptAside(keptAside);
+    }
     ShowStatus("");
 }
 
@@ -67,9 +80,12 @@ void TFormMain::BtnRestoreClick() {
     if (!ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore")) return;
     repaint();
     PromptedCopyQuestions questions;
-    if (!CopyDataFiles(false, BackupDir, TablesFolder(), questions))
+    QStringList keptAside;
+    if (!CopyDataFiles(false, BackupDir, TablesFolder(), questions, &keptAside)) {
         ShowPrompt(PromptKind::Information, "Restore Failed . . Check that your disk is not full.",
                    BtnOk);
+        TellKeptAside(keptAside);
+    }
     ShowStatus("");
     if (Result r = RebuildIndexes(false); !r) {
         EndOnDataFailure(r);
