@@ -466,7 +466,9 @@ TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
     EXPECT_EQ(main->FolderCBox->count(), 1);
     EXPECT_EQ(main->FolderCBox->itemText(0), "  -1 - No Default");
     EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
-    EXPECT_EQ(DefaultFolder, 2);  // kept until the user chooses again
+    // Folder 2 is gone: no default, rather than browsers filtered on a folder
+    // that no longer exists and new records filed under it.
+    EXPECT_EQ(DefaultFolder, -1);
 }
 
 TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {

@@ -423,3 +423,53 @@ TEST_F(FolderTest, TheFolderLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The issue seen: folder 3 chosen as the default, folder 1 deleted: the list
+// then showed folder 7 (by position) while the browsers still filtered on 3.
+// The list shows the folder in force; a deleted default is no default.
+TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
+    folder(1, "Shop");
+    folder(3, "Three");
+    folder(7, "Seven");
+    records();
+    start();
+    auto deleteRow = [&](int row) {
+        auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
+        script({
+            {"TPickFol",
+             [&, row](QDialog* d) {
+                 pick(d)->StringGrid1->setCurrentCell(row, 0);
+                 pick(d)->BtnSelect->click();
+             }},
+            {"TFolderF",
+             [&](QDialog* d) {
+                 prompts.expect(
+                     PromptKind::Warning,
+                     "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
+                     "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
+                     BtnYes, BtnYes | BtnNo);
+                 qobject_cast<TFolderF*>(d)->BtnDelete->click();
+             }},
+            {"TPickFol", [&](QDialog* d) { pick(d)->BtnExit->click(); }},
+        });
+        main->BtnFolders->click();
+        EXPECT_TRUE(scriptDone());
+    };
+    main->FolderCBox->setCurrentIndex(2);
+    emit main->FolderCBox->activated(2);
+    ASSERT_EQ(DefaultFolder, 3);
+
+    deleteRow(0);  // folder 1
+    EXPECT_EQ(main->FolderCBox->currentText(), "   3 - Three" + QString(25, ' '));
+    EXPECT_EQ(DefaultFolder, 3);
+    EXPECT_EQ(DefaultFolderIndex, 1);  // what the browsers and new records go by
+
+    deleteRow(0);  // folder 3, the default
+    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
+    EXPECT_EQ(main->FolderCBox->currentText(), "  -1 - No Default");
+    EXPECT_EQ(DefaultFolder, -1);
+}
+
+}  // namespace

@@ -554,14 +554,20 @@ void TFormMain::RefillFolderList() {
     const QSignalBlocker block(FolderCBox);
     FolderCBox->clear();
     FolderCBox->addItem("  -1 - No Default");
+    // The entry of the folder in force is found by its number: a folder
+    // deleted before it moves it up the list.
+    int inForce = 0;
     for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
         if (d4deleted(FOLDER.data)) continue;
+        if (f4int(FOLDER.FolNo) == DefaultFolder) inForce = FolderCBox->count();
         FolderCBox->addItem(FieldText(FOLDER.FolNo) + " - " + FieldText(FOLDER.FolName));
     }
-    if (d4recCountDo(FOLDER.data) < DefaultFolderIndex) DefaultFolderIndex = 0;
     closeTables();
-    // Deleted folders count in the table but have no entry: never select past the end.
-    FolderCBox->setCurrentIndex(DefaultFolderIndex < FolderCBox->count() ? DefaultFolderIndex : 0);
+    // A default folder that no longer exists is no default: the browsers show
+    // every folder again and a new record gets no folder.
+    DefaultFolderIndex = inForce;
+    if (inForce == 0) DefaultFolder = -1;
+    FolderCBox->setCurrentIndex(DefaultFolderIndex);
     FolderListStale = false;
     activateWindow();
 }
