@@ -42,6 +42,9 @@ struct DATA4 {
     std::unique_ptr<xbase::File> groupFile;  // open once the table has been written
     bool groupMarked = false;                // the group's state says OPEN because of us
     bool writeFailed = false;                // a step failed while OPEN: the group must stay OPEN
+    // Records whose deletion mark is in the table while their keys are still
+    // in the tags (see "Deletions left to the pack" below).
+    std::vector<uint32_t> keysBehind;
 
     TAG4* selected = nullptr;
     uint32_t recNo = 0;
@@ -190,9 +193,12 @@ Status commitTable(DATA4* d) {
     return d->dbf->sync();
 }
 
+Status catchUpTags(DATA4* d);
+
 Status endWrite(DATA4* d) {
     if (!d->groupMarked) return Status::ok();
-    Status s = commitTable(d);
+    Status s = catchUpTags(d);
+    if (s.isOk()) s = commitTable(d);
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->sync();
     if (s.isOk())
@@ -244,33 +250,116 @@ Status loadRecord(DATA4* d, uint32_t recNo) {
     return Status::ok();
 }
 
+// ---- Deletions left to the pack ------------------------------------------------
+//
+// Marking many records deleted (a cascade, an import's removals, a clean-up)
+// is followed by a pack, which makes every tag again from the table. Taking
+// each key out of each tag first would be work thrown away: a change that
+// only marks a record deleted writes the record and leaves its keys where
+// they are, noting the record. The tags are then behind their table, and
+// the group says OPEN, as it does from the first write on: a crash leaves
+// the state a crash always leaves, and the tags are made again at start-up.
+// The pack (or zap, or a new group) clears the note. Anything else that
+// needs the tags as the table is (a move in a tag's order, a seek, a change
+// of another kind, a check, a close) first brings them up to date: key by
+// key when few records are noted, by making them again from the table when
+// many are. Only tags that a group watches over are left behind.
+
+bool onlyMarksDeleted(const DATA4* d) {
+    return !d->isNew && d->orig[0] != xbase::dbf::kDeleted &&
+           d->buf[0] == xbase::dbf::kDeleted &&
+           std::memcmp(d->orig.data() + 1, d->buf.data() + 1, d->buf.size() - 1) == 0;
+}
+
+bool tagsMayFallBehind(const DATA4* d) {
+    if (d->groupPath.empty() || d->tags.empty()) return false;
+    for (const auto& t : d->tags)
+        if (!t->inGroup) return false;
+    return true;
+}
+
+Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
+                 const std::vector<std::string>& paths);
+Status reopenTags(DATA4* d, const std::vector<std::string>& paths);
+void describeTags(DATA4* d, std::vector<xbase::GroupTag>* wanted, std::vector<std::string>* paths);
+
+// The same change of keys as a record going from before to after.
+Status moveKeys(DATA4* d, uint32_t recNo, const char* before, const char* after) {
+    for (auto& t : d->tags) {
+        const xbase::KeyMaker& km = t->index->keys();
+        size_t k = static_cast<size_t>(km.keyLen());
+        d->keyScratch.resize(k);
+        d->keyScratch2.resize(k);
+        bool oldIn = before != nullptr && km.passes(before);
+        bool newIn = km.passes(after);
+        if (oldIn) km.key(before, &d->keyScratch[0]);
+        if (newIn) km.key(after, &d->keyScratch2[0]);
+        if (oldIn && newIn && d->keyScratch == d->keyScratch2) continue;
+        if (oldIn) {
+            Status s = t->index->remove(d->keyScratch.data(), recNo);
+            if (!s.isOk()) return s;
+        }
+        if (newIn) {
+            Status s = t->index->insert(d->keyScratch2.data(), recNo);
+            if (!s.isOk()) return s;
+        }
+    }
+    return Status::ok();
+}
+
+// Puts the tags back in step with the table (see above).
+Status catchUpTags(DATA4* d) {
+    if (d->keysBehind.empty()) return Status::ok();
+    d->cursorValid = false;
+    // Taking a key out costs a walk down the tree and a page change; making
+    // a tag again costs a read of the table and a sort. Past about one
+    // record in sixteen the second is cheaper.
+    const size_t noted = d->keysBehind.size();
+    if (noted >= 1000 && noted * 16 >= d->dbf->recordCount()) {
+        std::vector<xbase::GroupTag> wanted;
+        std::vector<std::string> paths;
+        describeTags(d, &wanted, &paths);
+        Status s = buildTags(d, wanted, paths);
+        if (s.isOk()) s = reopenTags(d, paths);
+        if (s.isOk()) d->keysBehind.clear();
+        return s;
+    }
+    std::vector<char> now(d->buf.size()), before(d->buf.size());
+    while (!d->keysBehind.empty()) {
+        const uint32_t recNo = d->keysBehind.back();
+        Status s = d->dbf->read(recNo, now.data());
+        if (!s.isOk()) return s;
+        // Noted records changed in nothing but their mark since.
+        before = now;
+        before[0] = xbase::dbf::kLive;
+        s = moveKeys(d, recNo, before.data(), now.data());
+        if (!s.isOk()) return s;
+        d->keysBehind.pop_back();
+    }
+    return Status::ok();
+}
+
 // Moves the pending changes of the current record into the table and its tags.
 Status flushRecord(DATA4* d) {
     if (!d->changed) return Status::ok();
     if (d->dbf->readOnly()) return Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
     Status s = beginWrite(d);
     if (!s.isOk()) return s;
+    const bool leaveKeys = onlyMarksDeleted(d) && tagsMayFallBehind(d);
+    if (!leaveKeys) {
+        s = catchUpTags(d);
+        if (!s.isOk()) return s;
+    }
     s = d->isNew ? d->dbf->append(d->buf.data()) : d->dbf->write(d->recNo, d->buf.data());
     if (!s.isOk()) return s;
-    for (auto& t : d->tags) {
-        const xbase::KeyMaker& km = t->index->keys();
-        size_t k = static_cast<size_t>(km.keyLen());
-        d->keyScratch.resize(k);
-        d->keyScratch2.resize(k);
-        bool oldIn = !d->isNew && km.passes(d->orig.data());
-        bool newIn = km.passes(d->buf.data());
-        if (oldIn) km.key(d->orig.data(), &d->keyScratch[0]);
-        if (newIn) km.key(d->buf.data(), &d->keyScratch2[0]);
-        if (oldIn && newIn && d->keyScratch == d->keyScratch2) continue;
-        if (oldIn) {
-            s = t->index->remove(d->keyScratch.data(), d->recNo);
-            if (!s.isOk()) return s;
-        }
-        if (newIn) {
-            s = t->index->insert(d->keyScratch2.data(), d->recNo);
-            if (!s.isOk()) return s;
-        }
+    if (leaveKeys) {
+        d->keysBehind.push_back(d->recNo);
+        d->changed = false;
+        d->cursorValid = false;
+        return Status::ok();
     }
+    s = moveKeys(d, d->recNo, d->isNew ? nullptr : d->orig.data(), d->buf.data());
+    if (!s.isOk()) return s;
     d->changed = d->isNew = false;
     d->cursorValid = false;
     return Status::ok();
@@ -314,7 +403,12 @@ Status placeCursor(DATA4* d, bool* onEntry) {
 int closeTable(DATA4* d, bool keepChanges) {
     CODE4* c4 = d->c4;
     int rc = 0;
-    if (keepChanges) rc = d4flush(d);
+    if (keepChanges) {
+        // The group may only be left for its clean mark with tags in step.
+        Status s = flushRecord(d);
+        if (s.isOk()) s = catchUpTags(d);
+        rc = s.isOk() ? d4flush(d) : fail(d, s);
+    }
     if (rc == 0 && d->groupMarked) deferEndWrite(d);
     // A save closes a table and opens it again: keep what its tags had read.
     if (keepChanges && rc == 0)
@@ -445,16 +539,56 @@ Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
     return writeTags(d->c4->fs, builders, paths);
 }
 
-// Rewrites the table keeping some records, then rebuilds every open tag.
+void describeTags(DATA4* d, std::vector<xbase::GroupTag>* wanted, std::vector<std::string>* paths) {
+    for (auto& t : d->tags) {
+        wanted->push_back({t->index->name(), t->index->keys().expr(), t->index->keys().filter()});
+        paths->push_back(t->index->path());
+    }
+}
+
+// Opens the table's tags again from their files (after they were made anew).
+Status reopenTags(DATA4* d, const std::vector<std::string>& paths) {
+    for (size_t i = 0; i < d->tags.size(); ++i) {
+        std::unique_ptr<NtxIndex> x;
+        Status s = NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &x);
+        if (!s.isOk()) return s;
+        x->setBeforeWrite([d]() { return beginWrite(d); });
+        d->tags[i]->index = std::move(x);
+    }
+    d->cursorValid = false;
+    return Status::ok();
+}
+
+// Rewrites the table keeping some records, and makes every open tag again
+// from the records kept, as the one read of the table goes by.
 template <typename Keep>
 int rewriteTable(DATA4* d, Keep keep) {
+    const bool failedBefore = d->writeFailed;
     Status s = flushRecord(d);
+    // Keys left behind by deletions go with the tags they are in.
+    if (!d->keysBehind.empty()) {
+        d->keysBehind.clear();
+        // Should anything fail from here on, the tags stay marked out of step.
+        if (d->groupMarked) d->writeFailed = true;
+    }
     if (s.isOk() && d->dbf->readOnly())
         s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
     // The tags are made again from the new table, so their changed pages are
     // not worth writing; the group says OPEN until they are in place.
     if (s.isOk()) s = beginWrite(d);
-    if (s.isOk()) s = d->dbf->rewrite(keep);
+    std::vector<xbase::GroupTag> wanted;
+    std::vector<std::string> paths;
+    describeTags(d, &wanted, &paths);
+    std::vector<std::unique_ptr<xbase::NtxBuilder>> builders;
+    if (s.isOk()) s = makeBuilders(d, wanted, d->dbf->recordCount(), &builders);
+    uint32_t kept = 0;
+    if (s.isOk())
+        s = d->dbf->rewrite([&](uint32_t recNo, const char* rec) {
+            if (!keep(recNo, rec)) return false;
+            ++kept;
+            for (auto& b : builders) b->add(kept, rec);
+            return true;
+        });
     if (!s.isOk()) {
         // The new table may be in place and lost to us: the old record
         // numbers then name nothing.
@@ -464,21 +598,10 @@ int rewriteTable(DATA4* d, Keep keep) {
         }
         return fail(d, s);
     }
-    std::vector<xbase::GroupTag> wanted;
-    std::vector<std::string> paths;
-    for (auto& t : d->tags) {
-        wanted.push_back({t->index->name(), t->index->keys().expr(), t->index->keys().filter()});
-        paths.push_back(t->index->path());
-    }
-    s = buildTags(d, wanted, paths);
+    s = writeTags(d->c4->fs, builders, paths);
+    if (s.isOk()) s = reopenTags(d, paths);
     if (!s.isOk()) return fail(d, s);
-    for (size_t i = 0; i < d->tags.size(); ++i) {
-        std::unique_ptr<NtxIndex> x;
-        s = NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &x);
-        if (!s.isOk()) return fail(d, s);
-        x->setBeforeWrite([d]() { return beginWrite(d); });
-        d->tags[i]->index = std::move(x);
-    }
+    d->writeFailed = failedBefore;
     s = endWrite(d);
     if (!s.isOk()) return fail(d, s);
     setEof(d);
@@ -720,6 +843,16 @@ int d4flush(DATA4* d) {
     return s.isOk() ? XB_OK : fail(d, s);
 }
 
+namespace {
+// d4flush with the tags brought up to date first, for what reads them whole.
+int flushInStep(DATA4* d) {
+    Status s = flushRecord(d);
+    if (s.isOk()) s = catchUpTags(d);
+    if (!s.isOk()) return fail(d, s);
+    return d4flush(d);
+}
+}  // namespace
+
 int d4close(DATA4* d) {
     if (d == nullptr) return 0;
     return closeTable(d, true);
@@ -782,7 +915,8 @@ int d4top(DATA4* d) {
     Status s = flushRecord(d);
     if (!s.isOk()) return fail(d, s);
     if (d->selected) {
-        s = d->selected->index->first(&d->cursor);
+        s = catchUpTags(d);
+        if (s.isOk()) s = d->selected->index->first(&d->cursor);
         if (!s.isOk()) return fail(d, s);
         return takeCursor(d);
     }
@@ -798,7 +932,8 @@ int d4bottom(DATA4* d) {
     Status s = flushRecord(d);
     if (!s.isOk()) return fail(d, s);
     if (d->selected) {
-        s = d->selected->index->last(&d->cursor);
+        s = catchUpTags(d);
+        if (s.isOk()) s = d->selected->index->last(&d->cursor);
         if (!s.isOk()) return fail(d, s);
         return takeCursor(d);
     }
@@ -842,6 +977,8 @@ int skipOne(DATA4* d, bool forward) {
         return s.isOk() ? XB_OK : fail(d, s);
     }
 
+    s = catchUpTags(d);
+    if (!s.isOk()) return fail(d, s);
     NtxIndex* x = d->selected->index.get();
     if (d->eof || d->recNo == 0) {
         s = forward ? x->first(&d->cursor) : x->last(&d->cursor);
@@ -900,6 +1037,8 @@ int d4seek(DATA4* d, const char* key) {
     if (!s.isOk()) return fail(d, s);
     if (!d->selected)
         return setError(d->c4, XB_ERR_NO_TAG, d->alias + ": a seek needs a selected tag");
+    s = catchUpTags(d);
+    if (!s.isOk()) return fail(d, s);
     NtxIndex* x = d->selected->index.get();
     std::string k = x->keys().seekKey(key ? key : "");
     s = x->seek(&d->cursor, k.data(), k.size(), false, 0);
@@ -987,7 +1126,7 @@ void d4discard(DATA4* d) {
 }
 
 int d4refresh(DATA4* d) {
-    int rc = d4flush(d);
+    int rc = flushInStep(d);
     if (rc != XB_OK) return rc;
     Status s = d->dbf->refresh();
     for (auto& t : d->tags)
@@ -1066,6 +1205,9 @@ int i4create(DATA4* d, const char* groupName, const TAG4INFO* tags) {
         if (d->selected == d->tags[i].get()) d->selected = nullptr;
         d->tags.erase(d->tags.begin() + static_cast<long>(i));
     }
+    // Keys left behind by deletions are in the tags being replaced.
+    if (d->tags.empty()) d->keysBehind.clear();
+    if (Status cs = catchUpTags(d); !cs.isOk()) return fail(d, cs);
     // The group goes first, marked OPEN, so that a crash before the last tag
     // file is in place leaves a group that says so.
     forgetPending(groupPath);
@@ -1109,7 +1251,7 @@ TAG4* i4open(DATA4* d, const char* tagFileName) {
 }
 
 int d4settle(DATA4* d) {
-    int rc = d4flush(d);
+    int rc = flushInStep(d);
     if (rc != XB_OK) return rc;
     Status s = d->dbf->settle();
     if (!s.isOk()) return fail(d, s);
@@ -1124,7 +1266,7 @@ std::string d4countFault(const DATA4* d) {
 
 int d4check(DATA4* d, std::string* report) {
     std::string problems;
-    int rc = d4flush(d);
+    int rc = flushInStep(d);
     if (rc != XB_OK) return rc;
     const std::string countFault = d->dbf->countFault();
     if (!countFault.empty()) problems += d->dbf->path() + ": " + countFault + "\n";

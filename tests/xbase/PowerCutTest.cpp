@@ -283,6 +283,36 @@ const Scenario kScenarios[] = {
          if (!r.settle("EXP", d4pack(d))) return;
          r.settle("EXP", d4close(d));
      }},
+    {"DeletionsLeftForThePackThenClose",
+     [](Trial& r) {
+         // Deletions leave their keys in the tags; the close takes them out.
+         DATA4* d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open"));
+         for (long rec = 2; rec <= kRecords; rec += 9) {
+             if (d4go(d, rec) != 0) return void(r.fail("go"));
+             d4delete(d);
+             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
+         }
+         if (!r.commit("EXP", d4flush(d))) return;
+         if (d4go(d, 5) != 0) return void(r.fail("go"));
+         r.change("EXP", d, "20300101", 99, 9, 1);
+         r.settle("EXP", d4close(d));
+     }},
+    {"ManyDeletionsThenClose",
+     [](Trial& r) {
+         // So many that the close makes the tags again from the table.
+         DATA4* d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open"));
+         for (int i = 0; i < 1100; ++i)
+             r.add("EXP", d, "m" + std::to_string(i), date(i), i % 50, i % 3, i);
+         if (!r.commit("EXP", d4flush(d))) return;
+         for (long rec = kRecords + 1; rec <= kRecords + 1050; ++rec) {
+             if (d4go(d, rec) != 0) return void(r.fail("go"));
+             d4delete(d);
+             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
+         }
+         r.settle("EXP", d4close(d));
+     }},
     {"IndexRebuild",
      [](Trial& r) {
          code4autoOpen(r.c4, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -254,11 +255,14 @@ TEST_F(EngineTest, KeysFollowEveryKindOfChange) {
         ASSERT_NE(d, nullptr) << code4errorText(c4);
         check("after reopening");
     }
-    // Deleting almost everything shrinks the trees and hands pages to the free list.
+    // Deleting almost everything shrinks the trees and hands pages to the
+    // free list. (Each deletion changes the record too, so that its keys go
+    // at once rather than being left for a pack.)
     for (size_t i = 0; i < model.size(); ++i) {
         if (i % 50 == 0) continue;
         ASSERT_EQ(d4go(d, static_cast<long>(i + 1)), 0);
         d4delete(d);
+        ASSERT_EQ(f4assignDouble(d4field(d, "AMOUNT"), 2), 0);
         model[i].deleted = true;
     }
     check("after deleting most records");
@@ -277,6 +281,96 @@ TEST_F(EngineTest, KeysFollowEveryKindOfChange) {
 
 // The group's state line must follow the group file the table has now, also
 // after the group was made again while the table stayed open.
+// Records only marked deleted keep their keys until a pack makes the tags
+// again; whatever needs the tags before that finds them up to date, whether
+// a few deletions are taken out key by key or many by making the tags again.
+TEST_F(EngineTest, DeletionsLeftToThePackNeverShowInTheTags) {
+    struct Rec {
+        std::string date;
+        int acc;
+        bool deleted;
+    };
+    const std::map<std::string, std::function<void(DATA4*&, std::vector<Rec>&)>> next = {
+        {"walk", [](DATA4*&, std::vector<Rec>&) {}},
+        {"seek",
+         [&](DATA4*& d, std::vector<Rec>& model) {
+             d4tagSelect(d, d4tag(d, "EDATE"));
+             ASSERT_NE(d4seek(d, model[3].date.c_str()), XB_EOF);
+             EXPECT_FALSE(d4deleted(d)) << d4recNo(d);
+         }},
+        {"recall",
+         [](DATA4*& d, std::vector<Rec>& model) {
+             ASSERT_EQ(d4go(d, 4), 0);
+             d4recall(d);
+             model[3].deleted = false;
+             ASSERT_EQ(d4go(d, 5), 0);
+         }},
+        {"change",
+         [](DATA4*& d, std::vector<Rec>& model) {
+             ASSERT_EQ(d4go(d, 5), 0);
+             ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), "19990101"), 0);
+             model[4].date = "19990101";
+             ASSERT_EQ(d4go(d, 4), 0);
+             ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 77), 0);
+             model[3].acc = 77;
+             ASSERT_EQ(d4go(d, 6), 0);
+         }},
+        {"close",
+         [&](DATA4*& d, std::vector<Rec>&) {
+             ASSERT_EQ(d4close(d), 0);
+             ASSERT_EQ(code4close(c4), 0);
+             d = d4open(c4, "EXP");
+             ASSERT_NE(d, nullptr) << code4errorText(c4);
+         }},
+        {"pack",
+         [&](DATA4*& d, std::vector<Rec>& model) {
+             ASSERT_EQ(d4pack(d), 0) << code4errorText(c4);
+             std::vector<Rec> kept;
+             for (const Rec& r : model)
+                 if (!r.deleted) kept.push_back(r);
+             model = kept;
+         }},
+    };
+    for (int deletions : {30, 1200}) {
+        for (const auto& [what, then] : next) {
+            SCOPED_TRACE(std::to_string(deletions) + " deletions, then " + what);
+            code4safety(c4, 0);
+            DATA4* d = createExp();
+            std::vector<Rec> model;
+            for (int i = 0; i < 4000; ++i) {
+                model.push_back({dateOf(i * 37 % 500), i % 50, false});
+                append(d, model.back().date.c_str(), model.back().acc, 1, i, "");
+            }
+            ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+            ASSERT_EQ(d4flush(d), 0);
+            for (int i = 0; i < deletions; ++i) {
+                const long recNo = 4 + i * 3;
+                ASSERT_EQ(d4go(d, recNo), 0);
+                d4delete(d);
+                model[static_cast<size_t>(recNo - 1)].deleted = true;
+            }
+            then(d, model);
+            if (HasFatalFailure()) return;
+            std::vector<std::tuple<std::string, int, long>> want;
+            for (size_t i = 0; i < model.size(); ++i)
+                if (!model[i].deleted)
+                    want.emplace_back(model[i].date, model[i].acc, static_cast<long>(i + 1));
+            std::sort(want.begin(), want.end());
+            std::vector<long> wantRecs;
+            for (auto& w : want) wantRecs.push_back(std::get<2>(w));
+            d4tagSelect(d, d4tag(d, "EDATE"));
+            EXPECT_EQ(walk(d), wantRecs);
+            expectConsistent(d);
+            ASSERT_EQ(d4close(d), 0);
+            ASSERT_EQ(code4close(c4), 0);
+            d = d4open(c4, "EXP");
+            ASSERT_NE(d, nullptr) << code4errorText(c4);
+            expectConsistent(d);
+            ASSERT_EQ(d4close(d), 0);
+        }
+    }
+}
+
 TEST_F(EngineTest, GroupStateFollowsAGroupMadeAgain) {
     DATA4* d = createExp();
     append(d, "20230101", 1, 1, 1, "");
