@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -121,6 +122,11 @@ TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
     EXPECT_EQ(viewer.ScrollBar1->singleStep(), 1);
     EXPECT_EQ(viewer.FirstRow(), 0);
     EXPECT_EQ(viewer.LastRow(), 39);
+    // The wheel over the rows scrolls them.
+    QWheelEvent down(QPointF(10, 10), viewer.PaintBox1->mapToGlobal(QPointF(10, 10)), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewer.PaintBox1, &down);
+    EXPECT_GT(viewer.FirstRow(), 0);
     viewer.ScrollBar1->setValue(60);
     EXPECT_EQ(viewer.FirstRow(), 60);
     EXPECT_EQ(viewer.LastRow(), 99);

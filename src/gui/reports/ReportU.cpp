@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/MainState.h"
@@ -46,6 +47,10 @@ ReportPaintBox::ReportPaintBox(TReportF* form) : QWidget(form), form_(form) {
 void ReportPaintBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     form_->FormPaint(&painter);
+}
+
+void ReportPaintBox::wheelEvent(QWheelEvent* event) {
+    if (form_->ScrollBar1->isEnabled()) QCoreApplication::sendEvent(form_->ScrollBar1, event);
 }
 
 void ReportPaintBox::resizeEvent(QResizeEvent* event) {

@@ -26,6 +26,8 @@ class ReportPaintBox : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel over the rows moves the scroll bar.
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     TReportF* form_;
