@@ -1,6 +1,8 @@
 // The income and expense browsers: ten rows at a time over one pass of the
 // table, paging by key and scroll bar, the filters, and the main window's
 // loops that join them to the editors.
+#include <QApplication>
+
 #include "records/RecordsFixture.h"
 
 namespace recordtest {
@@ -348,6 +350,49 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
                   std::vector<QString>({loop.browser, loop.editor, loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
     }
+}
+
+
+// Shows a window for real, as its loop's modal showing does, with the keyboard in it.
+void showForReal(QDialog* w) {
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+}
+
+// The issue seen: back in a browser after a save, the focus stayed on the
+// button used last, and Enter did nothing until the grid was clicked.
+TEST_F(BrowsersTest, BackFromTheEditorEnterOpensTheCurrentRecord) {
+    basics();
+    add(false, reversed(3));
+    TPickExp* b = pickExp();
+    TExpense* e = expense();
+    steps = {
+        [&](QDialog*) {
+            showForReal(b);
+            EXPECT_EQ(QApplication::focusWidget(), b->StringGrid1);
+            b->setCurrentGridRow(2);
+            b->BtnSelect->setFocus();
+            b->BtnSelect->click();
+            b->hide();
+        },
+        [&](QDialog*) { e->BtnSave->click(); },
+        [&](QDialog*) {
+            showForReal(b);
+            EXPECT_EQ(QApplication::focusWidget(), b->StringGrid1);
+            const int row = b->currentGridRow();
+            EXPECT_TRUE(b->StringGrid1->selectionModel()->isRowSelected(row - 1, {}));
+            const long current = recordAtRow(b, row);
+            sendKey(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(ExpenseRecNo, current);
+            b->hide();
+        },
+        [&](QDialog*) { e->BtnCancel->click(); },
+        [&](QDialog*) { b->BtnExit->click(); },
+    };
+    main->BtnExpense->click();
+    EXPECT_EQ(platform.modalShown, std::vector<QString>({"TPickExp", "TExpense", "TPickExp",
+                                                         "TExpense", "TPickExp"}));
 }
 
 }  // namespace

@@ -4,24 +4,21 @@
 
 #include "records/RecordWindows.h"
 
-class QPushButton;
-
 class TPickExp : public TRecordBrowser {
     Q_OBJECT
   public:
     explicit TPickExp(QWidget* parent = nullptr);
 
-    QPushButton* BtnSelect;
-    QPushButton* BtnNew;
-    QPushButton* BtnExit;
+    QPushButton* const BtnSelect;
+    QPushButton* const BtnNew;
+    QPushButton* const BtnExit;
 
-    Q_INVOKABLE void FormShow();
-    void BtnSelectClick();
-    void BtnNewClick();
-    void BtnExitClick();
+    void FormShow() override;
+    void BtnSelectClick() { SelectRow(); }
+    void BtnNewClick() { finish(0); }
+    void BtnExitClick() { finish(-1); }
 
   protected:
     long& handOver() override;
     void fillRow(int row, long recNo) override;
-    void showEvent(QShowEvent* event) override;
 };

@@ -4,25 +4,21 @@
 
 #include "records/RecordWindows.h"
 
-class QPushButton;
-
 class TPickInc : public TRecordBrowser {
     Q_OBJECT
   public:
     explicit TPickInc(QWidget* parent = nullptr);
 
-    QPushButton* Button1;  // Select
-    QPushButton* Button2;  // New
-    QPushButton* Button3;  // Exit
+    QPushButton* const Button1;  // Select
+    QPushButton* const Button2;  // New
+    QPushButton* const Button3;  // Exit
 
-    Q_INVOKABLE void FormShow();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void StringGrid1Click();
+    void FormShow() override;
+    void Button1Click() { SelectRow(); }
+    void Button2Click() { finish(0); }
+    void Button3Click() { finish(-1); }
 
   protected:
     long& handOver() override;
     void fillRow(int row, long recNo) override;
-    void showEvent(QShowEvent* event) override;
 };

@@ -4,10 +4,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "data/AppLocale.h"
@@ -148,7 +151,8 @@ BusyCursor::~BusyCursor() {
 
 // ---- Browsers -------------------------------------------------------------------------------
 
-TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString& caption)
+TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString& caption,
+                               const std::array<const char*, 3>& buttonNames)
     : QDialog(parent) {
     setObjectName(name);
     setWindowTitle(caption);
@@ -206,10 +210,53 @@ TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString&
     });
     connect(ScrollBar1, &QScrollBar::sliderReleased, this,
             [this] { ScrollBar1Scroll(ScrollCode::Position, ScrollBar1->sliderPosition()); });
+
+    const char* texts[] = {"Select", "New", "Exit"};
+    auto* buttons = new QHBoxLayout;
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i] = new QPushButton(texts[i], this);
+        buttons_[i]->setObjectName(buttonNames[i]);
+        buttons_[i]->setAutoDefault(false);
+        buttons->addWidget(buttons_[i]);
+    }
+    buttons->addStretch(1);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->setSpacing(0);
+    gridRow->addWidget(StringGrid1);
+    gridRow->addWidget(ScrollBar1, 0, Qt::AlignTop);
+    gridRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(gridRow);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+    setTabOrder(StringGrid1, buttons_[0]);
+    setTabOrder(buttons_[0], buttons_[1]);
+    setTabOrder(buttons_[1], buttons_[2]);
+    setTabOrder(buttons_[2], ScrollBar1);
+
+    connect(buttons_[0], &QPushButton::clicked, this, &TRecordBrowser::SelectRow);
+    connect(buttons_[1], &QPushButton::clicked, this, [this] { finish(0); });
+    connect(buttons_[2], &QPushButton::clicked, this, [this] { finish(-1); });
+    connect(StringGrid1, &QTableWidget::cellClicked, this,
+            [this] { StringGrid1->viewport()->update(); });
+}
+
+void TRecordBrowser::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+    // Back from the editor, Enter opens the current row at once: the grid
+    // has the keyboard, not the button used last.
+    if (StringGrid1->isVisible()) {
+        StringGrid1->setFocus();
+        StringGrid1->selectRow(StringGrid1->currentRow());
+    } else {
+        newButton()->setFocus();
+    }
 }
 
 void TRecordBrowser::build(const std::vector<Column>& columns, DATA4* d, FIELD4* folNo,
-                           FIELD4* archive, QWidget* selectButton) {
+                           FIELD4* archive) {
+    QPushButton* select = selectButton();
     BusyCursor busy;
     const int count = static_cast<int>(columns.size());
     StringGrid1->setColumnCount(count);
@@ -250,12 +297,12 @@ void TRecordBrowser::build(const std::vector<Column>& columns, DATA4* d, FIELD4*
     }
     StringGrid1->setRowCount(static_cast<int>(std::min<long>(n, kPageRows)));
     StringGrid1->show();
-    selectButton->show();
+    select->show();
     ScrollBar1->hide();
     MaxTopIndex = std::max(0L, n - kPageRows);
     if (n == 0) {
         StringGrid1->setRowCount(0);
-        selectButton->hide();
+        select->hide();
         StringGrid1->hide();
     } else {
         setCurrentGridRow(1);

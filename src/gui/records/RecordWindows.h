@@ -3,16 +3,17 @@
 // ten-row grid with its own scroll bar).
 #pragma once
 
-#include "data/Result.h"
-
 #include <QDialog>
 #include <QString>
+#include <array>
 
+#include "data/Result.h"
 #include "platform/MaskEdit.h"
 #include "records/RecordOps.h"
 
 class QComboBox;
 class QKeyEvent;
+class QPushButton;
 class QScrollBar;
 class QTableWidget;
 
@@ -108,8 +109,17 @@ class TRecordBrowser : public QDialog {
     // Records read by the last fill.
     int lastFillReads() const { return fillReads_; }
 
+    // Reads the table into the grid; each showing runs it.
+    Q_INVOKABLE virtual void FormShow() = 0;
+
   protected:
-    TRecordBrowser(QWidget* parent, const char* name, const QString& caption);
+    // The window with its grid, scroll bar and the buttons Select, New and
+    // Exit (under the object names given), laid out and in tab order.
+    TRecordBrowser(QWidget* parent, const char* name, const QString& caption,
+                   const std::array<const char*, 3>& buttonNames);
+    QPushButton* selectButton() const { return buttons_[0]; }
+    QPushButton* newButton() const { return buttons_[1]; }
+    QPushButton* exitButton() const { return buttons_[2]; }
 
     // The hand-over variable of this browser.
     virtual long& handOver() = 0;
@@ -122,19 +132,20 @@ class TRecordBrowser : public QDialog {
         int width;
         const char* heading;
     };
-    void build(const std::vector<Column>& columns, DATA4* d, FIELD4* folNo, FIELD4* archive,
-               QWidget* selectButton);
+    void build(const std::vector<Column>& columns, DATA4* d, FIELD4* folNo, FIELD4* archive);
     // Amounts sit at the right of their cells, as numbers do.
     void setCell(int row, int column, const QString& text, bool right = false);
     // Ends the showing with a choice (a record, 0 new, -1 leave).
     void finish(long choice);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void done(int result) override;
 
   private:
+    std::array<QPushButton*, 3> buttons_{};
     bool choosing_ = false;
     int fillReads_ = 0;
 };
