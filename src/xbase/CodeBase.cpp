@@ -50,6 +50,11 @@ struct DATA4 {
     uint32_t recNo = 0;
     bool eof = false, bof = false;
     std::vector<char> buf, orig;
+    // The current record's bytes: in the table's cache while the record is
+    // as the table holds it (a walk copies nothing), in buf once changed or
+    // blank. Valid until the table's cache is next read or written (see
+    // DbfFile::view); every call that does so makes its record current again.
+    const char* rec = nullptr;
     bool changed = false, isNew = false;
     NtxCursor cursor;
     bool cursorValid = false;  // the cursor stands on the current record's key
@@ -99,6 +104,7 @@ std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, 
 
 void blankBuffer(DATA4* d) {
     std::fill(d->buf.begin(), d->buf.end(), ' ');
+    d->rec = d->buf.data();
 }
 
 void setEof(DATA4* d) {
@@ -238,11 +244,14 @@ void forgetPending(const std::string& groupPath) {
 // Keeps the record as the table holds it before its first change, for the
 // keys it had (reading a record needs no copy).
 void beginChange(DATA4* d) {
-    if (!d->changed) d->orig = d->buf;
+    if (d->changed) return;
+    if (d->rec != d->buf.data()) std::memcpy(d->buf.data(), d->rec, d->buf.size());
+    d->rec = d->buf.data();
+    d->orig = d->buf;
 }
 
 Status loadRecord(DATA4* d, uint32_t recNo) {
-    Status s = d->dbf->read(recNo, d->buf.data());
+    Status s = d->dbf->view(recNo, &d->rec);
     if (!s.isOk()) return s;
     d->recNo = recNo;
     d->eof = d->bof = false;
@@ -336,6 +345,8 @@ Status catchUpTags(DATA4* d) {
         if (!s.isOk()) return s;
         d->keysBehind.pop_back();
     }
+    // The reads may have moved the current record out of the cache.
+    if (d->recNo > 0 && d->rec != d->buf.data()) return d->dbf->view(d->recNo, &d->rec);
     return Status::ok();
 }
 
@@ -396,7 +407,7 @@ int takeCursor(DATA4* d) {
 Status placeCursor(DATA4* d, bool* onEntry) {
     NtxIndex* x = d->selected->index.get();
     std::string key(static_cast<size_t>(x->keyLen()), ' ');
-    x->keys().key(d->buf.data(), &key[0]);
+    x->keys().key(d->rec, &key[0]);
     return x->find(&d->cursor, key.data(), d->recNo, onEntry);
 }
 
@@ -753,6 +764,7 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
         d->fields.push_back(std::unique_ptr<FIELD4>(new FIELD4{d.get(), static_cast<int>(i)}));
     d->buf.assign(static_cast<size_t>(d->dbf->recordLength()), ' ');
     d->orig = d->buf;
+    d->rec = d->buf.data();
     if (c4->autoOpen) {
         std::string group =
             xbase::findFileNoCase(c4->fs, d->dir, stripExt(xbase::baseName(path)) + ".cgp");
@@ -1092,21 +1104,21 @@ int d4appendBlank(DATA4* d) {
 }
 
 void d4delete(DATA4* d) {
-    if (d->recNo == 0 || d->buf[0] == xbase::dbf::kDeleted) return;
+    if (d->recNo == 0 || d->rec[0] == xbase::dbf::kDeleted) return;
     beginChange(d);
     d->buf[0] = xbase::dbf::kDeleted;
     d->changed = true;
 }
 
 void d4recall(DATA4* d) {
-    if (d->recNo == 0 || d->buf[0] != xbase::dbf::kDeleted) return;
+    if (d->recNo == 0 || d->rec[0] != xbase::dbf::kDeleted) return;
     beginChange(d);
     d->buf[0] = xbase::dbf::kLive;
     d->changed = true;
 }
 
 int d4deleted(const DATA4* d) {
-    return (d->recNo != 0 && d->buf[0] == xbase::dbf::kDeleted) ? 1 : 0;
+    return (d->recNo != 0 && d->rec[0] == xbase::dbf::kDeleted) ? 1 : 0;
 }
 
 int d4changed(const DATA4* d) {
@@ -1122,6 +1134,7 @@ void d4discard(DATA4* d) {
         return;
     }
     d->buf = d->orig;
+    d->rec = d->buf.data();
     d->changed = false;
 }
 
@@ -1331,7 +1344,7 @@ int t4keyLen(const TAG4* tag) {
 
 std::string t4keyOfCurrent(TAG4* tag) {
     std::string key(static_cast<size_t>(tag->index->keyLen()), ' ');
-    tag->index->keys().key(tag->data->buf.data(), &key[0]);
+    tag->index->keys().key(tag->data->rec, &key[0]);
     return key;
 }
 
@@ -1343,7 +1356,7 @@ const xbase::FieldDef& def(const FIELD4* f) {
     return f->data->dbf->layout().fields[static_cast<size_t>(f->index)];
 }
 const char* bytes(const FIELD4* f) {
-    return f->data->buf.data() + def(f).offset;
+    return f->data->rec + def(f).offset;
 }
 
 int assignBytes(FIELD4* f, const char* text, size_t n) {

@@ -12,9 +12,13 @@ namespace xbase {
 
 namespace {
 
-constexpr uint64_t kBlockSize = 4096;
-constexpr size_t kMaxBlocks = 6144;  // 24 MB of table per open table: a year of a large cash book
-constexpr uint64_t kReadAhead = 16;  // blocks read at once when reading sequentially
+// The cache holds the table in blocks of 64 KB, read whole with one call,
+// and writes back only the 4 KB pages of a block that changed: a walk reads
+// a block per six hundred records of a cash book, a save writes one page.
+constexpr uint64_t kBlockSize = 64 * 1024;
+constexpr uint64_t kPageSize = 4096;
+constexpr size_t kMaxBlocks = 384;  // 24 MB of table per open table: a year of a large cash book
+static_assert(kBlockSize / kPageSize <= 16, "a block's changed pages are marked in 16 bits");
 constexpr size_t kStreamChunk = 1 << 20;
 
 // Version bytes of dBASE III (with and without memo file), FoxBASE and FoxPro.
@@ -250,14 +254,15 @@ Status DbfFile::create(FileSystem* fs, const std::string& path, const Layout& la
 }
 
 void DbfFile::clearCache() {
+    viewBlock_ = nullptr;
     slot_.clear();
     pool_.clear();
     free_.clear();
     dirtyCount_ = 0;
-    lastMissed_ = UINT64_MAX;
 }
 
 Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
+    (void)forWrite;
     if (Block* b = cached(no)) {
         b->lastUse = ++tick_;
         *out = b;
@@ -276,59 +281,37 @@ Status DbfFile::block(uint64_t no, bool forWrite, Block** out) {
         std::nth_element(ages.begin(), ages.begin() + static_cast<long>(drop - 1), ages.end());
         for (size_t i = 0; i < drop; ++i) {
             Block* b = ages[i].second;
+            if (b == viewBlock_) viewBlock_ = nullptr;
             setSlot(b->no, nullptr);
             b->no = UINT64_MAX;
             free_.push_back(b);
         }
     }
-    // Reading along the file: fetch several blocks with one read.
-    uint64_t run = 1;
-    if (!forWrite && lastMissed_ != UINT64_MAX && no == lastMissed_ + 1) run = kReadAhead;
-    while (run > 1 && (cached(no + run - 1) || (no + run - 1) * kBlockSize >= diskSize_)) --run;
-    run = std::min<uint64_t>(run, free_.size() + (kMaxBlocks - pool_.size()));
-    if (run == 0) run = 1;
-    lastMissed_ = no + run - 1;
-    std::vector<Block*> taken;
-    for (uint64_t i = 0; i < run; ++i) {
-        Block* b;
-        if (!free_.empty()) {
-            b = free_.back();
-            free_.pop_back();
-        } else {
-            pool_.push_back(std::make_unique<Block>());
-            b = pool_.back().get();
-            b->data.resize(kBlockSize);
-        }
-        b->no = no + i;
-        b->dirty = false;
-        b->lastUse = ++tick_;
-        setSlot(no + i, b);
-        taken.push_back(b);
+    Block* b;
+    if (!free_.empty()) {
+        b = free_.back();
+        free_.pop_back();
+    } else {
+        pool_.push_back(std::make_unique<Block>());
+        b = pool_.back().get();
+        b->data.resize(kBlockSize);
     }
     const uint64_t start = no * kBlockSize;
-    char* target = taken[0]->data.data();
-    if (run > 1) {
-        readAhead_.resize(run * kBlockSize);
-        target = readAhead_.data();
-    }
     size_t got = 0;
     if (start < diskSize_) {
-        Status s = file_->read(start, target, run * kBlockSize, &got);
+        Status s = file_->read(start, b->data.data(), kBlockSize, &got);
         if (!s.isOk()) {
-            for (Block* b : taken) {
-                setSlot(b->no, nullptr);
-                b->no = UINT64_MAX;
-                free_.push_back(b);
-            }
+            free_.push_back(b);
             return s;
         }
     }
     // Past the end of the file a block starts out as zeros.
-    if (got < run * kBlockSize) std::memset(target + got, 0, run * kBlockSize - got);
-    if (run > 1)
-        for (uint64_t i = 0; i < run; ++i)
-            std::memcpy(taken[i]->data.data(), readAhead_.data() + i * kBlockSize, kBlockSize);
-    *out = taken[0];
+    if (got < kBlockSize) std::memset(b->data.data() + got, 0, kBlockSize - got);
+    b->no = no;
+    b->dirtyPages = 0;
+    b->lastUse = ++tick_;
+    setSlot(no, b);
+    *out = b;
     return Status::ok();
 }
 
@@ -358,7 +341,7 @@ Status DbfFile::writeBytes(uint64_t offset, const char* buf, size_t n) {
         Status s = block(no, true, &b);
         if (!s.isOk()) return s;
         std::memcpy(b->data.data() + in, buf, take);
-        markDirty(b);
+        markDirty(b, in, take);
         buf += take;
         offset += take;
         n -= take;
@@ -380,6 +363,32 @@ Status DbfFile::read(uint32_t recNo, char* buf) {
         return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
     uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
     return readBytes(headerLength_ + (recNo - 1) * rl, buf, static_cast<size_t>(rl));
+}
+
+Status DbfFile::view(uint32_t recNo, const char** out) {
+    if (!file_) return usable();
+    if (recNo < 1 || recNo > count_)
+        return Status::error(XB_ERR_RECNO, path_ + ": no record " + std::to_string(recNo));
+    const uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
+    const uint64_t offset = headerLength_ + (recNo - 1) * rl;
+    const uint64_t no = offset / kBlockSize;
+    const size_t in = static_cast<size_t>(offset % kBlockSize);
+    if (in + rl > kBlockSize) {
+        span_.resize(static_cast<size_t>(rl));
+        Status s = readBytes(offset, span_.data(), static_cast<size_t>(rl));
+        *out = span_.data();
+        return s;
+    }
+    Block* b = viewBlock_;
+    if (b != nullptr && b->no == no) {
+        b->lastUse = ++tick_;
+    } else {
+        Status s = block(no, false, &b);
+        if (!s.isOk()) return s;
+        viewBlock_ = b;
+    }
+    *out = b->data.data() + in;
+    return Status::ok();
 }
 
 Status DbfFile::write(uint32_t recNo, const char* buf) {
@@ -411,7 +420,7 @@ Status DbfFile::writeDirty() {
     if (dirtyCount_ == 0) return Status::ok();
     std::vector<Block*> dirty;
     for (auto& b : pool_)
-        if (b->dirty && b->no != UINT64_MAX) dirty.push_back(b.get());
+        if (b->dirtyPages != 0 && b->no != UINT64_MAX) dirty.push_back(b.get());
     if (dirty.empty()) {
         dirtyCount_ = 0;
         return Status::ok();
@@ -419,29 +428,63 @@ Status DbfFile::writeDirty() {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     std::sort(dirty.begin(), dirty.end(),
               [](const Block* a, const Block* b) { return a->no < b->no; });
+    // The changed pages as runs of the file, in order.
+    struct Piece {
+        uint64_t at;
+        const char* bytes;
+        size_t len;
+    };
+    std::vector<Piece> pieces;
+    constexpr int kPages = static_cast<int>(kBlockSize / kPageSize);
+    for (Block* b : dirty) {
+        for (int p = 0; p < kPages;) {
+            if (!(b->dirtyPages & (1u << p))) {
+                ++p;
+                continue;
+            }
+            int q = p;
+            while (q < kPages && (b->dirtyPages & (1u << q))) ++q;
+            const uint64_t at = b->no * kBlockSize + static_cast<uint64_t>(p) * kPageSize;
+            const char* bytes = b->data.data() + static_cast<size_t>(p) * kPageSize;
+            const size_t len = static_cast<size_t>(q - p) * kPageSize;
+            if (!pieces.empty() && pieces.back().at + pieces.back().len == at &&
+                pieces.back().bytes + pieces.back().len == bytes) {
+                pieces.back().len += len;
+            } else {
+                pieces.push_back({at, bytes, len});
+            }
+            p = q;
+        }
+    }
     uint64_t logicalEnd = headerLength_ + count_ * static_cast<uint64_t>(layout_.recordLength) + 1;
     uint64_t end = std::max(logicalEnd, diskSize_);
+    // Pieces that follow each other in the file go out in one write.
     std::vector<char> run;
     size_t i = 0;
-    while (i < dirty.size()) {
-        size_t j = i;
-        run.clear();
-        while (j < dirty.size() && dirty[j]->no == dirty[i]->no + (j - i) &&
-               run.size() < kStreamChunk) {
-            run.insert(run.end(), dirty[j]->data.begin(), dirty[j]->data.end());
+    while (i < pieces.size()) {
+        size_t j = i + 1;
+        uint64_t runEnd = pieces[i].at + pieces[i].len;
+        while (j < pieces.size() && pieces[j].at == runEnd && runEnd - pieces[i].at < kStreamChunk) {
+            runEnd += pieces[j].len;
             ++j;
         }
-        uint64_t start = dirty[i]->no * kBlockSize;
-        uint64_t len = std::min<uint64_t>(run.size(), end > start ? end - start : 0);
+        const char* bytes = pieces[i].bytes;
+        if (j > i + 1) {
+            run.clear();
+            for (size_t k = i; k < j; ++k) run.insert(run.end(), pieces[k].bytes, pieces[k].bytes + pieces[k].len);
+            bytes = run.data();
+        }
+        const uint64_t start = pieces[i].at;
+        const uint64_t len = std::min<uint64_t>(runEnd - start, end > start ? end - start : 0);
         if (len > 0) {
-            Status s = file_->write(start, run.data(), static_cast<size_t>(len));
+            Status s = file_->write(start, bytes, static_cast<size_t>(len));
             unsynced_ = true;
             if (!s.isOk()) return s;
             diskSize_ = std::max(diskSize_, start + len);
         }
-        for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
         i = j;
     }
+    for (Block* b : dirty) b->dirtyPages = 0;
     dirtyCount_ = 0;
     return Status::ok();
 }

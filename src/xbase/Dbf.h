@@ -47,6 +47,10 @@ class DbfFile {
 
     // recNo 1..recordCount(); buf holds recordLength() bytes.
     Status read(uint32_t recNo, char* buf);
+    // The record's bytes where they are held, without a copy: *out stays
+    // valid until the next call that reads or writes a record (read, view,
+    // write, append), flushes in refresh(), settles, rewrites or closes.
+    Status view(uint32_t recNo, const char** out);
     Status write(uint32_t recNo, const char* buf);
     Status append(const char* buf);  // becomes record recordCount() + 1
 
@@ -113,7 +117,7 @@ class DbfFile {
         std::vector<char> data;
         uint64_t no = UINT64_MAX;  // block number; UINT64_MAX while free
         uint64_t lastUse = 0;
-        bool dirty = false;
+        uint16_t dirtyPages = 0;   // the 4 KB pages changed since written
     };
     // Blocks by number in a two-level table: a table of a million records
     // needs only the slots of the blocks it touches.
@@ -130,11 +134,10 @@ class DbfFile {
             slot_[page] = std::make_unique<std::vector<Block*>>(kSlotsPerPage, nullptr);
         (*slot_[page])[no % kSlotsPerPage] = b;
     }
-    void markDirty(Block* b) {
-        if (!b->dirty) {
-            b->dirty = true;
-            ++dirtyCount_;
-        }
+    void markDirty(Block* b, size_t from, size_t n) {
+        if (b->dirtyPages == 0) ++dirtyCount_;
+        for (size_t p = from / 4096; p <= (from + n - 1) / 4096; ++p)
+            b->dirtyPages = static_cast<uint16_t>(b->dirtyPages | (1u << p));
     }
     void clearCache();
     // The cache: blocks by number, every block allocated, and those free.
@@ -142,9 +145,11 @@ class DbfFile {
     std::vector<std::unique_ptr<Block>> pool_;
     std::vector<Block*> free_;
     size_t dirtyCount_ = 0;
-    std::vector<char> readAhead_;
+    // The block the last view() stood in: records read one after another
+    // mostly share a block.
+    Block* viewBlock_ = nullptr;
+    std::vector<char> span_;  // a viewed record that lies across two blocks
     uint64_t tick_ = 0;
-    uint64_t lastMissed_ = UINT64_MAX;
 };
 
 template <typename Keep>

@@ -1,7 +1,9 @@
 // Tables: records, fields, navigation in record order, and the bytes on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "EngineFixture.h"
 
@@ -343,6 +345,53 @@ TEST_F(EngineTest, LargeAppendsReadBackWhole) {
             << i;
     }
     EXPECT_EQ(i, n);
+}
+
+// A table larger than the cache: changes scattered over it reach the file
+// whatever order the cache writes them back in, and records read in place
+// stay right while the blocks around them come and go.
+TEST_F(EngineTest, ChangesAllOverATableLargerThanTheCacheReachTheFile) {
+    DATA4* d = createExp();
+    const long n = 450000;  // 27 MB of records
+    for (long i = 1; i <= n; ++i) {
+        ASSERT_EQ(d4appendBlank(d), 0);
+        ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), static_cast<int>(i % 9000)), 0);
+    }
+    ASSERT_EQ(d4close(d), 0);
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    std::vector<long> changed;
+    for (long r = 1; r <= n; r += 997) changed.push_back(r);
+    changed.push_back(n);
+    std::shuffle(changed.begin(), changed.end(), std::mt19937(3));
+    for (long r : changed) {
+        ASSERT_EQ(d4go(d, r), 0);
+        ASSERT_EQ(f4assignInt(d4field(d, "FOLNO"), static_cast<int>(r % 7) + 1), 0);
+        ASSERT_EQ(f4assign(d4field(d, "PAYTO"), ("changed " + std::to_string(r)).c_str()), 0);
+    }
+    ASSERT_EQ(d4close(d), 0);
+    code4initUndoP(c4);
+    c4 = code4initP();
+    code4directory(c4, dir.path());
+    d = d4open(c4, "EXP");
+    ASSERT_NE(d, nullptr);
+    std::sort(changed.begin(), changed.end());
+    size_t next = 0;
+    long seen = 0;
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+        const long r = d4recNo(d);
+        ASSERT_EQ(r, ++seen);
+        ASSERT_EQ(f4int(d4field(d, "ACCNO")), r % 9000) << r;
+        const bool wasChanged = next < changed.size() && changed[next] == r;
+        if (wasChanged) ++next;
+        ASSERT_EQ(f4int(d4field(d, "FOLNO")), wasChanged ? r % 7 + 1 : 0) << r;
+        const std::string payee = f4str(d4field(d, "PAYTO"));
+        ASSERT_EQ(payee.substr(0, payee.find_last_not_of(' ') + 1),
+                  wasChanged ? "changed " + std::to_string(r) : "")
+            << r;
+    }
+    EXPECT_EQ(seen, n);
+    EXPECT_EQ(next, changed.size());
 }
 
 }  // namespace
