@@ -1,10 +1,8 @@
 // The File Maintenance page's Backup and Restore: the folder is chosen in
 // TDriveDir, the copying is the core's (data/Backup.h), and the window tells
 // the user how it went.
-#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 #include "app/DriveDirU.h"
 #include "app/MainU.h"
@@ -91,15 +89,8 @@ void TFormMain::BtnRestoreClick() {
         EndOnDataFailure(r);
         return;
     }
-    // The folders are the backup's now: the default folder stays if the
-    // backup has it, under whatever entry it has there; otherwise there is none.
+    // The folders are the backup's now: the default folder stays only if the
+    // backup has it.
     FolderListStale = true;
     RefillFolderList();
-    int entry = 0;
-    for (int i = 1; i < FolderCBox->count() && DefaultFolder != -1; ++i)
-        if (FolderCBox->itemText(i).left(4).trimmed().toInt() == DefaultFolder) entry = i;
-    if (entry == 0) DefaultFolder = -1;
-    DefaultFolderIndex = entry;
-    const QSignalBlocker block(FolderCBox);
-    FolderCBox->setCurrentIndex(entry);
 }
