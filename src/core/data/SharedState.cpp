@@ -40,6 +40,7 @@ void ResetSharedState() {
     IncomeRec = IncomeRecord{};
     Settings = SettingsRecord{};
     ReportFrom = ReportTo = 0;
+    ResetReportState();
     ClearLastDataError();
     SetPrompter(nullptr);
     SetStatusSink(nullptr);

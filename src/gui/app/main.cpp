@@ -10,6 +10,7 @@
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
 #include "records/RecordWindows.h"
+#include "reports/ReportWindows.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     TFormMain main;
     CreateRecordWindows(&main);
     CreateLedgerWindows(&main);
+    CreateReportWindows(&main);
     main.show();
     return app.exec();
 }
