@@ -2,51 +2,37 @@
 // leaves in ExpenseRecNo the record the browser is to highlight next.
 #pragma once
 
-#include <QDialog>
+#include "records/RecordEditor.h"
 
-#include "platform/MaskEdit.h"
-
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TExpense : public QDialog {
+class TExpense : public TRecordEditor {
     Q_OBJECT
   public:
     explicit TExpense(QWidget* parent = nullptr);
 
-    MaskEdit* MaskEdit1;  // check number
-    MaskEdit* MaskEdit3;  // amount
-    QCheckBox* CheckBox1;
-    MaskEdit* MaskEdit4;  // tax amount
-    QLabel* Label8;
-    QLineEdit* Edit1;      // pay to
-    QLineEdit* Edit2;      // memo
-    QComboBox* ComboBox1;  // expense accounts
-    QComboBox* ComboBox2;  // folders
-    QPushButton* BtnSave;
-    QPushButton* BtnDelete;
-    QPushButton* BtnCancel;
-    QPushButton* BitBtn1;
-    QDateEdit* DateTimePicker1;
+    MaskEdit* const MaskEdit1;  // check number
+    MaskEdit* const MaskEdit3;  // amount
+    MaskEdit* const MaskEdit4;  // tax amount
+    QLabel* const Label8;
+    QLineEdit* const Edit2;  // memo; Edit1 is the payee
 
-    Q_INVOKABLE void FormShow();
     void MaskEdit1Exit();
-    void MaskEdit3Exit();
-    void MaskEdit4Exit();
-    void CheckBox1Click();
-    void BtnSaveClick();
-    void BtnDeleteClick();
-    void BtnCancelClick();
-    void BitBtn1Click();
-    void RecalcGst();
+    void MaskEdit3Exit() { amountLeft(); }
+    void MaskEdit4Exit() { taxLeft(); }
 
   protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
-    bool readScreen();
+    DATA4* data() const override;
+    DATA4* accounts() const override;
+    FIELD4* accountNumber() const override;
+    FIELD4* accountText() const override;
+    long& handOver() override;
+    void loadRecord() override;
+    void newRecord(double now, int folder, bool includesTax) override;
+    void showRecord() override;
+    int recordAccount() const override;
+    int recordFolder() const override;
+    double& recordAmount() override;
+    bool readScreen() override;
+    Result storeRecord() override;
+    void clearForAnother() override;
+    QWidget* firstField() const override;
 };

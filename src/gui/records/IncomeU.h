@@ -2,49 +2,34 @@
 // leaves in IncomeRecNo the record the browser is to highlight next.
 #pragma once
 
-#include <QDialog>
+#include "records/RecordEditor.h"
 
-#include "platform/MaskEdit.h"
-
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TIncome : public QDialog {
+class TIncome : public TRecordEditor {
     Q_OBJECT
   public:
     explicit TIncome(QWidget* parent = nullptr);
 
-    QDateEdit* DateTimePicker1;
-    MaskEdit* MaskEdit2;  // amount
-    QCheckBox* CheckBox1;
-    MaskEdit* MaskEdit3;  // tax amount
-    QLabel* Label6;
-    QLineEdit* Edit1;
-    QComboBox* ComboBox1;  // income accounts
-    QPushButton* BtnSave;
-    QPushButton* BtnDelete;
-    QPushButton* BtnCancel;
-    QComboBox* ComboBox2;  // folders
-    QPushButton* BitBtn1;
+    MaskEdit* const MaskEdit2;  // amount
+    MaskEdit* const MaskEdit3;  // tax amount
+    QLabel* const Label6;
 
-    Q_INVOKABLE void FormShow();
-    void MaskEdit2Exit();
-    void MaskEdit3Exit();
-    void CheckBox1Click();
-    void BtnSaveClick();
-    void BtnDeleteClick();
-    void BtnCancelClick();
-    void BitBtn1Click();
-    void RecalcGst();
+    void MaskEdit2Exit() { amountLeft(); }
+    void MaskEdit3Exit() { taxLeft(); }
 
   protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
-    // Save's first step; false (the user was told) when a value does not convert.
-    bool readScreen();
+    DATA4* data() const override;
+    DATA4* accounts() const override;
+    FIELD4* accountNumber() const override;
+    FIELD4* accountText() const override;
+    long& handOver() override;
+    void loadRecord() override;
+    void newRecord(double now, int folder, bool includesTax) override;
+    void showRecord() override;
+    int recordAccount() const override;
+    int recordFolder() const override;
+    double& recordAmount() override;
+    bool readScreen() override;
+    Result storeRecord() override;
+    void clearForAnother() override;
+    QWidget* firstField() const override;
 };

@@ -1,0 +1,240 @@
+#include "records/RecordEditor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "data/AppLocale.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/Prompts.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+#include "platform/DataFailures.h"
+#include "platform/Platform.h"
+#include "platform/QtDates.h"
+#include "records/RecordWindows.h"
+
+namespace {
+
+template <typename Widget>
+Widget* named(Widget* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+}  // namespace
+
+TRecordEditor::TRecordEditor(QWidget* parent, const Kind& kind)
+    : QDialog(parent),
+      amountEdit(named(new MaskEdit(this), kind.amountName)),
+      taxEdit(named(new MaskEdit(this), kind.taxName)),
+      taxLabel(named(new QLabel("GST Amount:", this), kind.taxLabelName)),
+      grid(new QGridLayout),
+      kind_(kind) {
+    setObjectName(kind.objectName);
+    setWindowTitle(kind.caption);
+    DateTimePicker1 = named(new QDateEdit(this), "DateTimePicker1");
+    DateTimePicker1->setCalendarPopup(true);
+    CheckBox1 = named(new QCheckBox("Includes GST", this), "CheckBox1");
+    Edit1 = named(new QLineEdit(this), "Edit1");
+    Edit1->setMaxLength(30);
+    ComboBox1 = named(new QComboBox(this), "ComboBox1");
+    ComboBox2 = named(new QComboBox(this), "ComboBox2");
+    BtnSave = named(new QPushButton("Save", this), "BtnSave");
+    BtnDelete = named(new QPushButton("Delete", this), "BtnDelete");
+    BtnCancel = named(new QPushButton("Cancel", this), "BtnCancel");
+    BitBtn1 = named(new QPushButton(QIcon(":/icons/help.svg"), "&Help", this), "BitBtn1");
+    for (QPushButton* b : {BtnSave, BtnDelete, BtnCancel, BitBtn1}) b->setAutoDefault(false);
+    for (MaskEdit* e : {amountEdit, taxEdit}) {
+        e->setEditMask(AmountMask());
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0") * 12);
+        e->setKeyHandler(AmountKeyPress);
+    }
+    taxLabel->setBuddy(taxEdit);
+    ComboBox1->setMinimumContentsLength(30);
+    ComboBox2->setMinimumContentsLength(30);
+
+    connect(amountEdit, &MaskEdit::editingLeft, this, [this] {
+        if (LeftInsideWindow(this)) amountLeft();
+    });
+    connect(taxEdit, &MaskEdit::editingLeft, this, [this] {
+        if (LeftInsideWindow(this)) taxLeft();
+    });
+    // clicked, not toggled: set-up assigns the box without recomputing the tax.
+    connect(CheckBox1, &QCheckBox::clicked, this, &TRecordEditor::CheckBox1Click);
+    DiscardTyping(ComboBox1);  // ComboBox1KeyPress
+    DiscardTyping(ComboBox2);  // ComboBox2KeyPress
+    connect(BtnSave, &QPushButton::clicked, this, &TRecordEditor::BtnSaveClick);
+    connect(BtnDelete, &QPushButton::clicked, this, &TRecordEditor::BtnDeleteClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TRecordEditor::BtnCancelClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TRecordEditor::BitBtn1Click);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &TRecordEditor::BitBtn1Click);
+}
+
+QLabel* TRecordEditor::label(const char* text, QWidget* buddy) {
+    auto* l = new QLabel(text, this);
+    l->setBuddy(buddy);
+    return l;
+}
+
+void TRecordEditor::finishLayout(std::initializer_list<QWidget*> tabOrder) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnSave);
+    buttons->addWidget(BtnDelete);
+    buttons->addWidget(BtnCancel);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    const QWidget* previous = nullptr;
+    for (QWidget* w : tabOrder) {
+        if (previous) setTabOrder(const_cast<QWidget*>(previous), w);
+        previous = w;
+    }
+}
+
+void TRecordEditor::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TRecordEditor::FormShow() {
+    DateTimePicker1->setDisplayFormat(AppLocale().shortDateFormat);
+    amountEdit->setEditMask(AmountMask());
+    taxEdit->setEditMask(amountEdit->editMask());
+    const QString taxName = Settings.GSTString.trimmed();
+    CheckBox1->setText("Includes " + taxName);
+    taxLabel->setText(taxName + " Amount:");
+    BtnSave->setEnabled(true);
+
+    if (handOver() > 0) {
+        d4go(data(), handOver());
+        loadRecord();
+        BtnDelete->show();
+    } else {
+        newRecord(Now(), DefaultFolder, Settings.GSTRate > 0);
+        BtnDelete->hide();
+    }
+    showRecord();
+    ColourFromText(amountEdit);
+    ColourFromText(taxEdit);
+
+    const QString records = kind_.recordsText;
+    if (!FillChoiceBox(ComboBox1, accounts(), accountNumber(), accountText(), recordAccount())) {
+        ShowPrompt(PromptKind::Information,
+                   QString(kind_.accountsText) + " must be defined before entering " + records,
+                   BtnOk);
+        BtnSave->setEnabled(false);
+    }
+    if (!FillChoiceBox(ComboBox2, FOLDER.data, FOLDER.FolNo, FOLDER.FolName, recordFolder())) {
+        ShowPrompt(PromptKind::Information, "Folders must be defined before entering " + records,
+                   BtnOk);
+        BtnSave->setEnabled(false);
+    }
+    firstField()->setFocus();
+}
+
+void TRecordEditor::RecalcGst() {
+    RecalcGstFields(CheckBox1->isChecked(), amountEdit, taxEdit);
+}
+
+void TRecordEditor::amountLeft() {
+    if (!ReformatAmountField(amountEdit)) return;
+    double amount = 0;
+    if (!TextToFloat(amountEdit->text(), &amount)) return;
+    if (amount != recordAmount()) RecalcGst();
+    recordAmount() = amount;
+}
+
+void TRecordEditor::taxLeft() {
+    ReformatAmountField(taxEdit);
+}
+
+void TRecordEditor::CheckBox1Click() {
+    RecalcGst();
+}
+
+void TRecordEditor::BtnSaveClick() {
+    // Enter or a shortcut may press Save with an amount not yet left.
+    if (amountEdit->hasFocus()) amountLeft();
+    if (taxEdit->hasFocus()) taxLeft();
+    if (!readScreen()) {
+        ShowPrompt(PromptKind::Warning, "Data Conversion Error. Please check values and try again",
+                   BtnOk);
+        return;
+    }
+    if (handOver() > 0) {
+        if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
+        handOver() = d4recNo(data());
+        accept();
+        return;
+    }
+    if (d4appendBlank(data()) != 0) {
+        TakeEngineError();
+        ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
+        return;
+    }
+    if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
+    const long added = d4recNo(data());
+    if (ShowPrompt(PromptKind::Confirmation,
+                   QString("Add another %1 record?").arg(kind_.recordWord),
+                   BtnYes | BtnNo) == BtnYes) {
+        recordAmount() = 0;
+        amountEdit->setText(FormatNumber("%9.2f", 0));
+        ColourFromText(amountEdit);
+        clearForAnother();
+        firstField()->setFocus();
+        return;
+    }
+    handOver() = added;
+    accept();
+}
+
+// The table again after the close, or the end of the program.
+void TRecordEditor::reopen() {
+    if (Result opened = Books().open(kind_.table); !opened) EndOnDataFailure(opened);
+}
+
+void TRecordEditor::BtnDeleteClick() {
+    d4delete(data());
+    if (error4exitTest(EngineContext) != 0) return;
+    handOver() = 0;
+    {
+        BusyCursor busy;
+        // The pack would clear an error of the close: the mark may not be written.
+        if (Result closed = Books().close(kind_.table); !closed.isOk()) {
+            EndOnDataFailure(closed);
+            // Reached only where ending the program returns: keep the table usable.
+            reopen();
+            return;
+        }
+        // Marked, but not removed: the next pack of every table tries again.
+        if (Result r = PackTable(kind_.alias); !r.isOk()) {
+            ShowPackFailure(r);
+            PackNeeded = true;
+        }
+        reopen();
+    }
+    if (error4exitTest(EngineContext) != 0) return;
+    accept();
+}
+
+void TRecordEditor::BtnCancelClick() {
+    reject();
+}
+
+void TRecordEditor::BitBtn1Click() {
+    Platform().showHelpTopic(kind_.helpContext);
+}
