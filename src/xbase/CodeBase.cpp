@@ -23,6 +23,7 @@ using xbase::Status;
 struct FIELD4 {
     DATA4* data;
     int index;
+    int offset, len;  // the field's place in the record, for the reads of a walk
 };
 
 struct TAG4 {
@@ -199,7 +200,8 @@ Status commitTable(DATA4* d) {
     return d->dbf->sync();
 }
 
-Status catchUpTags(DATA4* d);
+Status catchUpNoted(DATA4* d);
+inline Status catchUpTags(DATA4* d);
 
 Status endWrite(DATA4* d) {
     if (!d->groupMarked) return Status::ok();
@@ -317,8 +319,12 @@ Status moveKeys(DATA4* d, uint32_t recNo, const char* before, const char* after)
 }
 
 // Puts the tags back in step with the table (see above).
-Status catchUpTags(DATA4* d) {
-    if (d->keysBehind.empty()) return Status::ok();
+Status catchUpNoted(DATA4* d);
+inline Status catchUpTags(DATA4* d) {
+    return d->keysBehind.empty() ? Status() : catchUpNoted(d);
+}
+
+Status catchUpNoted(DATA4* d) {
     d->cursorValid = false;
     // Taking a key out costs a walk down the tree and a page change; making
     // a tag again costs a read of the table and a sort. Past about one
@@ -761,7 +767,8 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     }
     const auto& fields = d->dbf->layout().fields;
     for (size_t i = 0; i < fields.size(); ++i)
-        d->fields.push_back(std::unique_ptr<FIELD4>(new FIELD4{d.get(), static_cast<int>(i)}));
+        d->fields.push_back(std::unique_ptr<FIELD4>(
+            new FIELD4{d.get(), static_cast<int>(i), fields[i].offset, fields[i].len}));
     d->buf.assign(static_cast<size_t>(d->dbf->recordLength()), ' ');
     d->orig = d->buf;
     d->rec = d->buf.data();
@@ -1033,6 +1040,19 @@ int skipOne(DATA4* d, bool forward) {
 }  // namespace
 
 int d4skip(DATA4* d, long n) {
+    // The usual step of a walk in a tag's order: the next key is in the
+    // same leaf page, and its record is read where the cache holds it.
+    if (n == 1 && d->selected != nullptr && d->cursorValid && !d->changed &&
+        d->keysBehind.empty()) {
+        uint32_t rec = 0;
+        if (d->selected->index->nextInLeaf(&d->cursor, &rec)) {
+            if (rec >= 1 && rec <= d->dbf->recordCount() && loadRecord(d, rec).isOk())
+                return XB_OK;
+            // Back a step: the long way says what is wrong.
+            --d->cursor.path.back().index;
+            --d->cursor.steps;
+        }
+    }
     Status s = flushRecord(d);
     if (!s.isOk()) return fail(d, s);
     int rc = XB_OK;
@@ -1356,7 +1376,7 @@ const xbase::FieldDef& def(const FIELD4* f) {
     return f->data->dbf->layout().fields[static_cast<size_t>(f->index)];
 }
 const char* bytes(const FIELD4* f) {
-    return f->data->rec + def(f).offset;
+    return f->data->rec + f->offset;
 }
 
 int assignBytes(FIELD4* f, const char* text, size_t n) {
@@ -1408,19 +1428,19 @@ int f4decimals(const FIELD4* f) {
 }
 
 std::string f4str(const FIELD4* f) {
-    return std::string(bytes(f), static_cast<size_t>(def(f).len));
+    return std::string(bytes(f), static_cast<size_t>(f->len));
 }
 
 double f4double2(const FIELD4* f) {
     double v = 0;
-    if (!xbase::parseNumber(bytes(f), static_cast<size_t>(def(f).len), &v)) return 0;
+    if (!xbase::parseNumber(bytes(f), static_cast<size_t>(f->len), &v)) return 0;
     return v;
 }
 
 long f4long(const FIELD4* f) {
     // Whole numbers, the usual content, are read without going through a double.
     const char* p = bytes(f);
-    const char* e = p + def(f).len;
+    const char* e = p + f->len;
     while (p < e && *p == ' ') ++p;
     bool negative = p < e && *p == '-';
     if (negative) ++p;

@@ -12,21 +12,39 @@
 namespace xbase {
 
 // The outcome of a file operation: ok, or an engine error code with a message
-// naming the file and the cause.
+// naming the file and the cause. An ok status carries nothing, so that the
+// calls of a walk pass it back for next to nothing.
 class Status {
   public:
     Status() = default;
+    Status(const Status& o) : code_(o.code_), message_(copyOf(o.message_)) {}
+    Status(Status&&) noexcept = default;
+    Status& operator=(const Status& o) {
+        if (this != &o) {
+            code_ = o.code_;
+            message_ = copyOf(o.message_);
+        }
+        return *this;
+    }
+    Status& operator=(Status&&) noexcept = default;
     static Status ok() { return Status(); }
     static Status error(int code, std::string message) { return Status(code, std::move(message)); }
 
     bool isOk() const { return code_ == 0; }
     int code() const { return code_; }
-    const std::string& message() const { return message_; }
+    const std::string& message() const {
+        static const std::string none;
+        return message_ ? *message_ : none;
+    }
 
   private:
-    Status(int code, std::string message) : code_(code), message_(std::move(message)) {}
+    Status(int code, std::string message)
+        : code_(code), message_(std::make_unique<std::string>(std::move(message))) {}
+    static std::unique_ptr<std::string> copyOf(const std::unique_ptr<std::string>& m) {
+        return m ? std::make_unique<std::string>(*m) : nullptr;
+    }
     int code_ = 0;
-    std::string message_;
+    std::unique_ptr<std::string> message_;
 };
 
 class File {

@@ -13,7 +13,7 @@ namespace xbase {
 
 namespace {
 
-constexpr size_t kMaxNodes = 8192;  // cached pages per index (8 MB of pages)
+constexpr size_t kMaxNodes = 24576;  // cached pages per index: the whole of a tag of a million keys
 constexpr int kMaxDepth = 48;
 
 // Epochs are unique across all indexes, so a cursor can never mistake
@@ -239,6 +239,9 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
             x->epoch_ = nextEpoch();
         }
     }
+    // Room for every page the cache may hold of this file, so that a walk
+    // that reads them all never stops to rehash.
+    x->nodes_.reserve(static_cast<size_t>(std::min<uint64_t>(kMaxNodes, x->fileSize_ / kNtxPage)));
     *out = std::move(x);
     return Status::ok();
 }
@@ -302,6 +305,12 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
     }
     if (off == 0 || off % kNtxPage != 0 || off + uint64_t(kNtxPage) > fileSize_)
         return corrupt("page offset " + std::to_string(off) + " is outside the file");
+    // A walk along the leaves of a tree built in one go meets its pages in
+    // the order of the file: past a few such misses in a row, read ahead.
+    const bool along = lastMiss_ != 0 && off > lastMiss_ && off - lastMiss_ <= 2 * kNtxPage;
+    lastMiss_ = off;
+    missRun_ = along ? missRun_ + 1 : 0;
+    if (missRun_ >= 2) readAhead(off + kNtxPage);
     char page[kNtxPage];
     size_t got = 0;
     Status s = file_->read(off, page, kNtxPage, &got);
@@ -329,6 +338,31 @@ Status NtxIndex::load(uint32_t off, std::shared_ptr<Node>* out) {
     nodes_[off] = n;
     *out = std::move(n);
     return Status::ok();
+}
+
+void NtxIndex::readAhead(uint32_t from) {
+    constexpr uint32_t kPages = 32;
+    if (from >= fileSize_) return;
+    const uint32_t pages =
+        static_cast<uint32_t>(std::min<uint64_t>(kPages, (fileSize_ - from) / kNtxPage));
+    std::vector<char> buf(static_cast<size_t>(pages) * kNtxPage);
+    size_t got = 0;
+    if (!file_->read(from, buf.data(), buf.size(), &got).isOk()) return;
+    // Only pages that read cleanly are kept; any other is met, and
+    // reported, when the tree leads to it.
+    for (uint32_t i = 0; i < pages && (i + 1) * size_t(kNtxPage) <= got; ++i) {
+        const uint32_t off = from + i * kNtxPage;
+        if (nodes_.count(off) != 0) continue;
+        auto n = std::make_shared<Node>();
+        n->off = off;
+        n->changed = changed_.get();
+        if (decodeNtxPage(buf.data() + size_t(i) * kNtxPage, shape(), off, fileSize_, n.get()) !=
+            NtxPageFault::None)
+            continue;
+        n->lastUse = ++tick_;
+        nodes_[off] = std::move(n);
+    }
+    lastMiss_ = from + (pages - 1) * kNtxPage;
 }
 
 Status NtxIndex::maybeEvict() {
@@ -639,6 +673,16 @@ Status NtxIndex::nextImpl(NtxCursor* c) {
         return Status::ok();
     }
     return ascendNext(c);
+}
+
+bool NtxIndex::stepInLeaf(NtxCursor* c, uint32_t* rec) {
+    const Node* leaf = static_cast<const Node*>(c->leaf);
+    const int i = c->path.back().index + 1;
+    if (i >= leaf->n || leaf->off != c->path.back().page) return false;
+    if (++c->steps > (fileSize_ / kNtxPage) * static_cast<uint64_t>(maxItems_ + 1)) return false;
+    c->path.back().index = i;
+    *rec = leaf->rec[static_cast<size_t>(i)];
+    return true;
 }
 
 Status NtxIndex::prevImpl(NtxCursor* c) {

@@ -88,6 +88,13 @@ class NtxIndex {
     Status first(NtxCursor* c);
     Status last(NtxCursor* c);
     Status next(NtxCursor* c);
+    // The step of a walk that stays in the cursor's leaf page: moves to the
+    // next key there and gives its record. False (the cursor untouched) when
+    // the step leaves the page or the page may have changed; next() then.
+    bool nextInLeaf(NtxCursor* c, uint32_t* rec) {
+        if (c->leaf == nullptr || c->epoch != epoch_ || c->path.empty()) return false;
+        return stepInLeaf(c, rec);
+    }
     Status prev(NtxCursor* c);
     // The first key at or after key (compared on its first len bytes); with
     // useRec, at or after the pair (key, rec), key then being a whole key.
@@ -137,6 +144,8 @@ class NtxIndex {
     Status prevImpl(NtxCursor* c);
     Status seekImpl(NtxCursor* c, const char* key, size_t len, bool useRec, uint32_t rec);
     Status load(uint32_t off, std::shared_ptr<Node>* out);
+    void readAhead(uint32_t from);
+    bool stepInLeaf(NtxCursor* c, uint32_t* rec);
     Status allocate(std::shared_ptr<Node>* out);
     void release(const std::shared_ptr<Node>& n);
     Status writeNode(Node& n);
@@ -171,6 +180,8 @@ class NtxIndex {
     std::function<Status()> beforeWrite_;
     std::unordered_map<uint32_t, std::shared_ptr<Node>> nodes_;
     uint64_t tick_ = 0;
+    uint32_t lastMiss_ = 0;  // the page last read from the file
+    int missRun_ = 0;        // misses in a row, each just past the one before
     uint64_t epoch_ = 0;  // renewed whenever cached pages may change or go
     // Offsets of the pages changed since the last flush. Shared with the
     // pages themselves, and handed on with them when they are parked.

@@ -396,8 +396,8 @@ TEST_F(DamagedFileTest, APackThatFailsPartWayLeavesTheOldTable) {
 // crowd the page cache. That write failing is the failure of the change that
 // called for the room, and leaves the tag out of step: the group stays OPEN.
 TEST_F(EngineTest, AFailedWriteOfTagPagesToMakeRoomFailsTheChangeAndTheCommit) {
-    // Keys this wide leave two to a page: the cache fills after a few
-    // thousand records.
+    // Keys this wide leave two to a page: the cache fills after some tens of
+    // thousands of records.
     static const TAG4INFO wide[] = {{"Wide", "STR(ACCNO,200) + DTOS(EXPDATE)", "", 0, 0},
                                     {nullptr, nullptr, nullptr, 0, 0}};
     DATA4* d = createExp();
@@ -413,7 +413,7 @@ TEST_F(EngineTest, AFailedWriteOfTagPagesToMakeRoomFailsTheChangeAndTheCommit) {
     // the tag's pages must go.
     ASSERT_EQ(d4flush(d), 0);
     faulty.failAfter(1);
-    const long limit = 30000;
+    const long limit = 120000;
     long records = 1;
     int rc = 0;
     while (rc == 0 && records < limit) {
