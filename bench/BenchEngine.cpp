@@ -211,6 +211,52 @@ double sortFloor(const DataSet& data, std::array<char, 12> (*keyOf)(const Expens
     });
 }
 
+// Writing the table's bytes into a new file in large sequential writes and
+// syncing them once: the least an append of the whole table could cost.
+double writeFloor(const std::string& dir, uint64_t bytes) {
+    const std::string path = dir + "/write-floor.tmp";
+    std::vector<char> buffer(1 << 20, ' ');
+    const auto t0 = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw EngineError("cannot write " + path);
+    for (uint64_t done = 0; done < bytes;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes - done));
+        if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) {
+            ::close(fd);
+            throw EngineError("cannot write " + path);
+        }
+        done += n;
+    }
+    ::fdatasync(fd);
+    ::close(fd);
+    const double seconds = secondsSince(t0);
+    ::unlink(path.c_str());
+    return seconds;
+}
+
+// One page written in place in an existing file and synced: the least a
+// durable save could cost. The median of a number of them, as the disk's
+// latency varies from one to the next.
+double syncFloor(const std::string& dir) {
+    const std::string path = dir + "/sync-floor.tmp";
+    std::vector<char> page(4096, 'x');
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw EngineError("cannot write " + path);
+    for (int i = 0; i < 256; ++i) ::pwrite(fd, page.data(), page.size(), off_t(i) * 4096);
+    ::fsync(fd);
+    std::vector<double> times;
+    for (int i = 0; i < 60; ++i) {
+        const auto t0 = Clock::now();
+        ::pwrite(fd, page.data(), page.size(), off_t(i * 37 % 256) * 4096);
+        ::fdatasync(fd);
+        times.push_back(secondsSince(t0));
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 struct StepInfo {
     char id;
     const char* what;
@@ -301,6 +347,11 @@ class Bench {
     MemoryProbe memory_;
     std::map<char, StepFigures> steps_;
     std::vector<double> readFloor_, sortByDate_, sortByAccount_, tagDate_, tagAccount_;
+    std::vector<double> writeFloor_, syncFloor_;
+    // Of the table's records, the share the month and the account walks visit.
+    double monthShare_ = 0, accountShare_ = 0;
+    // The floor of each step, in seconds, from the medians of the floors.
+    double floorOf(char step) const;
     std::vector<XbaseSide::SaveSplit> splits_;
     std::map<std::string, double> checkSeconds_;
     uint64_t tableBytes_ = 0;
@@ -356,6 +407,18 @@ int Bench::run() {
     const auto onWork = [&work](uint64_t (EngineSide::*op)(const Workload&)) {
         return [&work, op](EngineSide& s) { return (s.*op)(work); };
     };
+    {
+        long inMonths = 0, inAccounts = 0;
+        const int firstMonth = work.months.front(), lastMonth = work.months.back();
+        for (const Expense& e : data.records) {
+            if (e.date / 100 >= firstMonth && e.date / 100 <= lastMonth) ++inMonths;
+            if (e.account >= 1 && e.account <= work.accounts && e.date >= work.accountFrom &&
+                e.date <= work.accountTo)
+                ++inAccounts;
+        }
+        monthShare_ = static_cast<double>(inMonths) / static_cast<double>(data.size());
+        accountShare_ = static_cast<double>(inAccounts) / static_cast<double>(data.size());
+    }
     smallRecords_ = o_.records / 10;
     const DataSet smallData = DataSet::generate(smallRecords_, o_.seed);
     const Workload smallWork = Workload::make(smallRecords_, o_.seed);
@@ -375,6 +438,7 @@ int Bench::run() {
             [](EngineSide& s, uint64_t) { return s.tableDigest(); });
 
         readFloor_.push_back(readFloor(ours_.tablePath(), &tableBytes_));
+        writeFloor_.push_back(writeFloor(work_, tableBytes_));
         sortByDate_.push_back(sortFloor(data, dateAccountKey));
         sortByAccount_.push_back(sortFloor(data, accountDateKey));
         if (!needTags) continue;
@@ -398,6 +462,8 @@ int Bench::run() {
         if (selected('c')) step('c', onWork(&EngineSide::monthWalk), untimed);
         if (selected('d')) step('d', onWork(&EngineSide::accountWalk), untimed);
         if (selected('e')) {
+            // Beside the saves, as the disk's latency drifts.
+            syncFloor_.push_back(syncFloor(work_));
             step('e', onWork(&EngineSide::saves), withDigests);
             splits_.push_back(ours_.lastSaveSplit());
             verifyOurs("after e");
@@ -433,14 +499,45 @@ int Bench::run() {
     return report();
 }
 
+// What each step can be measured against, besides SQLite:
+//   a  the table's bytes written sequentially and synced once
+//   b  one read of the table and one sort of each tag's keys
+//   c  reading the records the month walks visit (their share of the table)
+//   d  the same for the account walks
+//   e  one page written in place and synced, once a save
+//   f  one read of the table (the walk visits every record)
+//   g  one read and one write of the table, and the sorts of both tags
+double Bench::floorOf(char step) const {
+    const double read = median(readFloor_), write = median(writeFloor_);
+    const double sorts = median(sortByDate_) + median(sortByAccount_);
+    switch (step) {
+        case 'a':
+            return write;
+        case 'b':
+            return read + sorts;
+        case 'c':
+            return read * monthShare_;
+        case 'd':
+            return read * accountShare_;
+        case 'e':
+            return syncFloor_.empty() ? 0 : median(syncFloor_) * static_cast<double>(savesPerRun_);
+        case 'f':
+            return read;
+        case 'g':
+            return read + write + sorts;
+        default:
+            return 0;
+    }
+}
+
 int Bench::report() {
     int mismatches = 0;
     std::printf("\nTallywick table engine against SQLite %s\n", sqlite3_libversion());
     std::printf("%ld records, median of %d run%s, times in ms\n\n", o_.records, o_.runs,
                 o_.runs == 1 ? "" : "s");
-    std::printf("%-2s %-36s %10s %10s %7s %11s  %-16s %-16s %-8s %s\n", "", "operation", "ours ms",
-                "sqlite ms", "ratio", "target", "checksum ours", "checksum sqlite", "",
-                "peak MB ours/sqlite");
+    std::printf("%-2s %-36s %10s %10s %7s %11s %9s %7s  %-16s %-16s %-8s %s\n", "", "operation",
+                "ours ms", "sqlite ms", "ratio", "target", "floor ms", "x floor", "checksum ours",
+                "checksum sqlite", "", "peak MB ours/sqlite");
     for (const StepInfo& info : kSteps) {
         const auto it = steps_.find(info.id);
         if (it == steps_.end()) continue;
@@ -450,9 +547,11 @@ int Bench::report() {
         const double ratio = sqlite > 0 ? ours / sqlite : 0;
         const bool agree = sumsAgree(f);
         if (!agree) ++mismatches;
-        std::printf("%-2c %-36s %10s %10s %7.2f %6.2f %-4s  %-16s %-16s %-8s %s / %s\n", info.id,
-                    info.what, ms(ours).c_str(), ms(sqlite).c_str(), ratio, info.target,
-                    verdict(ratio, info.target), hex(f.side[0].sums.front()).c_str(),
+        const double floor = floorOf(info.id);
+        std::printf("%-2c %-36s %10s %10s %7.2f %6.2f %-4s %9s %7.2f  %-16s %-16s %-8s %s / %s\n",
+                    info.id, info.what, ms(ours).c_str(), ms(sqlite).c_str(), ratio, info.target,
+                    verdict(ratio, info.target), ms(floor).c_str(), floor > 0 ? ours / floor : 0.0,
+                    hex(f.side[0].sums.front()).c_str(),
                     hex(f.side[1].sums.front()).c_str(), agree ? "agree" : "MISMATCH",
                     mb(f.side[0].memKb).c_str(), mb(f.side[1].memKb).c_str());
         if (!agree && !steady(f)) {
@@ -463,6 +562,19 @@ int Bench::report() {
         }
     }
 
+    // Each run's figures, to show how much the machine moved them.
+    if (o_.runs > 1) {
+        std::printf("\neach run, ms (ours / sqlite, ratio)\n");
+        for (const auto& [id, f] : steps_) {
+            std::printf("%-2c", id);
+            for (size_t r = 0; r < f.side[0].seconds.size() && r < f.side[1].seconds.size(); ++r)
+                std::printf("  %s / %s %.2f", ms(f.side[0].seconds[r]).c_str(),
+                            ms(f.side[1].seconds[r]).c_str(),
+                            f.side[0].seconds[r] / f.side[1].seconds[r]);
+            std::printf("\n");
+        }
+    }
+
     const double sortDate = median(sortByDate_);
     const double sortAccount = median(sortByAccount_);
     const double read = median(readFloor_);
@@ -470,8 +582,18 @@ int Bench::report() {
     std::printf("   read the .dbf sequentially, %.1f MB: %s (%.0f MB/s)\n",
                 static_cast<double>(tableBytes_) / 1e6, ms(read).c_str(),
                 read > 0 ? static_cast<double>(tableBytes_) / 1e6 / read : 0.0);
+    std::printf("   write as many bytes sequentially and sync them once: %s\n",
+                ms(median(writeFloor_)).c_str());
     std::printf("   std::sort of %ld (12-byte key, recno) pairs: EDate keys %s, EAcc keys %s\n",
                 o_.records, ms(sortDate).c_str(), ms(sortAccount).c_str());
+    if (!syncFloor_.empty()) {
+        std::printf("   write one 4 KB page in place and sync it: %.0f us (median of 60, per run:",
+                    median(syncFloor_) * 1e6);
+        for (double v : syncFloor_) std::printf(" %.0f", v * 1e6);
+        std::printf(")\n");
+    }
+    std::printf("   (c visits %.1f%% of the records, d %.1f%%)\n", monthShare_ * 100,
+                accountShare_ * 100);
 
     if (!tagDate_.empty()) {
         // Each build against the sort of its own keys: the date keys arrive
@@ -479,10 +601,10 @@ int Bench::report() {
         const double date = median(tagDate_);
         const double account = median(tagAccount_);
         std::printf("\ntag builds (ours, i4create of one tag), ms, against the sort floor\n");
-        std::printf("   EDate %10s  %6.2f x floor  target 3.00 %s\n", ms(date).c_str(),
-                    date / sortDate, verdict(date / sortDate, 3.0));
-        std::printf("   EAcc  %10s  %6.2f x floor  target 3.00 %s\n", ms(account).c_str(),
-                    account / sortAccount, verdict(account / sortAccount, 3.0));
+        std::printf("   EDate %10s  %6.2f x floor  target 2.00 %s\n", ms(date).c_str(),
+                    date / sortDate, verdict(date / sortDate, 2.0));
+        std::printf("   EAcc  %10s  %6.2f x floor  target 2.00 %s\n", ms(account).c_str(),
+                    account / sortAccount, verdict(account / sortAccount, 2.0));
         if (steps_.count('b') != 0) {
             const double both = median(steps_['b'].side[0].seconds);
             std::printf("   both  %10s  %6.2f x the two floors (step b)\n", ms(both).c_str(),
