@@ -5,48 +5,37 @@
 // names the account on entry (0: a new one) and the saved one on exit.
 #pragma once
 
-#include <QDialog>
+#include "ledger/LedgerEntry.h"
 
-#include "ledger/LedgerOps.h"
-
-class MaskEdit;
 class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
-class TAccount : public QDialog {
+class TAccount : public TLedgerEntry {
     Q_OBJECT
   public:
     explicit TAccount(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    MaskEdit* MaskEdit1;
-    QLabel* Label2;
-    QLineEdit* Edit1;
+    QLabel* Label1;  // "Account Number:"
+    QLabel* Label2;  // "Description:"
     QCheckBox* CheckBox1;
-    QPushButton* BtnSave;
-    QPushButton* BtnDelete;
-    QPushButton* BtnCancel;
-    QPushButton* BitBtn1;
-
-    Q_INVOKABLE void FormShow();
-    void MaskEdit1Exit();
-    void BtnSaveClick();
-    void BtnDeleteClick();
-    void BtnCancelClick();
-    void BitBtn1Click();
 
   protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void prepare() override;
+    DATA4* data() const override;
+    long& recNo() override;
+    void loadEntry() override;
+    void newEntry() override;
+    int entryNumber() const override;
+    void showEntry() override;
+    void readEntry() override;
+    long holderOf(int n) override;
+    bool numberAllowed(int n) override;
+    LedgerResult add(int n) override;
+    LedgerResult save() override;
+    LedgerResult renumber(int n) override;
+    LedgerResult merge(long holder, int n, bool* marked) override;
+    LedgerResult erase() override;
+    QWidget* newEntryField() const override;
 
   private:
-    long& recNo();
-    void showNumber(int number);
-    void focusNumber();
-
     AccountKind kind_ = AccountKind::Expense;
-    int loadedNo_ = 0;  // the account's number when the window was shown
-    bool windowLeft_ = false;
 };

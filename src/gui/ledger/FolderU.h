@@ -5,41 +5,30 @@
 // and the saved one on exit.
 #pragma once
 
-#include <QDialog>
+#include "ledger/LedgerEntry.h"
 
-class MaskEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class TFolderF : public QDialog {
+class TFolderF : public TLedgerEntry {
     Q_OBJECT
   public:
     explicit TFolderF(QWidget* parent = nullptr);
 
     QLabel* Label2;  // "Folder Number:"
-    MaskEdit* MaskEdit1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* BtnSave;
-    QPushButton* BtnDelete;
-    QPushButton* BtnCancel;
-    QPushButton* BitBtn1;
-
-    Q_INVOKABLE void FormShow();
-    void MaskEdit1Exit();
-    void BtnSaveClick();
-    void BtnDeleteClick();
-    void BtnCancelClick();
-    void BitBtn1Click();
+    QLabel* Label1;  // "Description:"
 
   protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void focusLater(QWidget* widget);
-
-    int loadedNo_ = 0;  // the folder's number when the window was shown
-    bool windowLeft_ = false;
+    DATA4* data() const override;
+    long& recNo() override;
+    void loadEntry() override;
+    void newEntry() override;
+    int entryNumber() const override;
+    void showEntry() override;
+    void readEntry() override;
+    long holderOf(int n) override;
+    bool numberAllowed(int n) override;
+    LedgerResult add(int n) override;
+    LedgerResult save() override;
+    LedgerResult renumber(int n) override;
+    LedgerResult merge(long holder, int n, bool* marked) override;
+    LedgerResult erase() override;
+    QWidget* newEntryField() const override;
 };
