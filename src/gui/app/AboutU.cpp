@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/MainState.h"
 
@@ -13,6 +14,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     // No window buttons: the splash closes itself and the about box through OK.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
+    // Room around the picture and the text, in the font's measure.
+    const int room = fontMetrics().height();
+    layout->setContentsMargins(2 * room, room, 2 * room, room);
+    layout->setSpacing(room);
     auto* logo = new QLabel(this);
     logo->setObjectName("Image1");
     logo->setPixmap(QIcon(":/icons/logo.svg").pixmap(160, 160));
@@ -26,9 +31,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(text);
     Button1 = new QPushButton("OK", this);
     Button1->setObjectName("Button1");
+    Button1->setMinimumWidth(6 * room);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedWidth(340);
+    setFixedWidth(std::max(380, 30 * fontMetrics().averageCharWidth()));
 }
 
 void TAboutForm::FormShow() {

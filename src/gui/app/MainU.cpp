@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -322,22 +323,31 @@ QWidget* TFormMain::buildSetupPage() {
     grid->addWidget(BtnPSetup, 1, 0);
     grid->addWidget(Edit2, 1, 1, 1, 3);
 
+    // The fiscal-year box frames its two rows of the page's grid, so that
+    // the tax rows beside it line up with them.
     GroupBox1 = new QGroupBox("  Fiscal Year Setup  ", page);
     GroupBox1->setObjectName("GroupBox1");
-    auto* fy = new QGridLayout(GroupBox1);
-    MaskEdit3 = new MaskEdit("!99;1;_", GroupBox1);
+    MaskEdit3 = new MaskEdit("!99;1;_", page);
     MaskEdit3->setObjectName("MaskEdit3");
-    MaskEdit4 = new MaskEdit("!99;1;_", GroupBox1);
+    MaskEdit4 = new MaskEdit("!99;1;_", page);
     MaskEdit4->setObjectName("MaskEdit4");
-    auto* month = new QLabel("Start Month:", GroupBox1);
-    auto* day = new QLabel("Start Day:", GroupBox1);
+    for (MaskEdit* e : {MaskEdit3, MaskEdit4})
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance("000") + 16);
+    auto* month = new QLabel("Start Month:", page);
+    auto* day = new QLabel("Start Day:", page);
     month->setBuddy(MaskEdit3);
     day->setBuddy(MaskEdit4);
-    fy->addWidget(month, 0, 0);
-    fy->addWidget(MaskEdit3, 0, 1);
-    fy->addWidget(day, 1, 0);
-    fy->addWidget(MaskEdit4, 1, 1);
-    grid->addWidget(GroupBox1, 2, 0, 2, 2);
+    const int inset = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    month->setContentsMargins(inset, 0, 0, 0);
+    day->setContentsMargins(inset, 0, 0, 0);
+    grid->addWidget(GroupBox1, 2, 0, 4, 2);
+    grid->addWidget(month, 3, 0);
+    grid->addWidget(MaskEdit3, 3, 1, Qt::AlignLeft);
+    grid->addWidget(day, 4, 0);
+    grid->addWidget(MaskEdit4, 4, 1, Qt::AlignLeft);
+    // Room for the box's title above the rows and its frame below them.
+    grid->setRowMinimumHeight(2, GroupBox1->fontMetrics().height());
+    grid->setRowMinimumHeight(5, inset);
 
     auto* taxLabel = new QLabel("Tax String", page);
     Edit3 = new QLineEdit(page);
@@ -351,17 +361,17 @@ QWidget* TFormMain::buildSetupPage() {
     Label6->setBuddy(MaskEdit5);
     Label7 = new QLabel("Percent", page);
     Label7->setObjectName("Label7");
-    grid->addWidget(taxLabel, 2, 2);
-    grid->addWidget(Edit3, 2, 3);
-    grid->addWidget(Label6, 3, 2);
+    grid->addWidget(taxLabel, 3, 2);
+    grid->addWidget(Edit3, 3, 3);
+    grid->addWidget(Label6, 4, 2);
     auto* rateRow = new QHBoxLayout;
     rateRow->addWidget(MaskEdit5);
     rateRow->addWidget(Label7);
     rateRow->addStretch(1);
-    grid->addLayout(rateRow, 3, 3);
+    grid->addLayout(rateRow, 4, 3);
     BitBtn4 = HelpButton(page, "BitBtn4");
-    grid->addWidget(BitBtn4, 4, 3, Qt::AlignRight);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(BitBtn4, 6, 3, Qt::AlignRight);
+    grid->setRowStretch(7, 1);
 
     connect(BtnFont, &QPushButton::clicked, this, &TFormMain::BtnFontClick);
     connect(BtnPSetup, &QPushButton::clicked, this, &TFormMain::BtnPSetupClick);

@@ -1,0 +1,137 @@
+// Pictures of the program's windows on sample books, for checking their
+// looks by eye and for the README: tallywick-screenshots OUT_DIR [POINT_SIZE]
+// writes one PNG per window into OUT_DIR. Run it under any display
+// (QT_QPA_PLATFORM=offscreen renders the same pixels without one).
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/AboutU.h"
+#include "app/MainState.h"
+#include "app/MainU.h"
+#include "data/DataStore.h"
+#include "data/NewTables.h"
+#include "data/Prompts.h"
+#include "data/SharedState.h"
+#include "ledger/LedgerWindows.h"
+#include "platform/DataFailures.h"
+#include "platform/Resources.h"
+#include "platform/TaskWindows.h"
+#include "records/RecordWindows.h"
+#include "reports/ReportWindows.h"
+
+namespace {
+
+// Answers every message with its first button, so that nothing waits.
+class Silent : public Prompter {
+    int ask(PromptKind, const QString&, int buttons) override {
+        for (int b : {BtnOk, BtnYes, BtnNo, BtnCancel})
+            if (buttons & b) return b;
+        return BtnOk;
+    }
+};
+
+bool save(QWidget* w, const QString& dir, const QString& name) {
+    w->adjustSize();
+    w->show();
+    QApplication::processEvents();
+    const bool ok = w->grab().save(dir + "/" + name + ".png");
+    if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(name));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fputs("usage: tallywick-screenshots OUT_DIR [POINT_SIZE]\n", stderr);
+        return 2;
+    }
+    InitResources();
+    ConfigureApplication();
+    if (argc > 2) {
+        QFont font = QApplication::font();
+        font.setPointSize(QString(argv[2]).toInt());
+        QApplication::setFont(font);
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(out);
+    QTemporaryDir books;
+    QString error;
+    if (!CreateTables(books.path(), true, true, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QDir::setCurrent(books.path());
+    Silent silent;
+    SetPrompter(&silent);
+    InstallDataFailureHandling();
+    TFormMain main;
+    CreateRecordWindows(&main);
+    CreateLedgerWindows(&main);
+    CreateReportWindows(&main);
+    main.show();
+    if (!main.StartUp()) return 1;
+    bool ok = true;
+    const char* pages[] = {"main-income-expenses", "main-reports", "main-setup",
+                           "main-maintenance"};
+    for (int i = 0; i < 4; ++i) {
+        main.PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();
+        ok = main.grab().save(out + "/" + pages[i] + ".png") && ok;
+    }
+    main.PageControl1->setCurrentIndex(0);
+    SplashMode = false;
+    main.AboutForm->FormShow();
+    ok = save(main.AboutForm, out, "about") && ok;
+    main.AboutForm->hide();
+
+    // The windows of the loops, on the tables their loops open.
+    struct Shot {
+        const char* window;
+        TableId tables[3];
+        int count;
+        const char* file;
+        void (*before)();
+    } shots[] = {
+        {"TPickAcc", {TableId::ExpenseAccounts}, 1, "pick-account", [] { AccountType = "E"; }},
+        {"TAccount", {TableId::ExpenseAccounts}, 1, "account", [] { ExpAccRecNo = 1; }},
+        {"TPickFol", {TableId::Folders}, 1, "pick-folder", [] { FolderRecNo = 0; }},
+        {"TFolderF", {TableId::Folders}, 1, "folder", [] { FolderRecNo = 1; }},
+        {"TPickExp",
+         {TableId::Expenses, TableId::Folders, TableId::ExpenseAccounts},
+         3,
+         "pick-expense",
+         [] { ExpenseRecNo = 0; }},
+        {"TExpense",
+         {TableId::Expenses, TableId::Folders, TableId::ExpenseAccounts},
+         3,
+         "expense",
+         [] { ExpenseRecNo = 1; }},
+        {"TPickInc",
+         {TableId::Income, TableId::Folders, TableId::IncomeAccounts},
+         3,
+         "pick-income",
+         [] { IncomeRecNo = 0; }},
+        {"TIncome",
+         {TableId::Income, TableId::Folders, TableId::IncomeAccounts},
+         3,
+         "income",
+         [] { IncomeRecNo = 1; }},
+    };
+    for (const Shot& s : shots) {
+        for (int i = 0; i < s.count; ++i)
+            if (!Books().open(s.tables[i])) return 1;
+        s.before();
+        QDialog* w = TaskWindow(s.window);
+        ok = w != nullptr && save(w, out, s.file) && ok;
+        if (w) w->hide();
+        static_cast<void>(Books().closeAll());
+    }
+    return ok ? 0 : 1;
+}
