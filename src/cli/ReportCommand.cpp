@@ -17,6 +17,7 @@
 #include "reports/ReportExport.h"
 #include "reports/ReportPresenter.h"
 #include "reports/ReportRender.h"
+#include "reports/RptGen.h"
 #include "reports/RptUtil.h"
 
 const char kReportUsage[] =
@@ -236,6 +237,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     Options o;
     const QString problem = parse(args, &o);
     if (!problem.isEmpty()) return usage(err, problem);
+    RegisterReportBuilders();
     const ReportEntry* entry = FindReport(o.name);
     if (entry == nullptr) {
         const QStringList names = ReportNames();
@@ -277,10 +279,12 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (!o.allFolders && FOLDER.data != nullptr) {
         OptionChooser all(Options{}, err);
         all.chooseFolders();
+        // A number that is no folder would be taken for the next folder
+        // (FolderName seeks), so it is refused before any report is made.
         for (int n : o.folders) {
             if (!SelectedFolders.contains(n)) {
-                err << "There is no folder " << n << ".\n";
-                return 1;
+                SelectedFolders.clear();
+                return usage(err, "There is no folder " + QString::number(n) + ".");
             }
         }
         SelectedFolders.clear();
@@ -293,9 +297,16 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     OptionChooser chooser(o, err);
     SetReportPresenter(&presenter);
     SetReportChooser(&chooser);
+    LastReportOutcome() = ReportOutcome();
     entry->build();
 
     if (chooser.failed) return 1;
+    // "Report contains no data.", "Create folders before running reports", or
+    // a table that could not be read.
+    if (!LastReportOutcome().message.isEmpty()) {
+        err << LastReportOutcome().message << "\n";
+        return 1;
+    }
     if (!presenter.presented) {
         if (prompter.asked == 0) err << "No report was made.\n";
         return 1;

@@ -138,7 +138,7 @@ TEST_F(CliReportTest, WhatCannotBeRunIsSaid) {
         {args("sample", {"--format", "doc"}), 2, "--format must be txt, tab or pdf, not doc."},
         {args("sample", {"--format", "txt", "--folders", "2,x"}), 2,
          "--folders takes all or folder numbers: 2,x"},
-        {args("sample", {"--format", "txt", "--folders", "2,4"}), 1, "There is no folder 4."},
+        {args("sample", {"--format", "txt", "--folders", "2,4"}), 2, "There is no folder 4."},
         {args("sample", {"--format", "txt", "--out", q(dir.file("gone/out.txt"))}), 1,
          "Unable to save to: "},
         {args("empty", {"--format", "txt"}), 1, "Report contains no data."},

@@ -1,39 +1,71 @@
 // The report page's entries: each opens the tables its report reads, runs
-// the builder and closes every table again.
+// the builder, tells the user what the builder reports, and closes every
+// table again.
 #include "app/MainU.h"
+#include "data/Prompts.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
+#include "reports/RptGen.h"
+
+namespace {
+
+// "Report contains no data." and "Create folders before running reports"
+// in an information box; a table that could not be read ends the program
+// as any data file the program cannot use.
+void tellOutcome(const ReportOutcome& outcome) {
+    if (outcome.tellsUser())
+        ShowPrompt(PromptKind::Information, outcome.message, BtnOk);
+    else if (outcome.end == ReportEnd::Failed)
+        EndOnDataFailure(Result::failure(outcome.message));
+}
+
+}  // namespace
 
 void TFormMain::ReportEntry(const QString& which) {
-    bool opened = true;
+    // A table that cannot be opened has ended the program; should the
+    // program go on all the same, no report runs.
+    ReportOutcome outcome;
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
         if (which == "ExpenseAccountDetail") AccountType = "E";
-        opened = OpenFOLDER() && OpenGSTEXP1() && OpenACC();
+        if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
+            if (which == "ExpenseSummary")
+                outcome = ExpenseSummaryReport();
+            else
+                outcome = ExpenseDetailReport(which == "ExpenseAccountDetail");
+        }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
         if (which == "IncomeAccountDetail") AccountType = "I";
-        opened = OpenFOLDER() && OpenGSTINC1() && OpenACCI();
+        if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
+            if (which == "IncomeSummary")
+                outcome = IncomeSummaryReport();
+            else
+                outcome = IncomeDetailReport(which == "IncomeAccountDetail");
+        }
     } else if (which == "ExpenseChart") {
-        opened = OpenACC();
+        if (OpenACC()) outcome = ChartOfAccountsReport(false);
     } else if (which == "IncomeChart") {
-        opened = OpenACCI();
+        if (OpenACCI()) outcome = ChartOfAccountsReport(true);
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
-        opened = OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI();
+        if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI())
+            outcome = ProfitReport(which == "WeeklyProfit");
     }
-    // The builders run here once every table opened (a table that cannot be
-    // opened has ended the program).
-    static_cast<void>(opened);
+    tellOutcome(outcome);
     closeTables();
 }
 
 void TFormMain::BtnGLRptClick() {
-    if (OpenFOLDER() && OpenGSTEXP1()) OpenGSTINC1();
+    ReportOutcome outcome;
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) outcome = GeneralLedgerReport();
+    tellOutcome(outcome);
     closeTables();
 }
 
 void TFormMain::BtnGSTSRptClick() {
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1()) OpenACCI();
+    ReportOutcome outcome;
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
+        outcome = TaxSummaryReport();
+    tellOutcome(outcome);
     closeTables();
 }
-

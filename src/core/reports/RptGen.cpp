@@ -1,0 +1,375 @@
+#include "reports/RptGen.h"
+
+#include <QDate>
+#include <cmath>
+
+#include "data/AppLocale.h"
+#include "data/DbUtil.h"
+#include "data/Records.h"
+#include "data/Settings.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "reports/ReportPresenter.h"
+#include "reports/RptLines.h"
+
+const char kNoDataMessage[] = "Report contains no data.";
+const char kNoFoldersMessage[] = "Create folders before running reports";
+
+namespace rpt {
+
+// ---- Fields ------------------------------------------------------------------------
+
+long long FieldCents(const FIELD4* field) {
+    const std::string s = f4str(field);
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    long long whole = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') whole = whole * 10 + (s[i++] - '0');
+    int frac = 0, digits = 0;
+    bool roundUp = false;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') {
+            if (digits < 2)
+                frac = frac * 10 + (s[i] - '0');
+            else if (digits == 2)
+                roundUp = s[i] >= '5';
+            ++digits;
+            ++i;
+        }
+    }
+    while (digits < 2) {
+        frac *= 10;
+        ++digits;
+    }
+    long long cents = whole * 100 + frac + (roundUp ? 1 : 0);
+    return negative ? -cents : cents;
+}
+
+int FieldYmd(const FIELD4* field) {
+    const std::string s = f4str(field);
+    if (s.size() < 8) return 0;
+    int v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const char c = s[static_cast<size_t>(i)];
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+int DayYmd(double day) {
+    if (day <= 0) return 0;
+    int y, m, d;
+    DecodeDate(std::floor(day), &y, &m, &d);
+    return y * 10000 + m * 100 + d;
+}
+
+double YmdDay(int ymd) {
+    if (ymd <= 0) return 0;
+    return EncodeDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
+}
+
+int KeyYmd(const QString& key) {
+    bool ok = false;
+    const int v = key.left(8).toInt(&ok);
+    return ok ? v : 0;
+}
+
+namespace {
+
+void appendLatin1(std::string* out, const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x80) {
+            out->push_back(static_cast<char>(c));
+        } else {
+            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
+}  // namespace
+
+std::string FieldUtf8(const FIELD4* field, bool trim) {
+    const std::string s = f4str(field);
+    size_t from = 0, to = s.size();
+    if (trim) {
+        while (from < to && s[from] == ' ') ++from;
+        while (to > from && s[to - 1] == ' ') --to;
+    }
+    std::string out;
+    out.reserve(to - from);
+    appendLatin1(&out, s.data() + from, to - from);
+    return out;
+}
+
+std::string ToUtf8(const QString& text) {
+    return text.toStdString();
+}
+
+// ---- Money -------------------------------------------------------------------------
+
+MoneyFormat::MoneyFormat()
+    : thousands_(ToUtf8(QString(AppLocale().thousandSeparator))),
+      decimal_(ToUtf8(QString(AppLocale().decimalSeparator))) {}
+
+std::string MoneyFormat::text(long long cents) const {
+    const bool negative = cents < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                    : static_cast<unsigned long long>(cents);
+    char digits[24];
+    int nd = 0;
+    unsigned long long whole = v / 100;
+    do {
+        digits[nd++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    std::string body;
+    body.reserve(24);
+    int chars = 0;
+    if (negative) {
+        body.push_back('-');
+        ++chars;
+    }
+    for (int i = nd - 1; i >= 0; --i) {
+        body.push_back(digits[i]);
+        ++chars;
+        if (i > 0 && i % 3 == 0) {
+            body += thousands_;
+            ++chars;
+        }
+    }
+    body += decimal_;
+    body.push_back(static_cast<char>('0' + v % 100 / 10));
+    body.push_back(static_cast<char>('0' + v % 10));
+    chars += 3;
+    if (chars < 13) body.insert(0, static_cast<size_t>(13 - chars), ' ');
+    return body;
+}
+
+// ---- Rows --------------------------------------------------------------------------
+
+FolderSet::FolderSet() {
+    for (int f : SelectedFolders) {
+        if (f < 0) continue;
+        if (f >= static_cast<int>(in_.size())) in_.resize(static_cast<size_t>(f) + 1, 0);
+        in_[static_cast<size_t>(f)] = 1;
+    }
+}
+
+void PutCell(int cellNo, std::string_view code, std::string_view text) {
+    std::string cell;
+    cell.reserve(code.size() + text.size());
+    cell.append(code);
+    cell.append(text);
+    ReportDoc.setCellUtf8(cellNo, CurRow, cell);
+}
+
+void PutStyle(const char* style) {
+    ReportDoc.setCellUtf8(RowCells - 1, CurRow, style);
+}
+
+void StyleLastRow(const char* style) {
+    if (CurRow >= 0) PutStyle(style);
+}
+
+bool DocHasRows() {
+    return CurRow >= 0;
+}
+
+const std::string& DateCells::text(int ymd) {
+    if (ymd != last_) {
+        last_ = ymd;
+        text_ = ToUtf8(ReportDateText(YmdDay(ymd)));
+    }
+    return text_;
+}
+
+QString TitleWithFolder(const QString& title) {
+    if (SelectedFolders.size() == 1) return FolderName(SelectedFolders.first()) + " " + title;
+    return title;
+}
+
+QString PeriodLine(double from, double to) {
+    return "for " + ShortDateText(from) + " through " + ShortDateText(to);
+}
+
+void SectionHeader() {
+    if (!DocHasRows()) return;
+    if (NewPageIfFull(PageLine + 6, true)) return;
+    NewRow();
+    PutSubTitle();
+    PutHeadings();
+}
+
+// ---- Status line -------------------------------------------------------------------
+
+void Progress::start(const QString& text) {
+    ShowStatus(text);
+    last_ = -1;
+}
+
+void Progress::at(long long done, long long of) {
+    const int percent = of > 0 ? static_cast<int>(done * 100 / of) : 0;
+    if (percent == last_) return;
+    last_ = percent;
+    ShowProgress(percent);
+}
+
+void Progress::clear() {
+    ShowStatus(QString());
+    last_ = -1;
+}
+
+// ---- Endings -----------------------------------------------------------------------
+
+ReportOutcome FailedOutcome() {
+    return {ReportEnd::Failed, EngineFailure()};
+}
+
+ReportOutcome NoDataOutcome() {
+    return {ReportEnd::NoData, kNoDataMessage};
+}
+
+long RecordCount(DATA4* data) {
+    return data != nullptr ? d4recCountDo(data) : 0;
+}
+
+}  // namespace rpt
+
+// ---- Shared helpers ----------------------------------------------------------------
+
+ReportEnd PrepareFolders() {
+    SelectedFolders.clear();
+    if (FOLDER.data == nullptr) return ReportEnd::NoFolders;
+    d4tagSelect(FOLDER.data, FOLDER.FolTag);
+    int count = 0;
+    long first = 0;
+    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
+        if (d4deleted(FOLDER.data)) continue;
+        if (count++ == 0) first = d4recNo(FOLDER.data);
+        if (count > 1) break;
+    }
+    if (count == 0) return ReportEnd::NoFolders;
+    if (count == 1) {
+        d4go(FOLDER.data, first);
+        LoadFolderRec();
+        SelectedFolders = {FolderRec.FolNo};
+        return ReportEnd::Shown;
+    }
+    ChooseFolders();
+    return SelectedFolders.isEmpty() ? ReportEnd::NotRun : ReportEnd::Shown;
+}
+
+QString FolderName(int number) {
+    if (FOLDER.data == nullptr) return QString();
+    d4tagSelect(FOLDER.data, FOLDER.FolTag);
+    const int rc = d4seek(FOLDER.data, PadNumber(number, 4).toLatin1().constData());
+    if (rc == XB_EOF || rc < 0) return QString();
+    return FieldText(FOLDER.FolName).trimmed();
+}
+
+double FiscalYearStart(double date) {
+    int y, m, d;
+    DecodeDate(std::floor(date), &y, &m, &d);
+    const int fyMonth = Settings.FyMonth >= 1 && Settings.FyMonth <= 12 ? Settings.FyMonth : 1;
+    const int fyDay = Settings.FyDay >= 1 ? Settings.FyDay : 1;
+    const int year = (m == fyMonth && d < fyDay) || m < fyMonth ? y - 1 : y;
+    // A start day past the month's end (29 February outside a leap year)
+    // begins the year on the month's last day.
+    return EncodeDate(year, fyMonth, std::min(fyDay, DaysInMonth(year, fyMonth)));
+}
+
+namespace {
+
+bool accountFlag(AccountTable& table, int account, void (*load)(), const AccountRecord& rec) {
+    if (table.data == nullptr) return false;
+    TAG4* selected = d4tagSelected(table.data);
+    d4tagSelect(table.data, table.tag);
+    const int rc = d4seek(table.data, PadNumber(account, 4).toLatin1().constData());
+    d4tagSelect(table.data, selected);
+    if (rc == XB_EOF || rc < 0) return false;
+    load();
+    return rec.AccNo == account && rec.AcDed;
+}
+
+}  // namespace
+
+bool IsDeductible(int account) {
+    return accountFlag(ACC, account, LoadExpAccRec, ExpAccRec);
+}
+
+bool IsTaxable(int account) {
+    return accountFlag(ACCI, account, LoadIncAccRec, IncAccRec);
+}
+
+void PutIncludedFolders() {
+    if (SelectedFolders.size() <= 1) return;
+    NewRow();
+    NewRow();
+    bool first = true;
+    for (int folder : SelectedFolders) {
+        NewPageIfFull(PageLine + 1, false);
+        NewRow();
+        if (first) rpt::PutCell(0, "L00", "Included Folders:");
+        first = false;
+        if (FOLDER.data == nullptr) continue;
+        d4tagSelect(FOLDER.data, FOLDER.FolTag);
+        const int rc = d4seek(FOLDER.data, PadNumber(folder, 4).toLatin1().constData());
+        if (rc != XB_EOF && rc >= 0) rpt::PutCell(1, "L18", rpt::FieldUtf8(FOLDER.FolName, false));
+    }
+}
+
+// ---- By name -----------------------------------------------------------------------
+
+const QList<ReportBuilder>& ReportBuilders() {
+    using T = TableId;
+    static const QList<ReportBuilder> list = {
+        {"expense-summary", {T::Folders, T::Expenses, T::ExpenseAccounts}, "",
+         [] { return ExpenseSummaryReport(); }},
+        {"income-summary", {T::Folders, T::Income, T::IncomeAccounts}, "",
+         [] { return IncomeSummaryReport(); }},
+        {"expense-detail", {T::Folders, T::Expenses, T::ExpenseAccounts}, "",
+         [] { return ExpenseDetailReport(false); }},
+        {"income-detail", {T::Folders, T::Income, T::IncomeAccounts}, "",
+         [] { return IncomeDetailReport(false); }},
+        {"expense-account-detail", {T::Folders, T::Expenses, T::ExpenseAccounts}, "E",
+         [] { return ExpenseDetailReport(true); }},
+        {"income-account-detail", {T::Folders, T::Income, T::IncomeAccounts}, "I",
+         [] { return IncomeDetailReport(true); }},
+        {"expense-chart", {T::ExpenseAccounts}, "", [] { return ChartOfAccountsReport(false); }},
+        {"income-chart", {T::IncomeAccounts}, "", [] { return ChartOfAccountsReport(true); }},
+        {"weekly-profit",
+         {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
+         "",
+         [] { return ProfitReport(true); }},
+        {"monthly-profit",
+         {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
+         "",
+         [] { return ProfitReport(false); }},
+        {"general-ledger", {T::Folders, T::Expenses, T::Income}, "",
+         [] { return GeneralLedgerReport(); }},
+        {"tax-summary",
+         {T::Folders, T::Expenses, T::ExpenseAccounts, T::Income, T::IncomeAccounts},
+         "",
+         [] { return TaxSummaryReport(); }},
+    };
+    return list;
+}
+
+ReportOutcome& LastReportOutcome() {
+    static ReportOutcome outcome;
+    return outcome;
+}
+
+void RegisterReportBuilders() {
+    for (const ReportBuilder& b : ReportBuilders()) {
+        auto run = b.run;
+        RegisterReport({b.name, b.tables, b.accountType, [run] { LastReportOutcome() = run(); }});
+    }
+}

@@ -1,0 +1,497 @@
+// The chart of accounts, the weekly and monthly profit, the general ledger
+// and the tax summary.
+#include <QString>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "data/DbUtil.h"
+#include "data/Records.h"
+#include "data/Settings.h"
+#include "data/dbFiles.h"
+#include "reports/ReportPresenter.h"
+#include "reports/RptGen.h"
+#include "reports/RptLines.h"
+
+using namespace rpt;
+
+namespace {
+
+ReportOutcome finish(ReportOutcome outcome) {
+    SubTitle.clear();
+    EndReport();
+    return outcome;
+}
+
+ReportOutcome shown() {
+    return {ReportEnd::Shown, QString()};
+}
+
+ReportOutcome notRun(ReportEnd end) {
+    if (end == ReportEnd::NoFolders) return {ReportEnd::NoFolders, kNoFoldersMessage};
+    return {ReportEnd::NotRun, QString()};
+}
+
+void setHeading(int row, int cellNo, const char* code, const QString& text) {
+    HeadingRows.setCell(cellNo, row, QString(code) + text);
+}
+
+// ---- Chart of accounts -------------------------------------------------------------
+
+ReportOutcome chartReport(bool income) {
+    AccountTable& t = income ? ACCI : ACC;
+    ReportWidth = 40;
+    RowCells = 3;
+    BeginReport();
+    ReportTitles = QStringList{income ? "Income Accounts" : "Expense Accounts"};
+    ColCodes = QStringList{"R05", "L10"};
+    setHeading(0, 0, "R05", "Acnt.");
+    setHeading(0, 1, "L10", "Account Name");
+    HeadingRows.setCell(2, 0, u"U");
+    SubTitle = income ? "Taxable Accounts" : "Deductible Accounts";
+    const long long n = 2LL * RecordCount(t.data);
+    Progress progress;
+    progress.start("Building Report");
+    long long k = 0;
+    if (t.data != nullptr) d4tagSelect(t.data, t.tag);
+    for (int pass = 0; pass < 2 && t.data != nullptr; ++pass) {
+        const bool flagged = pass == 0;
+        int rc = d4top(t.data);
+        for (; rc == 0; rc = d4skip(t.data, 1)) {
+            if ((f4true(t.AcDed) != 0) == flagged) {
+                NewPageIfFull(PageLine + 1, true);
+                NewRow();
+                PutCell(0, "R05", std::to_string(f4int(t.AccNo)));
+                PutCell(1, "L10", FieldUtf8(t.AcDesc, false));
+            }
+            progress.at(++k, n);
+        }
+        if (ReadFailed(rc)) return finish(FailedOutcome());
+        if (pass == 0) {
+            SubTitle = income ? "Non-Taxable Accounts" : "Non-Deductible Accounts";
+            if (DocHasRows()) {
+                StyleLastRow("U");
+                SectionHeader();
+            }
+        } else {
+            SubTitle.clear();
+        }
+    }
+    progress.clear();
+    if (!DocHasRows()) return finish(NoDataOutcome());
+    StyleLastRow("U");
+    NewRow();
+    ShowReport();
+    return finish(shown());
+}
+
+// ---- Profit ----------------------------------------------------------------------------
+
+// IsTaxable / IsDeductible of each account, asked once a report.
+class AccountFlags {
+  public:
+    explicit AccountFlags(bool (*test)(int)) : test_(test), known_(10000, -1) {}
+    bool operator()(int account) {
+        if (account < 0 || account >= static_cast<int>(known_.size())) return test_(account);
+        signed char& k = known_[static_cast<size_t>(account)];
+        if (k < 0) k = test_(account) ? 1 : 0;
+        return k == 1;
+    }
+
+  private:
+    bool (*test_)(int);
+    std::vector<signed char> known_;
+};
+
+void putProfitLine(const MoneyFormat& money, std::string_view label, long long ti, long long de,
+                   long long ni, long long ne) {
+    NewPageIfFull(PageLine + 1, true);
+    NewRow();
+    PutCell(0, "L00", label);
+    PutCell(1, "R29", money.text(ti));
+    PutCell(2, "R43", money.text(de));
+    PutCell(3, "R57", money.text(ti - de));
+    PutCell(4, "R71", money.text(ni));
+    PutCell(5, "R85", money.text(ne));
+    PutCell(6, "R99", money.text(ti - de + ni - ne));
+}
+
+// Sums the amounts of the selected folders' records dated from the seek
+// key's day to lastYmd into flagged or other. Returns the last engine code.
+template <class Flag>
+int sumDays(DATA4* data, FIELD4* date, FIELD4* folder, FIELD4* account, FIELD4* amount,
+            const QString& fromKey, int lastYmd, const FolderSet& folders, Flag& flag,
+            long long* flagged, long long* other) {
+    int rc = d4seek(data, fromKey.toLatin1().constData());
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(data, 1)) {
+        if (FieldYmd(date) > lastYmd) break;
+        if (!folders.has(f4int(folder))) continue;
+        if (flag(f4int(account)))
+            *flagged += FieldCents(amount);
+        else
+            *other += FieldCents(amount);
+    }
+    return rc;
+}
+
+ReportOutcome profitReport(bool weekly) {
+    const ReportEnd prepared = PrepareFolders();
+    if (prepared != ReportEnd::Shown) return notRun(prepared);
+    ReportWidth = 99;
+    RowCells = 8;
+    BeginReport();
+    // A monthly report starts on the first of the month; the shared period
+    // keeps the user's date.
+    double start = std::floor(ReportFrom);
+    if (!weekly) {
+        int y, m, d;
+        DecodeDate(start, &y, &m, &d);
+        start -= d - 1;
+    }
+    ReportTitles = QStringList{TitleWithFolder("Profit Report"), PeriodLine(start, ReportTo)};
+    ColCodes = QStringList{"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
+    HeadingRows.setRowCount(2);
+    const char* codes[] = {"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
+    const char* row1[] = {weekly ? "Week" : "Month", "Taxable", "Deductible", "Taxable",
+                          "Nontaxable", "Nondeductible", "Net"};
+    const char* row2[] = {"Ending", "Income", "Expenses", "Profit", "Income", "Expenses", "Profit"};
+    for (int c = 0; c < 7; ++c) {
+        setHeading(0, c, codes[c], row1[c]);
+        setHeading(1, c, codes[c], row2[c]);
+    }
+    HeadingRows.setCell(7, 1, u"U");
+
+    const MoneyFormat money;
+    const FolderSet folders;
+    AccountFlags taxable(IsTaxable), deductible(IsDeductible);
+    d4tagSelect(GSTINC1.data, GSTINC1.tags.IncDate);
+    d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
+    double days = std::trunc(ReportTo - start);
+    if (days == 0) days = 1;
+    long long ti = 0, de = 0, ni = 0, ne = 0;
+    Progress progress;
+    progress.start("Building Report");
+    double done = 0;
+    for (double s = start; s <= ReportTo;) {
+        long long pti = 0, pde = 0, pni = 0, pne = 0;
+        double e;
+        if (weekly) {
+            e = s + 6;
+        } else {
+            e = s + 31;
+            while (MonthOf(e) != MonthOf(s)) e -= 1;
+        }
+        if (e > ReportTo) e = ReportTo;
+        const int lastYmd = DayYmd(e);
+        const QString fromKey = DateToKey(s);
+        int rc = sumDays(GSTINC1.data, GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAcc,
+                         GSTINC1.IncAmt, fromKey, lastYmd, folders, taxable, &pti, &pni);
+        if (ReadFailed(rc)) return finish(FailedOutcome());
+        rc = sumDays(GSTEXP1.data, GSTEXP1.ExpDate, GSTEXP1.FolNo, GSTEXP1.AccNo, GSTEXP1.Amount,
+                     fromKey, lastYmd, folders, deductible, &pde, &pne);
+        if (ReadFailed(rc)) return finish(FailedOutcome());
+        putProfitLine(money, ToUtf8(ReportDateText(e)), pti, pde, pni, pne);
+        ti += pti;
+        de += pde;
+        ni += pni;
+        ne += pne;
+        done += std::trunc(e - s);
+        progress.at(static_cast<long long>(done), static_cast<long long>(days));
+        s = e + 1;
+    }
+    progress.clear();
+    if (!DocHasRows()) return finish(NoDataOutcome());
+    StyleLastRow("U");
+    putProfitLine(money, "Totals", ti, de, ni, ne);
+    PutIncludedFolders();
+    ShowReport();
+    return finish(shown());
+}
+
+// ---- General ledger ----------------------------------------------------------------
+
+void putLedgerLine(const MoneyFormat& money, std::string_view date, std::string_view description,
+                   long long credit, long long debit, long long balance) {
+    NewPageIfFull(PageLine + 1, true);
+    NewRow();
+    PutCell(0, "L00", date);
+    PutCell(1, "L10", description);
+    if (credit != 0) PutCell(2, "R50", money.text(credit));
+    if (debit != 0) PutCell(3, "R61", money.text(debit));
+    PutCell(4, "R73", money.text(balance));
+}
+
+// One record table as the ledger reads it in date order.
+struct LedgerSide {
+    DATA4* data;
+    FIELD4* date;
+    FIELD4* folder;
+    FIELD4* amount;
+    FIELD4* description;
+    int next = INT_MAX;  // the current record's date; INT_MAX at the end
+    int rc = 0;
+};
+
+// The sums before the period: prior years into *prior, the fiscal year
+// before ReportFrom into *ytd. Leaves the side on the first selected record
+// of the period (or past it) with next set.
+bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, int fyYmd,
+                   long long* prior, long long* ytd, Progress& progress, long long* k,
+                   long long n) {
+    int rc = d4top(side.data);
+    for (; rc == 0; rc = d4skip(side.data, 1)) {
+        const int d = FieldYmd(side.date);
+        if (d >= fromKeyYmd) break;
+        if (folders.has(f4int(side.folder))) {
+            if (d >= fyYmd)
+                *ytd += FieldCents(side.amount);
+            else
+                *prior += FieldCents(side.amount);
+        }
+        progress.at(++*k, n);
+    }
+    for (; rc == 0 && !folders.has(f4int(side.folder)); rc = d4skip(side.data, 1))
+        progress.at(++*k, n);
+    if (ReadFailed(rc)) return false;
+    side.rc = rc;
+    side.next = rc == 0 ? FieldYmd(side.date) : INT_MAX;
+    return true;
+}
+
+ReportOutcome ledgerReport() {
+    const ReportEnd prepared = PrepareFolders();
+    if (prepared != ReportEnd::Shown) return notRun(prepared);
+    ReportWidth = 73;
+    RowCells = 6;
+    BeginReport();
+    ReportTitles = QStringList{TitleWithFolder("General Ledger"), PeriodLine(ReportFrom, ReportTo)};
+    ColCodes = QStringList{"L00", "L10", "R50", "R61", "R73"};
+    setHeading(0, 0, "L00", "Date");
+    setHeading(0, 1, "L10", "Description");
+    setHeading(0, 2, "R50", "Credit");
+    setHeading(0, 3, "R61", "Debit");
+    setHeading(0, 4, "R73", "Balance");
+    HeadingRows.setCell(5, 0, u"U");
+
+    const MoneyFormat money;
+    const FolderSet folders;
+    DateCells dates;
+    const int fyYmd = DayYmd(FiscalYearStart(ReportFrom));
+    const int fromKeyYmd = KeyYmd(DateToKey(ReportFrom));
+    const int toYmd = DayYmd(ReportTo);
+    LedgerSide inc{GSTINC1.data, GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAmt, GSTINC1.IncDesc};
+    LedgerSide exp{GSTEXP1.data, GSTEXP1.ExpDate, GSTEXP1.FolNo, GSTEXP1.Amount, GSTEXP1.PayTo};
+    d4tagSelect(inc.data, GSTINC1.tags.IncDate);
+    d4tagSelect(exp.data, GSTEXP1.eDate);
+    const long long n = RecordCount(inc.data) + RecordCount(exp.data);
+    long long k = 0;
+    Progress progress;
+    progress.start("Building Report");
+    long long pi = 0, pe = 0, yi = 0, ye = 0;
+    if (!ledgerOpening(inc, folders, fromKeyYmd, fyYmd, &pi, &yi, progress, &k, n) ||
+        !ledgerOpening(exp, folders, fromKeyYmd, fyYmd, &pe, &ye, progress, &k, n))
+        return finish(FailedOutcome());
+
+    long long balance = pi - pe;
+    putLedgerLine(money, {}, "Prior Year Totals", pi, pe, balance);
+    balance += yi - ye;
+    putLedgerLine(money, {}, "Fiscal YTD Totals", yi, ye, balance);
+    StyleLastRow("U");
+    long long ci = yi + pi, ce = ye + pe;
+
+    while (exp.next <= toYmd || inc.next <= toYmd) {
+        // On the same day income comes first.
+        LedgerSide& side = inc.next > exp.next ? exp : inc;
+        const bool income = &side == &inc;
+        if (folders.has(f4int(side.folder))) {
+            const long long a = FieldCents(side.amount);
+            if (income) {
+                balance += a;
+                ci += a;
+                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false),
+                              a, 0, balance);
+            } else {
+                balance -= a;
+                ce += a;
+                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false),
+                              0, a, balance);
+            }
+        }
+        side.rc = d4skip(side.data, 1);
+        if (ReadFailed(side.rc)) return finish(FailedOutcome());
+        side.next = side.rc == 0 ? FieldYmd(side.date) : INT_MAX;
+        progress.at(++k, n);
+    }
+    progress.clear();
+    StyleLastRow("U");
+    putLedgerLine(money, {}, "Fiscal YTD Totals", ci, ce, balance);
+    PutIncludedFolders();
+    ShowReport();
+    return finish(shown());
+}
+
+// ---- Tax summary -------------------------------------------------------------------
+
+void putTaxLine(const MoneyFormat& money, const std::string& number, const std::string& name,
+                long long amount, long long tax) {
+    NewPageIfFull(PageLine + 1, true);
+    NewRow();
+    PutCell(0, "R05", number);
+    PutCell(1, "L07", name);
+    PutCell(2, "R50", money.text(amount));
+    PutCell(3, "R65", money.text(tax));
+}
+
+struct TaxPart {
+    AccountTable* accounts;
+    DATA4* records;
+    TAG4* accountTag;
+    FIELD4* account;
+    FIELD4* date;
+    FIELD4* folder;
+    FIELD4* amount;
+    FIELD4* tax;
+    const char* sections[2];
+};
+
+// The two sections of one part; the part's grand sums in *amount, *tax.
+bool taxPart(const TaxPart& p, const MoneyFormat& money, const FolderSet& folders,
+             Progress& progress, long long* amount, long long* tax) {
+    const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
+    // Records before the period count nowhere: each account's walk starts
+    // at the period's first day.
+    const std::string fromKey = DateToKey(ReportFrom).toStdString();
+    DATA4* acc = p.accounts->data;
+    d4tagSelect(acc, p.accounts->tag);
+    d4tagSelect(p.records, p.accountTag);
+    const long long n = 2LL * RecordCount(acc);
+    long long k = 0;
+    for (int s = 0; s < 2; ++s) {
+        const bool flagged = s == 0;
+        long long secAmount = 0, secTax = 0;
+        int rc = d4top(acc);
+        for (; rc == 0; rc = d4skip(acc, 1)) {
+            long long a = 0, x = 0;
+            const int accNo = f4int(p.accounts->AccNo);
+            if ((f4true(p.accounts->AcDed) != 0) == flagged) {
+                const std::string key = PadNumber(accNo, 4).toStdString() + fromKey;
+                int r = d4seek(p.records, key.c_str());
+                for (; r == 0 || r == XB_AFTER; r = d4skip(p.records, 1)) {
+                    if (f4int(p.account) != accNo) break;
+                    const int d = FieldYmd(p.date);
+                    if (d > toYmd) break;
+                    if (d < fromYmd || !folders.has(f4int(p.folder))) continue;
+                    a += FieldCents(p.amount);
+                    x += FieldCents(p.tax);
+                }
+                if (ReadFailed(r)) return false;
+                if (a != 0 || x != 0)
+                    putTaxLine(money, std::to_string(accNo), FieldUtf8(p.accounts->AcDesc, false),
+                               a, x);
+            }
+            secAmount += a;
+            secTax += x;
+            progress.at(++k, n);
+        }
+        if (ReadFailed(rc)) return false;
+        progress.clear();
+        if (DocHasRows()) {
+            StyleLastRow("U");
+            putTaxLine(money, std::string(), ToUtf8("Total " + SubTitle), secAmount, secTax);
+        }
+        *amount += secAmount;
+        *tax += secTax;
+        if (s == 0) {
+            SubTitle = p.sections[1];
+            SectionHeader();
+        } else {
+            SubTitle.clear();
+        }
+    }
+    return true;
+}
+
+ReportOutcome taxReport() {
+    const ReportEnd prepared = PrepareFolders();
+    if (prepared != ReportEnd::Shown) return notRun(prepared);
+    const QString taxName = Settings.GSTString.trimmed();
+    ReportWidth = 65;
+    RowCells = 5;
+    BeginReport();
+    ReportTitles = QStringList{TitleWithFolder(taxName + " Summary Report"),
+                               PeriodLine(ReportFrom, ReportTo)};
+    ColCodes = QStringList{"R05", "L07", "R50", "R65"};
+    setHeading(0, 0, "R05", "Acnt.");
+    setHeading(0, 1, "L07", "Account Name");
+    setHeading(0, 2, "R50", "Income Total");
+    setHeading(0, 3, "R65", taxName + " Total");
+    HeadingRows.setCell(4, 0, u"U");
+
+    const MoneyFormat money;
+    const FolderSet folders;
+    Progress progress;
+
+    SubTitle = "Taxable Income";
+    progress.start("Building Income Section");
+    long long amount = 0, tax = 0;
+    if (!taxPart({&ACCI,
+                  GSTINC1.data,
+                  GSTINC1.tags.IncAcc,
+                  GSTINC1.IncAcc,
+                  GSTINC1.IncDate,
+                  GSTINC1.FolNo,
+                  GSTINC1.IncAmt,
+                  GSTINC1.GstI,
+                  {"Taxable Income", "Non-Taxable Income"}},
+                 money, folders, progress, &amount, &tax))
+        return finish(FailedOutcome());
+    if (DocHasRows()) {
+        StyleLastRow("U");
+        NewRow();
+        putTaxLine(money, std::string(), "TOTAL INCOME", amount, tax);
+    }
+
+    SubTitle = "Deductible Expenses";
+    setHeading(0, 2, "R50", "Expense Total");
+    progress.start("Building Report");
+    amount = 0;
+    tax = 0;
+    SectionHeader();
+    if (!taxPart({&ACC,
+                  GSTEXP1.data,
+                  GSTEXP1.eAcc,
+                  GSTEXP1.AccNo,
+                  GSTEXP1.ExpDate,
+                  GSTEXP1.FolNo,
+                  GSTEXP1.Amount,
+                  GSTEXP1.GSTE,
+                  {"Deductible Expenses", "Non-Deductible Expenses"}},
+                 money, folders, progress, &amount, &tax))
+        return finish(FailedOutcome());
+
+    if (!DocHasRows()) return finish(NoDataOutcome());
+    StyleLastRow("U");
+    NewRow();
+    putTaxLine(money, std::string(), "TOTAL EXPENSES", amount, tax);
+    PutIncludedFolders();
+    ShowReport();
+    return finish(shown());
+}
+
+}  // namespace
+
+ReportOutcome ChartOfAccountsReport(bool income) {
+    return chartReport(income);
+}
+
+ReportOutcome ProfitReport(bool weekly) {
+    return profitReport(weekly);
+}
+
+ReportOutcome GeneralLedgerReport() {
+    return ledgerReport();
+}
+
+ReportOutcome TaxSummaryReport() {
+    return taxReport();
+}

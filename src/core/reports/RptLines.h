@@ -1,0 +1,115 @@
+// What the report builders share below their public face: reading the
+// fields they sum, money in cents and its "%13.2n" text, the cells of the
+// current row, the selected folders as a lookup, and the status line.
+// Reports can run over a million records, so the per-record work here
+// avoids Qt strings: cells are written as UTF-8 straight into ReportDoc.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/RptGen.h"
+#include "reports/RptUtil.h"
+#include "xbase/CodeBase.h"
+
+namespace rpt {
+
+// ---- Fields ------------------------------------------------------------------------
+
+// A numeric field in whole cents, rounded half away from zero; blank is 0.
+long long FieldCents(const FIELD4* field);
+// A date field as yyyymmdd; 0 for a blank or unreadable date.
+int FieldYmd(const FIELD4* field);
+// A day number as yyyymmdd (its time of day dropped); 0 for 0 or less.
+int DayYmd(double day);
+double YmdDay(int ymd);
+// A "yyyymmdd" key text as yyyymmdd; 0 for a blank one.
+int KeyYmd(const QString& key);
+// A character field, Latin-1 as stored, as UTF-8; trimmed of blanks at both
+// ends when trim is set.
+std::string FieldUtf8(const FIELD4* field, bool trim);
+std::string ToUtf8(const QString& text);
+
+// ---- Money -------------------------------------------------------------------------
+
+// cents as "%13.2n" shows the amount: the locale's separators, right-aligned
+// in 13 characters. Locale separators are taken when the object is made.
+class MoneyFormat {
+  public:
+    MoneyFormat();
+    std::string text(long long cents) const;
+
+  private:
+    std::string thousands_;
+    std::string decimal_;
+};
+
+// ---- Rows --------------------------------------------------------------------------
+
+// The selected folders as a lookup by number.
+class FolderSet {
+  public:
+    FolderSet();
+    bool has(int folder) const {
+        return folder >= 0 && folder < static_cast<int>(in_.size()) && in_[folder] != 0;
+    }
+
+  private:
+    std::vector<char> in_;
+};
+
+// Cell cellNo of the current row: code followed by text.
+void PutCell(int cellNo, std::string_view code, std::string_view text);
+void PutStyle(const char* style);
+// The style of the last row written.
+void StyleLastRow(const char* style);
+bool DocHasRows();
+
+// ReportDateText of a yyyymmdd date, remembered while the date repeats.
+class DateCells {
+  public:
+    const std::string& text(int ymd);
+
+  private:
+    int last_ = -1;
+    std::string text_;
+};
+
+// The first title line: the folder's name first when one folder is selected.
+QString TitleWithFolder(const QString& title);
+// "for " + ReportFrom + " through " + to, in the short date format.
+QString PeriodLine(double from, double to);
+
+// The new page check and header of a section that follows another on the
+// same page: a blank row, the subtitle and the headings (six rows).
+void SectionHeader();
+
+// ---- Status line -------------------------------------------------------------------
+
+// ShowProgress only when the percentage changes.
+class Progress {
+  public:
+    void start(const QString& text);
+    void at(long long done, long long of);
+    void clear();
+
+  private:
+    int last_ = -1;
+};
+
+// ---- Endings -----------------------------------------------------------------------
+
+// A read of a table that failed: the report stops with the engine's
+// description.
+inline bool ReadFailed(int rc) {
+    return rc < 0;
+}
+ReportOutcome FailedOutcome();
+ReportOutcome NoDataOutcome();
+
+// The number of records of the table, deleted ones included.
+long RecordCount(DATA4* data);
+
+}  // namespace rpt

@@ -1,0 +1,353 @@
+// The expense and income summaries and the detail reports (of every account
+// or of one).
+#include <QString>
+
+#include "data/DbUtil.h"
+#include "data/Records.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+#include "reports/ReportPresenter.h"
+#include "reports/RptGen.h"
+#include "reports/RptLines.h"
+
+using namespace rpt;
+
+namespace {
+
+// Ends a report that reached BeginReport; SubTitle is empty again.
+ReportOutcome finish(ReportOutcome outcome) {
+    SubTitle.clear();
+    EndReport();
+    return outcome;
+}
+
+ReportOutcome shown() {
+    return {ReportEnd::Shown, QString()};
+}
+
+void setHeading(int row, int cellNo, const char* code, const QString& text) {
+    HeadingRows.setCell(cellNo, row, QString(code) + text);
+}
+
+// ---- Summaries -----------------------------------------------------------------------
+
+struct SummaryTables {
+    AccountTable* accounts;
+    DATA4* records;
+    TAG4* accountTag;  // account, then date
+    FIELD4* account;
+    FIELD4* date;
+    FIELD4* amount;
+    FIELD4* folder;
+    const char* title;
+    const char* sections[2];
+};
+
+void putSummaryLine(const MoneyFormat& money, const std::string& number, const std::string& name,
+                    long long ytd, long long prior, long long period) {
+    NewPageIfFull(PageLine + 1, true);
+    NewRow();
+    PutCell(0, "R05", number);
+    PutCell(1, "L07", name);
+    PutCell(2, "R50", money.text(period));
+    PutCell(3, "R63", money.text(prior));
+    PutCell(4, "R76", money.text(ytd));
+}
+
+ReportOutcome summaryReport(const SummaryTables& t) {
+    switch (PrepareFolders()) {
+        case ReportEnd::NoFolders: return {ReportEnd::NoFolders, kNoFoldersMessage};
+        case ReportEnd::Shown: break;
+        default: return {ReportEnd::NotRun, QString()};
+    }
+    ReportWidth = 76;
+    RowCells = 6;
+    BeginReport();
+    ReportTitles = QStringList{TitleWithFolder(t.title), PeriodLine(ReportFrom, ReportTo)};
+    ColCodes = QStringList{"R05", "L07", "R50", "R63", "R76"};
+    HeadingRows.setRowCount(2);
+    setHeading(0, 2, "R50", "Period");
+    setHeading(0, 3, "R63", "Prior");
+    setHeading(0, 4, "R76", "Year");
+    setHeading(1, 0, "R05", "Acnt.");
+    setHeading(1, 1, "L07", "Account Name");
+    setHeading(1, 2, "R50", "Totals");
+    setHeading(1, 3, "R63", "Totals");
+    setHeading(1, 4, "R76", "To Date");
+    HeadingRows.setCell(5, 1, u"U");
+
+    const MoneyFormat money;
+    const FolderSet folders;
+    const double fyStart = FiscalYearStart(ReportFrom);
+    const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
+    const int fyYmd = DayYmd(fyStart);
+    const std::string fyKey = DateToKey(fyStart).toStdString();
+    SubTitle = t.sections[0];
+    d4tagSelect(t.records, t.accountTag);
+    DATA4* acc = t.accounts->data;
+    d4tagSelect(acc, t.accounts->tag);
+    const long long n = 2LL * RecordCount(acc);
+    Progress progress;
+    progress.start("Building Report");
+    long long grandPeriod = 0, grandPrior = 0;
+    long long k = 0;
+
+    for (int s = 0; s < 2; ++s) {
+        const bool deductible = s == 0;
+        long long secPeriod = 0, secPrior = 0;
+        int rc = d4top(acc);
+        for (; rc == 0; rc = d4skip(acc, 1)) {
+            long long period = 0, prior = 0;
+            const int accNo = f4int(t.accounts->AccNo);
+            if ((f4true(t.accounts->AcDed) != 0) == deductible) {
+                const std::string key = PadNumber(accNo, 4).toStdString() + fyKey;
+                int r = d4seek(t.records, key.c_str());
+                for (; r == 0 || r == XB_AFTER; r = d4skip(t.records, 1)) {
+                    if (f4int(t.account) != accNo) break;
+                    const int d = FieldYmd(t.date);
+                    // Within an account the records come in date order:
+                    // nothing after the period counts.
+                    if (d > toYmd) break;
+                    if (!folders.has(f4int(t.folder))) continue;
+                    if (d >= fyYmd && d < fromYmd)
+                        prior += FieldCents(t.amount);
+                    else if (d >= fromYmd)
+                        period += FieldCents(t.amount);
+                }
+                if (ReadFailed(r)) return finish(FailedOutcome());
+                if (period != 0 || prior != 0)
+                    putSummaryLine(money, std::to_string(accNo),
+                                   FieldUtf8(t.accounts->AcDesc, false), period + prior, prior,
+                                   period);
+            }
+            secPeriod += period;
+            secPrior += prior;
+            progress.at(++k, n);
+        }
+        if (ReadFailed(rc)) return finish(FailedOutcome());
+        progress.clear();
+        if (DocHasRows()) {
+            StyleLastRow("U");
+            putSummaryLine(money, std::string(), ToUtf8("Total " + SubTitle),
+                           secPeriod + secPrior, secPrior, secPeriod);
+        }
+        grandPeriod += secPeriod;
+        grandPrior += secPrior;
+        if (s == 0) {
+            SubTitle = t.sections[1];
+            SectionHeader();
+        } else {
+            SubTitle.clear();
+        }
+    }
+
+    if (!DocHasRows()) return finish(NoDataOutcome());
+    StyleLastRow("U");
+    NewRow();
+    putSummaryLine(money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior, grandPrior,
+                   grandPeriod);
+    PutIncludedFolders();
+    ShowReport();
+    return finish(shown());
+}
+
+// ---- Details ---------------------------------------------------------------------------
+
+// The account of an account detail report: its number and trimmed
+// description, or an outcome when there is none.
+bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
+                   ReportOutcome* outcome) {
+    answer = 0;
+    const long chosen = ChooseAccount();
+    // The picker's New (0) chooses no account, as Exit (-1) does.
+    if (chosen <= 0) {
+        *outcome = {ReportEnd::NotRun, QString()};
+        return false;
+    }
+    if (table.data == nullptr || d4go(table.data, chosen) != 0) {
+        *outcome = FailedOutcome();
+        return false;
+    }
+    *accNo = f4int(table.AccNo);
+    *desc = FieldText(table.AcDesc).trimmed();
+    return true;
+}
+
+// Counts the records from the current one while their date is not after
+// last (the progress denominator), and comes back to the current one.
+long long countThrough(DATA4* data, FIELD4* date, int rc, int lastYmd) {
+    if (rc != 0 && rc != XB_AFTER) return 0;
+    const long at = d4recNo(data);
+    long long c = 0;
+    for (int r = rc; r == 0 || r == XB_AFTER; r = d4skip(data, 1)) {
+        if (FieldYmd(date) > lastYmd) break;
+        ++c;
+    }
+    d4go(data, at);
+    return c;
+}
+
+void putExpenseLine(const MoneyFormat& money, std::string_view date, std::string_view check,
+                    std::string_view account, std::string_view payTo, long long amount,
+                    std::string_view memo, long long tax) {
+    NewPageIfFull(PageLine + 2, true);
+    NewRow();
+    PutCell(0, "L00", date);
+    PutCell(1, "R19", check);
+    PutCell(2, "R24", account);
+    PutCell(3, "L26", payTo);
+    PutCell(4, "R67", money.text(amount));
+    PutCell(5, "R80", money.text(tax));
+    if (!memo.empty()) {
+        NewRow();
+        PutCell(3, "L26", memo);
+    }
+}
+
+void putIncomeLine(const MoneyFormat& money, std::string_view date, std::string_view account,
+                   std::string_view description, long long amount, long long tax) {
+    NewPageIfFull(PageLine + 1, true);
+    NewRow();
+    PutCell(0, "L00", date);
+    PutCell(1, "R15", account);
+    PutCell(2, "L17", description);
+    PutCell(3, "R61", money.text(amount));
+    PutCell(4, "R75", money.text(tax));
+}
+
+ReportOutcome detailReport(bool income, bool accountDetail) {
+    AccountTable& accounts = income ? ACCI : ACC;
+    int chosenAcc = 0;
+    QString accDesc;
+    if (accountDetail) {
+        AccountType = income ? "I" : "E";
+        ReportOutcome outcome;
+        if (!chooseAccount(accounts, income ? IncAccRecNo : ExpAccRecNo, &chosenAcc, &accDesc,
+                           &outcome))
+            return outcome;
+    }
+    switch (PrepareFolders()) {
+        case ReportEnd::NoFolders: return {ReportEnd::NoFolders, kNoFoldersMessage};
+        case ReportEnd::Shown: break;
+        default: return {ReportEnd::NotRun, QString()};
+    }
+    const QString taxName = Settings.GSTString.trimmed();
+    QString title = income ? "Income Detail Report" : "Expense Detail Report";
+    if (accountDetail) title = accDesc + " " + title;
+    if (income) {
+        ReportWidth = 75;
+        RowCells = 6;
+    } else {
+        ReportWidth = 80;
+        RowCells = 7;
+    }
+    BeginReport();
+    ReportTitles = QStringList{TitleWithFolder(title), PeriodLine(ReportFrom, ReportTo)};
+    if (income) {
+        ColCodes = QStringList{"L00", "R15", "L17", "R61", "R75"};
+        setHeading(0, 0, "L00", "Date");
+        setHeading(0, 1, "R15", "Account");
+        setHeading(0, 2, "L17", "Description");
+        setHeading(0, 3, "R61", "Amount");
+        setHeading(0, 4, "R75", taxName);
+        HeadingRows.setCell(5, 0, u"U");
+    } else {
+        ColCodes = QStringList{"L00", "R19", "R24", "L26", "R67", "R80"};
+        setHeading(0, 0, "L00", "Date");
+        setHeading(0, 1, "R19", "Check No");
+        setHeading(0, 2, "R24", "Acnt");
+        setHeading(0, 3, "L26", "Paid to / Memo");
+        setHeading(0, 4, "R67", "Amount");
+        setHeading(0, 5, "R80", taxName);
+        HeadingRows.setCell(6, 0, u"U");
+    }
+
+    const MoneyFormat money;
+    const FolderSet folders;
+    DateCells dates;
+    DATA4* data = income ? GSTINC1.data : GSTEXP1.data;
+    FIELD4* date = income ? GSTINC1.IncDate : GSTEXP1.ExpDate;
+    FIELD4* folder = income ? GSTINC1.FolNo : GSTEXP1.FolNo;
+    FIELD4* account = income ? GSTINC1.IncAcc : GSTEXP1.AccNo;
+    FIELD4* amount = income ? GSTINC1.IncAmt : GSTEXP1.Amount;
+    FIELD4* tax = income ? GSTINC1.GstI : GSTEXP1.GSTE;
+    d4tagSelect(data, income ? GSTINC1.tags.IncDate : GSTEXP1.eDate);
+
+    long long totalAmount = 0, totalTax = 0;
+    const int lastYmd = KeyYmd(DateToKey(ReportTo));
+    int rc = d4seek(data, DateToKey(ReportFrom).toLatin1().constData());
+    if (ReadFailed(rc)) return finish(FailedOutcome());
+    const long long c = countThrough(data, date, rc, lastYmd);
+    Progress progress;
+    progress.start("Building Report");
+    long long k = 0;
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(data, 1)) {
+        const int d = FieldYmd(date);
+        if (d > lastYmd) break;
+        const int f = f4int(folder);
+        if (folders.has(f)) {
+            const int acc = f4int(account);
+            if (!accountDetail || acc == chosenAcc) {
+                const long long a = FieldCents(amount), x = FieldCents(tax);
+                if (income) {
+                    putIncomeLine(money, dates.text(d), std::to_string(acc),
+                                  FieldUtf8(GSTINC1.IncDesc, false), a, x);
+                } else {
+                    putExpenseLine(money, dates.text(d), std::to_string(f4long(GSTEXP1.CheckNo)),
+                                   std::to_string(acc), FieldUtf8(GSTEXP1.PayTo, true), a,
+                                   FieldUtf8(GSTEXP1.EMemo, true), x);
+                }
+                totalAmount += a;
+                totalTax += x;
+            }
+        }
+        progress.at(++k, c);
+    }
+    if (ReadFailed(rc)) return finish(FailedOutcome());
+    progress.clear();
+
+    if (!DocHasRows()) return finish(NoDataOutcome());
+    StyleLastRow("U");
+    if (income)
+        putIncomeLine(money, "Total", {}, {}, totalAmount, totalTax);
+    else
+        putExpenseLine(money, "TOTAL EXPENSES", {}, {}, {}, totalAmount, {}, totalTax);
+    PutIncludedFolders();
+    ShowReport();
+    return finish(shown());
+}
+
+}  // namespace
+
+ReportOutcome ExpenseSummaryReport() {
+    return summaryReport({&ACC,
+                          GSTEXP1.data,
+                          GSTEXP1.eAcc,
+                          GSTEXP1.AccNo,
+                          GSTEXP1.ExpDate,
+                          GSTEXP1.Amount,
+                          GSTEXP1.FolNo,
+                          "Expense Summary Report",
+                          {"Deductible Expenses", "Non-Deductible Expenses"}});
+}
+
+ReportOutcome IncomeSummaryReport() {
+    return summaryReport({&ACCI,
+                          GSTINC1.data,
+                          GSTINC1.tags.IncAcc,
+                          GSTINC1.IncAcc,
+                          GSTINC1.IncDate,
+                          GSTINC1.IncAmt,
+                          GSTINC1.FolNo,
+                          "Income Summary Report",
+                          {"Taxable Income", "Non-Taxable Income"}});
+}
+
+ReportOutcome ExpenseDetailReport(bool accountDetail) {
+    return detailReport(false, accountDetail);
+}
+
+ReportOutcome IncomeDetailReport(bool accountDetail) {
+    return detailReport(true, accountDetail);
+}
