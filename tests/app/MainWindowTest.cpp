@@ -735,3 +735,29 @@ TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt+H is the Help menu's and each page's Help button's: the page's button
+// takes it, so that the key reaches one target on every page.
+TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
+    ASSERT_TRUE(start());
+    for (int page = 0; page < main->PageControl1->count(); ++page) {
+        main->PageControl1->setCurrentIndex(page);
+        QWidget* on = main->PageControl1->currentWidget();
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_H, Qt::AltModifier, "h");
+        override.ignore();
+        QApplication::sendEvent(on, &override);
+        EXPECT_TRUE(override.isAccepted()) << "the menu's shortcut would compete";
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
+        QApplication::sendEvent(on, &press);
+    }
+    EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
+    // Another window's keys are its own.
+    QDialog other;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
+    QApplication::sendEvent(&other, &press);
+    EXPECT_EQ(platform.helpTopics.size(), 4u);
+}
+
+}  // namespace

@@ -144,6 +144,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(":/icons/app.svg"));
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
+    qApp->installEventFilter(this);
     PageControl1->addTab(buildIncomePage(), "Income and Expenses");
     PageControl1->addTab(buildReportPage(), "Report Generation");
     PageControl1->addTab(buildSetupPage(), "Program Setup");
@@ -587,7 +588,29 @@ void TFormMain::FolderCBoxChange(int index) {
     DefaultFolder = FolderCBox->itemText(index).left(4).trimmed().toInt();
 }
 
+// Alt+H is claimed by the Help menu and by each page's Help button; the
+// page's button takes it, so that the key reaches one target. The menu is
+// still reached with Alt (or F10) and then H, or with the mouse.
+bool TFormMain::pageHelpKey(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_H || key->modifiers() != Qt::AltModifier) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // no shortcut: the key comes as a key press
+        return true;
+    }
+    const QList<QPushButton*> buttons =
+        PageControl1->currentWidget()->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons)
+        if (b->objectName().startsWith("BitBtn")) b->click();
+    return true;
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (pageHelpKey(watched, event)) return true;
     // Keys typed into the default-folder list are discarded: it changes by choosing only.
     if (watched == FolderCBox && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

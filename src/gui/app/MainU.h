@@ -126,6 +126,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool pageHelpKey(QObject* watched, QEvent* event);
 
   private:
     QWidget* buildIncomePage();
