@@ -1397,12 +1397,17 @@ int assignNumber(FIELD4* f, double v) {
     DATA4* d = f->data;
     const xbase::FieldDef& fd = def(f);
     if (fd.numeric()) {
-        std::string s(static_cast<size_t>(fd.len), ' ');
-        if (!xbase::formatField(v, fd.len, fd.dec, &s[0]))
+        if (d->recNo == 0)
+            return setError(d->c4, XB_ERR_RECNO, d->alias + ": no current record to change");
+        // Laid out straight into the record; a number that does not fit
+        // leaves the field as it was.
+        beginChange(d);
+        if (!xbase::formatField(v, fd.len, fd.dec, d->buf.data() + fd.offset))
             return setError(d->c4, XB_ERR_OVERFLOW,
                             d->alias + "." + fd.name + ": " + xbase::formatFixed(v, fd.dec) +
                                 " does not fit the field");
-        return assignBytes(f, s.data(), s.size());
+        d->changed = true;
+        return XB_OK;
     }
     if (fd.type == 'C') {
         std::string s = xbase::formatFixed(v, 0);

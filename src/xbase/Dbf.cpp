@@ -20,6 +20,8 @@ constexpr uint64_t kPageSize = 4096;
 constexpr size_t kMaxBlocks = 384;  // 24 MB of table per open table: a year of a large cash book
 static_assert(kBlockSize / kPageSize <= 16, "a block's changed pages are marked in 16 bits");
 constexpr size_t kStreamChunk = 1 << 20;
+constexpr uint64_t kWriteBackRun = 256 * 1024;
+constexpr uint64_t kAppendRun = 4 << 20;
 
 // Version bytes of dBASE III (with and without memo file), FoxBASE and FoxPro.
 bool knownVersion(unsigned char v) {
@@ -412,7 +414,18 @@ Status DbfFile::append(const char* buf) {
     ++count_;
     Status s = writeBytes(off, buf, static_cast<size_t>(rl));
     if (s.isOk()) s = writeBytes(off + rl, &dbf::kEndMark, 1);
-    if (!s.isOk()) --count_;
+    if (!s.isOk()) {
+        --count_;
+        return s;
+    }
+    // A long run of appends goes to the disk as it grows, so that the disk
+    // writes while the records are made, and the sync that ends the run
+    // waits only for the last of them.
+    appendedSinceWrite_ += rl;
+    if (appendedSinceWrite_ >= kAppendRun) {
+        appendedSinceWrite_ = 0;
+        s = writeDirty();
+    }
     return s;
 }
 
@@ -481,6 +494,9 @@ Status DbfFile::writeDirty() {
             unsynced_ = true;
             if (!s.isOk()) return s;
             diskSize_ = std::max(diskSize_, start + len);
+            // A long run (appends, mostly) goes to the disk while the work
+            // goes on, rather than all at the sync.
+            if (len >= kWriteBackRun) file_->startWriteBack(start, len);
         }
         i = j;
     }
@@ -634,6 +650,7 @@ Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* 
         ++kept;
         if (pending.size() >= kStreamChunk) {
             werr = out->write(pos, pending.data(), pending.size());
+            out->startWriteBack(pos, pending.size());
             pos += pending.size();
             pending.clear();
         }

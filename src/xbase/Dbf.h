@@ -112,6 +112,7 @@ class DbfFile {
     uint64_t diskSize_ = 0;     // bytes of the file that exist on disk
     bool headerDirty_ = false;
     bool unsynced_ = false;  // written since the last sync
+    uint64_t appendedSinceWrite_ = 0;  // bytes appended since changes were last written
 
     struct Block {
         std::vector<char> data;

@@ -74,6 +74,16 @@ class PosixFile : public File {
         return Status::ok();
     }
 
+    void startWriteBack(uint64_t offset, uint64_t n) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+        (void)offset;
+        (void)n;
+#endif
+    }
+
     Status lock(bool exclusive) override {
         Status s = lockByte(kReaderByte, exclusive);
         if (s.isOk()) s = exclusive ? lockByte(kWriterByte, true) : s;

@@ -57,6 +57,13 @@ class File {
     virtual Status size(uint64_t* size) = 0;
     virtual Status truncate(uint64_t size) = 0;
     virtual Status sync() = 0;
+    // A hint that the n bytes written at offset will be synced before long:
+    // the system may start writing them to the disk now, so that the sync
+    // that follows waits for less. Never required; by default nothing.
+    virtual void startWriteBack(uint64_t offset, uint64_t n) {
+        (void)offset;
+        (void)n;
+    }
     // Advisory locks held until the file is closed; each fails at once with
     // XB_ERR_LOCKED when another open of the file holds a conflicting one.
     // lock(false): a reader; any number of readers and one writer may share

@@ -1181,6 +1181,8 @@ class PageWriter {
     void flushBuffer() {
         if (used_ == 0) return;
         if (status_.isOk()) status_ = f_->write(next_ - used_, buf_.data(), used_);
+        // The new file is synced once it is whole: let the disk start on it.
+        if (status_.isOk()) f_->startWriteBack(next_ - used_, used_);
         used_ = 0;
     }
     File* f_;

@@ -36,6 +36,28 @@ size_t formatFixedBuf(double v, int dec, char* buf) {
         }
         return n;
     }
+    // Amounts: when v times 10^dec lies next to a whole number, that number
+    // is what rounding the decimal text gives (the digits past dec are all
+    // 0 or all 9), and it is written at once.
+    if (dec <= 15 && a < 1e15 / kPow10[dec]) {
+        const double x = a * kPow10[dec];
+        const double r = std::floor(x + 0.5);
+        if (std::fabs(x - r) < 1e-6) {
+            char digits[24];
+            size_t k = 0;
+            auto w = static_cast<unsigned long long>(r);
+            do {
+                digits[k++] = static_cast<char>('0' + w % 10);
+                w /= 10;
+            } while (w != 0);
+            while (k < static_cast<size_t>(dec) + 1) digits[k++] = '0';
+            if (v < 0 && r != 0) buf[n++] = '-';
+            while (k > static_cast<size_t>(dec)) buf[n++] = digits[--k];
+            if (dec > 0) buf[n++] = '.';
+            while (k > 0) buf[n++] = digits[--k];
+            return n;
+        }
+    }
     // The shortest decimal text that reads back as v, then decimal rounding on it.
     char text[400];
     auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::fixed);

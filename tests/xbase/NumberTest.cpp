@@ -25,6 +25,14 @@ TEST(NumberTest, FormatsWithDecimalRoundingHalfAwayFromZero) {
         {1234.5, 2, "1234.50"},
         {1e15, 0, "1000000000000000"},
         {12.5, 4, "12.5000"},
+        // Amounts whose double lies a hair off their decimal text.
+        {12.34, 2, "12.34"},
+        {0.1 + 0.2, 2, "0.30"},
+        {-123456.78, 2, "-123456.78"},
+        {1999.9999999999, 2, "2000.00"},
+        {7.0000001, 0, "7"},
+        {-0.0000001, 2, "0.00"},
+        {0.07, 1, "0.1"},
     };
     for (const Case& c : cases) EXPECT_EQ(xbase::formatFixed(c.v, c.dec), c.want) << c.v;
 }
