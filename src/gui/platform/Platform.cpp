@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/HelpWindow.h"
+#include "platform/TaskWindows.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ void SetPlatform(PlatformServices* services) {
 }
 
 int PlatformServices::showModal(QDialog* dialog) {
-    return dialog->exec();
+    PlaceTaskWindow(dialog);
+    const int result = dialog->exec();
+    RememberPlace(dialog);
+    return result;
 }
 
 void PlatformServices::showHelpTopic(int contextNumber) {

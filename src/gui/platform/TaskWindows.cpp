@@ -1,10 +1,17 @@
 #include "platform/TaskWindows.h"
 
+#include <QDialog>
+#include <QHash>
 #include <QMap>
+#include <QPoint>
 
 namespace {
 QMap<QString, QDialog*>& windows() {
     static QMap<QString, QDialog*> map;
+    return map;
+}
+QHash<const QDialog*, QPoint>& places() {
+    static QHash<const QDialog*, QPoint> map;
     return map;
 }
 }  // namespace
@@ -15,4 +22,26 @@ QDialog* TaskWindow(const QString& name) {
 
 void RegisterTaskWindow(const QString& name, QDialog* window) {
     windows()[name] = window;
+}
+
+void PlaceTaskWindow(QDialog* window) {
+    const auto placed = places().constFind(window);
+    if (placed != places().constEnd()) {
+        window->move(*placed);
+        return;
+    }
+    const QWidget* parent = window->parentWidget();
+    if (parent == nullptr) return;
+    window->adjustSize();
+    const QRect over = parent->window()->frameGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(over.center());
+    window->move(frame.topLeft());
+}
+
+void RememberPlace(const QDialog* window) {
+    // A window that goes takes its place with it.
+    if (!places().contains(window))
+        QObject::connect(window, &QObject::destroyed, [window] { places().remove(window); });
+    places()[window] = window->pos();
 }

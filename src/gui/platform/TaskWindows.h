@@ -10,3 +10,9 @@ class QDialog;
 // Null for a window the program does not have.
 QDialog* TaskWindow(const QString& name);
 void RegisterTaskWindow(const QString& name, QDialog* window);
+
+// Where a window shows: where the user last left it, or, the first time,
+// centred over the window it belongs to (its parent's window). Called
+// before each showing; RememberPlace after it closes.
+void PlaceTaskWindow(QDialog* window);
+void RememberPlace(const QDialog* window);
