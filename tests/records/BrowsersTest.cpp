@@ -397,3 +397,28 @@ TEST_F(BrowsersTest, BackFromTheEditorEnterOpensTheCurrentRecord) {
 
 }  // namespace
 }  // namespace recordtest
+
+namespace recordtest {
+namespace {
+
+// The issue seen: an empty browser was a large blank window with its
+// buttons in a corner. Empty or full, a browser keeps its size.
+TEST_F(BrowsersTest, AnEmptyBrowserKeepsItsSize) {
+    basics();
+    QSize full, empty;
+    for (int n : {25, 0}) {
+        Files(dir.path()).empty("GSTINC1");
+        add(true, reversed(n));
+        show("TPickInc", [&](QDialog* w) {
+            w->show();
+            QApplication::processEvents();
+            (n ? full : empty) = w->size();
+            w->hide();
+            pickInc()->Button3Click();
+        });
+    }
+    EXPECT_EQ(empty, full);
+}
+
+}  // namespace
+}  // namespace recordtest

@@ -228,7 +228,15 @@ TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString&
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(gridRow);
     layout->addLayout(buttons);
-    layout->addStretch(1);
+    // The window keeps its size whether there are rows, a scroll bar and a
+    // Select button to show or not.
+    for (QWidget* w : {static_cast<QWidget*>(StringGrid1), static_cast<QWidget*>(ScrollBar1),
+                       static_cast<QWidget*>(buttons_[0])}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder(StringGrid1, buttons_[0]);
     setTabOrder(buttons_[0], buttons_[1]);
     setTabOrder(buttons_[1], buttons_[2]);
