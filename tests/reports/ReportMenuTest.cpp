@@ -1,0 +1,252 @@
+// The report page of the main window: each entry opens the tables of its
+// report, runs it through the folder selection, the account picker and the
+// viewer, tells the user what there is to tell, and closes every table.
+#include <QAction>
+#include <QDateEdit>
+#include <QDir>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <memory>
+
+#include "app/MainU.h"
+#include "data/SharedState.h"
+#include "ledger/LedgerWindows.h"
+#include "platform/DataFailures.h"
+#include "records/RecordWindows.h"
+#include "reports/ReportBooks.h"
+#include "reports/ReportExport.h"
+#include "reports/ReportFixture.h"
+#include "reports/ReportWindows.h"
+
+namespace reporttest {
+namespace {
+
+std::vector<int>& exits() {
+    static std::vector<int> calls;
+    return calls;
+}
+
+// What the viewer was shown: the report's lines as plain text and the
+// tables open while it was shown.
+struct Shown {
+    QStringList lines;
+    QList<TableId> open;
+};
+
+class ReportMenuTest : public ReportWindowTest {
+  protected:
+    void SetUp() override {
+        ReportWindowTest::SetUp();
+        oldDir_ = QDir::currentPath();
+        exits().clear();
+        SetProgramExit([](int code) { exits().push_back(code); });
+    }
+    void TearDown() override {
+        if (main) main->close();
+        main.reset();
+        QDir::setCurrent(oldDir_);
+        ReportWindowTest::TearDown();
+    }
+    void start(const BookSet& books) {
+        WriteBooks(dir.path(), books);
+        QDir::setCurrent(q(dir.path()));
+        printer = PdfPrinter(q(dir.file("printer.pdf")));
+        platform.printerAnswer = printer.get();
+        main = std::make_unique<TFormMain>();
+        CreateRecordWindows(main.get());
+        CreateLedgerWindows(main.get());
+        CreateReportWindows(main.get());
+        ASSERT_TRUE(main->StartUp());
+        platform.onModal = [this](QDialog* d) { return modal(d); };
+    }
+    void setPeriod(QDate from, QDate through) {
+        main->DateTimePicker1->setDate(from);
+        main->DateTimePicker2->setDate(through);
+    }
+    void press(const QString& entry) {
+        if (auto* a = main->findChild<QAction*>(entry)) {
+            a->trigger();
+        } else {
+            auto* b = main->findChild<QAbstractButton*>(entry);
+            ASSERT_NE(b, nullptr) << entry.toStdString();
+            b->click();
+        }
+    }
+    static void click(QDialog* d, const char* name) {
+        auto* b = d->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+    int modal(QDialog* d) {
+        const QString name = d->objectName();
+        if (name == "TMultFol") {
+            for (const char* b : folderButtons) click(d, b);
+        } else if (name == "TPickAcc") {
+            if (pickRow >= 0) {
+                auto* grid = d->findChild<QTableWidget*>("StringGrid1");
+                grid->setCurrentCell(pickRow, 0);
+            }
+            click(d, pickButton);
+        } else if (name == "TReportF") {
+            Shown s;
+            for (int r = 0; r < ReportDoc.rowCount(); ++r) {
+                std::string line;
+                AppendExportLine(ReportDoc, r, ExportMode::PlainText, &line);
+                s.lines << QString::fromStdString(line);
+            }
+            for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts,
+                               TableId::Folders, TableId::Expenses, TableId::Income,
+                               TableId::ProgramSettings})
+                if (Books().isOpen(id)) s.open << id;
+            shown.push_back(s);
+        }
+        return QDialog::Rejected;
+    }
+
+    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<TFormMain> main;
+    std::vector<Shown> shown;
+    std::vector<const char*> folderButtons = {"BtnAll", "BtnRun"};
+    int pickRow = 0;
+    const char* pickButton = "BtnSelect";
+    QString oldDir_;
+};
+
+TEST_F(ReportMenuTest, EachEntryRunsItsReportOnItsTablesAndClosesThem) {
+    start(MarchBooks());
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    using T = TableId;
+    struct Case {
+        const char* entry;
+        QString title;
+        QList<TableId> open;
+    };
+    const std::vector<Case> cases = {
+        {"ExpenseSummary", "Expense Summary Report", {T::ExpenseAccounts, T::Folders, T::Expenses}},
+        {"ExpenseDetail", "Expense Detail Report", {T::ExpenseAccounts, T::Folders, T::Expenses}},
+        {"ExpenseAccountDetail",
+         "Rent Expense Detail Report",
+         {T::ExpenseAccounts, T::Folders, T::Expenses}},
+        {"ExpenseChart", "Expense Accounts", {T::ExpenseAccounts}},
+        {"IncomeSummary", "Income Summary Report", {T::IncomeAccounts, T::Folders, T::Income}},
+        {"IncomeDetail", "Income Detail Report", {T::IncomeAccounts, T::Folders, T::Income}},
+        {"IncomeAccountDetail",
+         "Sales Income Detail Report",
+         {T::IncomeAccounts, T::Folders, T::Income}},
+        {"IncomeChart", "Income Accounts", {T::IncomeAccounts}},
+        {"WeeklyProfit",
+         "Profit Report",
+         {T::ExpenseAccounts, T::IncomeAccounts, T::Folders, T::Expenses, T::Income}},
+        {"MonthlyProfit",
+         "Profit Report",
+         {T::ExpenseAccounts, T::IncomeAccounts, T::Folders, T::Expenses, T::Income}},
+        {"BtnGLRpt", "General Ledger", {T::Folders, T::Expenses, T::Income}},
+        {"BtnGSTSRpt",
+         "GST Summary Report",
+         {T::ExpenseAccounts, T::IncomeAccounts, T::Folders, T::Expenses, T::Income}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        shown.clear();
+        platform.modalShown.clear();
+        press(c.entry);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].lines.value(2).trimmed(), c.title);
+        EXPECT_EQ(shown[0].open, c.open);
+        EXPECT_TRUE(NoTableHandles());
+    }
+    // The account reports leave AccountType to the kind of their accounts.
+    press("ExpenseAccountDetail");
+    EXPECT_EQ(AccountType, "E");
+    press("IncomeAccountDetail");
+    EXPECT_EQ(AccountType, "I");
+    EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(ReportMenuTest, TheUserIsToldOfNoFoldersAndOfNoData) {
+    BookSet noFolders = MarchBooks();
+    noFolders.folders.clear();
+    start(noFolders);
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    for (const char* entry : {"ExpenseSummary", "ExpenseDetail", "IncomeSummary", "IncomeDetail",
+                              "WeeklyProfit", "MonthlyProfit", "BtnGLRpt", "BtnGSTSRpt"}) {
+        SCOPED_TRACE(entry);
+        prompts.expect(PromptKind::Information, "Create folders before running reports", BtnOk,
+                       BtnOk);
+        press(entry);
+        EXPECT_TRUE(prompts.done());
+        EXPECT_TRUE(NoTableHandles());
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(platform.modalShown, std::vector<QString>{});
+}
+
+TEST_F(ReportMenuTest, AnEmptyPeriodHasNoDataButTheLedgerIsAlwaysShown) {
+    start(MarchBooks());
+    setPeriod(QDate(2030, 1, 1), QDate(2030, 1, 31));
+    for (const char* entry : {"ExpenseSummary", "ExpenseDetail", "IncomeSummary", "IncomeDetail",
+                              "BtnGSTSRpt"}) {
+        SCOPED_TRACE(entry);
+        prompts.expect(PromptKind::Information, "Report contains no data.", BtnOk, BtnOk);
+        press(entry);
+        EXPECT_TRUE(prompts.done());
+        EXPECT_TRUE(NoTableHandles());
+    }
+    EXPECT_TRUE(shown.empty());
+    // A profit report whose start is after its end.
+    setPeriod(QDate(2030, 1, 31), QDate(2030, 1, 1));
+    prompts.expect(PromptKind::Information, "Report contains no data.", BtnOk, BtnOk);
+    press("WeeklyProfit");
+    EXPECT_TRUE(shown.empty());
+    // The ledger's two opening lines are always there.
+    setPeriod(QDate(2030, 1, 1), QDate(2030, 1, 31));
+    press("BtnGLRpt");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].lines.value(8).contains("Prior Year Totals"));
+}
+
+TEST_F(ReportMenuTest, TheAccountPickersNewAndExitRunNoReport) {
+    start(MarchBooks());
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    for (const char* button : {"BtnNew", "BtnExit"}) {
+        for (const char* entry : {"ExpenseAccountDetail", "IncomeAccountDetail"}) {
+            SCOPED_TRACE(std::string(entry) + " " + button);
+            pickButton = button;
+            platform.modalShown.clear();
+            press(entry);
+            // No folder selection, no viewer and no message after the picker.
+            EXPECT_EQ(platform.modalShown, std::vector<QString>{"TPickAcc"});
+            EXPECT_TRUE(NoTableHandles());
+        }
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ReportMenuTest, CancellingTheFolderSelectionRunsNoReport) {
+    start(MarchBooks());
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    for (auto buttons : {std::vector<const char*>{"BtnCancel"}, std::vector<const char*>{"BtnRun"}}) {
+        folderButtons = buttons;
+        press("ExpenseSummary");
+        press("BtnGLRpt");
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(NoTableHandles());
+}
+
+TEST_F(ReportMenuTest, MonthlyProfitStartsOnTheFirstButKeepsTheUsersPeriod) {
+    start(MarchBooks());
+    setPeriod(QDate(2024, 2, 15), QDate(2024, 4, 10));
+    press("MonthlyProfit");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].lines.value(3).trimmed(), "for 1/2/2024 through 10/4/2024");
+    EXPECT_EQ(ReportFrom, EncodeDate(2024, 2, 15));
+    EXPECT_EQ(main->DateTimePicker1->date(), QDate(2024, 2, 15));
+    press("IncomeSummary");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].lines.value(3).trimmed(), "for 15/2/2024 through 10/4/2024");
+}
+
+}  // namespace
+}  // namespace reporttest
