@@ -165,7 +165,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 
     AboutForm = new TAboutForm(this);
     SetStatusSink(this);
-    resize(640, 420);
+    // Every page's tab and all of each page in view, whatever the font.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideNone);
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 }
 
 TFormMain::~TFormMain() {
