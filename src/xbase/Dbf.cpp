@@ -102,21 +102,26 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
     s = t->file_->size(&size);
     if (!s.isOk()) return s;
     if (size < dbf::kHeaderSize) return damaged(path, "the file is shorter than a table header");
-    char head[dbf::kHeaderSize];
+    // The header, and the first record after it, are mostly in one read.
+    std::string start(static_cast<size_t>(std::min<uint64_t>(size, 4096)), '\0');
     size_t got = 0;
-    s = t->file_->read(0, head, sizeof head, &got);
+    s = t->file_->read(0, &start[0], start.size(), &got);
     if (!s.isOk()) return s;
-    if (got < sizeof head) return damaged(path, "the header cannot be read");
-    uint32_t hl = decodeDbfHeader(head).headerLength;
+    if (got < dbf::kHeaderSize) return damaged(path, "the header cannot be read");
+    start.resize(got);
+    uint32_t hl = decodeDbfHeader(start.data()).headerLength;
     if (hl < dbf::kMinHeaderLength) return damaged(path, "the header length is too small");
     if (hl > size) return damaged(path, "the header is longer than the file");
-    std::string header(hl, '\0');
-    s = t->file_->read(0, &header[0], hl, &got);
-    if (!s.isOk()) return s;
-    if (got < hl) return damaged(path, "the header cannot be read");
+    std::string header = start.substr(0, hl);
+    if (header.size() < hl) {
+        header.assign(hl, '\0');
+        s = t->file_->read(0, &header[0], hl, &got);
+        if (!s.isOk()) return s;
+        if (got < hl) return damaged(path, "the header cannot be read");
+    }
     s = t->parseHeader(header, size);
     if (!s.isOk()) return s;
-    s = t->checkRecordBounds();
+    s = t->checkRecordBounds(start);
     if (!s.isOk()) return s;
     *out = std::move(t);
     return Status::ok();
@@ -194,12 +199,17 @@ Status DbfFile::parseHeader(const std::string& h, uint64_t fileSize) {
 // A header length off by a byte or two still parses, but puts every record
 // out of step: the first record's deletion flag must be a flag, and the last
 // record must not end with the end-of-file mark.
-Status DbfFile::checkRecordBounds() {
+Status DbfFile::checkRecordBounds(const std::string& start) {
     if (count_ == 0) return Status::ok();
     const uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
     char first = 0, lastByte = 0;
-    size_t got = 0;
-    Status s = file_->read(headerLength_, &first, 1, &got);
+    size_t got = 1;
+    Status s;
+    if (headerLength_ < start.size()) {
+        first = start[headerLength_];
+    } else {
+        s = file_->read(headerLength_, &first, 1, &got);
+    }
     if (s.isOk() && got == 1) s = file_->read(headerLength_ + count_ * rl - 1, &lastByte, 1, &got);
     if (!s.isOk()) return s;
     if (got != 1) return damaged(path_, "the records cannot be read");

@@ -87,7 +87,8 @@ class DbfFile {
   private:
     DbfFile() = default;
     Status parseHeader(const std::string& header, uint64_t fileSize);
-    Status checkRecordBounds();
+    // start: the first bytes of the file, as read on opening.
+    Status checkRecordBounds(const std::string& start);
     struct Block;
     Status block(uint64_t no, bool forWrite, Block** out);
     Status writeDirty();

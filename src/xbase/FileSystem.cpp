@@ -20,7 +20,8 @@ std::string describe(const std::string& what, const std::string& path, int err) 
 
 class PosixFile : public File {
   public:
-    PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    PosixFile(int fd, std::string path, const struct stat& st)
+        : fd_(fd), path_(std::move(path)), opened_(st) {}
     ~PosixFile() override { ::close(fd_); }
 
     Status read(uint64_t offset, void* buffer, size_t n, size_t* got) override {
@@ -41,6 +42,7 @@ class PosixFile : public File {
     }
 
     Status write(uint64_t offset, const void* data, size_t n) override {
+        sizeFresh_ = idFresh_ = false;
         size_t done = 0;
         const auto* p = static_cast<const char*>(data);
         while (done < n) {
@@ -56,13 +58,13 @@ class PosixFile : public File {
 
     Status size(uint64_t* size) override {
         struct stat st;
-        if (::fstat(fd_, &st) != 0)
-            return Status::error(XB_ERR_READ, describe("stat", path_, errno));
+        if (!stat(&st, &sizeFresh_)) return Status::error(XB_ERR_READ, describe("stat", path_, errno));
         *size = static_cast<uint64_t>(st.st_size);
         return Status::ok();
     }
 
     Status truncate(uint64_t size) override {
+        sizeFresh_ = idFresh_ = false;
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
             return Status::error(XB_ERR_WRITE, describe("truncate", path_, errno));
         return Status::ok();
@@ -99,7 +101,7 @@ class PosixFile : public File {
 
     bool identity(std::string* id) override {
         struct stat st;
-        if (::fstat(fd_, &st) != 0) return false;
+        if (!stat(&st, &idFresh_)) return false;
         *id = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
               std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
               std::to_string(st.st_mtim.tv_nsec);
@@ -107,6 +109,18 @@ class PosixFile : public File {
     }
 
   private:
+    // The file's figures. Those taken at opening serve the first reading of
+    // its size and the first of its identity, unless this open wrote since:
+    // opening a file, reading its size and checking it are one moment.
+    bool stat(struct stat* st, bool* fresh) {
+        if (*fresh) {
+            *fresh = false;
+            *st = opened_;
+            return true;
+        }
+        return ::fstat(fd_, st) == 0;
+    }
+
     // Readers share one byte, far past any file's end; a writer holds a
     // second one alone; sole use holds both alone. The locks belong to this
     // open of the file (not to the process), so that two engine contexts of
@@ -130,6 +144,8 @@ class PosixFile : public File {
 
     int fd_;
     std::string path_;
+    struct stat opened_;
+    bool sizeFresh_ = true, idFresh_ = true;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -156,11 +172,16 @@ class PosixFileSystem : public FileSystem {
             return Status::error(code, describe("open", path, errno));
         }
         struct stat st;
-        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return Status::error(XB_ERR_OPEN, describe("stat", path, err));
+        }
+        if (!S_ISREG(st.st_mode)) {
             ::close(fd);
             return Status::error(XB_ERR_OPEN, path + " is not a regular file");
         }
-        *file = std::make_unique<PosixFile>(fd, path);
+        *file = std::make_unique<PosixFile>(fd, path, st);
         return Status::ok();
     }
 
@@ -273,10 +294,24 @@ std::string baseName(const std::string& path) {
 std::string findFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name) {
     std::string exact = joinPath(dir, name);
     if (fs->exists(exact)) return exact;
+    // A save opens the same files again and again: the spelling found last
+    // time is tried before the folder is listed.
+    struct Found {
+        FileSystem* fs;
+        std::string dir, name, path;
+    };
+    static std::vector<Found> found;
+    for (const Found& f : found)
+        if (f.fs == fs && f.dir == dir && equalNoCase(f.name, name) && fs->exists(f.path))
+            return f.path;
     std::vector<std::string> names;
     if (fs->list(dir, &names).isOk()) {
         for (const std::string& n : names) {
-            if (equalNoCase(n, name) && fs->exists(joinPath(dir, n))) return joinPath(dir, n);
+            if (equalNoCase(n, name) && fs->exists(joinPath(dir, n))) {
+                if (found.size() >= 64) found.clear();
+                found.push_back({fs, dir, name, joinPath(dir, n)});
+                return joinPath(dir, n);
+            }
         }
     }
     return exact;

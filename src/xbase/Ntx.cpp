@@ -1231,11 +1231,14 @@ Status NtxBuilder::writeTo(File* f) {
         return w.page(entries);
     };
 
-    // Keys a subtree of each height can hold when full.
-    std::vector<uint64_t> cap{0, static_cast<uint64_t>(maxItems)};
+    // Pages are filled to nine tenths, so that the keys a save adds later
+    // mostly find room in their page rather than split it (the layout allows
+    // any fill from half a page up).
+    const int fill = std::max(std::max(maxItems / 2, 1), maxItems - maxItems / 10);
+    // Keys a subtree of each height can hold when filled so.
+    std::vector<uint64_t> cap{0, static_cast<uint64_t>(fill)};
     while (cap.back() < n)
-        cap.push_back(static_cast<uint64_t>(maxItems) +
-                      static_cast<uint64_t>(maxItems + 1) * cap.back());
+        cap.push_back(static_cast<uint64_t>(fill) + static_cast<uint64_t>(fill + 1) * cap.back());
     const int height = static_cast<int>(cap.size()) - 1;
 
     // Children first, parents after them; the root is the last page written.
