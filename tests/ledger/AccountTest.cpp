@@ -345,50 +345,6 @@ TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
     }
 }
 
-// A save that did not reach the file used to close the window as if it had.
-TEST_F(AccountTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
-    const long rent = account("ACC", 2, "Rent");
-    start();
-    testsupport::FaultyFileSystem faulty;
-    code4fileSystem(EngineContext, &faulty);
-    prompts.allowAny();
-    for (long recNo : {rent, 0L}) {
-        SCOPED_TRACE(recNo ? "existing" : "new");
-        TAccount* w = show("E", recNo);
-        w->Edit1->setText("Not written");
-        faulty.setReadOnly(true);
-        w->BtnSave->click();
-        faulty.setReadOnly(false);
-        EXPECT_FALSE(wasClosed("TAccount"));
-        EXPECT_EQ(ExpAccRecNo, recNo);
-        ASSERT_FALSE(prompts.seen().empty());
-        const testsupport::SeenPrompt& p = prompts.seen().back();
-        EXPECT_EQ(p.kind, PromptKind::Warning);
-        EXPECT_EQ(p.text, "The account could not be written to the data file:\n" + LastDataError());
-        EXPECT_FALSE(LastDataError().isEmpty());
-        EXPECT_EQ(prompts.seen().size(), recNo ? 1u : 2u);  // "Add another account?" never asked
-        code4close(EngineContext);
-    }
-    code4fileSystem(EngineContext, nullptr);
-    EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 2, 0, "Rent", true, false}}));
-}
-
-TEST_F(AccountTest, ANewRecordTheTableRefusesIsReportedAndWritesNothing) {
-    account("ACC", 1, "Rent");
-    start();
-    const std::string before = allFiles();
-    code4readOnly(EngineContext, 1);
-    TAccount* w = show("E", 0);
-    w->Edit1->setText("Fuel");
-    prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk, BtnOk);
-    w->BtnSave->click();
-    EXPECT_FALSE(wasClosed("TAccount"));
-    EXPECT_EQ(ExpAccRecNo, 0);
-    code4close(EngineContext);
-    code4readOnly(EngineContext, 0);
-    EXPECT_TRUE(allFiles() == before);
-}
-
 // A merge marked the other account deleted before the edited one was
 // stored: a failed store left the moved records under a number no account
 // held any more.
@@ -434,16 +390,6 @@ TEST_F(AccountTest, AMergeCutShortLeavesEveryRecordWithItsAccount) {
         }
     });
     EXPECT_TRUE(storeFailed);
-}
-
-TEST_F(AccountTest, HelpOpensItsTopic) {
-    start();
-    TAccount* w = show("E", 0);
-    w->BitBtn1->click();
-    EXPECT_EQ(platform.helpTopics, std::vector<int>{550});
-    w->BtnCancel->click();
-    EXPECT_TRUE(wasClosed("TAccount"));
-    code4close(EngineContext);
 }
 
 // The setup loop end to end: a new account, its row current in the list

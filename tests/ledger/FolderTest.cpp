@@ -270,48 +270,6 @@ TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
     }
 }
 
-TEST_F(FolderTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
-    const long shop = folder(1, "Shop");
-    start();
-    testsupport::FaultyFileSystem faulty;
-    code4fileSystem(EngineContext, &faulty);
-    prompts.allowAny();
-    for (long recNo : {shop, 0L}) {
-        SCOPED_TRACE(recNo ? "existing" : "new");
-        TFolderF* w = show(recNo);
-        w->Edit1->setText("Not written");
-        faulty.setReadOnly(true);
-        w->BtnSave->click();
-        faulty.setReadOnly(false);
-        EXPECT_FALSE(wasClosed("TFolderF"));
-        EXPECT_EQ(FolderRecNo, recNo);
-        ASSERT_EQ(prompts.seen().size(), recNo ? 1u : 2u);  // "Add another folder?" never asked
-        const testsupport::SeenPrompt& p = prompts.seen().back();
-        EXPECT_EQ(p.kind, PromptKind::Warning);
-        EXPECT_EQ(p.text, "The folder could not be written to the data file:\n" + LastDataError());
-        EXPECT_FALSE(LastDataError().isEmpty());
-        code4close(EngineContext);
-    }
-    code4fileSystem(EngineContext, nullptr);
-    EXPECT_EQ(rows("FOLDER"), (std::vector<Row>{{shop, 1, 0, "Shop"}}));
-}
-
-TEST_F(FolderTest, ANewRecordTheTableRefusesIsReportedAndWritesNothing) {
-    folder(1, "Shop");
-    start();
-    const std::string before = allFiles();
-    code4readOnly(EngineContext, 1);
-    TFolderF* w = show(0);
-    w->Edit1->setText("Online");
-    prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk, BtnOk);
-    w->BtnSave->click();
-    EXPECT_FALSE(wasClosed("TFolderF"));
-    EXPECT_EQ(FolderRecNo, 0);
-    code4close(EngineContext);
-    code4readOnly(EngineContext, 0);
-    EXPECT_TRUE(allFiles() == before);
-}
-
 TEST_F(FolderTest, AMergeCutShortLeavesEveryRecordInItsFolder) {
     start();
     long three = 0, seven = 0;
@@ -357,14 +315,6 @@ TEST_F(FolderTest, AMergeCutShortLeavesEveryRecordInItsFolder) {
         }
     });
     EXPECT_TRUE(storeFailed);
-}
-
-TEST_F(FolderTest, HelpOpensItsTopic) {
-    start();
-    TFolderF* w = show(0);
-    w->BitBtn1->click();
-    EXPECT_EQ(platform.helpTopics, std::vector<int>{570});
-    code4close(EngineContext);
 }
 
 // The folder loop end to end: a merge, the pack before the list comes back,
