@@ -118,11 +118,7 @@ const std::vector<Case>& PointCases() {
         {"monthly-profit", "2024-02-15", "2024-04-10", {}, "monthly-profit.txt"},
         {"general-ledger", "2024-03-01", "2024-03-31", {}, "general-ledger.txt"},
         {"tax-summary", "2024-03-01", "2024-03-31", {}, "tax-summary.txt"},
-        {"tax-summary",
-         "2024-03-01",
-         "2024-03-31",
-         {"--folders", "2"},
-         "tax-summary-online.txt"},
+        {"tax-summary", "2024-03-01", "2024-03-31", {"--folders", "2"}, "tax-summary-online.txt"},
         {"expense-summary",
          "2023-07-01",
          "2023-08-31",
@@ -148,6 +144,131 @@ TEST_F(BuilderTest, ReportsUnderADecimalCommaAndYearFirstDates) {
     };
     RunCases(this, cases,
              [this](const Case& c) { return run(c.report, c.from, c.through, c.more); });
+}
+
+TEST_F(BuilderTest, WhatCannotBeShownIsSaidOnStandardErrorWithAnExitCode) {
+    struct Failing {
+        const char* report;
+        const char* from;
+        const char* through;
+        QStringList more;
+        int rc;
+        QString message;
+    };
+    const std::vector<Failing> cases = {
+        {"expense-summary", "2030-01-01", "2030-01-31", {}, 1, "Report contains no data."},
+        {"income-detail", "2030-01-01", "2030-01-31", {}, 1, "Report contains no data."},
+        {"tax-summary", "2030-01-01", "2030-01-31", {}, 1, "Report contains no data."},
+        {"weekly-profit", "2024-03-31", "2024-03-01", {}, 1, "Report contains no data."},
+        // An account without records.
+        {"expense-account-detail",
+         "2024-03-01",
+         "2024-03-31",
+         {"--account", "3"},
+         1,
+         "Report contains no data."},
+        {"expense-account-detail",
+         "2024-03-01",
+         "2024-03-31",
+         {},
+         1,
+         "This report is about one account: name it with --account N."},
+        {"income-account-detail",
+         "2024-03-01",
+         "2024-03-31",
+         {"--account", "7"},
+         1,
+         "There is no account 7."},
+        // Folder 4 was deleted: it must not be taken for the next folder.
+        {"tax-summary",
+         "2024-03-01",
+         "2024-03-31",
+         {"--folders", "1,4"},
+         2,
+         "There is no folder 4."},
+        {"general-ledger",
+         "2024-03-01",
+         "2024-03-31",
+         {"--folders", "9"},
+         2,
+         "There is no folder 9."},
+    };
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(std::string(c.report) + " " + c.more.join(' ').toStdString());
+        const CliRun r = run(c.report, c.from, c.through, c.more);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_EQ(r.err.split('\n').value(0), c.message) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    const CliRun unknown = run("expense-summaries", "2024-03-01", "2024-03-31");
+    EXPECT_EQ(unknown.rc, 2);
+    EXPECT_TRUE(unknown.err.contains(
+        "Reports: expense-summary, income-summary, expense-detail, income-detail, "
+        "expense-account-detail, income-account-detail, expense-chart, income-chart, "
+        "weekly-profit, monthly-profit, general-ledger, tax-summary."))
+        << unknown.err.toStdString();
+}
+
+TEST_F(BuilderTest, WithoutFoldersOnlyTheChartsAreMade) {
+    BookSet books = MarchBooks();
+    books.folders.clear();
+    WriteBooks(dir.path(), books);
+    for (const char* report :
+         {"expense-summary", "income-summary", "expense-detail", "income-detail", "weekly-profit",
+          "monthly-profit", "general-ledger", "tax-summary"}) {
+        SCOPED_TRACE(report);
+        const CliRun r = run(report, "2024-03-01", "2024-03-31");
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, "Create folders before running reports\n");
+    }
+    EXPECT_EQ(run("expense-chart", "2024-03-01", "2024-03-31").rc, 0);
+}
+
+TEST_F(BuilderTest, ChartsAndSummariesWithoutAFirstSectionStartOnTheSecond) {
+    BookSet books = MarchBooks();
+    for (BookAccount& a : books.expenseAccounts) a.ded = false;
+    WriteBooks(dir.path(), books);
+    const QStringList chart = Lines(run("expense-chart", "2024-03-01", "2024-03-31").out);
+    EXPECT_EQ(chart.value(4), "Non-Deductible Accounts");
+    EXPECT_FALSE(chart.contains("Deductible Accounts"));
+    // Only wages in the markets folder: no first section and no total for it.
+    const QStringList summary =
+        Lines(run("expense-summary", "2024-03-01", "2024-03-31", {"--folders", "3"}).out);
+    EXPECT_EQ(summary.value(2).trimmed(), "Markets Expense Summary Report");
+    EXPECT_EQ(summary.value(5), "Non-Deductible Expenses");
+    EXPECT_FALSE(summary.join('\n').contains("Total Deductible"));
+}
+
+// Thirty expenses with a memo each and thirty without: an expense and its
+// memo row always share a page.
+TEST_F(BuilderTest, AnExpenseAndItsMemoStayOnOnePage) {
+    BookSet books = MarchBooks();
+    static std::vector<std::string> memos;
+    memos.clear();
+    for (int i = 0; i < 60; ++i) memos.push_back(i % 2 ? "memo " + std::to_string(i) : "");
+    for (int i = 0; i < 60; ++i)
+        books.expenses.push_back(
+            {"20240315", 0, 1, 2, "Payee", "1.00", "0.00", memos[static_cast<size_t>(i)].c_str()});
+    WriteBooks(dir.path(), books);
+    const QStringList lines = Lines(run("expense-detail", "2024-03-01", "2024-03-31").out);
+    int pages = 0, memoRows = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("Page ")) ++pages;
+        if (lines[i].startsWith(QString(26, ' ') + "memo ")) {
+            ++memoRows;
+            EXPECT_TRUE(lines[i - 1].startsWith("15/03/2024")) << "line " << i;
+        }
+    }
+    EXPECT_EQ(memoRows, 30);
+    EXPECT_EQ(pages, 3);
+    // Page 1: its header and 51 rows, then the break (an empty line) where
+    // an expense and its memo would have passed the 60th row.
+    EXPECT_EQ(lines.indexOf("Page 2" + QString(65, ' ') + "14/3/2025"), 60);
+    EXPECT_EQ(lines[58],
+              "15/03/2024        0    1  Payee                                1.00         0.00");
+    // The folder list breaks its page without headings.
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              QStringList({"", "                  Markets                       "}));
 }
 
 }  // namespace

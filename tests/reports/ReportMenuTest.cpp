@@ -95,9 +95,8 @@ class ReportMenuTest : public ReportWindowTest {
                 AppendExportLine(ReportDoc, r, ExportMode::PlainText, &line);
                 s.lines << QString::fromStdString(line);
             }
-            for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts,
-                               TableId::Folders, TableId::Expenses, TableId::Income,
-                               TableId::ProgramSettings})
+            for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts, TableId::Folders,
+                               TableId::Expenses, TableId::Income, TableId::ProgramSettings})
                 if (Books().isOpen(id)) s.open << id;
             shown.push_back(s);
         }
@@ -185,8 +184,8 @@ TEST_F(ReportMenuTest, TheUserIsToldOfNoFoldersAndOfNoData) {
 TEST_F(ReportMenuTest, AnEmptyPeriodHasNoDataButTheLedgerIsAlwaysShown) {
     start(MarchBooks());
     setPeriod(QDate(2030, 1, 1), QDate(2030, 1, 31));
-    for (const char* entry : {"ExpenseSummary", "ExpenseDetail", "IncomeSummary", "IncomeDetail",
-                              "BtnGSTSRpt"}) {
+    for (const char* entry :
+         {"ExpenseSummary", "ExpenseDetail", "IncomeSummary", "IncomeDetail", "BtnGSTSRpt"}) {
         SCOPED_TRACE(entry);
         prompts.expect(PromptKind::Information, "Report contains no data.", BtnOk, BtnOk);
         press(entry);
@@ -226,7 +225,8 @@ TEST_F(ReportMenuTest, TheAccountPickersNewAndExitRunNoReport) {
 TEST_F(ReportMenuTest, CancellingTheFolderSelectionRunsNoReport) {
     start(MarchBooks());
     setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    for (auto buttons : {std::vector<const char*>{"BtnCancel"}, std::vector<const char*>{"BtnRun"}}) {
+    for (auto buttons :
+         {std::vector<const char*>{"BtnCancel"}, std::vector<const char*>{"BtnRun"}}) {
         folderButtons = buttons;
         press("ExpenseSummary");
         press("BtnGLRpt");

@@ -152,8 +152,9 @@ ReportOutcome profitReport(bool weekly) {
     ColCodes = QStringList{"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
     HeadingRows.setRowCount(2);
     const char* codes[] = {"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
-    const char* row1[] = {weekly ? "Week" : "Month", "Taxable", "Deductible", "Taxable",
-                          "Nontaxable", "Nondeductible", "Net"};
+    const char* row1[] = {
+        weekly ? "Week" : "Month", "Taxable", "Deductible", "Taxable", "Nontaxable",
+        "Nondeductible",           "Net"};
     const char* row2[] = {"Ending", "Income", "Expenses", "Profit", "Income", "Expenses", "Profit"};
     for (int c = 0; c < 7; ++c) {
         setHeading(0, c, codes[c], row1[c]);
@@ -308,13 +309,13 @@ ReportOutcome ledgerReport() {
             if (income) {
                 balance += a;
                 ci += a;
-                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false),
-                              a, 0, balance);
+                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false), a,
+                              0, balance);
             } else {
                 balance -= a;
                 ce += a;
-                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false),
-                              0, a, balance);
+                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false), 0,
+                              a, balance);
             }
         }
         side.rc = d4skip(side.data, 1);
@@ -418,8 +419,8 @@ ReportOutcome taxReport() {
     ReportWidth = 65;
     RowCells = 5;
     BeginReport();
-    ReportTitles = QStringList{TitleWithFolder(taxName + " Summary Report"),
-                               PeriodLine(ReportFrom, ReportTo)};
+    ReportTitles =
+        QStringList{TitleWithFolder(taxName + " Summary Report"), PeriodLine(ReportFrom, ReportTo)};
     ColCodes = QStringList{"R05", "L07", "R50", "R65"};
     setHeading(0, 0, "R05", "Acnt.");
     setHeading(0, 1, "L07", "Account Name");

@@ -57,9 +57,12 @@ void putSummaryLine(const MoneyFormat& money, const std::string& number, const s
 
 ReportOutcome summaryReport(const SummaryTables& t) {
     switch (PrepareFolders()) {
-        case ReportEnd::NoFolders: return {ReportEnd::NoFolders, kNoFoldersMessage};
-        case ReportEnd::Shown: break;
-        default: return {ReportEnd::NotRun, QString()};
+        case ReportEnd::NoFolders:
+            return {ReportEnd::NoFolders, kNoFoldersMessage};
+        case ReportEnd::Shown:
+            break;
+        default:
+            return {ReportEnd::NotRun, QString()};
     }
     ReportWidth = 76;
     RowCells = 6;
@@ -129,8 +132,8 @@ ReportOutcome summaryReport(const SummaryTables& t) {
         progress.clear();
         if (DocHasRows()) {
             StyleLastRow("U");
-            putSummaryLine(money, std::string(), ToUtf8("Total " + SubTitle),
-                           secPeriod + secPrior, secPrior, secPeriod);
+            putSummaryLine(money, std::string(), ToUtf8("Total " + SubTitle), secPeriod + secPrior,
+                           secPrior, secPeriod);
         }
         grandPeriod += secPeriod;
         grandPrior += secPrior;
@@ -228,9 +231,12 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
             return outcome;
     }
     switch (PrepareFolders()) {
-        case ReportEnd::NoFolders: return {ReportEnd::NoFolders, kNoFoldersMessage};
-        case ReportEnd::Shown: break;
-        default: return {ReportEnd::NotRun, QString()};
+        case ReportEnd::NoFolders:
+            return {ReportEnd::NoFolders, kNoFoldersMessage};
+        case ReportEnd::Shown:
+            break;
+        default:
+            return {ReportEnd::NotRun, QString()};
     }
     const QString taxName = Settings.GSTString.trimmed();
     QString title = income ? "Income Detail Report" : "Expense Detail Report";
