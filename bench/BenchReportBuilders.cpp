@@ -1,0 +1,468 @@
+// The report builders on the benchmark's books: a million expense and a
+// million income records over ten fiscal years, 200 expense and 100 income
+// accounts, 20 folders, all folders selected and one whole fiscal year as
+// the period. In the same run:
+//   ours    the builder writing the whole document (the presenter only
+//           measures the text export, which is not counted in the build)
+//   sqlite  SQLite answering the same question on the same data, with the
+//           same indexes: one query, or the smallest set, the result read
+//           in full (SqliteReports.cpp)
+//   walk    the engine's own tag walks the report needs, without a
+//           document: for the summaries, tax summary and profit the seeks
+//           and walks the report makes; for the details and the ledger the
+//           full date-order walk of the table(s), plus the report's export
+// Each figure is the best of three; the ratios are what the targets are
+// about: ours/sqlite, and ours/walk.
+//
+//   bench_report_builders [--records N] [--dir PATH] [--check]
+//
+// --check compares the report totals with SQLite's and fails on a difference.
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchData.h"
+#include "SqliteReports.h"
+#include "data/AppLocale.h"
+#include "data/Clock.h"
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/NewTables.h"
+#include "data/Settings.h"
+#include "data/dbFiles.h"
+#include "reports/ReportExport.h"
+#include "reports/ReportPresenter.h"
+#include "reports/RptGen.h"
+#include "reports/RptUtil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench::Expense;
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "bench_report_builders: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void check(int rc, const char* call) {
+    if (rc < 0) die(std::string(call) + ": " + code4errorText(EngineContext));
+}
+
+// ---- The books on our engine ------------------------------------------------------
+
+void put(DATA4* d, const char* field, const char* text) {
+    check(f4assign(d4field(d, field), text), field);
+}
+
+std::string money(int32_t cents) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%d.%02d", cents < 0 ? "-" : "", std::abs(cents) / 100,
+                  std::abs(cents) % 100);
+    return buf;
+}
+
+void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
+    code4autoOpen(EngineContext, 0);
+    DATA4* d = d4open(EngineContext, "FOLDER");
+    if (d == nullptr) die("FOLDER");
+    for (int f = 1; f <= 20; ++f) {
+        check(d4appendBlank(d), "append");
+        put(d, "FOLNO", std::to_string(f).c_str());
+        put(d, "FOLNAME", ("Folder " + std::to_string(f)).c_str());
+    }
+    check(d4close(d), "close");
+    for (const char* alias : {"ACC", "ACCI"}) {
+        const int n = std::strcmp(alias, "ACC") == 0 ? 200 : 100;
+        d = d4open(EngineContext, alias);
+        if (d == nullptr) die(alias);
+        for (int a = 1; a <= n; ++a) {
+            check(d4appendBlank(d), "append");
+            put(d, "ACCNO", std::to_string(a).c_str());
+            put(d, "ACDESC", ("Account " + std::to_string(a)).c_str());
+            put(d, "ACDED", a % 3 != 0 ? "T" : "F");
+        }
+        check(d4close(d), "close");
+    }
+    char date[9];
+    d = d4open(EngineContext, "GSTEXP1");
+    if (d == nullptr) die("GSTEXP1");
+    for (const Expense& e : exp.records) {
+        check(d4appendBlank(d), "append");
+        bench::dateText(e.date, date);
+        put(d, "EXPDATE", date);
+        put(d, "CHECKNO", std::to_string(e.checkNo).c_str());
+        put(d, "ACCNO", std::to_string(e.account).c_str());
+        put(d, "FOLNO", std::to_string(e.folder).c_str());
+        put(d, "PAYTO", exp.payees[e.payee].c_str());
+        put(d, "AMOUNT", money(e.cents).c_str());
+        put(d, "LGSTE", e.includesGst ? "T" : "F");
+        put(d, "GSTE", money(e.gstCents).c_str());
+        put(d, "EMEMO", exp.memos[e.memo].c_str());
+        put(d, "ARCHIVE", e.archived ? "T" : "F");
+    }
+    check(d4close(d), "close");
+    d = d4open(EngineContext, "GSTINC1");
+    if (d == nullptr) die("GSTINC1");
+    for (const Expense& e : inc.records) {
+        check(d4appendBlank(d), "append");
+        bench::dateText(e.date, date);
+        put(d, "INCACC", std::to_string(bench::IncomeAccount(e)).c_str());
+        put(d, "INCDATE", date);
+        put(d, "INCDESC", inc.payees[e.payee].c_str());
+        put(d, "INCAMT", money(e.cents).c_str());
+        put(d, "LGSTI", e.includesGst ? "T" : "F");
+        put(d, "GSTI", money(e.gstCents).c_str());
+        put(d, "FOLNO", std::to_string(e.folder).c_str());
+        put(d, "INCIMP", "F");
+        put(d, "ARCHIVE", e.archived ? "T" : "F");
+    }
+    check(d4close(d), "close");
+    code4autoOpen(EngineContext, 1);
+    for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
+        const Result r = RecreateIndexes(alias);
+        if (!r) die(r.message().toStdString());
+    }
+}
+
+// ---- Running a builder ------------------------------------------------------------
+
+class AllFolders : public ReportChooser {
+  public:
+    void chooseFolders() override {
+        SelectedFolders.clear();
+        for (int f = 1; f <= 20; ++f) SelectedFolders << f;
+    }
+    long chooseAccount() override { return -1; }
+};
+
+// Exports the document to nothing, timing it, and keeps what the checks read.
+class Measure : public ReportPresenter {
+  public:
+    void present() override {
+        rows = ReportDoc.rowCount();
+        overhead = ReportDoc.overheadBytes();
+        text = ReportDoc.textBytes();
+        const auto t0 = Clock::now();
+        long long bytes = 0;
+        WriteExport(ReportDoc, ExportMode::PlainText, [&bytes](std::string_view piece) {
+            bytes += static_cast<long long>(piece.size());
+            return true;
+        });
+        exportSeconds = seconds(t0);
+        exported = bytes;
+        // The totals the checks compare: the cells of the rows that name them.
+        totals.clear();
+        for (int r = 0; r < ReportDoc.rowCount(); ++r) {
+            for (int c = 0; c + 1 < ReportDoc.rowCells(); ++c) {
+                const QString cell = ReportDoc.cell(c, r);
+                if (cell.endsWith("GRAND TOTAL") || cell.endsWith("TOTAL EXPENSES") ||
+                    cell.endsWith("TOTAL INCOME") || cell == "L00Total" || cell == "L00Totals" ||
+                    cell.endsWith("Fiscal YTD Totals")) {
+                    std::vector<long long> v;
+                    for (int k = c + 1; k + 1 < ReportDoc.rowCells(); ++k) {
+                        QString t = ReportDoc.cell(k, r).mid(3).trimmed();
+                        if (t.isEmpty()) {
+                            v.push_back(0);
+                            continue;
+                        }
+                        t.remove(',').remove('.');
+                        v.push_back(t.toLongLong());
+                    }
+                    totals.push_back(v);
+                }
+            }
+        }
+    }
+    int rows = 0;
+    std::size_t overhead = 0, text = 0;
+    double exportSeconds = 0;
+    long long exported = 0;
+    std::vector<std::vector<long long>> totals;
+};
+
+struct Timing {
+    double best = 1e300;
+    void add(double s) { best = std::min(best, s); }
+};
+
+// ---- The engine's walks -----------------------------------------------------------
+
+int ymd(double day) {
+    int y, m, d;
+    DecodeDate(day, &y, &m, &d);
+    return y * 10000 + m * 100 + d;
+}
+
+int fieldYmd(FIELD4* f) {
+    const std::string s = f4str(f);
+    return s.size() >= 8 && s[0] != ' ' ? std::atoi(s.substr(0, 8).c_str()) : 0;
+}
+
+// Each account of the account table: seek account + from, walk to the
+// account's last record of the period.
+long long accountWalks(AccountTable& acc, DATA4* data, TAG4* tag, FIELD4* account, FIELD4* date,
+                       FIELD4* folder, FIELD4* amount, double from, double to) {
+    d4tagSelect(acc.data, acc.tag);
+    d4tagSelect(data, tag);
+    const std::string fromKey = DateToKey(from).toStdString();
+    const int last = ymd(to);
+    long long sum = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int rc = d4top(acc.data); rc == 0; rc = d4skip(acc.data, 1)) {
+            const int a = f4int(acc.AccNo);
+            if ((f4true(acc.AcDed) != 0) != (pass == 0)) continue;
+            const std::string key = PadNumber(a, 4).toStdString() + fromKey;
+            for (int r = d4seek(data, key.c_str()); r == 0 || r == XB_AFTER; r = d4skip(data, 1)) {
+                if (f4int(account) != a || fieldYmd(date) > last) break;
+                sum += f4int(folder) + static_cast<long long>(f4double2(amount) * 100);
+            }
+        }
+    }
+    return sum;
+}
+
+// The period walks of the profit report, in date order.
+long long periodWalks(DATA4* data, TAG4* tag, FIELD4* date, FIELD4* folder, FIELD4* account,
+                      FIELD4* amount, const std::vector<std::pair<double, double>>& periods) {
+    d4tagSelect(data, tag);
+    long long sum = 0;
+    for (const auto& [s, e] : periods) {
+        const int last = ymd(e);
+        for (int r = d4seek(data, DateToKey(s).toLatin1().constData()); r == 0 || r == XB_AFTER;
+             r = d4skip(data, 1)) {
+            if (fieldYmd(date) > last) break;
+            sum += f4int(folder) + f4int(account) + static_cast<long long>(f4double2(amount) * 100);
+        }
+    }
+    return sum;
+}
+
+long long fullDateWalk(DATA4* data, TAG4* tag, FIELD4* date, FIELD4* folder, FIELD4* amount) {
+    d4tagSelect(data, tag);
+    long long sum = 0;
+    for (int r = d4top(data); r == 0; r = d4skip(data, 1))
+        sum += fieldYmd(date) + f4int(folder) + static_cast<long long>(f4double2(amount) * 100);
+    return sum;
+}
+
+std::vector<std::pair<double, double>> periods(bool weekly, double from, double to) {
+    std::vector<std::pair<double, double>> out;
+    for (double s = from; s <= to;) {
+        double e = s + 6;
+        if (!weekly) {
+            e = s + 31;
+            while (MonthOf(e) != MonthOf(s)) e -= 1;
+        }
+        e = std::min(e, to);
+        out.emplace_back(s, e);
+        s = e + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    long records = 1000000;
+    QString dirArg;
+    bool checking = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--records" && i + 1 < argc)
+            records = std::atol(argv[++i]);
+        else if (a == "--dir" && i + 1 < argc)
+            dirArg = argv[++i];
+        else if (a == "--check")
+            checking = true;
+        else
+            die("usage: bench_report_builders [--records N] [--dir PATH] [--check]");
+    }
+    QTemporaryDir temp;
+    const QString dir = dirArg.isEmpty() ? temp.path() : dirArg;
+    QDir().mkpath(dir);
+    AppLocaleInfo locale;  // decimal point, thousands comma, day/month dates
+    SetAppLocale(locale);
+    SetFixedNow(EncodeDate(2026, 6, 30));
+
+    std::printf("books: %ld expense and %ld income records, 20 folders, in %s\n", records, records,
+                dir.toLocal8Bit().constData());
+    auto t0 = Clock::now();
+    const bench::DataSet exp = bench::DataSet::generate(records, 11);
+    const bench::DataSet inc = bench::DataSet::generate(records, 23);
+    QString error;
+    if (!CreateTables(dir, false, true, &error)) die(error.toStdString());
+    InitEngine(dir);
+    writeOurs(exp, inc);
+    std::printf("our tables written and indexed: %.1f s\n", seconds(t0));
+    t0 = Clock::now();
+    SqliteReports sqlite((dir + "/reports.sqlite").toStdString(), exp, inc);
+    std::printf("SQLite tables written and indexed: %.1f s\n", seconds(t0));
+
+    // One whole fiscal year, all folders.
+    ReportFrom = EncodeDate(2024, 7, 1);
+    ReportTo = EncodeDate(2025, 6, 30);
+    Settings.FyMonth = 7;
+    Settings.FyDay = 1;
+    Settings.GSTString = "GST";
+    AllFolders chooser;
+    Measure measure;
+    SetReportChooser(&chooser);
+    SetReportPresenter(&measure);
+    const SqliteReports::Period period{ymd(ReportFrom), ymd(ReportTo), 20240701};
+
+    struct Row {
+        const char* name;
+        QList<TableId> tables;
+        std::function<ReportOutcome()> build;
+        std::function<long long()> sqliteRun;  // returns a digest
+        std::function<long long()> walk;
+        bool walkPlusExport;
+    };
+    using T = TableId;
+    const QList<T> expTables{T::Folders, T::Expenses, T::ExpenseAccounts};
+    const QList<T> incTables{T::Folders, T::Income, T::IncomeAccounts};
+    const QList<T> all{T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts};
+    const auto weeks = periods(true, ReportFrom, ReportTo);
+    const auto months = periods(false, ReportFrom, ReportTo);
+    std::vector<std::pair<int, int>> weekYmd, monthYmd;
+    for (const auto& [s, e] : weeks) weekYmd.emplace_back(ymd(s), ymd(e));
+    for (const auto& [s, e] : months) monthYmd.emplace_back(ymd(s), ymd(e));
+
+    const std::vector<Row> rows = {
+        {"expense summary", expTables, ExpenseSummaryReport,
+         [&] { return sqlite.summary(false, period); },
+         [&] {
+             return accountWalks(ACC, GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate,
+                                 GSTEXP1.FolNo, GSTEXP1.Amount, FiscalYearStart(ReportFrom),
+                                 ReportTo);
+         },
+         false},
+        {"income summary", incTables, IncomeSummaryReport,
+         [&] { return sqlite.summary(true, period); },
+         [&] {
+             return accountWalks(ACCI, GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc,
+                                 GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAmt,
+                                 FiscalYearStart(ReportFrom), ReportTo);
+         },
+         false},
+        {"tax summary", all, TaxSummaryReport, [&] { return sqlite.taxSummary(period); },
+         [&] {
+             return accountWalks(ACCI, GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc,
+                                 GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAmt, ReportFrom,
+                                 ReportTo) +
+                    accountWalks(ACC, GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate,
+                                 GSTEXP1.FolNo, GSTEXP1.Amount, ReportFrom, ReportTo);
+         },
+         false},
+        {"weekly profit", all, [] { return ProfitReport(true); },
+         [&] { return sqlite.profit(weekYmd); },
+         [&] {
+             return periodWalks(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
+                                GSTINC1.IncAcc, GSTINC1.IncAmt, weeks) +
+                    periodWalks(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
+                                GSTEXP1.AccNo, GSTEXP1.Amount, weeks);
+         },
+         false},
+        {"monthly profit", all, [] { return ProfitReport(false); },
+         [&] { return sqlite.profit(monthYmd); },
+         [&] {
+             return periodWalks(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
+                                GSTINC1.IncAcc, GSTINC1.IncAmt, months) +
+                    periodWalks(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
+                                GSTEXP1.AccNo, GSTEXP1.Amount, months);
+         },
+         false},
+        {"expense detail", expTables, [] { return ExpenseDetailReport(false); },
+         [&] { return sqlite.expenseDetail(period); },
+         [&] {
+             return fullDateWalk(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
+                                 GSTEXP1.Amount);
+         },
+         true},
+        {"income detail", incTables, [] { return IncomeDetailReport(false); },
+         [&] { return sqlite.incomeDetail(period); },
+         [&] {
+             return fullDateWalk(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
+                                 GSTINC1.IncAmt);
+         },
+         true},
+        {"general ledger", QList<T>{T::Folders, T::Expenses, T::Income}, GeneralLedgerReport,
+         [&] { return sqlite.ledger(period); },
+         [&] {
+             return fullDateWalk(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
+                                 GSTINC1.IncAmt) +
+                    fullDateWalk(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
+                                 GSTEXP1.Amount);
+         },
+         true},
+    };
+
+    std::printf("\nperiod 1/7/2024 - 30/6/2025, all 20 folders; best of three, seconds\n");
+    std::printf("%-16s %8s %8s %8s %7s %8s %9s %7s %9s\n", "report", "ours", "export", "sqlite",
+                "/sqlite", "walk", "walk+exp", "/walk", "rows");
+    int failures = 0;
+    double detailOverhead = 0;
+    for (const Row& row : rows) {
+        Timing ours, sql, walk, exportTime;
+        long long digest = 0;
+        for (int run = 0; run < 3; ++run) {
+            for (T id : row.tables)
+                if (!Books().open(id)) die("open");
+            auto t = Clock::now();
+            const ReportOutcome outcome = row.build();
+            const double built = seconds(t);
+            if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
+            ours.add(built - measure.exportSeconds);
+            exportTime.add(measure.exportSeconds);
+            t = Clock::now();
+            const long long w = row.walk();
+            walk.add(seconds(t));
+            static_cast<void>(w);
+            if (!Books().closeAll()) die("close");
+            t = Clock::now();
+            digest = row.sqliteRun();
+            sql.add(seconds(t));
+        }
+        const double walkBase = row.walkPlusExport ? walk.best + exportTime.best : walk.best;
+        std::printf(
+            "%-16s %8.3f %8.3f %8.3f %7.2f %8.3f %9s %7.2f %9d\n", row.name, ours.best,
+            exportTime.best, sql.best, ours.best / sql.best, walk.best,
+            row.walkPlusExport ? QString::number(walkBase, 'f', 3).toLatin1().constData() : "-",
+            ours.best / walkBase, measure.rows);
+        if (checking) {
+            const std::vector<long long> expected = sqlite.lastTotals();
+            const std::vector<long long> got =
+                measure.totals.empty() ? std::vector<long long>{} : measure.totals.back();
+            if (got != expected) {
+                ++failures;
+                std::printf("  check failed: ours");
+                for (long long v : got) std::printf(" %lld", v);
+                std::printf(", sqlite");
+                for (long long v : expected) std::printf(" %lld", v);
+                std::printf("\n");
+            }
+        }
+        static_cast<void>(digest);
+        if (std::strcmp(row.name, "expense detail") == 0 && measure.rows > 0)
+            detailOverhead = static_cast<double>(measure.overhead) / measure.rows;
+    }
+    std::printf("\nexpense detail document: %.1f bytes a row beyond its text\n", detailOverhead);
+    SetReportPresenter(nullptr);
+    SetReportChooser(nullptr);
+    ReleaseEngine();
+    if (checking) std::printf("checks: %s\n", failures == 0 ? "all totals agree" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}
