@@ -95,12 +95,18 @@ bool hasExtNoCase(const std::string& name, const char* ext) {
     return xbase::upperAscii(name.substr(name.size() - n)) == xbase::upperAscii(ext);
 }
 
-// Resolves a table, group or tag file name in a folder, without regard to case.
-std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, const char* ext) {
+// Resolves a table, group or tag file name in a folder, without regard to
+// case; *exists says whether it is there.
+std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, const char* ext,
+                    bool* exists = nullptr) {
     std::string file = hasExtNoCase(name, ext) ? name : name + ext;
-    if (file.find('/') != std::string::npos)
-        return xbase::findFileNoCase(c4->fs, xbase::dirName(file), xbase::baseName(file));
-    return xbase::findFileNoCase(c4->fs, dir, file);
+    std::string path;
+    bool there = file.find('/') != std::string::npos
+                     ? xbase::locateFileNoCase(c4->fs, xbase::dirName(file),
+                                               xbase::baseName(file), &path)
+                     : xbase::locateFileNoCase(c4->fs, dir, file, &path);
+    if (exists) *exists = there;
+    return path;
 }
 
 void blankBuffer(DATA4* d) {
@@ -178,6 +184,9 @@ std::map<std::string, PendingClean>& pendingCleans() {
 Status finishPending(xbase::FileSystem* fs, const std::string& groupPath, PendingClean& p) {
     Status s;
     for (const std::string& path : p.tagPaths) {
+        // Pages a save's close kept unwritten go to the file first.
+        s = xbase::writeKeptIndex(path);
+        if (!s.isOk()) return s;
         std::unique_ptr<xbase::File> f;
         s = fs->open(path, xbase::OpenMode::Read, &f);
         if (s.isOk()) s = f->sync();
@@ -424,13 +433,27 @@ int closeTable(DATA4* d, bool keepChanges) {
         // The group may only be left for its clean mark with tags in step.
         Status s = flushRecord(d);
         if (s.isOk()) s = catchUpTags(d);
-        rc = s.isOk() ? d4flush(d) : fail(d, s);
+        // While the group says OPEN the tags need not be written for the
+        // commit: a save's close keeps their changed pages for its reopening,
+        // and the end of the work writes them before the clean mark.
+        bool keepTags = s.isOk() && d->groupMarked && !d->writeFailed;
+        for (auto& t : d->tags)
+            if (keepTags && (!t->inGroup || !t->index->canPark())) keepTags = false;
+        if (!s.isOk()) {
+            rc = fail(d, s);
+        } else if (keepTags) {
+            s = d->dbf->flush();
+            if (s.isOk()) s = commitTable(d);
+            rc = s.isOk() ? XB_OK : fail(d, s);
+        } else {
+            rc = d4flush(d);
+        }
     }
     if (rc == 0 && d->groupMarked) deferEndWrite(d);
-    // A save closes a table and opens it again: keep what its tags had read.
+    // A save closes a table and opens it again: keep its tags for that.
     if (keepChanges && rc == 0)
         for (auto& t : d->tags)
-            if (t->index) t->index->park();
+            if (t->index) NtxIndex::park(std::move(t->index));
     for (auto& t : d->tags) t->index.reset();
     d->groupFile.reset();
     d->dbf->close();
@@ -773,9 +796,9 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     d->orig = d->buf;
     d->rec = d->buf.data();
     if (c4->autoOpen) {
-        std::string group =
-            xbase::findFileNoCase(c4->fs, d->dir, stripExt(xbase::baseName(path)) + ".cgp");
-        if (c4->fs->exists(group)) {
+        std::string group;
+        if (xbase::locateFileNoCase(c4->fs, d->dir, stripExt(xbase::baseName(path)) + ".cgp",
+                                    &group)) {
             s = openGroup(d.get(), group);
             if (!s.isOk()) {
                 setError(c4, s);
@@ -799,8 +822,9 @@ DATA4* d4open(CODE4* c4, const char* name) {
         setError(c4, XB_ERR_PARAM, "no table name");
         return nullptr;
     }
-    std::string path = resolve(c4, c4->dir, name, ".dbf");
-    if (!c4->fs->exists(path)) {
+    bool exists = false;
+    std::string path = resolve(c4, c4->dir, name, ".dbf", &exists);
+    if (!exists) {
         setError(c4, XB_ERR_OPEN, "no such table: " + path);
         return nullptr;
     }

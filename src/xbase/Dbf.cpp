@@ -12,12 +12,13 @@ namespace xbase {
 
 namespace {
 
-// The cache holds the table in blocks of 64 KB, read whole with one call,
+// The cache holds the table in blocks of 16 KB, read whole with one call,
 // and writes back only the 4 KB pages of a block that changed: a walk reads
-// a block per six hundred records of a cash book, a save writes one page.
-constexpr uint64_t kBlockSize = 64 * 1024;
+// a block per hundred and fifty records of a cash book, a save's move to its
+// record reads one block and its commit writes one page.
+constexpr uint64_t kBlockSize = 16 * 1024;
 constexpr uint64_t kPageSize = 4096;
-constexpr size_t kMaxBlocks = 384;  // 24 MB of table per open table: a year of a large cash book
+constexpr size_t kMaxBlocks = 1536;  // 24 MB of table per open table: a year of a large cash book
 static_assert(kBlockSize / kPageSize <= 16, "a block's changed pages are marked in 16 bits");
 constexpr size_t kStreamChunk = 1 << 20;
 constexpr uint64_t kWriteBackRun = 256 * 1024;

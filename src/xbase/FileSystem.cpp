@@ -292,8 +292,16 @@ std::string baseName(const std::string& path) {
 }
 
 std::string findFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name) {
+    std::string path;
+    locateFileNoCase(fs, dir, name, &path);
+    return path;
+}
+
+bool locateFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name,
+                      std::string* path) {
     std::string exact = joinPath(dir, name);
-    if (fs->exists(exact)) return exact;
+    *path = exact;
+    if (fs->exists(exact)) return true;
     // A save opens the same files again and again: the spelling found last
     // time is tried before the folder is listed.
     struct Found {
@@ -301,20 +309,24 @@ std::string findFileNoCase(FileSystem* fs, const std::string& dir, const std::st
         std::string dir, name, path;
     };
     static std::vector<Found> found;
-    for (const Found& f : found)
-        if (f.fs == fs && f.dir == dir && equalNoCase(f.name, name) && fs->exists(f.path))
-            return f.path;
+    for (const Found& f : found) {
+        if (f.fs == fs && f.dir == dir && equalNoCase(f.name, name) && fs->exists(f.path)) {
+            *path = f.path;
+            return true;
+        }
+    }
     std::vector<std::string> names;
     if (fs->list(dir, &names).isOk()) {
         for (const std::string& n : names) {
             if (equalNoCase(n, name) && fs->exists(joinPath(dir, n))) {
                 if (found.size() >= 64) found.clear();
                 found.push_back({fs, dir, name, joinPath(dir, n)});
-                return joinPath(dir, n);
+                *path = joinPath(dir, n);
+                return true;
             }
         }
     }
-    return exact;
+    return false;
 }
 
 }  // namespace xbase

@@ -128,5 +128,8 @@ std::string baseName(const std::string& path);
 // Finds name in dir without regard to case. Returns the path of the entry
 // that exists (exact spelling preferred), or joinPath(dir, name) when none does.
 std::string findFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name);
+// The same, saying whether the file exists (*path is then its path).
+bool locateFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name,
+                      std::string* path);
 
 }  // namespace xbase

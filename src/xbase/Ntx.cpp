@@ -23,24 +23,34 @@ uint64_t nextEpoch() {
     return ++epoch;
 }
 
-// Pages of index files closed a moment ago, by path, for the whole process.
-struct ParkedPages {
-    std::string identity;
-    std::string header;
+// Indexes closed a moment ago (a save closes its table and opens it again),
+// kept whole for the next opening of their file, by path, for the whole
+// process.
+struct ParkedIndex {
+    std::string identity;  // of the file as the index left it
     std::chrono::steady_clock::time_point when;
-    std::unordered_map<uint32_t, std::shared_ptr<NtxIndex::Node>> nodes;
-    std::shared_ptr<std::vector<uint32_t>> changed;  // the list the pages point to
+    std::unique_ptr<NtxIndex> index;
 };
 
-std::map<std::string, ParkedPages>& parked() {
-    static std::map<std::string, ParkedPages> pages;
-    return pages;
+std::map<std::string, ParkedIndex>& parked() {
+    static std::map<std::string, ParkedIndex> indexes;
+    return indexes;
 }
 
 constexpr auto kParkedFor = std::chrono::milliseconds(200);
 
+// The file is about to change under any index kept of it: let that go
+// without writing it.
 void forgetParked(const std::string& path) {
     parked().erase(path);
+}
+
+std::string layoutSignature(const Layout& layout) {
+    std::string sig = std::to_string(layout.recordLength);
+    for (const FieldDef& f : layout.fields)
+        sig += "|" + f.name + ":" + f.type + ":" + std::to_string(f.len) + ":" +
+               std::to_string(f.dec) + ":" + std::to_string(f.offset);
+    return sig;
 }
 
 }  // namespace
@@ -214,31 +224,54 @@ Status NtxIndex::corrupt(const std::string& why) const {
 
 Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& layout, bool writable,
                       std::unique_ptr<NtxIndex>* out) {
+    std::unique_ptr<File> file;
+    bool readOnly = false;
+    auto openFile = [&]() {
+        Status s = Status::error(XB_ERR_OPEN, path);
+        if (writable) s = fs->open(path, OpenMode::ReadWrite, &file);
+        if (!s.isOk()) {
+            if (!fs->exists(path)) return Status::error(XB_ERR_OPEN, "no such index file: " + path);
+            s = fs->open(path, OpenMode::Read, &file);
+            readOnly = true;
+        }
+        return s;
+    };
+    Status s = openFile();
+    if (!s.isOk()) return s;
+    const std::string sig = layoutSignature(layout);
+    auto found = parked().find(path);
+    if (found != parked().end()) {
+        ParkedIndex p = std::move(found->second);
+        parked().erase(found);
+        std::string id;
+        const bool same = p.index->fs_ == fs && file->identity(&id) && id == p.identity;
+        const bool unwritten = p.index->unwritten();
+        // The same file, untouched since: the index goes on where it stopped,
+        // with its own open of the file. Pages it has not written yet are the
+        // file's latest state, so it is taken at any age.
+        if (same && p.index->readOnly_ == readOnly && p.index->layout_ == sig &&
+            (unwritten || std::chrono::steady_clock::now() - p.when <= kParkedFor)) {
+            p.index->epoch_ = nextEpoch();
+            *out = std::move(p.index);
+            return Status::ok();
+        }
+        if (same && unwritten) {
+            // Someone else opens it: it gets the file with every change in.
+            s = p.index->flush();
+            if (!s.isOk()) return s;
+            file.reset();
+            s = openFile();
+            if (!s.isOk()) return s;
+        }
+    }
     std::unique_ptr<NtxIndex> x(new NtxIndex);
     x->fs_ = fs;
     x->path_ = path;
-    Status s = Status::error(XB_ERR_OPEN, path);
-    if (writable) s = fs->open(path, OpenMode::ReadWrite, &x->file_);
-    if (!s.isOk()) {
-        if (!fs->exists(path)) return Status::error(XB_ERR_OPEN, "no such index file: " + path);
-        s = fs->open(path, OpenMode::Read, &x->file_);
-        if (!s.isOk()) return s;
-        x->readOnly_ = true;
-    }
+    x->file_ = std::move(file);
+    x->readOnly_ = readOnly;
+    x->layout_ = sig;
     s = x->readHeader(layout);
     if (!s.isOk()) return s;
-    auto found = parked().find(path);
-    if (found != parked().end()) {
-        ParkedPages p = std::move(found->second);
-        parked().erase(found);
-        std::string id;
-        if (std::chrono::steady_clock::now() - p.when <= kParkedFor && x->file_->identity(&id) &&
-            id == p.identity && p.header == x->header_) {
-            x->nodes_ = std::move(p.nodes);
-            x->changed_ = std::move(p.changed);
-            x->epoch_ = nextEpoch();
-        }
-    }
     // Room for every page the cache may hold of this file, so that a walk
     // that reads them all never stops to rehash.
     x->nodes_.reserve(static_cast<size_t>(std::min<uint64_t>(kMaxNodes, x->fileSize_ / kNtxPage)));
@@ -386,26 +419,60 @@ Status NtxIndex::maybeEvict() {
     return Status::ok();
 }
 
-void NtxIndex::park() {
-    if (!changed_->empty()) return;
-    ParkedPages p;
-    if (headerDirty_ || nodes_.empty() || !file_->identity(&p.identity)) return;
-    p.header = header_;
-    p.when = std::chrono::steady_clock::now();
-    p.nodes = std::move(nodes_);
-    p.changed = changed_;
-    nodes_.clear();
-    changed_ = std::make_shared<std::vector<uint32_t>>();
-    epoch_ = nextEpoch();
+bool NtxIndex::unwritten() const {
+    if (headerDirty_) return true;
+    for (uint32_t off : *changed_) {
+        auto it = nodes_.find(off);
+        if (it != nodes_.end() && it->second->dirty) return true;
+    }
+    return false;
+}
+
+bool NtxIndex::canPark() {
+    std::string id;
+    return file_ && file_->identity(&id);
+}
+
+void NtxIndex::park(std::unique_ptr<NtxIndex> x) {
+    if (!x || !x->file_) return;
+    x->beforeWrite_ = nullptr;  // it belonged to the table being closed
+    x->writing_ = false;
+    std::string id;
+    if (!x->file_->identity(&id) || (x->nodes_.empty() && !x->unwritten())) return;
     auto& all = parked();
-    all[path_] = std::move(p);
-    // Only the last few: each holds a whole page cache.
-    while (all.size() > 8) {
-        auto oldest = all.begin();
-        for (auto it = all.begin(); it != all.end(); ++it)
-            if (it->second.when < oldest->second.when) oldest = it;
+    const std::string path = x->path_;
+    all[path] = {id, std::chrono::steady_clock::now(), std::move(x)};
+    // Only the last few that hold nothing unwritten: each holds a whole page
+    // cache. The others wait for their reopening or for the end of the work.
+    for (;;) {
+        size_t kept = 0;
+        auto oldest = all.end();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (it->second.index->unwritten()) continue;
+            ++kept;
+            if (oldest == all.end() || it->second.when < oldest->second.when) oldest = it;
+        }
+        if (kept <= 8) break;
         all.erase(oldest);
     }
+}
+
+Status writeKeptIndex(const std::string& path) {
+    auto found = parked().find(path);
+    if (found == parked().end()) return Status::ok();
+    ParkedIndex p = std::move(found->second);
+    parked().erase(found);
+    return p.index->flushKept(p.identity);
+}
+
+Status NtxIndex::flushKept(const std::string& identity) {
+    if (!unwritten()) return Status::ok();
+    // Only into the file as it was left: a file changed by anyone else in
+    // the meantime no longer matches the pages.
+    std::string id;
+    if (!file_->identity(&id) || id != identity)
+        return Status::error(XB_ERR_INDEX, path_ + " changed while its pages were kept");
+    return flush();
 }
 
 Status NtxIndex::markWriting() {
@@ -492,7 +559,9 @@ void NtxIndex::changeFigures(std::vector<uint64_t>* out) const {
     out->push_back(fileSize_);
     out->push_back(root_);
     out->push_back(freeHead_);
-    out->push_back(head_.updates);
+    // The count as it stands once what is held unwritten is written, so
+    // that a file's figures do not depend on when that happens.
+    out->push_back(static_cast<uint16_t>(head_.updates + (unwritten() ? 1 : 0)));
 }
 
 Status NtxIndex::sync() {

@@ -122,13 +122,17 @@ class NtxIndex {
     // depth, key order, no page reached twice); appends the entries in order.
     Status verify(std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems);
 
-    // The pages of an index closed and opened again at once (every save
-    // does that) need not be read again: park() keeps the cache of an index
-    // being closed after a successful flush, and the next opening of the same
-    // file takes it over (see open()) when the file is unchanged since: same
-    // identity and header, within a moment, and not written in between by any
-    // index of this process.
-    void park();
+    // Every save closes its table and opens it again at once. park() keeps
+    // an index being closed, whole, for the next opening of the same file
+    // in this process (see open()), which goes on with it when the file is
+    // as the index left it (same identity, and within a moment unless the
+    // index holds pages not yet written). Pages not yet written are written
+    // when another opening takes the file, or by writeKeptIndex().
+    static void park(std::unique_ptr<NtxIndex> index);
+    // Whether park() can keep this index (its file system tells files apart).
+    bool canPark();
+    // Changes held in memory and not yet written to the file.
+    bool unwritten() const;
 
     struct Node;
 
@@ -151,6 +155,8 @@ class NtxIndex {
     Status writeNode(Node& n);
     Status writeHeader();
     Status markWriting();
+    Status flushKept(const std::string& identity);
+    friend Status writeKeptIndex(const std::string& path);
     Status maybeEvict();
     NtxPageShape shape() const { return {keys_.keyLen(), maxItems_}; }
     Status ascendNext(NtxCursor* c);
@@ -166,6 +172,7 @@ class NtxIndex {
     std::unique_ptr<File> file_;
     std::string path_;
     std::string name_;
+    std::string layout_;  // the table layout the keys were compiled for
     bool readOnly_ = false;
     KeyMaker keys_;
     std::string header_;  // the 1024 header bytes as read, with our changes
@@ -215,8 +222,12 @@ class NtxBuilder {
     std::unique_ptr<Impl> impl_;
 };
 
-// Drops the pages an index closed a moment ago left for its next opening
-// (NtxIndex::park): the file at path is about to be replaced.
+// Drops the index kept of the file at path (NtxIndex::park) without
+// writing it: the file is about to be replaced.
 void forgetKeptPages(const std::string& path);
+// Writes what the index kept of the file at path holds unwritten, and lets
+// it go. 0 when there is none or nothing to write; XB_ERR_INDEX when the
+// file changed in the meantime (the pages are then dropped).
+Status writeKeptIndex(const std::string& path);
 
 }  // namespace xbase

@@ -283,6 +283,25 @@ const Scenario kScenarios[] = {
          if (!r.settle("EXP", d4pack(d))) return;
          r.settle("EXP", d4close(d));
      }},
+    {"SavesOneAfterAnother",
+     [](Trial& r) {
+         // A save closes its table and opens it again; the tag pages its
+         // close did not write go on with the reopened table, and the end of
+         // the work writes them before the group is marked clean.
+         DATA4* d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open"));
+         const long recs[] = {7, 30, 7, 51};
+         for (size_t i = 0; i < sizeof recs / sizeof recs[0]; ++i) {
+             if (d4go(d, recs[i]) != 0) return void(r.fail("go"));
+             r.change("EXP", d, date(static_cast<int>(i) * 3 + 2), 40 + static_cast<int>(i), 2,
+                      static_cast<double>(i));
+             if (!r.settle("EXP", d4close(d))) return;
+             d = d4open(r.c4, "EXP");
+             if (d == nullptr) return void(r.fail("reopen"));
+         }
+         r.add("EXP", d, "saved", "20250505", 3, 3, 3);
+         r.settle("EXP", d4close(d));
+     }},
     {"DeletionsLeftForThePackThenClose",
      [](Trial& r) {
          // Deletions leave their keys in the tags; the close takes them out.
