@@ -1,17 +1,25 @@
 #include "cli/Cli.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <memory>
+#include <tuple>
 
 #include "xbase/FileSystem.h"
 
 #include "data/Backup.h"
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
 #include "data/FolderLock.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
 #include "data/Prompts.h"
+#include "data/SharedState.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
+#include "ledger/LedgerOps.h"
+#include "period/PeriodOps.h"
 
 #include "cli/ReportCommand.h"
 
@@ -37,7 +45,16 @@ const char kUsage[] =
     "      copy the five data tables of DIR into the folder TARGET as .bak files\n"
     "  restore DIR SOURCE\n"
     "      put the tables backed up in SOURCE in place of those of DIR and make\n"
-    "      the index files again\n";
+    "      the index files again\n"
+    "  import-payments DIR FILE --from YYYY-MM-DD --through YYYY-MM-DD --account N\n"
+    "                  --folder N\n"
+    "      replace the imported income records of the range by the payments of the\n"
+    "      payment table FILE (gstpmt.dbf, or the folder that holds it), filed\n"
+    "      under income account N and folder N\n"
+    "  archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
+    "  de-archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
+    "      set or clear the archive mark of the income and expense records dated\n"
+    "      in the range\n";
 
 int usage(QTextStream& err, const QString& problem) {
     if (!problem.isEmpty()) err << problem << "\n\n";
@@ -289,6 +306,145 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
     return 0;
 }
 
+// ---- Period operations ----------------------------------------------------------------
+
+// Takes "--name value" out of args; an empty text when all is well (the
+// option may be absent: *value stays empty), else the problem.
+QString takeOption(QStringList* args, const QString& name, QString* value) {
+    const qsizetype at = args->indexOf(name);
+    if (at < 0) return QString();
+    if (at + 1 >= args->size() || args->at(at + 1).startsWith("--"))
+        return name + " needs a value.";
+    *value = args->at(at + 1);
+    args->remove(at, 2);
+    if (args->contains(name)) return name + " is given twice.";
+    return QString();
+}
+
+// The period of --from and --through as day numbers; the problem, or empty.
+QString takePeriod(QStringList* args, double* from, double* through) {
+    QString a, b;
+    QString problem = takeOption(args, "--from", &a);
+    if (problem.isEmpty()) problem = takeOption(args, "--through", &b);
+    if (!problem.isEmpty()) return problem;
+    if (a.isEmpty() || b.isEmpty()) return "--from and --through are needed.";
+    for (auto [text, day, name] : {std::tuple{a, from, "--from"}, {b, through, "--through"}}) {
+        const QDate d = QDate::fromString(text, "yyyy-MM-dd");
+        if (!d.isValid()) return QString(name) + " is no date of the form YYYY-MM-DD: " + text;
+        *day = EncodeDate(d.year(), d.month(), d.day());
+    }
+    return QString();
+}
+
+QString takeNumber(QStringList* args, const QString& name, int* n) {
+    QString text;
+    QString problem = takeOption(args, name, &text);
+    if (!problem.isEmpty()) return problem;
+    bool ok = false;
+    *n = text.toInt(&ok);
+    if (text.isEmpty()) return name + " is needed.";
+    if (!ok || *n < 1 || *n > 9999) return name + " takes a number from 1 to 9999: " + text;
+    return QString();
+}
+
+bool tablesPresent(const QString& dir, QTextStream& err) {
+    if (!folderExists(dir, err)) return false;
+    for (const TableSchema& t : AllTables()) {
+        xbase::FileSystem* fs = xbase::defaultFileSystem();
+        if (!fs->exists(
+                xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
+            err << "The folder " << dir << " holds no table " << t.alias << ".\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool openTable(TableId id, QTextStream& err) {
+    Result opened = Books().open(id);
+    if (opened) return true;
+    err << "Unable to open file " << opened.unopenedFile() << ": " << opened.message() << "\n";
+    return false;
+}
+
+// The payments of the range as income records, as the import window makes them.
+int importPayments(const QString& dir, const QString& file, double from, double through,
+                   int account, int folder, QTextStream& out, QTextStream& err) {
+    if (!tablesPresent(dir, err)) return 1;
+    QString path = file;
+    if (QFileInfo(file).isDir()) {
+        const QString name = FindPaymentFile(file);
+        if (name.isEmpty()) {
+            err << "The folder " << file << " holds no " << kPaymentFileName << ".\n";
+            return 1;
+        }
+        path = QDir(file).filePath(name);
+    }
+    path = QFileInfo(path).absoluteFilePath();
+    FolderLock lock;
+    if (!lockFolder(dir, &lock, err)) return 1;
+    TextStatus status(out);
+    SetStatusSink(&status);
+    InitEngine(dir);
+    int rc = 1;
+    ImportCounts counts;
+    if (openTable(TableId::Income, err) && openTable(TableId::IncomeAccounts, err) &&
+        openTable(TableId::Folders, err)) {
+        PaymentBatch batch;
+        Result done = Result::ok();
+        if (AccountNumberHolder(AccountKind::Income, account) == 0)
+            done = Result::failure(QString("There is no income account %1.").arg(account));
+        else if (FolderNumberHolder(folder) == 0)
+            done = Result::failure(QString("There is no folder %1.").arg(folder));
+        if (done) done = ReadPayments(path, from, through, &batch);
+        if (done) done = ImportPayments(batch, account, folder, &counts);
+        if (done) {
+            rc = 0;
+        } else {
+            err << done.message() << "\n";
+            if (!done.unopenedFile().isEmpty()) err << done.unopenedFile() << "\n";
+        }
+    }
+    if (Result closed = CloseTables(); !closed) {
+        err << "The data files could not be written: " << closed.message() << "\n";
+        rc = 1;
+    }
+    // The earlier imports were only marked; they go as the desktop program's pack takes them.
+    if (PackNeeded) {
+        if (Result packed = PackAll(); !packed) err << packed.message() << "\n";
+        PackNeeded = false;
+    }
+    ReleaseEngine();
+    SetStatusSink(nullptr);
+    if (rc == 0)
+        out << "Imported " << counts.imported << (counts.imported == 1 ? " payment" : " payments")
+            << "; " << counts.removed << " earlier " << (counts.removed == 1 ? "import" : "imports")
+            << " of the range removed.\n";
+    return rc;
+}
+
+int archive(const QString& dir, bool on, double from, double through, QTextStream& out,
+            QTextStream& err) {
+    if (!tablesPresent(dir, err)) return 1;
+    FolderLock lock;
+    if (!lockFolder(dir, &lock, err)) return 1;
+    TextStatus status(out);
+    SetStatusSink(&status);
+    InitEngine(dir);
+    long changed = 0;
+    Result done = ArchiveRecords(on, from, through, &changed);
+    ReleaseEngine();
+    SetStatusSink(nullptr);
+    if (!done) {
+        err << done.message() << "\n";
+        if (!done.unopenedFile().isEmpty()) err << done.unopenedFile() << "\n";
+        return 1;
+    }
+    out << (on ? "Archived " : "De-archived ") << changed << (changed == 1 ? " record" : " records")
+        << ".\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -337,6 +493,26 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
                                     ? " needs the folder of the tables and a target folder."
                                     : " needs the folder of the tables and the backup's folder."));
         rc = copyTables(rest[0], rest[1], cmd == "backup", out, err);
+    } else if (cmd == "import-payments") {
+        double from = 0, through = 0;
+        int account = 0, folder = 0;
+        QString problem = takePeriod(&rest, &from, &through);
+        if (problem.isEmpty()) problem = takeNumber(&rest, "--account", &account);
+        if (problem.isEmpty()) problem = takeNumber(&rest, "--folder", &folder);
+        if (problem.isEmpty() &&
+            (rest.size() != 2 || rest[0].startsWith("--") || rest[1].startsWith("--")))
+            problem =
+                "import-payments needs the folder of the tables and the payment table, "
+                "and knows no other arguments.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        rc = importPayments(rest[0], rest[1], from, through, account, folder, out, err);
+    } else if (cmd == "archive" || cmd == "de-archive") {
+        double from = 0, through = 0;
+        QString problem = takePeriod(&rest, &from, &through);
+        if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
+            problem = cmd + " needs one folder, and knows no other arguments.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        rc = archive(rest[0], cmd == "archive", from, through, out, err);
     } else if (cmd == "report") {
         rc = RunReportCommand(rest, out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {

@@ -6,6 +6,7 @@
 #include "app/MainU.h"
 #include "data/Prompts.h"
 #include "ledger/LedgerWindows.h"
+#include "period/PeriodWindows.h"
 #include "platform/DataFailures.h"
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     CreateRecordWindows(&main);
     CreateLedgerWindows(&main);
     CreateReportWindows(&main);
+    CreatePeriodWindows(&main);
     main.show();
     return app.exec();
 }

@@ -1,0 +1,430 @@
+#include "period/PeriodOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/Records.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "reports/RptGen.h"
+#include "xbase/Number.h"
+
+const char* const kPaymentFileName = "gstpmt.dbf";
+
+namespace {
+
+// The progress bar moves only when its figure changes: a scan of a million
+// records would otherwise redraw it a million times.
+class Progress {
+  public:
+    explicit Progress(long total) : total_(total) {}
+    void at(long k) {
+        if (total_ <= 0) return;
+        const int percent = static_cast<int>(k * 100 / total_);
+        if (percent == shown_) return;
+        shown_ = percent;
+        ShowProgress(percent);
+    }
+
+  private:
+    long total_;
+    int shown_ = 0;  // ShowStatus leaves the bar at 0
+};
+
+// No tag selected: every record in the order it is stored, marked or not.
+void selectRecordOrder(DATA4* d) {
+    const int old = code4errTagName(EngineContext, 0);
+    d4tagSelect(d, d4tag(d, ""));
+    code4errTagName(EngineContext, old);
+}
+
+// Whether v can be stored in a numeric field as it stands, without the
+// engine refusing it.
+bool fitsField(double v, FIELD4* field) {
+    if (!std::isfinite(v)) return false;
+    std::string out(static_cast<size_t>(std::max(f4len(field), 1)), ' ');
+    return xbase::formatField(v, f4len(field), f4decimals(field), &out[0]);
+}
+
+// After a write the disk refused: the table is closed (what it still held
+// for the disk goes with it), its tags made again when the failure left
+// them out of step, and it is opened again as its open routine leaves it.
+// A table that does not open again is the failure to report.
+Result reopenAfterFailure(TableId id, const char* alias) {
+    static_cast<void>(Books().close(id));
+    code4errorCode(EngineContext, 0);
+    if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
+    return Books().open(id);
+}
+
+}  // namespace
+
+// ---- Dates ------------------------------------------------------------------------
+
+namespace {
+// The fiscal year's first day in year, as FiscalYearStart gives it.
+double fiscalYearDay(int year) {
+    const int month = Settings.FyMonth >= 1 && Settings.FyMonth <= 12 ? Settings.FyMonth : 1;
+    const int day = std::clamp(Settings.FyDay, 1, DaysInMonth(year, month));
+    return EncodeDate(year, month, day);
+}
+}  // namespace
+
+void LastCompleteFiscalYear(double today, double* from, double* through) {
+    int s, m, d;
+    DecodeDate(FiscalYearStart(today), &s, &m, &d);
+    *through = fiscalYearDay(s) - 1;
+    *from = fiscalYearDay(s - 1);
+}
+
+// ---- Rate change ------------------------------------------------------------------
+
+namespace {
+
+struct Scaling {
+    long recNo;
+    double before;
+    double after;
+};
+
+// Puts the old amounts back where the new ones reached the file; true when
+// every record of the range holds its old amount again.
+bool restoreAmounts(const std::vector<Scaling>& scalings) {
+    DATA4* d = GSTEXP1.data;
+    for (const Scaling& s : scalings) {
+        if (d4go(d, s.recNo) != 0) return false;
+        if (f4double2(GSTEXP1.Amount) != s.before && f4assignDouble(GSTEXP1.Amount, s.before) != 0)
+            return false;
+    }
+    return d4flush(d) == 0;
+}
+
+}  // namespace
+
+Result ApplyRateChange(double oldRate, double newRate, int account, double start, double end,
+                       long* changed) {
+    if (changed) *changed = 0;
+    start = CenturyWindow(start);
+    end = CenturyWindow(end);
+    if (oldRate == 0 || newRate == 0) return Result::failure("RATES MUST BE NON-ZERO");
+    if (oldRate == newRate) return Result::failure("RATES MUST NOT BE EQUAL");
+    if (start > end) return Result::failure("Beginning date must be on or before end date.");
+
+    // First every new amount, reading only: a change is made whole or not at all.
+    DATA4* d = GSTEXP1.data;
+    d4tagSelect(d, GSTEXP1.eDate);
+    std::vector<Scaling> scalings;
+    bool allFit = true;
+    int rc = d4seek(d, DateToKey(start).toLatin1().constData());
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
+        LoadExpenseRec();
+        if (ExpenseRec.ExpDate > end) break;
+        if (ExpenseRec.AccNo != account || ExpenseRec.ExpDate < start) continue;
+        const double after = ExpenseRec.Amount * newRate / oldRate;
+        if (!fitsField(after, GSTEXP1.Amount)) allFit = false;
+        scalings.push_back({d4recNo(d), ExpenseRec.Amount, after});
+    }
+    if (rc < 0)
+        return Result::failure("The expense records could not be read:\n" + EngineFailure());
+    if (!allFit)
+        return Result::failure(
+            "Scaled amounts would not fit the amount field. Nothing was changed.");
+
+    // In the order they are stored: each block of the file is visited once.
+    std::sort(scalings.begin(), scalings.end(),
+              [](const Scaling& a, const Scaling& b) { return a.recNo < b.recNo; });
+    bool written = true;
+    for (const Scaling& s : scalings) {
+        if (d4go(d, s.recNo) != 0 || f4assignDouble(GSTEXP1.Amount, s.after) != 0) {
+            written = false;
+            break;
+        }
+    }
+    if (written && d4flush(d) != 0) written = false;
+    if (written) {
+        if (changed) *changed = static_cast<long>(scalings.size());
+        return Result::ok();
+    }
+
+    const QString why = EngineFailure();
+    if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
+    if (restoreAmounts(scalings)) {
+        d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
+        return Result::failure("The new amounts could not be written. Nothing was changed.\n" +
+                               why);
+    }
+    const QString again = EngineFailure();
+    if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
+    return Result::failure(
+        "The new amounts could not all be written, and the old ones could not be put back: "
+        "some expenses of the range may hold the new amount and others the old one.\n" +
+        why + (again == why ? QString() : "\n" + again));
+}
+
+// ---- Payment import ---------------------------------------------------------------
+
+QString FindPaymentFile(const QString& dir) {
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    // The spelling asked for first, as the engine finds its tables.
+    if (names.contains(kPaymentFileName)) return kPaymentFileName;
+    for (const QString& n : names)
+        if (n.compare(kPaymentFileName, Qt::CaseInsensitive) == 0) return n;
+    return QString();
+}
+
+namespace {
+
+// The payment table, opened for reading only and closed with the object.
+class PaymentTable {
+  public:
+    explicit PaymentTable(const QString& path) {
+        const int oldAuto = code4autoOpen(EngineContext, 0);
+        const int oldReadOnly = code4readOnly(EngineContext, 1);
+        d_ = d4open(EngineContext, QFile::encodeName(path).constData());
+        code4readOnly(EngineContext, oldReadOnly);
+        code4autoOpen(EngineContext, oldAuto);
+    }
+    ~PaymentTable() {
+        if (d_ != nullptr) d4close(d_);
+        code4errorCode(EngineContext, 0);
+    }
+    PaymentTable(const PaymentTable&) = delete;
+    PaymentTable& operator=(const PaymentTable&) = delete;
+
+    DATA4* data() const { return d_; }
+    // The field of that name when it has one of the types; null otherwise.
+    FIELD4* field(const char* name, const char* types) const {
+        FIELD4* f = d4field(d_, name);
+        code4errorCode(EngineContext, 0);  // a missing field is an answer here, not an error
+        if (f == nullptr || std::string(types).find(f4type(f)) == std::string::npos) return nullptr;
+        return f;
+    }
+
+  private:
+    DATA4* d_ = nullptr;
+};
+
+// A number field's value; false for text that is no number.
+bool numberOf(FIELD4* f, double* value) {
+    const std::string text = f4str(f);
+    return xbase::parseNumber(text.data(), text.size(), value) && std::isfinite(*value);
+}
+
+}  // namespace
+
+Result ReadPayments(const QString& path, double start, double end, PaymentBatch* batch) {
+    *batch = PaymentBatch{};
+    const Result unusable = Result::failure("Unable to Open " + path);
+    if (path.isEmpty()) return unusable;
+    PaymentTable table(QFileInfo(path).absoluteFilePath());
+    DATA4* p = table.data();
+    if (p == nullptr) return unusable;
+    FIELD4* pdate = table.field("PDATE", "D");
+    FIELD4* pamt = table.field("PAMT", "N");
+    FIELD4* gst = table.field("GST", "N");
+    FIELD4* lgst = table.field("LGST", "L");
+    FIELD4* ivno = table.field("IVNO", "CN");
+    if (!pdate || !pamt || !gst || !lgst || !ivno) return unusable;
+
+    PaymentBatch b;
+    b.path = path;
+    b.start = start;
+    b.end = end;
+    b.fileRecords = d4recCountDo(p);
+    int rc = d4top(p);
+    for (; rc == 0; rc = d4skip(p, 1)) {
+        if (d4deleted(p)) continue;
+        Payment pay;
+        pay.fileRecord = d4recNo(p);
+        pay.date = KeyToDate(QString::fromLatin1(QByteArray::fromStdString(f4str(pdate))));
+        if (pay.date < start || pay.date > end) continue;
+        if (!numberOf(pamt, &pay.amount) || !numberOf(gst, &pay.tax)) return unusable;
+        if (!fitsField(pay.amount, GSTINC1.IncAmt) || !fitsField(pay.tax, GSTINC1.GstI))
+            return unusable;
+        pay.taxIncluded = f4true(lgst) != 0;
+        pay.invoice = QString::fromLatin1(QByteArray::fromStdString(f4str(ivno))).trimmed();
+        b.payments.push_back(std::move(pay));
+    }
+    if (rc < 0) return unusable;
+    *batch = std::move(b);
+    return Result::ok();
+}
+
+namespace {
+
+Result importFailed() {
+    return Result::failure("Import failed. Try again later.");
+}
+
+}  // namespace
+
+Result ImportPayments(const PaymentBatch& batch, int account, int folder, ImportCounts* counts) {
+    ImportCounts done;
+    if (counts) *counts = done;
+    auto finish = [&](Result r) {
+        if (GSTINC1.data != nullptr) selectRecordOrder(GSTINC1.data);
+        ShowStatus("");
+        if (counts) *counts = done;
+        return r;
+    };
+
+    // The earlier imports of the range, wherever they stand in the table.
+    DATA4* d = GSTINC1.data;
+    selectRecordOrder(d);
+    const long c = d4recCountDo(d);
+    ShowStatus("Loading Payments");
+    std::vector<long> earlier;
+    {
+        Progress progress(c);
+        long k = 0;
+        int rc = d4top(d);
+        for (; rc == 0; rc = d4skip(d, 1)) {
+            if (!d4deleted(d)) {
+                LoadIncomeRec();
+                if (IncomeRec.IncImp && IncomeRec.IncDate >= batch.start &&
+                    IncomeRec.IncDate <= batch.end)
+                    earlier.push_back(d4recNo(d));
+            }
+            progress.at(++k);
+        }
+        if (rc < 0) {
+            TakeEngineError();
+            return finish(importFailed());
+        }
+    }
+
+    // The new records, each committed before the next.
+    IncomeRec = IncomeRecord{};
+    IncomeRec.IncAcc = account;
+    IncomeRec.FolNo = folder;
+    IncomeRec.IncImp = true;
+    IncomeRec.Archive = false;
+    {
+        Progress progress(batch.fileRecords);
+        size_t next = 0;
+        for (long k = 1; k <= batch.fileRecords; ++k) {
+            for (; next < batch.payments.size() && batch.payments[next].fileRecord == k; ++next) {
+                const Payment& pay = batch.payments[next];
+                IncomeRec.IncDate = pay.date;
+                IncomeRec.IncAmt = pay.amount;
+                IncomeRec.GstI = pay.tax;
+                IncomeRec.lGstI = pay.taxIncluded;
+                IncomeRec.IncDesc = "Payment on Invoice #" + pay.invoice;
+                if (d4appendBlank(GSTINC1.data) != 0) {
+                    TakeEngineError();
+                    return finish(importFailed());
+                }
+                if (Result stored = StoreIncomeRec(); !stored) {
+                    if (!stored.unopenedFile().isEmpty()) return finish(stored);
+                    return finish(importFailed());
+                }
+                ++done.imported;
+            }
+            progress.at(k);
+        }
+    }
+
+    // Only now do the earlier imports go: until this flush they stand beside the new ones.
+    if (!earlier.empty()) {
+        d = GSTINC1.data;
+        selectRecordOrder(d);
+        PackNeeded = true;
+        bool marked = true;
+        for (long recNo : earlier) {
+            if (d4go(d, recNo) != 0) {
+                marked = false;
+                break;
+            }
+            d4delete(d);
+        }
+        if (marked && d4flush(d) != 0) marked = false;
+        if (!marked) {
+            TakeEngineError();
+            if (Result opened = reopenAfterFailure(TableId::Income, "GSTINC1"); !opened)
+                return finish(opened);
+            return finish(importFailed());
+        }
+        done.removed = static_cast<long>(earlier.size());
+    }
+    return finish(Result::ok());
+}
+
+// ---- Archive ------------------------------------------------------------------------
+
+namespace {
+
+// Gives every record of the open table dated from to through the mark, in
+// the order of its selected tag; the change reaches the file as the scan
+// moves on. False when the engine reports an error.
+template <typename Load>
+bool markRange(DATA4* d, FIELD4* archiveField, Load loadDate, bool archive, double from,
+               double through, Progress& progress, long& k, long& changed) {
+    int rc = d4top(d);
+    for (; rc == 0; rc = d4skip(d, 1)) {
+        progress.at(++k);
+        bool marked = false;
+        const double date = loadDate(&marked);
+        if (date < from || date > through || marked == archive) continue;
+        if (f4assign(archiveField, archive ? "T" : "F") != 0) return false;
+        ++changed;
+    }
+    return rc >= 0;
+}
+
+}  // namespace
+
+Result ArchiveRecords(bool archive, double from, double through, long* changed) {
+    if (changed) *changed = 0;
+    if (Result opened = Books().open(TableId::Expenses); !opened) return opened;
+    if (Result opened = Books().open(TableId::Income); !opened) {
+        static_cast<void>(Books().closeAll());
+        return opened;
+    }
+    const long total = d4recCountDo(GSTEXP1.data) + d4recCountDo(GSTINC1.data);
+    ShowStatus("Archiving Data");
+    Progress progress(total);
+    long k = 0, n = 0;
+    bool ok = markRange(
+        GSTEXP1.data, GSTEXP1.Archive,
+        [](bool* marked) {
+            LoadExpenseRec();
+            *marked = ExpenseRec.Archive;
+            return ExpenseRec.ExpDate;
+        },
+        archive, from, through, progress, k, n);
+    ok = ok && markRange(
+                   GSTINC1.data, GSTINC1.Archive,
+                   [](bool* marked) {
+                       LoadIncomeRec();
+                       *marked = IncomeRec.Archive;
+                       return IncomeRec.IncDate;
+                   },
+                   archive, from, through, progress, k, n);
+    QString why;
+    if (!ok) why = EngineFailure();
+    Result closed = Books().closeAll();
+    if (ok && !closed) {
+        ok = false;
+        why = closed.message();
+    }
+    ShowStatus("");
+    if (changed) *changed = n;
+    if (ok) return Result::ok();
+    code4errorCode(EngineContext, 0);
+    // What the refused write left out of step with the tables is made again from them.
+    for (const char* alias : {"GSTEXP1", "GSTINC1"})
+        if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
+    return Result::failure(
+        QString(archive ? "The archive marks" : "The archive marks to be cleared") +
+        " could not all be written; the records keep the marks written so far. Run it again "
+        "over the same dates to finish.\n" +
+        why);
+}

@@ -1,0 +1,108 @@
+// The period operations without windows: the rate change of rate-based
+// expenses, the import of customer payments from the invoicing program's
+// payment table, and the archive mark of the income and expense records of a
+// date range. The windows (gui/period) and the command-line tool call these.
+//
+// What a failure leaves: every one of them changes nothing before its input
+// has been read and checked whole. A disk that refuses a write part-way
+// leaves every record whole, the tags made again where needed, and a state
+// that the same operation, run again, completes (see each one).
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "data/Result.h"
+
+// ---- Dates ------------------------------------------------------------------------
+
+// The last complete fiscal year (Settings.FyMonth, FyDay) before the one
+// that contains today: its first and last day.
+void LastCompleteFiscalYear(double today, double* from, double* through);
+
+// ---- Rate change ------------------------------------------------------------------
+
+// Scales the Amount of every GSTEXP1 record of `account` dated start to end
+// (inclusive; both passed through CenturyWindow first) by newRate / oldRate.
+// GSTEXP1 must be open. The checks come first, in this order, each failing
+// with the user's text and changing nothing: "RATES MUST BE NON-ZERO",
+// "RATES MUST NOT BE EQUAL", "Beginning date must be on or before end date.",
+// then a read-only pass that computes every new amount: "Scaled amounts would
+// not fit the amount field. Nothing was changed." when one does not fit.
+// Then the amounts are written and made durable in one flush. A write the
+// disk refuses fails with a text that says so; the table is open again
+// afterwards (its tags made again if they were left out of step), unless it
+// could not be opened again: then the failure names it (Result::unopenedFile).
+// *changed, when given, receives the number of records scaled.
+Result ApplyRateChange(double oldRate, double newRate, int account, double start, double end,
+                       long* changed = nullptr);
+
+// ---- Payment import ---------------------------------------------------------------
+
+// The payment table of the invoicing program, as it is looked for.
+extern const char* const kPaymentFileName;  // "gstpmt.dbf"
+
+// The name, as it is spelled on disk, of the payment table in dir (found
+// without regard to case); empty when dir holds none.
+QString FindPaymentFile(const QString& dir);
+
+// One payment of the range.
+struct Payment {
+    long fileRecord = 0;  // its position in the payment table, from 1
+    double date = 0;
+    double amount = 0;
+    double tax = 0;
+    bool taxIncluded = false;
+    QString invoice;  // IVNO without surrounding blanks
+};
+
+struct PaymentBatch {
+    QString path;
+    double start = 0, end = 0;
+    long fileRecords = 0;           // records of the payment table, all of them
+    std::vector<Payment> payments;  // those dated start to end, in table order
+};
+
+// Reads the payment table at path (never written; opened without index
+// files) once, whole, and keeps its payments dated start to end. Payments
+// marked deleted in that table are not payments any more and are left out.
+// GSTINC1 must be open: each payment must fit its income fields. Fails with
+// "Unable to Open " + path, changing nothing, when the file cannot be opened
+// or read, lacks one of PDATE (date), PAMT, GST (numeric), LGST (logical) and
+// IVNO (character or numeric), or holds an amount of the range that the
+// income fields cannot take.
+Result ReadPayments(const QString& path, double start, double end, PaymentBatch* batch);
+
+struct ImportCounts {
+    long removed = 0;   // earlier imports of the range marked deleted
+    long imported = 0;  // income records added
+};
+
+// Replaces the imported income records dated in the batch's range (IncImp
+// set, anywhere in GSTINC1, whatever its order) by one new income record per
+// payment of the batch, filed under account and folder. GSTINC1 must be open;
+// it is left in record-number order. Status line: "Loading Payments" with the
+// progress of the pass over the income table, then of the pass over the
+// payment table; cleared at the end, also after a failure.
+//
+// The new records are added first, each committed; the earlier imports are
+// marked deleted only then (PackNeeded is set), in one flush. So a failure
+// part-way never leaves a payment of the range without its income record;
+// it may leave one twice, which the next import of the range mends. A failure
+// gives "Import failed. Try again later."; a table that could not be opened
+// again is named (Result::unopenedFile) and the program cannot go on.
+Result ImportPayments(const PaymentBatch& batch, int account, int folder,
+                      ImportCounts* counts = nullptr);
+
+// ---- Archive ------------------------------------------------------------------------
+
+// Sets (archive) or clears the Archive mark of every GSTEXP1 and GSTINC1
+// record dated from to through (whole days, inclusive). Opens both tables
+// itself and closes every table at the end. Status line: "Archiving Data"
+// with the progress over both tables' records, cleared at the end. A table
+// that cannot be opened fails naming it (Result::unopenedFile), nothing
+// changed. A write the disk refuses fails with a text that says so; the
+// marks written before it stay, every record whole, and archiving the same
+// range again finishes the work. *changed, when given, receives the number
+// of records whose mark changed.
+Result ArchiveRecords(bool archive, double from, double through, long* changed = nullptr);

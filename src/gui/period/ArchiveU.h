@@ -1,0 +1,32 @@
+// TArchive: marks the income and expense records of a date range archived
+// (ArchiveMode true), which takes them out of the record browsers, or clears
+// the mark (ArchiveMode false). It opens and closes the tables itself.
+#pragma once
+
+#include <QDialog>
+
+class QDateEdit;
+class QLabel;
+class QPushButton;
+
+class TArchive : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TArchive(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QDateEdit* DateTimePicker1;  // From
+    QLabel* Label2;
+    QDateEdit* DateTimePicker2;  // Through
+    QPushButton* BtnOK;
+    QPushButton* BtnCancel;
+    QPushButton* BitBtn1;
+
+    Q_INVOKABLE void FormShow();
+    void BtnOKClick();
+    void BtnCancelClick();
+    void BitBtn1Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};

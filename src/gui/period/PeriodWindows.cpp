@@ -1,0 +1,47 @@
+#include "period/PeriodWindows.h"
+
+#include <QDateEdit>
+#include <QWidget>
+
+#include "data/AppLocale.h"
+#include "period/ArchiveU.h"
+#include "period/PmtImportU.h"
+#include "period/RateChangeU.h"
+#include "platform/TaskWindows.h"
+
+namespace {
+
+template <typename Window>
+void makeOnce(QWidget* parent, const char* name) {
+    if (TaskWindow(name) != nullptr) return;
+    auto* w = new Window(parent);
+    RegisterTaskWindow(name, w);
+    // A registry entry must never outlive its window.
+    QObject::connect(w, &QObject::destroyed, [name, w] {
+        if (TaskWindow(name) == w) RegisterTaskWindow(name, nullptr);
+    });
+}
+
+}  // namespace
+
+void CreatePeriodWindows(QWidget* parent) {
+    makeOnce<TRateChange>(parent, "TRateChange");
+    makeOnce<TPmtImport>(parent, "TPmtImport");
+    makeOnce<TArchive>(parent, "TArchive");
+}
+
+void SetUpDatePicker(QDateEdit* picker) {
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(AppLocale().shortDateFormat);
+}
+
+// Hiding a modal window would end its event loop; a window that cannot be
+// seen keeps it.
+OutOfSight::OutOfSight(QWidget* window) : window_(window), opacity_(window->windowOpacity()) {
+    window_->setWindowOpacity(0.0);
+    if (QWidget* main = window_->parentWidget()) main->repaint();
+}
+
+OutOfSight::~OutOfSight() {
+    window_->setWindowOpacity(opacity_);
+}

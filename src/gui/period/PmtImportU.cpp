@@ -1,0 +1,189 @@
+#include "period/PmtImportU.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "data/Clock.h"
+#include "data/Prompts.h"
+#include "data/dbFiles.h"
+#include "period/PeriodOps.h"
+#include "period/PeriodWindows.h"
+#include "platform/DataFailures.h"
+#include "platform/Platform.h"
+#include "platform/QtDates.h"
+#include "records/RecordWindows.h"
+#include "reports/RptGen.h"
+
+namespace {
+
+constexpr int kHelpContext = 520;
+
+}  // namespace
+
+TPmtImport::TPmtImport(QWidget* parent) : QDialog(parent) {
+    setObjectName("TPmtImport");
+    setWindowTitle("Import Billora Payment (Income) Data");
+    auto named = [](QWidget* w, const char* name) { w->setObjectName(name); };
+
+    BtnBrowse = new QPushButton("Billora Directory", this);
+    named(BtnBrowse, "BtnBrowse");
+    Edit1 = new QLineEdit(this);
+    named(Edit1, "Edit1");
+    Edit1->setEnabled(false);
+    Edit1->setMinimumWidth(Edit1->fontMetrics().horizontalAdvance("0") * 40);
+    ComboBox1 = new QComboBox(this);
+    named(ComboBox1, "ComboBox1");
+    ComboBox2 = new QComboBox(this);
+    named(ComboBox2, "ComboBox2");
+    for (QComboBox* b : {ComboBox1, ComboBox2}) {
+        b->setMinimumContentsLength(30);
+        DiscardTyping(b);
+    }
+    BtnImport = new QPushButton("Import", this);
+    named(BtnImport, "BtnImport");
+    BtnCancel = new QPushButton("Cancel", this);
+    named(BtnCancel, "BtnCancel");
+    BitBtn1 = new QPushButton(QIcon(":/icons/help.svg"), "&Help", this);
+    named(BitBtn1, "BitBtn1");
+    for (QPushButton* b : {BtnBrowse, BtnImport, BtnCancel, BitBtn1}) b->setAutoDefault(false);
+    DateTimePicker1 = new QDateEdit(this);
+    named(DateTimePicker1, "DateTimePicker1");
+    DateTimePicker2 = new QDateEdit(this);
+    named(DateTimePicker2, "DateTimePicker2");
+
+    auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto* grid = new QGridLayout;
+    grid->addWidget(BtnBrowse, 0, 0);
+    grid->addWidget(Edit1, 0, 1, 1, 3);
+    grid->addWidget(label("Import Income Beginning:", DateTimePicker1), 1, 0);
+    grid->addWidget(DateTimePicker1, 1, 1, Qt::AlignLeft);
+    grid->addWidget(label("Through:", DateTimePicker2), 1, 2);
+    grid->addWidget(DateTimePicker2, 1, 3, Qt::AlignLeft);
+    grid->addWidget(label("Import to Account:", ComboBox1), 2, 0);
+    grid->addWidget(ComboBox1, 2, 1, 1, 3);
+    grid->addWidget(label("Import to Folder:", ComboBox2), 3, 0);
+    grid->addWidget(ComboBox2, 3, 1, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnImport);
+    buttons->addWidget(BtnCancel);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    QWidget* order[] = {BtnBrowse, Edit1,   ComboBox1,       ComboBox2,      BtnImport,
+                        BtnCancel, BitBtn1, DateTimePicker1, DateTimePicker2};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    connect(BtnBrowse, &QPushButton::clicked, this, &TPmtImport::BtnBrowseClick);
+    connect(BtnImport, &QPushButton::clicked, this, &TPmtImport::BtnImportClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TPmtImport::BtnCancelClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TPmtImport::BitBtn1Click);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &TPmtImport::BitBtn1Click);
+}
+
+void TPmtImport::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TPmtImport::FormShow() {
+    BtnImport->setEnabled(true);
+    ComboBox1->clear();
+    if (!FillChoiceBox(ComboBox1, ACCI.data, ACCI.AccNo, ACCI.AcDesc, -1)) {
+        ShowPrompt(PromptKind::Information,
+                   "Income Accounts must be defined before importing Income Records", BtnOk);
+        BtnImport->setEnabled(false);
+    }
+    ComboBox2->clear();
+    if (!FillChoiceBox(ComboBox2, FOLDER.data, FOLDER.FolNo, FOLDER.FolName, -1)) {
+        ShowPrompt(PromptKind::Information,
+                   "Folders must be defined before importing Income Records", BtnOk);
+        BtnImport->setEnabled(false);
+    }
+    // The table is used by the name it has on disk, whatever its case.
+    PaymentFilePath = FindPaymentFile(QDir::currentPath());
+    Edit1->setText(PaymentFilePath);
+    SetUpDatePicker(DateTimePicker1);
+    SetUpDatePicker(DateTimePicker2);
+    DateTimePicker1->setDate(DayToQDate(FiscalYearStart(Today())));
+    DateTimePicker2->setDate(DayToQDate(Today()));
+    DateTimePicker1->setFocus();
+}
+
+void TPmtImport::BtnBrowseClick() {
+    const QString start = PaymentFilePath.isEmpty() ? QDir::currentPath()
+                                                    : QFileInfo(PaymentFilePath).absoluteFilePath();
+    const QString chosen = Platform().openFileName(this, "Open", start,
+                                                   "Billora Payment File (gstpmt.dbf GSTPMT.DBF)");
+    // Cancel leaves everything as it was.
+    if (chosen.isEmpty()) return;
+    // Any file chosen in a folder that holds the payment table chooses that table.
+    const QString dir = QFileInfo(chosen).absolutePath();
+    const QString name = FindPaymentFile(dir);
+    if (name.isEmpty()) {
+        ShowPrompt(
+            PromptKind::Information,
+            QDir::toNativeSeparators(chosen) + "\nis not a valid Billora Payment file. Try again.",
+            BtnOk);
+    } else {
+        PaymentFilePath = QDir::toNativeSeparators(QDir(dir).filePath(name));
+    }
+    Edit1->setText(PaymentFilePath);
+}
+
+void TPmtImport::BtnImportClick() {
+    if (PaymentFilePath.isEmpty()) {
+        ShowPrompt(PromptKind::Information, "Please Choose Billora Directory.", BtnOk);
+        return;
+    }
+    const double start = QDateToDay(DateTimePicker1->date());
+    const double end = QDateToDay(DateTimePicker2->date());
+    int account = 0, folder = 0;
+    if (!ChosenNumber(ComboBox1, &account) || !ChosenNumber(ComboBox2, &folder)) {
+        ShowPrompt(PromptKind::Warning, "Data Conversion Error. Please check values and try again",
+                   BtnOk);
+        return;
+    }
+    // The whole payment table is read and checked before anything changes.
+    PaymentBatch batch;
+    if (Result read = ReadPayments(PaymentFilePath, start, end, &batch); !read) {
+        ShowPrompt(PromptKind::Warning, read.message(), BtnOk);
+        return;
+    }
+    Result done = Result::ok();
+    {
+        OutOfSight hidden(this);
+        done = ImportPayments(batch, account, folder);
+    }
+    if (!done) {
+        if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);
+        ShowPrompt(PromptKind::Warning, done.message(), BtnOk);
+        return;
+    }
+    accept();
+}
+
+void TPmtImport::BtnCancelClick() {
+    reject();
+}
+
+void TPmtImport::BitBtn1Click() {
+    Platform().showHelpTopic(kHelpContext);
+}

@@ -1,0 +1,43 @@
+// TRateChange: scales the amounts of the rate-based expenses of one expense
+// account and date range from an old rate to a new one. The main window
+// opens ACC and GSTEXP1 before showing it and closes them afterwards.
+#pragma once
+
+#include <QDialog>
+
+#include "platform/MaskEdit.h"
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class TRateChange : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TRateChange(QWidget* parent = nullptr);
+
+    QFrame* Shape1;
+    QLabel* Label6;
+    QLabel* Label7;
+    QComboBox* ComboBox1;  // expense accounts
+    MaskEdit* MaskEdit1;   // old rate
+    MaskEdit* MaskEdit2;   // new rate
+    QDateEdit* DateTimePicker1;
+    QDateEdit* DateTimePicker2;
+    QPushButton* BtnApply;
+    QPushButton* BtnCancel;
+    QPushButton* BitBtn1;
+
+    // "!#####" + the locale's decimal separator + "9999;1;_".
+    static QString RateMask();
+
+    Q_INVOKABLE void FormShow();
+    void BtnApplyClick();
+    void BtnCancelClick();
+    void BitBtn1Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,176 @@
+// tallywick-cli import-payments, archive and de-archive: the routines the
+// windows run, on the tables of a folder, with the lock and the exit codes
+// of the other writing commands.
+#include <QTextStream>
+
+#include "PeriodFixture.h"
+#include "cli/Cli.h"
+#include "data/FolderLock.h"
+#include "reports/ReportPresenter.h"
+#include "reports/RptGen.h"
+
+namespace periodtest {
+namespace {
+
+struct CliRun {
+    int rc = 0;
+    QString out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    CliRun r;
+    QTextStream out(&r.out), err(&r.err);
+    r.rc = RunCli(args, out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+class CliPeriodTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(CreateTables(books(), false, true, &error)) << error.toStdString();
+        Files f(dir.path());
+        f.addAccount("ACCI", 1, "Sales");
+        f.addAccount("ACCI", 3, "Online");
+        f.addFolder(1, "Shop");
+        f.addFolder(2, "Web");
+    }
+    QString books() const { return q(dir.path()); }
+    testsupport::TempDir dir;
+    testsupport::TempDir billing;
+};
+
+TEST_F(CliPeriodTest, ImportPaymentsReplacesTheRangesEarlierImports) {
+    Files(dir.path())
+        .add(true, {row("20260110", 1, "Payment on Invoice #OLD", 5, true),
+                    row("20260110", 1, "Cash sale", 30)});
+    ASSERT_TRUE(writePayments(billing.file("GSTPMT.DBF"), {{"2026-01-01", 110, 10, true, "A12"},
+                                                           {"2026-02-01", 5, 0, false, "LATE"}}));
+    for (const QString& file : {q(billing.path()), q(billing.file("GSTPMT.DBF"))}) {
+        SCOPED_TRACE(file.toStdString());
+        CliRun r = cli({"import-payments", books(), file, "--from", "2026-01-01", "--through",
+                        "2026-01-31", "--account", "3", "--folder", "2"});
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("Loading Payments\n")) << r.out.toStdString();
+        std::vector<Row> now = Files(dir.path()).read(true);
+        ASSERT_EQ(now.size(), 2u);  // packed
+        EXPECT_EQ(now[0].text, "Cash sale");
+        Row want = row("20260101", 3, "Payment on Invoice #A12", 110, true, 10);
+        want.folder = 2;
+        want.included = true;
+        EXPECT_EQ(now[1], want);
+    }
+    EXPECT_TRUE(cli({"import-payments", books(), q(billing.path()), "--from", "2026-01-01",
+                     "--through", "2026-01-31", "--account", "3", "--folder", "2"})
+                    .out.endsWith("Imported 1 payment; 1 earlier import of the range removed.\n"));
+}
+
+TEST_F(CliPeriodTest, RefusalsOfImportPayments) {
+    ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-01", 1, 0, false, "A"}}));
+    const QString pay = q(billing.file("gstpmt.dbf"));
+    struct Case {
+        QStringList args;
+        int rc;
+        QString err;
+    };
+    const QStringList range = {"--from", "2026-01-01", "--through", "2026-01-31"};
+    const Case cases[] = {
+        {QStringList{"import-payments", books(), pay} + range +
+             QStringList{"--account", "2", "--folder", "1"},
+         1, "There is no income account 2.\n"},
+        {QStringList{"import-payments", books(), pay} + range +
+             QStringList{"--account", "1", "--folder", "7"},
+         1, "There is no folder 7.\n"},
+        {QStringList{"import-payments", books(), q(dir.file("nothing.dbf"))} + range +
+             QStringList{"--account", "1", "--folder", "1"},
+         1, "Unable to Open " + q(dir.file("nothing.dbf")) + "\n"},
+        {QStringList{"import-payments", books(), q(dir.path())} + range +
+             QStringList{"--account", "1", "--folder", "1"},
+         1, "The folder " + books() + " holds no gstpmt.dbf.\n"},
+        {QStringList{"import-payments", books(), pay, "--from", "2026-01-01", "--account", "1",
+                     "--folder", "1"},
+         2, "--from and --through are needed."},
+        {QStringList{"import-payments", books(), pay} + range + QStringList{"--folder", "1"}, 2,
+         "--account is needed."},
+        {QStringList{"archive", books(), "--from", "2026-13-01", "--through", "2026-01-31"}, 2,
+         "--from is no date of the form YYYY-MM-DD: 2026-13-01"},
+        {QStringList{"de-archive", books(), "extra"} + range, 2,
+         "de-archive needs one folder, and knows no other arguments."},
+    };
+    const testsupport::FolderSnapshot before = testsupport::folderSnapshot(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.rc, c.rc);
+        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+    }
+    // Nothing changed but the lock file of the commands that got that far.
+    testsupport::FolderSnapshot after = testsupport::folderSnapshot(dir.path());
+    after.erase("tallywick.lock");
+    EXPECT_TRUE(after == before);
+}
+
+TEST_F(CliPeriodTest, ArchiveAndDeArchive) {
+    Files(dir.path()).add(false, {row("20240701", 1, "First", 1), row("20250701", 1, "After", 2)});
+    Files(dir.path()).add(true, {row("20250630", 1, "Last", 3)});
+    CliRun r = cli({"archive", books(), "--from", "2024-07-01", "--through", "2025-06-30"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Archiving Data\n"));
+    EXPECT_TRUE(r.out.endsWith("Archived 2 records.\n")) << r.out.toStdString();
+    EXPECT_TRUE(Files(dir.path()).read(false)[0].archived);
+    EXPECT_FALSE(Files(dir.path()).read(false)[1].archived);
+    EXPECT_TRUE(Files(dir.path()).read(true)[0].archived);
+    r = cli({"de-archive", books(), "--from", "2025-01-01", "--through", "2025-12-31"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.out.endsWith("De-archived 1 record.\n")) << r.out.toStdString();
+    EXPECT_FALSE(Files(dir.path()).read(true)[0].archived);
+}
+
+TEST_F(CliPeriodTest, TheWritingCommandsWaitForNoOtherProgram) {
+    FolderLock held;
+    QString error;
+    ASSERT_TRUE(held.acquire(books(), &error));
+    ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-01", 1, 0, false, "A"}}));
+    const testsupport::FolderSnapshot before = testsupport::folderSnapshot(dir.path());
+    for (const QStringList& args :
+         {QStringList{"archive", books(), "--from", "2024-07-01", "--through", "2025-06-30"},
+          QStringList{"import-payments", books(), q(billing.path()), "--from", "2026-01-01",
+                      "--through", "2026-01-31", "--account", "1", "--folder", "1"}}) {
+        CliRun r = cli(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, QString(kAlreadyRunningText) + "\n");
+    }
+    EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
+}
+
+// Archived records stay in every report: each report the program has reads
+// the same before and after the whole of its period is archived.
+TEST_F(CliPeriodTest, ArchivedRecordsStayInEveryReport) {
+    RegisterReportBuilders();
+    const QStringList names = ReportNames();
+    ASSERT_FALSE(names.isEmpty());
+    Files f(dir.path());
+    f.addAccount("ACC", 1, "Travel");
+    f.add(false, {row("20250110", 1, "Trip", 100, false, 9.09), row("20250220", 1, "Fuel", 40)});
+    f.add(true, {row("20250115", 1, "Sale", 200, false, 18.18), row("20250301", 3, "Web", 50)});
+    auto reports = [&] {
+        QStringList texts;
+        for (const QString& name : names) {
+            CliRun r = cli({"report", books(), name, "--from", "2025-01-01", "--through",
+                            "2025-03-31", "--format", "txt", "--account", "1"});
+            texts << name + "\n" + QString::number(r.rc) + "\n" + r.out;
+        }
+        return texts;
+    };
+    const QStringList before = reports();
+    // The books are seen: the detail reports list the records.
+    EXPECT_TRUE(before.join('\n').contains("Trip")) << before.join('\n').toStdString();
+    EXPECT_TRUE(before.join('\n').contains("Sale"));
+    ASSERT_EQ(cli({"archive", books(), "--from", "2025-01-01", "--through", "2025-03-31"}).rc, 0);
+    EXPECT_EQ(reports(), before);
+}
+
+}  // namespace
+}  // namespace periodtest

@@ -1,0 +1,400 @@
+// The main window started on empty books in a temporary folder, with the
+// period windows made; a fake platform whose modal windows run the test's
+// steps and whose file dialog answers from the test; the prompts seam; and
+// the engine beside the program to write the books and read them back.
+// Payment tables are written by an independent xBase tool (make_gstpmt.py).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/MainU.h"
+#include "data/Clock.h"
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/NewTables.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "period/ArchiveU.h"
+#include "period/PeriodWindows.h"
+#include "period/PmtImportU.h"
+#include "period/RateChangeU.h"
+#include "platform/DataFailures.h"
+#include "platform/QtDates.h"
+#include "platform/TaskWindows.h"
+#include "support/FakePlatform.h"
+#include "support/FaultyFileSystem.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestSupport.h"
+
+namespace periodtest {
+
+inline QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+inline std::vector<int>& exits() {
+    static std::vector<int> calls;
+    return calls;
+}
+
+inline double day(int y, int m, int d) {
+    return EncodeDate(y, m, d);
+}
+
+// An income or expense record as the tests write and read it.
+struct Row {
+    QString date;  // yyyymmdd, empty for none
+    int acc = 1;
+    int folder = 1;
+    QString text;  // description or payee
+    double amount = 0;
+    double tax = 0;
+    bool included = false;
+    bool imported = false;  // income only
+    bool archived = false;
+    bool deleted = false;
+    bool operator==(const Row& o) const {
+        return date == o.date && acc == o.acc && folder == o.folder && text == o.text &&
+               amount == o.amount && tax == o.tax && included == o.included &&
+               imported == o.imported && archived == o.archived && deleted == o.deleted;
+    }
+};
+
+inline void PrintTo(const Row& r, std::ostream* os) {
+    *os << "{" << r.date.toStdString() << " acc " << r.acc << " fol " << r.folder << " \""
+        << r.text.toStdString() << "\" " << r.amount << " tax " << r.tax
+        << (r.included ? " incl" : "") << (r.imported ? " imported" : "")
+        << (r.archived ? " archived" : "") << (r.deleted ? " deleted" : "") << "}";
+}
+
+inline Row row(const char* date, int acc, const char* text, double amount, bool imported = false,
+               double tax = 0) {
+    Row r;
+    r.date = date;
+    r.acc = acc;
+    r.text = text;
+    r.amount = amount;
+    r.tax = tax;
+    r.imported = imported;
+    return r;
+}
+
+// The engine beside the program: writes the books and reads the files back.
+class Files {
+  public:
+    explicit Files(const std::string& dir) : c4_(code4initP()) { code4directory(c4_, dir); }
+    ~Files() { code4initUndoP(c4_); }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    void addAccount(const char* alias, int no, const char* desc) {
+        DATA4* d = open(alias);
+        d4appendBlank(d);
+        f4assignInt(d4field(d, "ACCNO"), no);
+        f4assign(d4field(d, "ACDESC"), desc);
+        f4assign(d4field(d, "ACDED"), "T");
+        d4close(d);
+    }
+    void addFolder(int no, const char* name) {
+        DATA4* d = open("FOLDER");
+        d4appendBlank(d);
+        f4assignInt(d4field(d, "FOLNO"), no);
+        f4assign(d4field(d, "FOLNAME"), name);
+        d4close(d);
+    }
+    void add(bool income, const std::vector<Row>& rows) {
+        DATA4* d = open(income ? "GSTINC1" : "GSTEXP1");
+        for (const Row& r : rows) {
+            d4appendBlank(d);
+            set(d, income ? "INCDATE" : "EXPDATE", r.date);
+            f4assignInt(d4field(d, income ? "INCACC" : "ACCNO"), r.acc);
+            f4assignInt(d4field(d, "FOLNO"), r.folder);
+            set(d, income ? "INCDESC" : "PAYTO", r.text);
+            f4assignDouble(d4field(d, income ? "INCAMT" : "AMOUNT"), r.amount);
+            f4assignDouble(d4field(d, income ? "GSTI" : "GSTE"), r.tax);
+            set(d, income ? "LGSTI" : "LGSTE", r.included ? "T" : "F");
+            set(d, "ARCHIVE", r.archived ? "T" : "F");
+            if (income) set(d, "INCIMP", r.imported ? "T" : "F");
+            if (r.deleted) d4delete(d);
+        }
+        d4close(d);
+    }
+    // Every record of the file in record-number order.
+    std::vector<Row> read(bool income) {
+        std::vector<Row> out;
+        code4autoOpen(c4_, 0);
+        code4readOnly(c4_, 1);
+        DATA4* d = d4open(c4_, income ? "GSTINC1" : "GSTEXP1");
+        EXPECT_NE(d, nullptr) << code4errorText(c4_);
+        code4readOnly(c4_, 0);
+        code4autoOpen(c4_, 1);
+        for (long n = 1; d != nullptr && n <= d4recCountDo(d); ++n) {
+            d4go(d, n);
+            Row r;
+            r.date = text(d, income ? "INCDATE" : "EXPDATE");
+            r.acc = f4int(d4field(d, income ? "INCACC" : "ACCNO"));
+            r.folder = f4int(d4field(d, "FOLNO"));
+            r.text = text(d, income ? "INCDESC" : "PAYTO");
+            r.amount = f4double2(d4field(d, income ? "INCAMT" : "AMOUNT"));
+            r.tax = f4double2(d4field(d, income ? "GSTI" : "GSTE"));
+            r.included = f4true(d4field(d, income ? "LGSTI" : "LGSTE")) != 0;
+            r.archived = f4true(d4field(d, "ARCHIVE")) != 0;
+            if (income) r.imported = f4true(d4field(d, "INCIMP")) != 0;
+            r.deleted = d4deleted(d) != 0;
+            out.push_back(r);
+        }
+        if (d != nullptr) d4close(d);
+        return out;
+    }
+    // Every tag of the table checked against it; empty when all is well.
+    std::string tagProblems(const char* alias) {
+        DATA4* d = d4open(c4_, alias);
+        if (d == nullptr) {
+            std::string why = code4errorText(c4_);
+            code4errorCode(c4_, 0);
+            return std::string("cannot open ") + alias + ": " + why;
+        }
+        std::string report;
+        if (d4numTags(d) == 0) report = "no tags open";
+        d4check(d, &report);
+        d4close(d);
+        code4errorCode(c4_, 0);
+        return report;
+    }
+
+  private:
+    DATA4* open(const char* alias) {
+        DATA4* d = d4open(c4_, alias);
+        EXPECT_NE(d, nullptr) << alias << ": " << code4errorText(c4_);
+        return d;
+    }
+    static void set(DATA4* d, const char* field, const QString& value) {
+        f4assign(d4field(d, field), value.toLatin1().constData());
+    }
+    static QString text(DATA4* d, const char* field) {
+        return QString::fromLatin1(QByteArray::fromStdString(f4str(d4field(d, field)))).trimmed();
+    }
+    CODE4* c4_;
+};
+
+// ---- Payment tables ----------------------------------------------------------------
+
+// The layout the invoicing program gives its payment table, with a field of
+// its own that the import ignores.
+inline const char* kPaymentSpec =
+    "PDATE D; PAMT N(10,2); GST N(10,2); LGST L; IVNO C(10); CUSTNO N(6,0)";
+
+// One payment: date (YYYY-MM-DD or empty), amount, tax, tax included, invoice.
+struct Pay {
+    const char* date;
+    double amount;
+    double tax;
+    bool included;
+    const char* invoice;
+    bool deleted = false;
+};
+
+// Writes a payment table with the independent tool; rows are the tool's
+// lines (a mark, then the values, tab-separated). False when it failed.
+inline bool writePaymentTable(const std::string& path, const char* spec,
+                              const std::vector<std::string>& rows) {
+    const std::string cmd = std::string(TALLYWICK_SYSTEM_PYTHON) + " " + TALLYWICK_MAKE_GSTPMT +
+                            " '" + path + "' '" + spec + "'";
+    FILE* p = popen(cmd.c_str(), "w");
+    if (p == nullptr) return false;
+    for (const std::string& r : rows) fputs((r + "\n").c_str(), p);
+    return pclose(p) == 0;
+}
+
+inline bool writePayments(const std::string& path, const std::vector<Pay>& pays) {
+    std::vector<std::string> rows;
+    for (const Pay& p : pays)
+        rows.push_back(std::string(p.deleted ? "*" : "") + "\t" + p.date + "\t" +
+                       QString::number(p.amount, 'f', 2).toStdString() + "\t" +
+                       QString::number(p.tax, 'f', 2).toStdString() + "\t" +
+                       (p.included ? "T" : "F") + "\t" + p.invoice + "\t42");
+    return writePaymentTable(path, kPaymentSpec, rows);
+}
+
+// ---- The program -----------------------------------------------------------------------
+
+// The fake platform, with a file dialog that answers from the test.
+class PeriodPlatform : public testsupport::FakePlatform {
+  public:
+    QString openFileName(QWidget*, const QString& caption, const QString& dir,
+                         const QString& filter) override {
+        asked.push_back({caption, dir, filter});
+        return answer;
+    }
+    struct Asked {
+        QString caption, dir, filter;
+    };
+    std::vector<Asked> asked;
+    QString answer;  // empty: the user cancels
+};
+
+// Records the status line and passes it on to the window.
+class StatusSpy : public StatusSink {
+  public:
+    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
+    ~StatusSpy() override { SetStatusSink(next_); }
+    void showStatus(const QString& text) override {
+        calls << "status:" + text;
+        next_->showStatus(text);
+    }
+    void showProgress(int percent) override {
+        calls << "progress:" + QString::number(percent);
+        next_->showProgress(percent);
+    }
+    QStringList calls;
+
+  private:
+    StatusSink* next_;
+};
+
+class PeriodTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldDir_ = QDir::currentPath();
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        QDir::setCurrent(q(dir.path()));
+        exits().clear();
+        SetProgramExit([](int code) { exits().push_back(code); });
+        SetFixedNow(day(2026, 2, 11) + 0.4);
+        platform.onModal = [this](QDialog* w) { return runStep(w); };
+        main = std::make_unique<TFormMain>();
+        ASSERT_TRUE(main->StartUp());
+        CreatePeriodWindows(main.get());
+        Settings.FyMonth = 7;
+        Settings.FyDay = 1;
+    }
+    void TearDown() override {
+        EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
+        if (EngineContext) code4close(EngineContext);
+        main->close();
+        main.reset();
+        QDir::setCurrent(oldDir_);
+        EXPECT_TRUE(exits().empty()) << "the program was ended";
+    }
+
+    // Two accounts of each kind and two folders.
+    void basics() {
+        Files f(dir.path());
+        f.addAccount("ACCI", 1, "Shop Sales");
+        f.addAccount("ACCI", 2, "Online Sales");
+        f.addAccount("ACC", 1, "Travel");
+        f.addAccount("ACC", 2, "Rent");
+        f.addFolder(1, "Shop");
+        f.addFolder(2, "Online");
+    }
+    void add(bool income, const std::vector<Row>& rows) { Files(dir.path()).add(income, rows); }
+    std::vector<Row> stored(bool income) { return Files(dir.path()).read(income); }
+    void expectTagsConsistent() {
+        Files f(dir.path());
+        for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
+            EXPECT_EQ(f.tagProblems(alias), "") << alias;
+    }
+
+    // The modal windows run these in turn, each given the window shown.
+    using Step = std::function<void(QDialog*)>;
+    std::deque<Step> steps;
+    int runStep(QDialog* w) {
+        if (steps.empty()) {
+            ADD_FAILURE() << "no step for " << w->objectName().toStdString();
+            return QDialog::Rejected;
+        }
+        Step step = steps.front();
+        steps.pop_front();
+        step(w);
+        return w->result();
+    }
+    // Presses a picture of the main window whose window runs step; true
+    // when the window closed by its own accept (Apply, Import, OK).
+    template <typename Window>
+    bool press(QToolButton* picture, std::function<void(Window*)> step) {
+        bool accepted = false;
+        steps.push_back([&accepted, step](QDialog* d) {
+            auto* w = qobject_cast<Window*>(d);
+            ASSERT_NE(w, nullptr) << d->objectName().toStdString();
+            w->setResult(QDialog::Rejected);
+            step(w);
+            accepted = w->result() == QDialog::Accepted;
+        });
+        picture->click();
+        return accepted;
+    }
+
+    TRateChange* rateChange() const {
+        return qobject_cast<TRateChange*>(TaskWindow("TRateChange"));
+    }
+    TPmtImport* pmtImport() const { return qobject_cast<TPmtImport*>(TaskWindow("TPmtImport")); }
+    TArchive* archiveWindow() const { return qobject_cast<TArchive*>(TaskWindow("TArchive")); }
+
+    // Runs a change once for every write it makes: on the nth run the nth
+    // write fails, and every one after it when sticky (a disk that filled
+    // up), until a run meets no failure. Each run starts from the books that
+    // books() writes; act drives the program. Then the disk works again, the
+    // program's tables are closed, and check(cut) looks at the files.
+    void failEveryWrite(bool sticky, const std::function<void()>& books,
+                        const std::function<void()>& act, const std::function<void(bool)>& check) {
+        testsupport::FaultyFileSystem faulty;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n) + " fails" +
+                         (sticky ? " and all after it" : ""));
+            if (EngineContext) code4close(EngineContext);
+            QString error;
+            ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+            books();
+            code4fileSystem(EngineContext, &faulty);
+            const long before = faulty.writeCalls();
+            faulty.failAfter(n, sticky);
+            prompts.allowAny();
+            act();
+            const bool cut = faulty.writeCalls() - before >= n;
+            faulty.failAfter(0);
+            code4close(EngineContext);
+            code4errorCode(EngineContext, 0);
+            code4fileSystem(EngineContext, nullptr);
+            // What the program left for its next start: tags out of step are made again.
+            ASSERT_TRUE(RebuildIndexes(true).isOk());
+            code4close(EngineContext);
+            check(cut);
+            exits().clear();
+            PackNeeded = false;
+            if (!cut) break;
+            if (n == 2000) {
+                ADD_FAILURE() << "the change never got through";
+                break;
+            }
+        }
+    }
+
+    testsupport::TempDir dir;
+    PeriodPlatform platform;
+    testsupport::ScriptedPrompter prompts;
+    std::unique_ptr<TFormMain> main;
+
+  private:
+    QString oldDir_;
+};
+
+}  // namespace periodtest

@@ -1,0 +1,335 @@
+// The payment import through the main window's picture and the real window,
+// on payment tables written by an independent xBase tool: the set-up, the
+// choice of the file, the replacement of earlier imports of the range, the
+// files it refuses, and what a refused write leaves.
+#include <QFile>
+#include <map>
+
+#include "PeriodFixture.h"
+
+namespace periodtest {
+namespace {
+
+class PmtImportTest : public PeriodTest {
+  protected:
+    bool import(std::function<void(TPmtImport*)> step) {
+        return press<TPmtImport>(main->BtnImport, std::move(step));
+    }
+    // Imports the range into account and folder (list positions) and
+    // presses Import.
+    bool importRange(QDate from, QDate through, int accountIndex = 0, int folderIndex = 0) {
+        return import([=](TPmtImport* w) {
+            w->DateTimePicker1->setDate(from);
+            w->DateTimePicker2->setDate(through);
+            w->ComboBox1->setCurrentIndex(accountIndex);
+            w->ComboBox2->setCurrentIndex(folderIndex);
+            w->BtnImport->click();
+        });
+    }
+    std::string payFile(const char* name = "gstpmt.dbf") { return dir.file(name); }
+
+    // The imported records not marked deleted, as (date, text, amount).
+    std::vector<Row> liveImports() {
+        std::vector<Row> out;
+        for (const Row& r : stored(true))
+            if (r.imported && !r.deleted) out.push_back(r);
+        return out;
+    }
+};
+
+Row imported(const char* date, const char* text, double amount, double tax, bool included,
+             int acc = 1, int folder = 1) {
+    Row r = row(date, acc, text, amount, true, tax);
+    r.included = included;
+    r.folder = folder;
+    return r;
+}
+
+TEST_F(PmtImportTest, ShowsItsDefaultsAndFindsThePaymentTableWhateverItsCase) {
+    basics();
+    ASSERT_TRUE(writePayments(payFile("GstPmt.DBF"), {}));
+    import([this](TPmtImport* w) {
+        EXPECT_EQ(w->windowTitle(), "Import Billora Payment (Income) Data");
+    EXPECT_EQ(w->BtnBrowse->text(), "Billora Directory");
+    EXPECT_EQ(w->PaymentFilePath, "GstPmt.DBF");
+    EXPECT_EQ(w->Edit1->text(), "GstPmt.DBF");
+    EXPECT_FALSE(w->Edit1->isEnabled());
+    EXPECT_EQ(w->ComboBox1->count(), 2);
+    EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(w->ComboBox2->currentText(), "   1 - Shop                          ");
+    // The fiscal year of today (11 February 2026) began on 1 July 2025.
+    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2025, 7, 1));
+    EXPECT_EQ(w->DateTimePicker2->date(), QDate(2026, 2, 11));
+    EXPECT_TRUE(w->BtnImport->isEnabled());
+    w->BitBtn1->click();
+    w->BtnCancel->click();
+});
+EXPECT_EQ(platform.helpTopics, std::vector<int>{520});
+// Without a payment table in the folder, none is chosen.
+QFile::remove(q(payFile("GstPmt.DBF")));
+bool accepted = import([this](TPmtImport* w) {
+    EXPECT_TRUE(w->PaymentFilePath.isEmpty());
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    prompts.expect(PromptKind::Information, "Please Choose Billora Directory.", BtnOk, BtnOk);
+    w->BtnImport->click();
+});
+EXPECT_FALSE(accepted);
+EXPECT_TRUE(NoTableHandles());
+}  // namespace
+
+TEST_F(PmtImportTest, WithoutAccountsOrFoldersImportIsDisabled) {
+    const QString noAccounts = "Income Accounts must be defined before importing Income Records";
+    const QString noFolders = "Folders must be defined before importing Income Records";
+    for (bool withAccount : {true, false}) {
+        SCOPED_TRACE(withAccount ? "an account, no folder" : "neither");
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+        if (withAccount) Files(dir.path()).addAccount("ACCI", 1, "Sales");
+        if (!withAccount) prompts.expect(PromptKind::Information, noAccounts, BtnOk, BtnOk);
+        prompts.expect(PromptKind::Information, noFolders, BtnOk, BtnOk);
+        import([&](TPmtImport* w) {
+            EXPECT_TRUE(prompts.done());
+        EXPECT_FALSE(w->BtnImport->isEnabled());
+    });
+}
+}  // namespace periodtest
+
+// The same range imported twice leaves one income record per payment of the
+// range, whatever order the income table stands in; records entered by hand
+// and imports of other dates stay.
+TEST_F(PmtImportTest, ImportingARangeAgainReplacesItsEarlierImports) {
+    basics();
+    add(true, {row("20260301", 2, "Entered later, stored first", 70),
+               row("20260110", 1, "Payment on Invoice #OLD", 5, true),
+               row("20260110", 1, "Cash sale", 30),
+               row("20251231", 1, "Payment on Invoice #DEC", 8, true),
+               row("20260120", 2, "Payment on Invoice #OLD2", 6, true)});
+    ASSERT_TRUE(writePayments(payFile(), {{"2025-12-31", 1, 0, false, "EARLY"},
+                                          {"2026-01-01", 110, 10, true, "A12"},
+                                          {"2026-01-15", 55, 5, false, "B7"},
+                                          {"", 9, 0, false, "NODATE"},
+                                          {"2026-01-20", 22, 2, true, "GONE", true},
+                                          {"2026-01-31", 33.33, 3.03, true, "C3"},
+                                          {"2026-02-01", 2, 0, false, "LATE"}}));
+    // Another program stores the invoice number with blanks around it.
+    {
+        std::string bytes = testsupport::readFile(payFile());
+        const size_t at = bytes.find("A12       ");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 10, "  A12     ");
+        ASSERT_TRUE(testsupport::writeFile(payFile(), bytes));
+    }
+    const std::vector<Row> wanted = {
+        imported("20260101", "Payment on Invoice #A12", 110, 10, true, 2, 2),
+        imported("20260115", "Payment on Invoice #B7", 55, 5, false, 2, 2),
+        imported("20260131", "Payment on Invoice #C3", 33.33, 3.03, true, 2, 2)};
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}, 1, 1));
+        EXPECT_FALSE(PackNeeded);  // the main window packed the tables
+        const std::vector<Row> now = stored(true);
+        ASSERT_EQ(now.size(), 6u);
+        EXPECT_EQ(now[0].text, "Entered later, stored first");
+        EXPECT_EQ(now[1].text, "Cash sale");
+        EXPECT_EQ(now[2].text, "Payment on Invoice #DEC");
+        EXPECT_EQ(std::vector<Row>(now.begin() + 3, now.end()), wanted);
+        EXPECT_TRUE(NoTableHandles());
+    }
+    expectTagsConsistent();
+}
+
+TEST_F(PmtImportTest, TheStatusLineFollowsBothPasses) {
+    basics();
+    add(true, {row("20260110", 1, "a", 1), row("20260111", 1, "b", 1), row("20260112", 1, "c", 1),
+               row("20260113", 1, "d", 1)});
+    ASSERT_TRUE(writePayments(
+        payFile(), {{"2026-01-01", 1, 0, false, "1"}, {"2026-03-01", 1, 0, false, "2"}}));
+    StatusSpy spy(main.get());
+    EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}));
+    EXPECT_EQ(spy.calls,
+              (QStringList{"status:Loading Payments", "progress:25", "progress:50", "progress:75",
+                           "progress:100", "progress:50", "progress:100", "status:"}));
+}
+
+// An empty payment table, or one without payments in the range, takes the
+// earlier imports of the range away and adds nothing.
+TEST_F(PmtImportTest, NoPaymentsInTheRangeRemovesTheEarlierImports) {
+    basics();
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty table" : "no payment in the range");
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, nullptr));
+        basics();
+        add(true, {row("20260110", 1, "Payment on Invoice #1", 5, true),
+                   row("20260210", 1, "Payment on Invoice #2", 5, true)});
+        QFile::remove(q(payFile()));
+        ASSERT_TRUE(
+            writePayments(payFile(), empty ? std::vector<Pay>{}
+                                           : std::vector<Pay>{{"2025-01-10", 1, 0, false, "X"}}));
+        EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}));
+        const std::vector<Row> now = stored(true);
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(now[0].text, "Payment on Invoice #2");
+    }
+}
+
+// A payment table that cannot be used whole is refused before anything
+// changes, with the path as the window has it.
+TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
+    basics();
+    add(true, {row("20260110", 1, "Payment on Invoice #1", 5, true)});
+    const std::string good = "\t2026-01-10\t1.00\t0.00\tF\tA1";
+    struct Case {
+        const char* what;
+        const char* spec;  // empty: the bytes below instead
+        std::vector<std::string> rows;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"no LGST field",
+         "PDATE D; PAMT N(10,2); GST N(10,2); IVNO C(10)",
+         {"\t2026-01-10\t1.00\t0.00\tA1"},
+         nullptr},
+        {"LGST a character field",
+         "PDATE D; PAMT N(10,2); GST N(10,2); LGST C(1); IVNO C(10)",
+         {good},
+         nullptr},
+        {"PAMT a character field",
+         "PDATE D; PAMT C(10); GST N(10,2); LGST L; IVNO C(10)",
+         {good},
+         nullptr},
+        {"an amount too large for the income record",
+         "PDATE D; PAMT N(18,2); GST N(10,2); LGST L; IVNO C(10)",
+         {good, "\t2026-01-11\t123456789012345.00\t0.00\tF\tA2"},
+         nullptr},
+        {"a damaged header",
+         kPaymentSpec,
+         {good + "\t1"},
+         [](std::string& b) { b[8] = '\x01', b[9] = '\x00'; }},
+        {"a header cut short", kPaymentSpec, {good + "\t1"}, [](std::string& b) { b.resize(40); }},
+        {"not a table", kPaymentSpec, {}, [](std::string& b) { b = "payments.txt\n"; }},
+        {"an amount that is no number",
+         kPaymentSpec,
+         {good + "\t1"},
+         [](std::string& b) {
+             const size_t at = b.find("      1.00");
+             b.replace(at, 10, "  1x.00   ");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(q(payFile()));
+        ASSERT_TRUE(writePaymentTable(payFile(), c.spec, c.rows));
+        if (c.damage) {
+            std::string bytes = testsupport::readFile(payFile());
+            c.damage(bytes);
+            ASSERT_TRUE(testsupport::writeFile(payFile(), bytes));
+        }
+        const testsupport::FolderSnapshot before = testsupport::folderSnapshot(dir.path());
+        bool accepted = import([&](TPmtImport* w) {
+            w->DateTimePicker1->setDate({2026, 1, 1});
+            w->DateTimePicker2->setDate({2026, 1, 31});
+            prompts.expect(PromptKind::Warning, "Unable to Open gstpmt.dbf", BtnOk, BtnOk);
+            w->BtnImport->click();
+        });
+        EXPECT_FALSE(accepted);
+        EXPECT_TRUE(prompts.done());
+        EXPECT_EQ(testsupport::folderSnapshot(dir.path()) == before, true);
+    }
+}
+
+// The chooser: Cancel changes nothing and says nothing; a folder without a
+// payment table is refused with the file chosen; any file of a folder that
+// has one chooses it, by the name it has there, however long the path.
+TEST_F(PmtImportTest, ChoosingTheFile) {
+    basics();
+    std::string deep = dir.path();
+    while (deep.size() < 300) deep += "/a-folder-with-a-rather-long-name";
+    ASSERT_TRUE(QDir().mkpath(q(deep)));
+    ASSERT_TRUE(QDir().mkpath(q(dir.file("empty"))));
+    ASSERT_TRUE(testsupport::writeFile(dir.file("empty/readme.txt"), "x"));
+    ASSERT_TRUE(writePayments(deep + "/GSTPMT.dbf", {{"2026-01-05", 12, 1, true, "D1"}}));
+    ASSERT_TRUE(testsupport::writeFile(deep + "/other.txt", "x"));
+    const QString chosen = q(deep + "/GSTPMT.dbf");
+    bool accepted = import([&](TPmtImport* w) {
+        EXPECT_TRUE(w->PaymentFilePath.isEmpty());
+        platform.answer.clear();
+        w->BtnBrowseClick();
+        EXPECT_TRUE(w->PaymentFilePath.isEmpty());
+        EXPECT_TRUE(prompts.seen().empty());
+        ASSERT_EQ(platform.asked.size(), 1u);
+        EXPECT_EQ(platform.asked[0].filter, "Billora Payment File (gstpmt.dbf GSTPMT.DBF)");
+
+        platform.answer = q(dir.file("empty/readme.txt"));
+        prompts.expect(PromptKind::Information,
+                       platform.answer + "\nis not a valid Billora Payment file. Try again.", BtnOk,
+                       BtnOk);
+        w->BtnBrowseClick();
+        EXPECT_TRUE(w->PaymentFilePath.isEmpty());
+
+        platform.answer = q(deep + "/other.txt");
+        w->BtnBrowseClick();
+        EXPECT_EQ(w->PaymentFilePath, chosen);
+        EXPECT_EQ(w->Edit1->text(), chosen);
+
+        w->DateTimePicker1->setDate({2026, 1, 1});
+        w->BtnImport->click();
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(liveImports(),
+              (std::vector<Row>{imported("20260105", "Payment on Invoice #D1", 12, 1, true)}));
+}
+
+// A write the disk refuses, at every write of an import that replaces two
+// earlier imports: a payment that had its income record keeps one, no other
+// record changes, and a second import mends what the failure left undone.
+TEST_F(PmtImportTest, ARefusedWriteNeverLosesAPayment) {
+    const std::vector<Row> others = {row("20260110", 1, "Cash sale", 30),
+                                     row("20260301", 1, "Payment on Invoice #MAR", 8, true)};
+    const std::vector<Pay> pays = {{"2026-01-02", 10, 1, true, "P1"},
+                                   {"2026-01-03", 20, 2, true, "P2"},
+                                   {"2026-01-04", 30, 3, true, "P3"}};
+    auto books = [&] {
+        basics();
+        add(true, {others[0], row("20260102", 1, "Payment on Invoice #P1", 10, true, 1), others[1],
+                   row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)});
+        ASSERT_TRUE(writePayments(payFile(), pays));
+    };
+    failEveryWrite(
+        true, books,
+        [&] {
+            importRange({2026, 1, 1}, {2026, 1, 31});
+        },
+        [&](bool cut) {
+            const std::vector<Row> now = stored(true);
+            std::vector<Row> kept;
+            std::map<QString, int> perPayment;
+            for (const Row& r : now) {
+                if (r.deleted) continue;
+                if (r.imported && r.date.startsWith("202601")) {
+                    EXPECT_EQ(r.amount, r.text.back().digitValue() * 10) << r.text.toStdString();
+                    ++perPayment[r.text];
+                } else {
+                    kept.push_back(r);
+                }
+            }
+            EXPECT_EQ(kept, others);
+            for (const char* text : {"Payment on Invoice #P1", "Payment on Invoice #P2"})
+                EXPECT_GE(perPayment[text], 1) << text;
+            if (!cut) {
+                EXPECT_EQ(perPayment.size(), 3u);
+                for (const auto& [text, n] : perPayment) EXPECT_EQ(n, 1) << text.toStdString();
+            }
+            expectTagsConsistent();
+            if (!cut) return;
+            // The next import of the range puts it right.
+            exits().clear();
+            ASSERT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}));
+            int live = 0;
+            for (const Row& r : stored(true))
+                live += !r.deleted && r.date.startsWith("202601") && r.imported;
+            EXPECT_EQ(live, 3);
+        });
+}
+
+}  // namespace
+}  // namespace periodtest
