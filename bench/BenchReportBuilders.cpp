@@ -2,8 +2,8 @@
 // million income records over ten fiscal years, 200 expense and 100 income
 // accounts, 20 folders, all folders selected and one whole fiscal year as
 // the period. In the same run:
-//   ours    the builder writing the whole document (the presenter only
-//           measures the text export, which is not counted in the build)
+//   ours    the builder writing the whole document (the presenter's work,
+//           the text export and reading the totals, is not counted)
 //   sqlite  SQLite answering the same question on the same data, with the
 //           same indexes: one query, or the smallest set, the result read
 //           in full (SqliteReports.cpp)
@@ -14,7 +14,7 @@
 // Each figure is the best of three; the ratios are what the targets are
 // about: ours/sqlite, and ours/walk.
 //
-//   bench_report_builders [--records N] [--dir PATH] [--check]
+//   bench_report_builders [--records N] [--dir PATH] [--check] [--only REPORT] [--repeat N]
 //
 // --check compares the report totals with SQLite's and fails on a difference.
 #include <QCoreApplication>
@@ -151,6 +151,7 @@ class AllFolders : public ReportChooser {
 class Measure : public ReportPresenter {
   public:
     void present() override {
+        const auto started = Clock::now();
         rows = ReportDoc.rowCount();
         overhead = ReportDoc.overheadBytes();
         text = ReportDoc.textBytes();
@@ -184,7 +185,9 @@ class Measure : public ReportPresenter {
                 }
             }
         }
+        presentSeconds = seconds(started);
     }
+    double presentSeconds = 0;
     int rows = 0;
     std::size_t overhead = 0, text = 0;
     double exportSeconds = 0;
@@ -279,6 +282,8 @@ int main(int argc, char** argv) {
     long records = 1000000;
     QString dirArg;
     bool checking = false;
+    std::string only;
+    int repeat = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--records" && i + 1 < argc)
@@ -287,8 +292,13 @@ int main(int argc, char** argv) {
             dirArg = argv[++i];
         else if (a == "--check")
             checking = true;
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (a == "--repeat" && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else
-            die("usage: bench_report_builders [--records N] [--dir PATH] [--check]");
+            die("usage: bench_report_builders [--records N] [--dir PATH] [--check] [--only REPORT] "
+                "[--repeat N]");
     }
     QTemporaryDir temp;
     const QString dir = dirArg.isEmpty() ? temp.path() : dirArg;
@@ -416,16 +426,17 @@ int main(int argc, char** argv) {
     int failures = 0;
     double detailOverhead = 0;
     for (const Row& row : rows) {
+        if (!only.empty() && only != row.name) continue;
         Timing ours, sql, walk, exportTime;
         long long digest = 0;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < repeat; ++run) {
             for (T id : row.tables)
                 if (!Books().open(id)) die("open");
             auto t = Clock::now();
             const ReportOutcome outcome = row.build();
             const double built = seconds(t);
             if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
-            ours.add(built - measure.exportSeconds);
+            ours.add(built - measure.presentSeconds);
             exportTime.add(measure.exportSeconds);
             t = Clock::now();
             const long long w = row.walk();

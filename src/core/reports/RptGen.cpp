@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <cstring>
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
@@ -47,6 +48,18 @@ long long FieldCents(const FIELD4* field) {
     }
     long long cents = whole * 100 + frac + (roundUp ? 1 : 0);
     return negative ? -cents : cents;
+}
+
+long FieldInt(const FIELD4* field) {
+    const std::string s = f4str(field);
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    long v = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
+    return negative ? -v : v;
 }
 
 int FieldYmd(const FIELD4* field) {
@@ -108,6 +121,18 @@ std::string FieldUtf8(const FIELD4* field, bool trim) {
     return out;
 }
 
+std::string_view FieldBuffer::read(const FIELD4* field, bool trim) {
+    const std::string s = f4str(field);
+    size_t from = 0, to = s.size();
+    if (trim) {
+        while (from < to && s[from] == ' ') ++from;
+        while (to > from && s[to - 1] == ' ') --to;
+    }
+    text_.clear();
+    appendLatin1(&text_, s.data() + from, to - from);
+    return text_;
+}
+
 std::string ToUtf8(const QString& text) {
     return text.toStdString();
 }
@@ -119,37 +144,46 @@ MoneyFormat::MoneyFormat()
       decimal_(ToUtf8(QString(AppLocale().decimalSeparator))) {}
 
 std::string MoneyFormat::text(long long cents) const {
+    MoneyFormat copy = *this;
+    return std::string(copy.view(cents));
+}
+
+std::string_view MoneyFormat::view(long long cents) {
     const bool negative = cents < 0;
-    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                    : static_cast<unsigned long long>(cents);
-    char digits[24];
-    int nd = 0;
-    unsigned long long whole = v / 100;
-    do {
-        digits[nd++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    std::string body;
-    body.reserve(24);
+    const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                          : static_cast<unsigned long long>(cents);
+    // Written from the right end of the buffer leftwards.
+    char* const end = buffer_ + sizeof buffer_;
+    char* p = end;
     int chars = 0;
-    if (negative) {
-        body.push_back('-');
-        ++chars;
-    }
-    for (int i = nd - 1; i >= 0; --i) {
-        body.push_back(digits[i]);
-        ++chars;
-        if (i > 0 && i % 3 == 0) {
-            body += thousands_;
-            ++chars;
-        }
-    }
-    body += decimal_;
-    body.push_back(static_cast<char>('0' + v % 100 / 10));
-    body.push_back(static_cast<char>('0' + v % 10));
+    *--p = static_cast<char>('0' + v % 10);
+    *--p = static_cast<char>('0' + v % 100 / 10);
+    p -= decimal_.size();
+    std::memcpy(p, decimal_.data(), decimal_.size());
     chars += 3;
-    if (chars < 13) body.insert(0, static_cast<size_t>(13 - chars), ' ');
-    return body;
+    unsigned long long whole = v / 100;
+    int group = 0;
+    do {
+        if (group == 3) {
+            p -= thousands_.size();
+            std::memcpy(p, thousands_.data(), thousands_.size());
+            ++chars;
+            group = 0;
+        }
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+        ++chars;
+        ++group;
+    } while (whole != 0);
+    if (negative) {
+        *--p = '-';
+        ++chars;
+    }
+    while (chars < 13) {
+        *--p = ' ';
+        ++chars;
+    }
+    return std::string_view(p, static_cast<size_t>(end - p));
 }
 
 // ---- Rows --------------------------------------------------------------------------
@@ -163,9 +197,9 @@ FolderSet::FolderSet() {
 }
 
 void PutCell(int cellNo, std::string_view code, std::string_view text) {
-    std::string cell;
-    cell.reserve(code.size() + text.size());
-    cell.append(code);
+    // One buffer for every cell: a report may write millions of them.
+    static std::string cell;
+    cell.assign(code);
     cell.append(text);
     ReportDoc.setCellUtf8(cellNo, CurRow, cell);
 }

@@ -103,17 +103,17 @@ class AccountFlags {
     std::vector<signed char> known_;
 };
 
-void putProfitLine(const MoneyFormat& money, std::string_view label, long long ti, long long de,
+void putProfitLine(MoneyFormat& money, std::string_view label, long long ti, long long de,
                    long long ni, long long ne) {
     NewPageIfFull(PageLine + 1, true);
     NewRow();
     PutCell(0, "L00", label);
-    PutCell(1, "R29", money.text(ti));
-    PutCell(2, "R43", money.text(de));
-    PutCell(3, "R57", money.text(ti - de));
-    PutCell(4, "R71", money.text(ni));
-    PutCell(5, "R85", money.text(ne));
-    PutCell(6, "R99", money.text(ti - de + ni - ne));
+    PutCell(1, "R29", money.view(ti));
+    PutCell(2, "R43", money.view(de));
+    PutCell(3, "R57", money.view(ti - de));
+    PutCell(4, "R71", money.view(ni));
+    PutCell(5, "R85", money.view(ne));
+    PutCell(6, "R99", money.view(ti - de + ni - ne));
 }
 
 // Sums the amounts of the selected folders' records dated from the seek
@@ -125,8 +125,8 @@ int sumDays(DATA4* data, FIELD4* date, FIELD4* folder, FIELD4* account, FIELD4* 
     int rc = d4seek(data, fromKey.toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(data, 1)) {
         if (FieldYmd(date) > lastYmd) break;
-        if (!folders.has(f4int(folder))) continue;
-        if (flag(f4int(account)))
+        if (!folders.has(static_cast<int>(FieldInt(folder)))) continue;
+        if (flag(static_cast<int>(FieldInt(account))))
             *flagged += FieldCents(amount);
         else
             *other += FieldCents(amount);
@@ -162,7 +162,7 @@ ReportOutcome profitReport(bool weekly) {
     }
     HeadingRows.setCell(7, 1, u"U");
 
-    const MoneyFormat money;
+    MoneyFormat money;
     const FolderSet folders;
     AccountFlags taxable(IsTaxable), deductible(IsDeductible);
     d4tagSelect(GSTINC1.data, GSTINC1.tags.IncDate);
@@ -211,15 +211,15 @@ ReportOutcome profitReport(bool weekly) {
 
 // ---- General ledger ----------------------------------------------------------------
 
-void putLedgerLine(const MoneyFormat& money, std::string_view date, std::string_view description,
+void putLedgerLine(MoneyFormat& money, std::string_view date, std::string_view description,
                    long long credit, long long debit, long long balance) {
     NewPageIfFull(PageLine + 1, true);
     NewRow();
     PutCell(0, "L00", date);
     PutCell(1, "L10", description);
-    if (credit != 0) PutCell(2, "R50", money.text(credit));
-    if (debit != 0) PutCell(3, "R61", money.text(debit));
-    PutCell(4, "R73", money.text(balance));
+    if (credit != 0) PutCell(2, "R50", money.view(credit));
+    if (debit != 0) PutCell(3, "R61", money.view(debit));
+    PutCell(4, "R73", money.view(balance));
 }
 
 // One record table as the ledger reads it in date order.
@@ -243,7 +243,7 @@ bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, i
     for (; rc == 0; rc = d4skip(side.data, 1)) {
         const int d = FieldYmd(side.date);
         if (d >= fromKeyYmd) break;
-        if (folders.has(f4int(side.folder))) {
+        if (folders.has(static_cast<int>(FieldInt(side.folder)))) {
             if (d >= fyYmd)
                 *ytd += FieldCents(side.amount);
             else
@@ -251,7 +251,8 @@ bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, i
         }
         progress.at(++*k, n);
     }
-    for (; rc == 0 && !folders.has(f4int(side.folder)); rc = d4skip(side.data, 1))
+    for (; rc == 0 && !folders.has(static_cast<int>(FieldInt(side.folder)));
+         rc = d4skip(side.data, 1))
         progress.at(++*k, n);
     if (ReadFailed(rc)) return false;
     side.rc = rc;
@@ -274,7 +275,7 @@ ReportOutcome ledgerReport() {
     setHeading(0, 4, "R73", "Balance");
     HeadingRows.setCell(5, 0, u"U");
 
-    const MoneyFormat money;
+    MoneyFormat money;
     const FolderSet folders;
     DateCells dates;
     const int fyYmd = DayYmd(FiscalYearStart(ReportFrom));
@@ -299,23 +300,24 @@ ReportOutcome ledgerReport() {
     putLedgerLine(money, {}, "Fiscal YTD Totals", yi, ye, balance);
     StyleLastRow("U");
     long long ci = yi + pi, ce = ye + pe;
+    FieldBuffer description;
 
     while (exp.next <= toYmd || inc.next <= toYmd) {
         // On the same day income comes first.
         LedgerSide& side = inc.next > exp.next ? exp : inc;
         const bool income = &side == &inc;
-        if (folders.has(f4int(side.folder))) {
+        if (folders.has(static_cast<int>(FieldInt(side.folder)))) {
             const long long a = FieldCents(side.amount);
             if (income) {
                 balance += a;
                 ci += a;
-                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false), a,
-                              0, balance);
+                putLedgerLine(money, dates.text(side.next),
+                              description.read(side.description, false), a, 0, balance);
             } else {
                 balance -= a;
                 ce += a;
-                putLedgerLine(money, dates.text(side.next), FieldUtf8(side.description, false), 0,
-                              a, balance);
+                putLedgerLine(money, dates.text(side.next),
+                              description.read(side.description, false), 0, a, balance);
             }
         }
         side.rc = d4skip(side.data, 1);
@@ -333,14 +335,14 @@ ReportOutcome ledgerReport() {
 
 // ---- Tax summary -------------------------------------------------------------------
 
-void putTaxLine(const MoneyFormat& money, const std::string& number, const std::string& name,
+void putTaxLine(MoneyFormat& money, const std::string& number, const std::string& name,
                 long long amount, long long tax) {
     NewPageIfFull(PageLine + 1, true);
     NewRow();
     PutCell(0, "R05", number);
     PutCell(1, "L07", name);
-    PutCell(2, "R50", money.text(amount));
-    PutCell(3, "R65", money.text(tax));
+    PutCell(2, "R50", money.view(amount));
+    PutCell(3, "R65", money.view(tax));
 }
 
 struct TaxPart {
@@ -356,8 +358,8 @@ struct TaxPart {
 };
 
 // The two sections of one part; the part's grand sums in *amount, *tax.
-bool taxPart(const TaxPart& p, const MoneyFormat& money, const FolderSet& folders,
-             Progress& progress, long long* amount, long long* tax) {
+bool taxPart(const TaxPart& p, MoneyFormat& money, const FolderSet& folders, Progress& progress,
+             long long* amount, long long* tax) {
     const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
     // Records before the period count nowhere: each account's walk starts
     // at the period's first day.
@@ -378,10 +380,10 @@ bool taxPart(const TaxPart& p, const MoneyFormat& money, const FolderSet& folder
                 const std::string key = PadNumber(accNo, 4).toStdString() + fromKey;
                 int r = d4seek(p.records, key.c_str());
                 for (; r == 0 || r == XB_AFTER; r = d4skip(p.records, 1)) {
-                    if (f4int(p.account) != accNo) break;
+                    if (FieldInt(p.account) != accNo) break;
                     const int d = FieldYmd(p.date);
                     if (d > toYmd) break;
-                    if (d < fromYmd || !folders.has(f4int(p.folder))) continue;
+                    if (d < fromYmd || !folders.has(static_cast<int>(FieldInt(p.folder)))) continue;
                     a += FieldCents(p.amount);
                     x += FieldCents(p.tax);
                 }
@@ -428,7 +430,7 @@ ReportOutcome taxReport() {
     setHeading(0, 3, "R65", taxName + " Total");
     HeadingRows.setCell(4, 0, u"U");
 
-    const MoneyFormat money;
+    MoneyFormat money;
     const FolderSet folders;
     Progress progress;
 

@@ -20,6 +20,8 @@ namespace rpt {
 
 // A numeric field in whole cents, rounded half away from zero; blank is 0.
 long long FieldCents(const FIELD4* field);
+// A numeric field's whole number (digits after a point are dropped); blank is 0.
+long FieldInt(const FIELD4* field);
 // A date field as yyyymmdd; 0 for a blank or unreadable date.
 int FieldYmd(const FIELD4* field);
 // A day number as yyyymmdd (its time of day dropped); 0 for 0 or less.
@@ -30,6 +32,14 @@ int KeyYmd(const QString& key);
 // A character field, Latin-1 as stored, as UTF-8; trimmed of blanks at both
 // ends when trim is set.
 std::string FieldUtf8(const FIELD4* field, bool trim);
+// The same into a buffer that is used again for every record.
+class FieldBuffer {
+  public:
+    std::string_view read(const FIELD4* field, bool trim);
+
+  private:
+    std::string text_;
+};
 std::string ToUtf8(const QString& text);
 
 // ---- Money -------------------------------------------------------------------------
@@ -40,10 +50,13 @@ class MoneyFormat {
   public:
     MoneyFormat();
     std::string text(long long cents) const;
+    // The same text in a buffer of the object: valid until the next call.
+    std::string_view view(long long cents);
 
   private:
     std::string thousands_;
     std::string decimal_;
+    char buffer_[64];
 };
 
 // ---- Rows --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The expense and income summaries and the detail reports (of every account
 // or of one).
 #include <QString>
+#include <cmath>
 
 #include "data/DbUtil.h"
 #include "data/Records.h"
@@ -44,15 +45,15 @@ struct SummaryTables {
     const char* sections[2];
 };
 
-void putSummaryLine(const MoneyFormat& money, const std::string& number, const std::string& name,
+void putSummaryLine(MoneyFormat& money, const std::string& number, const std::string& name,
                     long long ytd, long long prior, long long period) {
     NewPageIfFull(PageLine + 1, true);
     NewRow();
     PutCell(0, "R05", number);
     PutCell(1, "L07", name);
-    PutCell(2, "R50", money.text(period));
-    PutCell(3, "R63", money.text(prior));
-    PutCell(4, "R76", money.text(ytd));
+    PutCell(2, "R50", money.view(period));
+    PutCell(3, "R63", money.view(prior));
+    PutCell(4, "R76", money.view(ytd));
 }
 
 ReportOutcome summaryReport(const SummaryTables& t) {
@@ -80,7 +81,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
     setHeading(1, 4, "R76", "To Date");
     HeadingRows.setCell(5, 1, u"U");
 
-    const MoneyFormat money;
+    MoneyFormat money;
     const FolderSet folders;
     const double fyStart = FiscalYearStart(ReportFrom);
     const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
@@ -107,12 +108,12 @@ ReportOutcome summaryReport(const SummaryTables& t) {
                 const std::string key = PadNumber(accNo, 4).toStdString() + fyKey;
                 int r = d4seek(t.records, key.c_str());
                 for (; r == 0 || r == XB_AFTER; r = d4skip(t.records, 1)) {
-                    if (f4int(t.account) != accNo) break;
+                    if (FieldInt(t.account) != accNo) break;
                     const int d = FieldYmd(t.date);
                     // Within an account the records come in date order:
                     // nothing after the period counts.
                     if (d > toYmd) break;
-                    if (!folders.has(f4int(t.folder))) continue;
+                    if (!folders.has(static_cast<int>(FieldInt(t.folder)))) continue;
                     if (d >= fyYmd && d < fromYmd)
                         prior += FieldCents(t.amount);
                     else if (d >= fromYmd)
@@ -177,21 +178,7 @@ bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
     return true;
 }
 
-// Counts the records from the current one while their date is not after
-// last (the progress denominator), and comes back to the current one.
-long long countThrough(DATA4* data, FIELD4* date, int rc, int lastYmd) {
-    if (rc != 0 && rc != XB_AFTER) return 0;
-    const long at = d4recNo(data);
-    long long c = 0;
-    for (int r = rc; r == 0 || r == XB_AFTER; r = d4skip(data, 1)) {
-        if (FieldYmd(date) > lastYmd) break;
-        ++c;
-    }
-    d4go(data, at);
-    return c;
-}
-
-void putExpenseLine(const MoneyFormat& money, std::string_view date, std::string_view check,
+void putExpenseLine(MoneyFormat& money, std::string_view date, std::string_view check,
                     std::string_view account, std::string_view payTo, long long amount,
                     std::string_view memo, long long tax) {
     NewPageIfFull(PageLine + 2, true);
@@ -200,23 +187,23 @@ void putExpenseLine(const MoneyFormat& money, std::string_view date, std::string
     PutCell(1, "R19", check);
     PutCell(2, "R24", account);
     PutCell(3, "L26", payTo);
-    PutCell(4, "R67", money.text(amount));
-    PutCell(5, "R80", money.text(tax));
+    PutCell(4, "R67", money.view(amount));
+    PutCell(5, "R80", money.view(tax));
     if (!memo.empty()) {
         NewRow();
         PutCell(3, "L26", memo);
     }
 }
 
-void putIncomeLine(const MoneyFormat& money, std::string_view date, std::string_view account,
+void putIncomeLine(MoneyFormat& money, std::string_view date, std::string_view account,
                    std::string_view description, long long amount, long long tax) {
     NewPageIfFull(PageLine + 1, true);
     NewRow();
     PutCell(0, "L00", date);
     PutCell(1, "R15", account);
     PutCell(2, "L17", description);
-    PutCell(3, "R61", money.text(amount));
-    PutCell(4, "R75", money.text(tax));
+    PutCell(3, "R61", money.view(amount));
+    PutCell(4, "R75", money.view(tax));
 }
 
 ReportOutcome detailReport(bool income, bool accountDetail) {
@@ -269,7 +256,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
         HeadingRows.setCell(6, 0, u"U");
     }
 
-    const MoneyFormat money;
+    MoneyFormat money;
     const FolderSet folders;
     DateCells dates;
     DATA4* data = income ? GSTINC1.data : GSTEXP1.data;
@@ -284,31 +271,38 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     const int lastYmd = KeyYmd(DateToKey(ReportTo));
     int rc = d4seek(data, DateToKey(ReportFrom).toLatin1().constData());
     if (ReadFailed(rc)) return finish(FailedOutcome());
-    const long long c = countThrough(data, date, rc, lastYmd);
+    // Progress goes by the days of the period already passed: counting the
+    // records first would walk the period twice.
+    const double firstDay = std::floor(ReportFrom);
+    const auto days = static_cast<long long>(std::floor(ReportTo) - firstDay) + 1;
     Progress progress;
     progress.start("Building Report");
-    long long k = 0;
+    FieldBuffer payTo, memo, description;
+    int lastDay = -1;
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(data, 1)) {
         const int d = FieldYmd(date);
         if (d > lastYmd) break;
-        const int f = f4int(folder);
+        const int f = static_cast<int>(FieldInt(folder));
         if (folders.has(f)) {
-            const int acc = f4int(account);
+            const int acc = static_cast<int>(FieldInt(account));
             if (!accountDetail || acc == chosenAcc) {
                 const long long a = FieldCents(amount), x = FieldCents(tax);
                 if (income) {
                     putIncomeLine(money, dates.text(d), std::to_string(acc),
-                                  FieldUtf8(GSTINC1.IncDesc, false), a, x);
+                                  description.read(GSTINC1.IncDesc, false), a, x);
                 } else {
-                    putExpenseLine(money, dates.text(d), std::to_string(f4long(GSTEXP1.CheckNo)),
-                                   std::to_string(acc), FieldUtf8(GSTEXP1.PayTo, true), a,
-                                   FieldUtf8(GSTEXP1.EMemo, true), x);
+                    putExpenseLine(money, dates.text(d), std::to_string(FieldInt(GSTEXP1.CheckNo)),
+                                   std::to_string(acc), payTo.read(GSTEXP1.PayTo, true), a,
+                                   memo.read(GSTEXP1.EMemo, true), x);
                 }
                 totalAmount += a;
                 totalTax += x;
             }
         }
-        progress.at(++k, c);
+        if (d != lastDay) {
+            lastDay = d;
+            progress.at(static_cast<long long>(YmdDay(d) - firstDay) + 1, days);
+        }
     }
     if (ReadFailed(rc)) return finish(FailedOutcome());
     progress.clear();
