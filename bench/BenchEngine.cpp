@@ -234,25 +234,26 @@ double writeFloor(const std::string& dir, uint64_t bytes) {
     return seconds;
 }
 
-// One page written in place in an existing file and synced: the least a
-// durable save could cost. The median of a number of them, as the disk's
-// latency varies from one to the next.
-double syncFloor(const std::string& dir) {
-    const std::string path = dir + "/sync-floor.tmp";
-    std::vector<char> page(4096, 'x');
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) throw EngineError("cannot write " + path);
-    for (int i = 0; i < 256; ++i) ::pwrite(fd, page.data(), page.size(), off_t(i) * 4096);
-    ::fsync(fd);
+// One page of the table written in place (with the bytes it holds) and
+// synced: the least a durable save of a record where it lies could cost.
+// The median of a number of them, as the disk's latency varies.
+double syncFloor(const std::string& table) {
+    const int fd = ::open(table.c_str(), O_RDWR);
+    if (fd < 0) throw EngineError("cannot write " + table);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t pages = std::max<off_t>(1, size / 4096 - 1);
+    std::vector<char> page(4096);
     std::vector<double> times;
     for (int i = 0; i < 60; ++i) {
+        const off_t at = (off_t(i) * 7919 % pages) * 4096;
+        if (::pread(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
         const auto t0 = Clock::now();
-        ::pwrite(fd, page.data(), page.size(), off_t(i * 37 % 256) * 4096);
+        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
         ::fdatasync(fd);
         times.push_back(secondsSince(t0));
     }
     ::close(fd);
-    ::unlink(path.c_str());
+    if (times.empty()) throw EngineError("cannot write " + table);
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -462,8 +463,12 @@ int Bench::run() {
         if (selected('c')) step('c', onWork(&EngineSide::monthWalk), untimed);
         if (selected('d')) step('d', onWork(&EngineSide::accountWalk), untimed);
         if (selected('e')) {
-            // Beside the saves, as the disk's latency drifts.
-            syncFloor_.push_back(syncFloor(work_));
+            // Beside the saves, as the disk's latency drifts; on our table,
+            // closed meanwhile.
+            const std::string table = ours_.tablePath();
+            ours_.close();
+            syncFloor_.push_back(syncFloor(table));
+            ours_.reopen();
             step('e', onWork(&EngineSide::saves), withDigests);
             splits_.push_back(ours_.lastSaveSplit());
             verifyOurs("after e");
@@ -504,7 +509,7 @@ int Bench::run() {
 //   b  one read of the table and one sort of each tag's keys
 //   c  reading the records the month walks visit (their share of the table)
 //   d  the same for the account walks
-//   e  one page written in place and synced, once a save
+//   e  a page of the table written in place and synced, once a save
 //   f  one read of the table (the walk visits every record)
 //   g  one read and one write of the table, and the sorts of both tags
 double Bench::floorOf(char step) const {
@@ -587,7 +592,7 @@ int Bench::report() {
     std::printf("   std::sort of %ld (12-byte key, recno) pairs: EDate keys %s, EAcc keys %s\n",
                 o_.records, ms(sortDate).c_str(), ms(sortAccount).c_str());
     if (!syncFloor_.empty()) {
-        std::printf("   write one 4 KB page in place and sync it: %.0f us (median of 60, per run:",
+        std::printf("   write a 4 KB page of the table in place and sync it: %.0f us (median of 60, per run:",
                     median(syncFloor_) * 1e6);
         for (double v : syncFloor_) std::printf(" %.0f", v * 1e6);
         std::printf(")\n");

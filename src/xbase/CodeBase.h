@@ -109,8 +109,10 @@ const std::string& code4directoryGet(const CODE4* c4);
 // Returns 0 or that error.
 int code4fileSystem(CODE4* c4, xbase::FileSystem* fs);
 
-// Closes every open table, then marks clean the index groups that closes of
-// this context left OPEN (see d4close). Returns 0 or the first error met.
+// Closes every open table, then ends the work on the index groups that
+// closes of this context left OPEN (see d4close): the tag pages those closes
+// kept are written, the tags synced, and the group marked clean. Returns 0
+// or the first error met (the group then stays OPEN).
 int code4close(CODE4* c4);
 
 // ---- Tables --------------------------------------------------------------
@@ -129,12 +131,14 @@ DATA4* d4open(CODE4* c4, const char* name);
 // the given fields and opens it. With safety on an existing file is an error
 // (XB_ERR_EXISTS); with safety off it is replaced. Null + error on failure.
 DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields);
-// Writes pending changes and index keys, syncs the table (the changes then
-// survive a power cut), and closes it. Returns 0 or the write error; the
-// table is closed either way. A table whose group the close leaves OPEN
-// (written, its tags not yet synced) is marked clean by the context's
-// code4close or end; opened again by this process meanwhile, as a save does,
-// it is taken over as it stands.
+// Writes pending changes, syncs the table (the changes then survive a power
+// cut), and closes it. Returns 0 or the write error; the table is closed
+// either way. A table whose group the close leaves OPEN (written since it
+// was last marked clean) is marked clean by the context's code4close or end;
+// until then its tags may not be on disk: the close keeps their changed
+// pages in this process, and a crash leaves the group OPEN, so that the tags
+// are made again. Opened again by this process meanwhile, as a save does, the
+// table is taken over as it stands, its tags with the pages kept.
 int d4close(DATA4* d4);
 // Writes pending changes of the current record and every buffered page to the
 // files and makes them durable: when it returns 0, the changes survive a
@@ -186,7 +190,12 @@ int d4bof(const DATA4* d4);
 
 // Appends a blank record and makes it current. 0 or an error.
 int d4appendBlank(DATA4* d4);
-void d4delete(DATA4* d4);        // marks the current record deleted
+// Marks the current record deleted. A change that does nothing else leaves
+// the record's keys in tags that a group watches over (their group says OPEN
+// meanwhile): a pack makes the tags again anyway. Anything that needs the
+// tags before (a move in a tag's order, a seek, another change, d4check, a
+// close) first takes such keys out, or makes the tags again when many wait.
+void d4delete(DATA4* d4);
 void d4recall(DATA4* d4);        // clears the mark
 int d4deleted(const DATA4* d4);  // non-zero if the current record is marked
 // Non-zero when the current record has changes not yet in the table.
@@ -197,8 +206,9 @@ void d4discard(DATA4* d4);
 // Writes pending changes, then drops everything buffered, so that the next
 // read comes from the files. 0 or an error.
 int d4refresh(DATA4* d4);
-// Removes the records marked deleted and rebuilds every open tag. The table
-// is rewritten under a new name and renamed over the old file, so that a
+// Removes the records marked deleted and rebuilds every open tag, from the
+// records kept as the one read of the table copies them. The table is
+// rewritten under a new name and renamed over the old file, so that a
 // failure leaves the old table as it was. Afterwards no record is current.
 int d4pack(DATA4* d4);
 // Removes count records from startRec on (d4zap(d4, 1, n) empties a table of
