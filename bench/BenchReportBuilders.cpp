@@ -438,6 +438,10 @@ int main(int argc, char** argv) {
             if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
             ours.add(built - measure.presentSeconds);
             exportTime.add(measure.exportSeconds);
+            if (!Books().closeAll()) die("close");
+            // The walks on freshly opened tables too, as the report had them.
+            for (T id : row.tables)
+                if (!Books().open(id)) die("open");
             t = Clock::now();
             const long long w = row.walk();
             walk.add(seconds(t));
