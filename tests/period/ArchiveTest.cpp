@@ -1,6 +1,8 @@
 // Archive and de-archive through the main window's pictures and the real
 // window: the range it offers, the marks it sets and clears on both record
 // tables, the browsers' lists, and what a refused write leaves.
+#include <QTimer>
+
 #include "PeriodFixture.h"
 #include "records/RecordOps.h"
 
@@ -120,6 +122,53 @@ TEST_F(ArchiveTest, CancelAndAnEmptyRangeChangeNothing) {
     EXPECT_TRUE(runRange(true, {2025, 2, 1}, {2025, 1, 1}));
     EXPECT_TRUE(runRange(true, {2023, 1, 1}, {2023, 12, 31}));
     EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
+    EXPECT_FALSE(stored(false)[0].archived);
+}
+
+// Shown for real (not through the test's platform): the window keeps its
+// modal showing while it is out of sight, and OK ends it.
+TEST_F(ArchiveTest, OutOfSightWhileItRunsAndClosedAfter) {
+    basics();
+    add(false, {row("20250115", 1, "Trip", 1)});
+    SetFixedNow(day(2026, 3, 15) + 0.3);
+    ArchiveMode = true;
+    TArchive* w = archiveWindow();
+    double opacityWhileRunning = -1;
+    class Watch : public StatusSink {
+      public:
+        Watch(TArchive* w, double* seen) : w_(w), seen_(seen) { SetStatusSink(this); }
+        ~Watch() override { SetStatusSink(nullptr); }
+        void showStatus(const QString& text) override {
+            if (!text.isEmpty()) *seen_ = w_->windowOpacity();
+        }
+        void showProgress(int) override {}
+
+      private:
+        TArchive* w_;
+        double* seen_;
+    } watch(w, &opacityWhileRunning);
+    QTimer::singleShot(0, w, [w] { w->BtnOK->click(); });
+    EXPECT_EQ(w->exec(), QDialog::Accepted);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(opacityWhileRunning, 0.0);
+    EXPECT_EQ(w->windowOpacity(), 1.0);
+    EXPECT_TRUE(stored(false)[0].archived);
+}
+
+TEST_F(ArchiveTest, ATableThatDoesNotOpenEndsTheProgramAndChangesNothing) {
+    basics();
+    add(false, {row("20250115", 1, "Trip", 1)});
+    testsupport::FaultyFileSystem faulty;
+    faulty.refuseOpening("GSTINC1.dbf");
+    code4fileSystem(EngineContext, &faulty);
+    prompts.expect(PromptKind::Information,
+                   "Unable to open file GSTINC1.DBF\nProgram will now terminate.", BtnOk, BtnOk);
+    prompts.allowAny();  // what the engine said of it follows
+    runRange(true, {2025, 1, 1}, {2025, 12, 31});
+    code4fileSystem(EngineContext, nullptr);
+    EXPECT_EQ(exits(), std::vector<int>{1});
+    exits().clear();
+    EXPECT_TRUE(NoTableHandles());
     EXPECT_FALSE(stored(false)[0].archived);
 }
 

@@ -54,10 +54,10 @@ bool fitsField(double v, FIELD4* field) {
     return xbase::formatField(v, f4len(field), f4decimals(field), &out[0]);
 }
 
-// After a write the disk refused: the table is closed (what it still held
-// for the disk goes with it), its tags made again when the failure left
-// them out of step, and it is opened again as its open routine leaves it.
-// A table that does not open again is the failure to report.
+// After a write the disk refused: the table is closed (its close may fail
+// too; the first failure is the one reported), its tags are made again when
+// the failure left them out of step, and it is opened again as its open
+// routine leaves it. A table that does not open again is the failure to report.
 Result reopenAfterFailure(TableId id, const char* alias) {
     static_cast<void>(Books().close(id));
     code4errorCode(EngineContext, 0);
