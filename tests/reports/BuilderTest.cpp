@@ -239,6 +239,16 @@ TEST_F(BuilderTest, ChartsAndSummariesWithoutAFirstSectionStartOnTheSecond) {
     EXPECT_FALSE(summary.join('\n').contains("Total Deductible"));
 }
 
+// A period that ends before it starts has nothing in it, but its prior
+// column still runs from the fiscal year's start to the day before it.
+TEST_F(BuilderTest, AReversedPeriodKeepsItsPriorDays) {
+    const QStringList lines = Lines(run("expense-summary", "2024-03-31", "2024-03-01").out);
+    EXPECT_TRUE(lines.contains(
+        "    1  Rent                                   0.00     2,000.00     2,000.00"));
+    EXPECT_TRUE(lines.contains(
+        "    2  Wages                                  0.00       500.00       500.00"));
+}
+
 // Thirty expenses with a memo each and thirty without: an expense and its
 // memo row always share a page.
 TEST_F(BuilderTest, AnExpenseAndItsMemoStayOnOnePage) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -11,6 +12,7 @@
 
 #include "app/MainU.h"
 #include "data/SharedState.h"
+#include "data/StatusLine.h"
 #include "ledger/LedgerWindows.h"
 #include "platform/DataFailures.h"
 #include "records/RecordWindows.h"
@@ -233,6 +235,64 @@ TEST_F(ReportMenuTest, CancellingTheFolderSelectionRunsNoReport) {
     }
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(NoTableHandles());
+}
+
+// Records the status line calls and passes them on to the window.
+class StatusSpy : public StatusSink {
+  public:
+    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
+    ~StatusSpy() override { SetStatusSink(next_); }
+    void showStatus(const QString& text) override {
+        calls << "status:" + text;
+        next_->showStatus(text);
+    }
+    void showProgress(int percent) override {
+        calls << "progress:" + QString::number(percent);
+        next_->showProgress(percent);
+    }
+    QStringList calls;
+
+  private:
+    StatusSink* next_;
+};
+
+TEST_F(ReportMenuTest, TheStatusLineShowsTheBuildAndIsClearedAfterIt) {
+    start(MarchBooks());
+    setPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    struct Case {
+        const char* entry;
+        QStringList texts;  // the status texts in order
+    };
+    const std::vector<Case> cases = {
+        // Each section clears the line; the second goes on with the bar alone.
+        {"ExpenseSummary", {"Building Report", "", ""}},
+        {"ExpenseDetail", {"Building Report", ""}},
+        {"IncomeChart", {"Building Report", ""}},
+        {"WeeklyProfit", {"Building Report", ""}},
+        {"BtnGLRpt", {"Building Report", ""}},
+        {"BtnGSTSRpt", {"Building Income Section", "", "", "Building Report", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        StatusSpy spy(main.get());
+        press(c.entry);
+        QStringList texts;
+        int lastPercent = -1;
+        for (const QString& call : spy.calls) {
+            if (call.startsWith("status:")) {
+                texts << call.mid(7);
+                lastPercent = -1;
+            } else {
+                const int percent = call.mid(9).toInt();
+                EXPECT_GT(percent, lastPercent) << call.toStdString();
+                EXPECT_LE(percent, 100);
+                lastPercent = percent;
+            }
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_TRUE(spy.calls.filter("progress:").size() > 0);
+        EXPECT_EQ(main->StatusText->text(), "");
+    }
 }
 
 TEST_F(ReportMenuTest, MonthlyProfitStartsOnTheFirstButKeepsTheUsersPeriod) {

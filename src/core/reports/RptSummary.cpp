@@ -111,8 +111,9 @@ ReportOutcome summaryReport(const SummaryTables& t) {
                     if (FieldInt(t.account) != accNo) break;
                     const int d = FieldYmd(t.date);
                     // Within an account the records come in date order:
-                    // nothing after the period counts.
-                    if (d > toYmd) break;
+                    // nothing after the period counts. (A period that ends
+                    // before it starts still has its prior days.)
+                    if (d > toYmd && d >= fromYmd) break;
                     if (!folders.has(static_cast<int>(FieldInt(t.folder)))) continue;
                     if (d >= fyYmd && d < fromYmd)
                         prior += FieldCents(t.amount);
