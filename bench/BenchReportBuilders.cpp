@@ -165,7 +165,7 @@ class Measure : public ReportPresenter {
         exported = bytes;
         // The totals the checks compare: the cells of the rows that name them.
         totals.clear();
-        for (int r = 0; r < ReportDoc.rowCount(); ++r) {
+        for (int r = readTotals ? 0 : ReportDoc.rowCount(); r < ReportDoc.rowCount(); ++r) {
             for (int c = 0; c + 1 < ReportDoc.rowCells(); ++c) {
                 const QString cell = ReportDoc.cell(c, r);
                 if (cell.endsWith("GRAND TOTAL") || cell.endsWith("TOTAL EXPENSES") ||
@@ -188,6 +188,7 @@ class Measure : public ReportPresenter {
         presentSeconds = seconds(started);
     }
     double presentSeconds = 0;
+    bool readTotals = false;
     int rows = 0;
     std::size_t overhead = 0, text = 0;
     double exportSeconds = 0;
@@ -329,6 +330,7 @@ int main(int argc, char** argv) {
     Settings.GSTString = "GST";
     AllFolders chooser;
     Measure measure;
+    measure.readTotals = checking;
     SetReportChooser(&chooser);
     SetReportPresenter(&measure);
     const SqliteReports::Period period{ymd(ReportFrom), ymd(ReportTo), 20240701};
