@@ -189,6 +189,8 @@ TEST_F(ArchiveTest, ARefusedWriteLeavesMarksThatARunAgainCompletes) {
             row(i % 3 ? "20250210" : "20260210", 1, qPrintable(QString("I%1").arg(i)), i));
     }
     auto inRange = [](const Row& r) { return r.date.startsWith("2025"); };
+    size_t told = 0;
+    bool sawFailure = false;
     failEveryWrite(
         true,
         [&] {
@@ -197,9 +199,19 @@ TEST_F(ArchiveTest, ARefusedWriteLeavesMarksThatARunAgainCompletes) {
             add(true, income);
         },
         [&] {
+            told = prompts.seen().size();
             runRange(true, {2025, 1, 1}, {2025, 12, 31});
         },
         [&](bool cut) {
+            // The user is told that a run over the same dates finishes the work.
+            bool said = false;
+            for (size_t i = told; i < prompts.seen().size(); ++i)
+                said = said || prompts.seen()[i].text.startsWith(
+                                   "The archive marks could not all be written; the records "
+                                   "keep the marks written so far. Run it again over the same "
+                                   "dates to finish.\n");
+            if (cut && exits().empty()) EXPECT_TRUE(said);
+            sawFailure = sawFailure || said;
             for (bool inc : {false, true}) {
                 const std::vector<Row>& before = inc ? income : expenses;
                 const std::vector<Row> now = stored(inc);
@@ -217,6 +229,7 @@ TEST_F(ArchiveTest, ARefusedWriteLeavesMarksThatARunAgainCompletes) {
             for (bool inc : {false, true})
                 for (const Row& r : stored(inc)) EXPECT_EQ(r.archived, inRange(r));
         });
+    EXPECT_TRUE(sawFailure);
 }
 
 }  // namespace

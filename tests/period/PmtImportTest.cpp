@@ -294,12 +294,24 @@ TEST_F(PmtImportTest, ARefusedWriteNeverLosesAPayment) {
                    row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)});
         ASSERT_TRUE(writePayments(payFile(), pays));
     };
+    bool accepted = false;
+    size_t told = 0;
+    bool sawFailure = false;
     failEveryWrite(
         true, books,
         [&] {
-            importRange({2026, 1, 1}, {2026, 1, 31});
+            told = prompts.seen().size();
+            accepted = importRange({2026, 1, 1}, {2026, 1, 31});
         },
         [&](bool cut) {
+            // A window that stayed open said why, unless the program had to end.
+            if (!accepted && exits().empty()) {
+                ASSERT_GT(prompts.seen().size(), told);
+                EXPECT_EQ(prompts.seen()[told].text, "Import failed. Try again later.");
+                EXPECT_EQ(prompts.seen()[told].kind, PromptKind::Warning);
+                sawFailure = true;
+            }
+            EXPECT_TRUE(accepted || cut);
             const std::vector<Row> now = stored(true);
             std::vector<Row> kept;
             std::map<QString, int> perPayment;
@@ -329,6 +341,7 @@ TEST_F(PmtImportTest, ARefusedWriteNeverLosesAPayment) {
                 live += !r.deleted && r.date.startsWith("202601") && r.imported;
             EXPECT_EQ(live, 3);
         });
+    EXPECT_TRUE(sawFailure);
 }
 
 }  // namespace
