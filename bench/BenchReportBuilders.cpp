@@ -11,7 +11,7 @@
 //           document: for the summaries, tax summary and profit the seeks
 //           and walks the report makes; for the details and the ledger the
 //           full date-order walk of the table(s), plus the report's export
-// Each figure is the best of three; the ratios are what the targets are
+// Each figure is the best of --repeat runs (3); the ratios are what the targets are
 // about: ours/sqlite, and ours/walk.
 //
 //   bench_report_builders [--records N] [--dir PATH] [--check] [--only REPORT] [--repeat N]
@@ -422,7 +422,7 @@ int main(int argc, char** argv) {
          true},
     };
 
-    std::printf("\nperiod 1/7/2024 - 30/6/2025, all 20 folders; best of three, seconds\n");
+    std::printf("\nperiod 1/7/2024 - 30/6/2025, all 20 folders; best of %d, seconds\n", repeat);
     std::printf("%-16s %8s %8s %8s %7s %8s %9s %7s %9s\n", "report", "ours", "export", "sqlite",
                 "/sqlite", "walk", "walk+exp", "/walk", "rows");
     int failures = 0;
