@@ -432,24 +432,36 @@ int main(int argc, char** argv) {
         Timing ours, sql, walk, exportTime;
         long long digest = 0;
         for (int run = 0; run < repeat; ++run) {
-            for (T id : row.tables)
-                if (!Books().open(id)) die("open");
+            auto report = [&] {
+                for (T id : row.tables)
+                    if (!Books().open(id)) die("open");
+                const auto t = Clock::now();
+                const ReportOutcome outcome = row.build();
+                const double built = seconds(t);
+                if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
+                ours.add(built - measure.presentSeconds);
+                exportTime.add(measure.exportSeconds);
+                if (!Books().closeAll()) die("close");
+            };
+            // The walks on freshly opened tables too, as the report has them.
+            auto walks = [&] {
+                for (T id : row.tables)
+                    if (!Books().open(id)) die("open");
+                const auto t = Clock::now();
+                const long long w = row.walk();
+                walk.add(seconds(t));
+                static_cast<void>(w);
+                if (!Books().closeAll()) die("close");
+            };
+            // Turn about, so that neither always finds the other's reads cached.
+            if (run % 2 == 0) {
+                report();
+                walks();
+            } else {
+                walks();
+                report();
+            }
             auto t = Clock::now();
-            const ReportOutcome outcome = row.build();
-            const double built = seconds(t);
-            if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
-            ours.add(built - measure.presentSeconds);
-            exportTime.add(measure.exportSeconds);
-            if (!Books().closeAll()) die("close");
-            // The walks on freshly opened tables too, as the report had them.
-            for (T id : row.tables)
-                if (!Books().open(id)) die("open");
-            t = Clock::now();
-            const long long w = row.walk();
-            walk.add(seconds(t));
-            static_cast<void>(w);
-            if (!Books().closeAll()) die("close");
-            t = Clock::now();
             digest = row.sqliteRun();
             sql.add(seconds(t));
         }
