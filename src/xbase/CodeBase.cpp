@@ -877,24 +877,16 @@ DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields) {
 
 int d4flush(DATA4* d) {
     // The table first: when it cannot be written, the tag files are left as
-    // they were.
+    // they were. Keys left behind by deletions are taken out now, so that a
+    // failure to write them is this call's.
     Status s = flushRecord(d);
+    if (s.isOk()) s = catchUpTags(d);
     if (s.isOk()) s = d->dbf->flush();
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->flush();
     if (s.isOk()) s = commitTable(d);
     return s.isOk() ? XB_OK : fail(d, s);
 }
-
-namespace {
-// d4flush with the tags brought up to date first, for what reads them whole.
-int flushInStep(DATA4* d) {
-    Status s = flushRecord(d);
-    if (s.isOk()) s = catchUpTags(d);
-    if (!s.isOk()) return fail(d, s);
-    return d4flush(d);
-}
-}  // namespace
 
 int d4close(DATA4* d) {
     if (d == nullptr) return 0;
@@ -1183,7 +1175,7 @@ void d4discard(DATA4* d) {
 }
 
 int d4refresh(DATA4* d) {
-    int rc = flushInStep(d);
+    int rc = d4flush(d);
     if (rc != XB_OK) return rc;
     Status s = d->dbf->refresh();
     for (auto& t : d->tags)
@@ -1308,7 +1300,7 @@ TAG4* i4open(DATA4* d, const char* tagFileName) {
 }
 
 int d4settle(DATA4* d) {
-    int rc = flushInStep(d);
+    int rc = d4flush(d);
     if (rc != XB_OK) return rc;
     Status s = d->dbf->settle();
     if (!s.isOk()) return fail(d, s);
@@ -1323,7 +1315,7 @@ std::string d4countFault(const DATA4* d) {
 
 int d4check(DATA4* d, std::string* report) {
     std::string problems;
-    int rc = flushInStep(d);
+    int rc = d4flush(d);
     if (rc != XB_OK) return rc;
     const std::string countFault = d->dbf->countFault();
     if (!countFault.empty()) problems += d->dbf->path() + ": " + countFault + "\n";

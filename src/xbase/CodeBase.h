@@ -140,7 +140,8 @@ DATA4* d4create(CODE4* c4, const char* name, const FIELD4INFO* fields);
 // are made again. Opened again by this process meanwhile, as a save does, the
 // table is taken over as it stands, its tags with the pages kept.
 int d4close(DATA4* d4);
-// Writes pending changes of the current record and every buffered page to the
+// Writes pending changes of the current record (and the keys that deletions
+// left in the tags, see d4delete) and every buffered page to the
 // files and makes them durable: when it returns 0, the changes survive a
 // power cut (a table's close does the same). Returns 0 or the write error.
 int d4flush(DATA4* d4);
@@ -193,8 +194,9 @@ int d4appendBlank(DATA4* d4);
 // Marks the current record deleted. A change that does nothing else leaves
 // the record's keys in tags that a group watches over (their group says OPEN
 // meanwhile): a pack makes the tags again anyway. Anything that needs the
-// tags before (a move in a tag's order, a seek, another change, d4check, a
-// close) first takes such keys out, or makes the tags again when many wait.
+// tags before (a move in a tag's order, a seek, another change, d4flush,
+// d4check, a close) first takes such keys out, or makes the tags again when
+// many wait.
 void d4delete(DATA4* d4);
 void d4recall(DATA4* d4);        // clears the mark
 int d4deleted(const DATA4* d4);  // non-zero if the current record is marked

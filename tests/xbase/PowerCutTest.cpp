@@ -304,7 +304,8 @@ const Scenario kScenarios[] = {
      }},
     {"DeletionsLeftForThePackThenClose",
      [](Trial& r) {
-         // Deletions leave their keys in the tags; the close takes them out.
+         // Deletions leave their keys in the tags; the change after them
+         // takes them out, and the close writes them.
          DATA4* d = d4open(r.c4, "EXP");
          if (d == nullptr) return void(r.fail("open"));
          for (long rec = 2; rec <= kRecords; rec += 9) {
@@ -312,9 +313,23 @@ const Scenario kScenarios[] = {
              d4delete(d);
              r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
          }
-         if (!r.commit("EXP", d4flush(d))) return;
          if (d4go(d, 5) != 0) return void(r.fail("go"));
          r.change("EXP", d, "20300101", 99, 9, 1);
+         r.settle("EXP", d4close(d));
+     }},
+    {"DeletionsLeftToThePack",
+     [](Trial& r) {
+         DATA4* d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open"));
+         std::vector<std::string> gone;
+         for (long rec = 4; rec <= kRecords; rec += 5) {
+             if (d4go(d, rec) != 0) return void(r.fail("go"));
+             d4delete(d);
+             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
+             gone.push_back(rowKey(d));
+         }
+         for (const std::string& key : gone) r.tables["EXP"].ledger.attempt(key, std::nullopt);
+         if (!r.settle("EXP", d4pack(d))) return;
          r.settle("EXP", d4close(d));
      }},
     {"ManyDeletionsThenClose",
