@@ -367,6 +367,16 @@ bool openTable(TableId id, QTextStream& err) {
     return false;
 }
 
+// What the desktop program does when it starts: index files that are
+// missing, out of step with their table or left by a write cut short are
+// made again from the tables, so that they open.
+bool startUpRepair(QTextStream& err) {
+    Result repaired = RebuildIndexes(true);
+    if (repaired) return true;
+    err << repaired.message() << "\n";
+    return false;
+}
+
 // The payments of the range as income records, as the import window makes them.
 int importPayments(const QString& dir, const QString& file, double from, double through,
                    int account, int folder, QTextStream& out, QTextStream& err) {
@@ -388,8 +398,8 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     InitEngine(dir);
     int rc = 1;
     ImportCounts counts;
-    if (openTable(TableId::Income, err) && openTable(TableId::IncomeAccounts, err) &&
-        openTable(TableId::Folders, err)) {
+    if (startUpRepair(err) && openTable(TableId::Income, err) &&
+        openTable(TableId::IncomeAccounts, err) && openTable(TableId::Folders, err)) {
         PaymentBatch batch;
         Result done = Result::ok();
         if (AccountNumberHolder(AccountKind::Income, account) == 0)
@@ -432,7 +442,9 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
     SetStatusSink(&status);
     InitEngine(dir);
     long changed = 0;
-    Result done = ArchiveRecords(on, from, through, &changed);
+    Result done = Result::ok();
+    if (!startUpRepair(err)) done = Result::failure("The index files could not be made again.");
+    if (done) done = ArchiveRecords(on, from, through, &changed);
     ReleaseEngine();
     SetStatusSink(nullptr);
     if (!done) {

@@ -1,6 +1,7 @@
 // tallywick-cli import-payments, archive and de-archive: the routines the
 // windows run, on the tables of a folder, with the lock and the exit codes
 // of the other writing commands.
+#include <QFile>
 #include <QTextStream>
 
 #include "PeriodFixture.h"
@@ -126,6 +127,25 @@ TEST_F(CliPeriodTest, ArchiveAndDeArchive) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(r.out.endsWith("De-archived 1 record.\n")) << r.out.toStdString();
     EXPECT_FALSE(Files(dir.path()).read(true)[0].archived);
+}
+
+// As when the desktop program starts, index files that are missing or were
+// left by a write cut short are made again before the work.
+TEST_F(CliPeriodTest, IndexFilesAreMadeAgainFirst) {
+    Files(dir.path()).add(true, {row("20250630", 1, "Last", 3)});
+    ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2025-06-01", 1, 0, false, "A"}}));
+    for (const QStringList& args :
+         {QStringList{"archive", books(), "--from", "2025-01-01", "--through", "2025-06-30"},
+          QStringList{"import-payments", books(), q(billing.path()), "--from", "2025-06-01",
+                      "--through", "2025-06-30", "--account", "1", "--folder", "1"}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        ASSERT_TRUE(QFile::remove(q(dir.file("IncDate.ntx"))));
+        CliRun r = cli(args);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(Files(dir.path()).tagProblems("GSTINC1"), "");
+    }
+    EXPECT_TRUE(Files(dir.path()).read(true)[0].archived);
+    EXPECT_EQ(Files(dir.path()).read(true).size(), 2u);
 }
 
 TEST_F(CliPeriodTest, TheWritingCommandsWaitForNoOtherProgram) {
