@@ -1,6 +1,5 @@
 #include "reports/RptGen.h"
 
-#include <QDate>
 #include <cmath>
 #include <cstring>
 
@@ -142,11 +141,6 @@ std::string ToUtf8(const QString& text) {
 MoneyFormat::MoneyFormat()
     : thousands_(ToUtf8(QString(AppLocale().thousandSeparator))),
       decimal_(ToUtf8(QString(AppLocale().decimalSeparator))) {}
-
-std::string MoneyFormat::text(long long cents) const {
-    MoneyFormat copy = *this;
-    return std::string(copy.view(cents));
-}
 
 std::string_view MoneyFormat::view(long long cents) {
     const bool negative = cents < 0;

@@ -49,8 +49,7 @@ std::string ToUtf8(const QString& text);
 class MoneyFormat {
   public:
     MoneyFormat();
-    std::string text(long long cents) const;
-    // The same text in a buffer of the object: valid until the next call.
+    // The text in a buffer of the object: valid until the next call.
     std::string_view view(long long cents);
 
   private:
