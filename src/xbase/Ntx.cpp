@@ -1230,7 +1230,10 @@ namespace {
 // Gathers pages and writes them in large sequential pieces.
 class PageWriter {
   public:
-    PageWriter(File* f, NtxPageShape shape) : f_(f), shape_(shape) {}
+    // pages: about how many the file will have, so that a small index
+    // needs no large buffer.
+    PageWriter(File* f, NtxPageShape shape, uint64_t pages)
+        : f_(f), shape_(shape), buf_(std::min<uint64_t>(pages + 1, 2048) * kNtxPage) {}
 
     // Writes the next page; returns its offset.
     uint32_t page(const NtxEntries& e) {
@@ -1256,7 +1259,7 @@ class PageWriter {
     }
     File* f_;
     NtxPageShape shape_;
-    std::vector<char> buf_ = std::vector<char>(2048 * kNtxPage);
+    std::vector<char> buf_;
     size_t used_ = 0;
     uint32_t next_ = kNtxPage;
     Status status_;
@@ -1279,7 +1282,8 @@ Status NtxBuilder::writeTo(File* f) {
         return Status::error(XB_ERR_WRITE, f->path() + ": too many keys for one index file");
     m.sort();
 
-    PageWriter w(f, NtxPageShape{k, maxItems});
+    const int fill = std::max(std::max(maxItems / 2, 1), maxItems - maxItems / 10);
+    PageWriter w(f, NtxPageShape{k, maxItems}, n / static_cast<uint64_t>(fill) * 11 / 10 + 2);
     // The entries of the page being written: the sorted keys from lo on
     // (every step-th of them in a branch), and the pages under them.
     NtxEntries entries;
@@ -1300,10 +1304,9 @@ Status NtxBuilder::writeTo(File* f) {
         return w.page(entries);
     };
 
-    // Pages are filled to nine tenths, so that the keys a save adds later
-    // mostly find room in their page rather than split it (the layout allows
-    // any fill from half a page up).
-    const int fill = std::max(std::max(maxItems / 2, 1), maxItems - maxItems / 10);
+    // Pages are filled to nine tenths (fill, above), so that the keys a save
+    // adds later mostly find room in their page rather than split it (the
+    // layout allows any fill from half a page up).
     // Keys a subtree of each height can hold when filled so.
     std::vector<uint64_t> cap{0, static_cast<uint64_t>(fill)};
     while (cap.back() < n)
