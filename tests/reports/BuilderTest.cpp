@@ -249,6 +249,27 @@ TEST_F(BuilderTest, AReversedPeriodKeepsItsPriorDays) {
         "    2  Wages                                  0.00       500.00       500.00"));
 }
 
+// A fiscal year said to start on 29 February (a settings table written by
+// another tool) starts on the 28th in other years, not at the dawn of time.
+TEST_F(BuilderTest, AFiscalYearFromTheTwentyNinthOfFebruary) {
+    BookSet books = MarchBooks();
+    books.expenses.push_back({"20221201", 0, 1, 1, "Landlord", "1000.00", "90.91", ""});
+    WriteBooks(dir.path(), books);
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.path());
+    DATA4* z = d4open(c4, "ZORN1");
+    ASSERT_NE(z, nullptr);
+    d4top(z);
+    f4assignInt(d4field(z, "FYMONTH"), 2);
+    f4assignInt(d4field(z, "FYDAY"), 29);
+    code4initUndoP(c4);
+    const QStringList lines = Lines(run("expense-summary", "2023-09-01", "2023-09-30").out);
+    // Prior: 30 June and 10 August 2023, not 1 December 2022.
+    EXPECT_TRUE(lines.contains(
+        "    1  Rent                                   0.00     2,000.00     2,000.00"))
+        << lines.join('\n').toStdString();
+}
+
 // Thirty expenses with a memo each and thirty without: an expense and its
 // memo row always share a page.
 TEST_F(BuilderTest, AnExpenseAndItsMemoStayOnOnePage) {
