@@ -13,16 +13,14 @@
 #include "app/AboutU.h"
 #include "app/MainState.h"
 #include "app/MainU.h"
+#include "app/TaskWindowSet.h"
 #include "data/DataStore.h"
 #include "data/NewTables.h"
 #include "data/Prompts.h"
 #include "data/SharedState.h"
-#include "ledger/LedgerWindows.h"
 #include "platform/DataFailures.h"
 #include "platform/Resources.h"
 #include "platform/TaskWindows.h"
-#include "records/RecordWindows.h"
-#include "reports/ReportWindows.h"
 
 namespace {
 
@@ -72,9 +70,7 @@ int main(int argc, char** argv) {
     SetPrompter(&silent);
     InstallDataFailureHandling();
     TFormMain main;
-    CreateRecordWindows(&main);
-    CreateLedgerWindows(&main);
-    CreateReportWindows(&main);
+    CreateTaskWindows(&main);
     main.show();
     if (!main.StartUp()) return 1;
     bool ok = true;

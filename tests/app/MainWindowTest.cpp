@@ -23,6 +23,7 @@
 #include "app/AboutU.h"
 #include "app/MainState.h"
 #include "app/MainU.h"
+#include "app/TaskWindowSet.h"
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
@@ -711,9 +712,7 @@ TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
     QApplication::setApplicationName(name);
 
     ASSERT_TRUE(start());
-    CreateLedgerWindows(main.get());
-    CreateRecordWindows(main.get());
-    CreateReportWindows(main.get());
+    CreateTaskWindows(main.get());
     EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
     const std::map<QString, QString> captions = {
         {"TPickAcc", "Select Account"},
@@ -726,6 +725,9 @@ TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
         {"TPickExp", "Select Expense"},
         {"TReportF", "Report"},
         {"TMultFol", "Select Folder(s) to Include"},
+        {"TRateChange", "Rate Change"},
+        {"TPmtImport", "Import Billora Payment (Income) Data"},
+        {"TArchive", "Archive Income & Expenses"},
     };
     for (const auto& [window, caption] : captions) {
         QDialog* w = TaskWindow(window);

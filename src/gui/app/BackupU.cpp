@@ -6,6 +6,7 @@
 
 #include "app/DriveDirU.h"
 #include "app/MainU.h"
+#include "app/TaskWindowSet.h"
 #include "data/Backup.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
@@ -28,6 +29,14 @@ TDriveDir* DriveDir(QWidget* parent) {
     });
     return w;
 }
+
+}  // namespace
+
+void CreateBackupWindows(QWidget* parent) {
+    DriveDir(parent);
+}
+
+namespace {
 
 // Shows the chooser; true when a folder was chosen (BackupDir).
 bool ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption) {

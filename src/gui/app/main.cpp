@@ -4,14 +4,11 @@
 #include <QDir>
 
 #include "app/MainU.h"
+#include "app/TaskWindowSet.h"
 #include "data/Prompts.h"
-#include "ledger/LedgerWindows.h"
-#include "period/PeriodWindows.h"
 #include "platform/DataFailures.h"
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
-#include "records/RecordWindows.h"
-#include "reports/ReportWindows.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -24,10 +21,7 @@ int main(int argc, char** argv) {
     InstallDataFailureHandling();
     // The task windows are made once, after the main window, and kept to the end.
     TFormMain main;
-    CreateRecordWindows(&main);
-    CreateLedgerWindows(&main);
-    CreateReportWindows(&main);
-    CreatePeriodWindows(&main);
+    CreateTaskWindows(&main);
     main.show();
     return app.exec();
 }

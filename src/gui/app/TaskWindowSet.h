@@ -1,0 +1,11 @@
+// The program's task windows, made once after the main window and kept to
+// the end: the record, ledger, report and period windows and the backup
+// chooser, each registered under its class name (platform/TaskWindows.h).
+#pragma once
+
+class QWidget;
+
+void CreateTaskWindows(QWidget* main);
+
+// The backup chooser TDriveDir (app/BackupU.cpp).
+void CreateBackupWindows(QWidget* parent);
