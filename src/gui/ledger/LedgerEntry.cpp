@@ -11,7 +11,9 @@
 #include "data/DbUtil.h"
 #include "data/Prompts.h"
 #include "data/SharedState.h"
+#include "data/dbFiles.h"
 #include "ledger/LedgerWindows.h"
+#include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
 #include "platform/Platform.h"
 
@@ -142,7 +144,9 @@ void TLedgerEntry::BtnSaveClick() {
         return;
     }
     recNo() = d4recNo(data());
-    d4refresh(data());
+    // What the change left pending is written here: a failure is the
+    // change's, and the books cannot be trusted to go on.
+    if (d4refresh(data()) != 0) return EndOnDataFailure(Result::failure(EngineFailure()));
     accept();
 }
 
