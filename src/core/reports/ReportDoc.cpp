@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -28,6 +29,30 @@ void ReportTable::clear() {
 void ReportTable::appendRow() {
     rowAt_.push_back(place(0));
     cellLength_.resize(cellLength_.size() + static_cast<std::size_t>(rowCells_), 0);
+}
+
+void ReportTable::appendRow(const char* bytes, const std::uint32_t* lengths, int count) {
+    count = std::max(0, std::min(count, rowCells_));
+    const std::less<const std::uint32_t*> before;
+    if (count > 0 && !before(lengths, cellLength_.data()) &&
+        before(lengths, cellLength_.data() + cellLength_.size())) {
+        // This table's own lengths, which growing cellLength_ may move.
+        const std::vector<std::uint32_t> copy(lengths, lengths + count);
+        appendRow(bytes, copy.data(), count);
+        return;
+    }
+    std::uint32_t total = 0;
+    for (int c = 0; c < count; ++c) total += lengths[c];
+    // Placing the row may add a block; the bytes of the rows already there,
+    // this table's own included, stay where they are.
+    const RowAt at = place(total);
+    if (total > 0) std::memcpy(blocks_[at.block].bytes.get() + at.offset, bytes, total);
+    rowAt_.push_back(at);
+    const std::size_t first = cellLength_.size();
+    cellLength_.resize(first + static_cast<std::size_t>(rowCells_));
+    if (count > 0)
+        std::memcpy(&cellLength_[first], lengths, static_cast<std::size_t>(count) * sizeof *lengths);
+    textBytes_ += total;
 }
 
 void ReportTable::setRowCount(int count) {

@@ -29,6 +29,12 @@ class ReportTable {
 
     // Appends a row of empty cells.
     void appendRow();
+    // Appends a row whose first count cells are given at once: their texts
+    // side by side in cell order from bytes, lengths[c] bytes for cell c;
+    // the cells from count on are empty, and cells past rowCells() are not
+    // kept. The same as appendRow and a setCellUtf8 for each cell, in one
+    // placement. bytes and lengths may come from rowView of this table.
+    void appendRow(const char* bytes, const std::uint32_t* lengths, int count);
     // Sets the number of rows: new rows are empty, rows past count go.
     void setRowCount(int count);
 

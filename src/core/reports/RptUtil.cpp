@@ -53,8 +53,22 @@ void setCell(int cellNo, const QString& text) {
     ReportDoc.setCell(cellNo, CurRow, text);
 }
 
-void setStyle(const QString& style) {
-    ReportDoc.setCell(RowCells - 1, CurRow, style);
+void setStyle(const char* style) {
+    ReportDoc.setCellUtf8(RowCells - 1, CurRow, style);
+}
+
+// The date on the page rows: a long report has thousands of them, all
+// with the same date.
+const QString& pageDateText() {
+    static double day = -1;
+    static QString format, text;
+    const double today = Today();
+    if (today != day || format != AppLocale().shortDateFormat) {
+        day = today;
+        format = AppLocale().shortDateFormat;
+        text = ShortDateText(today);
+    }
+    return text;
 }
 
 }  // namespace
@@ -110,9 +124,11 @@ void PutSubTitle() {
 void PutHeadings() {
     NewRow();
     for (int r = 0; r < HeadingRows.rowCount(); ++r) {
-        NewRow();
-        for (int c = 0; c < RowCells; ++c)
-            ReportDoc.setCellUtf8(c, CurRow, HeadingRows.cellUtf8(c, r));
+        // NewRow, the heading row's cells coming with it.
+        const ReportTable::RowView heading = HeadingRows.rowView(r);
+        ++CurRow;
+        ++PageLine;
+        ReportDoc.appendRow(heading.bytes, heading.lengths, heading.cells);
     }
 }
 
@@ -122,12 +138,12 @@ bool NewPageIfFull(int rowsAfter, bool withHeadings) {
     if (PageNo > 1) {
         if (withHeadings && CurRow >= 0) setStyle("U");
         NewRow();
-        setCell(0, "EJECT");
+        ReportDoc.setCellUtf8(0, CurRow, "EJECT");
     }
     PageLine = 0;
     NewRow();
     setCell(0, "L00Page " + QString::number(PageNo));
-    setCell(1, "R" + ColumnText(ReportWidth) + ShortDateText(Today()));
+    setCell(1, "R" + ColumnText(ReportWidth) + pageDateText());
     NewRow();
     PutTitles();
     PutSubTitle();
