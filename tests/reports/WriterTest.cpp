@@ -2,13 +2,16 @@
 // the cell codes, the report period and the date format of report lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
+#include "reports/RptLines.h"
 #include "reports/RptUtil.h"
 
 namespace {
@@ -259,6 +262,112 @@ TEST(ReportTableTest, TextsKeepTheirCharacters) {
     EXPECT_TRUE(table.cellEmpty(1, 2));
     table.setRowCount(1);
     EXPECT_EQ(table.cell(1, 0), "L07" + name);
+}
+
+// A row appended whole holds what the same row written cell by cell holds:
+// empty cells, fewer cells than the row has, more than it has, texts that
+// are not ASCII, rows placed at the start of a new block, and a row copied
+// from the table itself.
+TEST(ReportTableTest, AppendedRowEqualsRowWrittenCellByCell) {
+    const std::string nearlyBlock(1048576 - 10, 'x');  // leaves 10 bytes of a block
+    const std::string euro = "\xe2\x82\xac 12,50 Caf\xc3\xa9";
+    struct Case {
+        const char* what;
+        std::vector<std::string> cells;
+    };
+    const std::vector<Case> cases = {
+        {"all cells", {"L00a", "R19 42", "L26pay", "B"}},
+        {"empty cells between", {"", "R1912", "", "U"}},
+        {"only the first", {"L00first"}},
+        {"no cells", {}},
+        {"every cell empty", {"", "", "", ""}},
+        {"not ASCII", {"L26" + euro, "", euro, ""}},
+        {"too many cells", {"a", "b", "c", "d", "dropped", "dropped too"}},
+        {"fills a block", {nearlyBlock}},
+        {"crosses into a new block", {"L00twelve by", "tes and more", "", "U"}},
+        {"a whole block of its own", {nearlyBlock + "0123456789ABCDEF", "x"}},
+        {"after it", {"L00next", "", "", "B"}},
+    };
+    ReportTable whole, byCell;
+    whole.reset(4);
+    byCell.reset(4);
+    for (const Case& k : cases) {
+        std::string bytes;
+        std::vector<std::uint32_t> lengths;
+        for (const std::string& c : k.cells) {
+            bytes += c;
+            lengths.push_back(static_cast<std::uint32_t>(c.size()));
+        }
+        whole.appendRow(bytes.data(), lengths.data(), static_cast<int>(lengths.size()));
+        byCell.appendRow();
+        for (std::size_t c = 0; c < k.cells.size(); ++c)
+            byCell.setCellUtf8(static_cast<int>(c), byCell.rowCount() - 1, k.cells[c]);
+    }
+    // A copy of an earlier row, from the table's own storage.
+    const ReportTable::RowView own = whole.rowView(5);
+    whole.appendRow(own.bytes, own.lengths, own.cells);
+    byCell.appendRow();
+    for (int c = 0; c < 4; ++c)
+        byCell.setCellUtf8(c, byCell.rowCount() - 1, std::string(byCell.cellUtf8(c, 5)));
+
+    ASSERT_EQ(whole.rowCount(), byCell.rowCount());
+    for (int r = 0; r < whole.rowCount(); ++r) {
+        const char* what = r < static_cast<int>(cases.size()) ? cases[r].what : "own row";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(std::string(whole.cellUtf8(c, r)), std::string(byCell.cellUtf8(c, r)))
+                << what << ", cell " << c;
+        const ReportTable::RowView a = whole.rowView(r), b = byCell.rowView(r);
+        std::size_t n = 0;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(a.lengths[c], b.lengths[c]) << what << ", cell " << c;
+            n += a.lengths[c];
+        }
+        EXPECT_EQ(std::string(a.bytes, n), std::string(b.bytes, n)) << what;
+    }
+    EXPECT_EQ(whole.cell(0, 5), QString::fromUtf8("L26" + euro));
+    EXPECT_EQ(whole.textBytes(), byCell.textBytes());
+    // The row after the one that filled its block starts a new block, and
+    // writing a cell of the last row later still works.
+    whole.setCellUtf8(3, whole.rowCount() - 1, "U");
+    EXPECT_EQ(whole.cellUtf8(3, whole.rowCount() - 1), "U");
+    EXPECT_EQ(whole.cellUtf8(0, whole.rowCount() - 1), "L26" + euro);
+}
+
+// The line writer's rows against the same rows written with NewRow and a
+// cell at a time: cells in order, with gaps, given twice, out of order,
+// and longer than any row before.
+TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
+    using Cells = std::vector<std::pair<int, std::pair<std::string, std::string>>>;
+    const std::string longText(5000, 'y');
+    const std::vector<Cells> lines = {
+        {{0, {"L00", "1/7/2024"}}, {1, {"R19", "1001"}}, {2, {"R24", "17"}}, {5, {"R80", "  1.50"}}},
+        {{3, {"L26", "memo only"}}},
+        {},
+        {{0, {"L00", "first"}}, {0, {"L00", "again"}}, {2, {"R24", ""}}},
+        {{4, {"R67", "four"}}, {1, {"R19", "one"}}, {2, {"", ""}}, {0, {"L00", "zero"}}},
+        {{1, {"L10", longText}}, {3, {"R61", "caf\xc3\xa9"}}, {6, {"", "U"}}},
+        {{-1, {"L00", "nowhere"}}, {7, {"L00", "past the row"}}, {2, {"R24", "2"}}},
+    };
+    RowCells = 7;
+    BeginReport();
+    rpt::LineCells line;
+    for (const Cells& cells : lines) {
+        for (const auto& [cellNo, text] : cells) line.put(cellNo, text.first, text.second);
+        line.newRow();
+    }
+    ReportTable expected;
+    expected.reset(7);
+    for (const Cells& cells : lines) {
+        expected.appendRow();
+        for (const auto& [cellNo, text] : cells)
+            expected.setCellUtf8(cellNo, expected.rowCount() - 1, text.first + text.second);
+    }
+    ASSERT_EQ(CurRow, static_cast<int>(lines.size()) - 1);
+    ASSERT_EQ(ReportDoc.rowCount(), expected.rowCount());
+    for (int r = 0; r < expected.rowCount(); ++r)
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(std::string(ReportDoc.cellUtf8(c, r)), std::string(expected.cellUtf8(c, r)))
+                << "row " << r << " cell " << c;
 }
 
 }  // namespace

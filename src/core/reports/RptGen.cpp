@@ -1,6 +1,9 @@
 #include "reports/RptGen.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "data/AppLocale.h"
@@ -93,43 +96,73 @@ int KeyYmd(const QString& key) {
 
 namespace {
 
-void appendLatin1(std::string* out, const char* p, size_t n) {
+// Latin-1 bytes as UTF-8 at out, which has room for 2 * n bytes; returns
+// the end of what was written.
+char* latin1ToUtf8(const char* p, size_t n, char* out) {
     for (size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         if (c < 0x80) {
-            out->push_back(static_cast<char>(c));
+            *out++ = static_cast<char>(c);
         } else {
-            out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    return out;
+}
+
+// The field's text, trimmed of blanks at both ends when trim is set, as
+// UTF-8 into *out, which grows as needed and never shrinks; returns its length.
+// Eight bytes of a text at once.
+std::uint64_t word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+size_t fieldUtf8Into(const FIELD4* field, bool trim, std::string* out) {
+    const std::string s = f4str(field);
+    const char* from = s.data();
+    const char* to = from + s.size();
+    // Character fields are blank-padded to their width: the blanks go eight
+    // at a time.
+    if (trim) {
+        while (to - from >= 8 && word(to - 8) == kEightBlanks) to -= 8;
+        while (to > from && to[-1] == ' ') --to;
+        while (to - from >= 8 && word(from) == kEightBlanks) from += 8;
+        while (from < to && *from == ' ') ++from;
+    }
+    const auto n = static_cast<size_t>(to - from);
+    if (n == 0) return 0;
+    // Most texts are plain ASCII, the same in UTF-8.
+    std::uint64_t high = 0;
+    const char* p = from;
+    for (; to - p >= 8; p += 8) high |= word(p);
+    for (; p < to; ++p) high |= static_cast<unsigned char>(*p);
+    if ((high & kHighBits) == 0) {
+        if (out->size() < n) out->resize(n);
+        std::memcpy(&(*out)[0], from, n);
+        return n;
+    }
+    if (out->size() < 2 * n) out->resize(2 * n);
+    char* const begin = &(*out)[0];
+    return static_cast<size_t>(latin1ToUtf8(from, n, begin) - begin);
 }
 
 }  // namespace
 
 std::string FieldUtf8(const FIELD4* field, bool trim) {
-    const std::string s = f4str(field);
-    size_t from = 0, to = s.size();
-    if (trim) {
-        while (from < to && s[from] == ' ') ++from;
-        while (to > from && s[to - 1] == ' ') --to;
-    }
     std::string out;
-    out.reserve(to - from);
-    appendLatin1(&out, s.data() + from, to - from);
+    out.resize(fieldUtf8Into(field, trim, &out));
     return out;
 }
 
 std::string_view FieldBuffer::read(const FIELD4* field, bool trim) {
-    const std::string s = f4str(field);
-    size_t from = 0, to = s.size();
-    if (trim) {
-        while (from < to && s[from] == ' ') ++from;
-        while (to > from && s[to - 1] == ' ') --to;
-    }
-    text_.clear();
-    appendLatin1(&text_, s.data() + from, to - from);
-    return text_;
+    const size_t n = fieldUtf8Into(field, trim, &text_);
+    return std::string_view(text_.data(), n);
 }
 
 std::string ToUtf8(const QString& text) {
@@ -196,6 +229,48 @@ void PutCell(int cellNo, std::string_view code, std::string_view text) {
     cell.assign(code);
     cell.append(text);
     ReportDoc.setCellUtf8(cellNo, CurRow, cell);
+}
+
+void LineCells::putElsewhere(int cellNo, std::string_view code, std::string_view text) {
+    if (cellNo < 0) return;
+    const auto cell = static_cast<std::size_t>(cellNo);
+    const std::size_t n = code.size() + text.size();
+    if (cell >= lengths_.size()) lengths_.resize(cell + 1);
+    std::size_t at = 0;
+    if (cellNo >= count_) {
+        // After the last cell given, the ones between left empty.
+        std::fill(lengths_.begin() + count_, lengths_.begin() + cellNo, 0u);
+        lengths_[cell] = 0;
+        count_ = cellNo + 1;
+        at = used_;
+    } else {
+        for (int c = 0; c < cellNo; ++c) at += lengths_[static_cast<std::size_t>(c)];
+    }
+    // The bytes after the cell move to make room for its new length.
+    const std::size_t old = lengths_[cell];
+    const std::size_t needed = used_ - old + n;
+    if (needed > bytes_.size()) bytes_.resize(std::max(needed, 2 * bytes_.size()));
+    char* p = &bytes_[0];
+    std::memmove(p + at + n, p + at + old, used_ - at - old);
+    if (!code.empty()) std::memcpy(p + at, code.data(), code.size());
+    if (!text.empty()) std::memcpy(p + at + code.size(), text.data(), text.size());
+    used_ = needed;
+    lengths_[cell] = static_cast<std::uint32_t>(n);
+}
+
+void LineCells::putNumber(int cellNo, std::string_view code, long long number) {
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, number);
+    put(cellNo, code, std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
+}
+
+void LineCells::newRow() {
+    // As NewRow, the row coming with its cells.
+    ++CurRow;
+    ++PageLine;
+    ReportDoc.appendRow(bytes_.data(), lengths_.data(), count_);
+    used_ = 0;
+    count_ = 0;
 }
 
 void PutStyle(const char* style) {

@@ -53,6 +53,7 @@ ReportOutcome chartReport(bool income) {
     Progress progress;
     progress.start("Building Report");
     long long k = 0;
+    LineCells line;
     if (t.data != nullptr) d4tagSelect(t.data, t.tag);
     for (int pass = 0; pass < 2 && t.data != nullptr; ++pass) {
         const bool flagged = pass == 0;
@@ -60,9 +61,9 @@ ReportOutcome chartReport(bool income) {
         for (; rc == 0; rc = d4skip(t.data, 1)) {
             if ((f4true(t.AcDed) != 0) == flagged) {
                 NewPageIfFull(PageLine + 1, true);
-                NewRow();
-                PutCell(0, "R05", std::to_string(f4int(t.AccNo)));
-                PutCell(1, "L10", FieldUtf8(t.AcDesc, false));
+                line.putNumber(0, "R05", f4int(t.AccNo));
+                line.put(1, "L10", FieldUtf8(t.AcDesc, false));
+                line.newRow();
             }
             progress.at(++k, n);
         }
@@ -103,17 +104,17 @@ class AccountFlags {
     std::vector<signed char> known_;
 };
 
-void putProfitLine(MoneyFormat& money, std::string_view label, long long ti, long long de,
-                   long long ni, long long ne) {
+void putProfitLine(LineCells& line, MoneyFormat& money, std::string_view label, long long ti,
+                   long long de, long long ni, long long ne) {
     NewPageIfFull(PageLine + 1, true);
-    NewRow();
-    PutCell(0, "L00", label);
-    PutCell(1, "R29", money.view(ti));
-    PutCell(2, "R43", money.view(de));
-    PutCell(3, "R57", money.view(ti - de));
-    PutCell(4, "R71", money.view(ni));
-    PutCell(5, "R85", money.view(ne));
-    PutCell(6, "R99", money.view(ti - de + ni - ne));
+    line.put(0, "L00", label);
+    line.put(1, "R29", money.view(ti));
+    line.put(2, "R43", money.view(de));
+    line.put(3, "R57", money.view(ti - de));
+    line.put(4, "R71", money.view(ni));
+    line.put(5, "R85", money.view(ne));
+    line.put(6, "R99", money.view(ti - de + ni - ne));
+    line.newRow();
 }
 
 // Sums the amounts of the selected folders' records dated from the seek
@@ -163,6 +164,7 @@ ReportOutcome profitReport(bool weekly) {
     HeadingRows.setCell(7, 1, u"U");
 
     MoneyFormat money;
+    LineCells line;
     const FolderSet folders;
     AccountFlags taxable(IsTaxable), deductible(IsDeductible);
     d4tagSelect(GSTINC1.data, GSTINC1.tags.IncDate);
@@ -191,7 +193,7 @@ ReportOutcome profitReport(bool weekly) {
         rc = sumDays(GSTEXP1.data, GSTEXP1.ExpDate, GSTEXP1.FolNo, GSTEXP1.AccNo, GSTEXP1.Amount,
                      fromKey, lastYmd, folders, deductible, &pde, &pne);
         if (ReadFailed(rc)) return finish(FailedOutcome());
-        putProfitLine(money, ToUtf8(ReportDateText(e)), pti, pde, pni, pne);
+        putProfitLine(line, money, ToUtf8(ReportDateText(e)), pti, pde, pni, pne);
         ti += pti;
         de += pde;
         ni += pni;
@@ -203,7 +205,7 @@ ReportOutcome profitReport(bool weekly) {
     progress.clear();
     if (!DocHasRows()) return finish(NoDataOutcome());
     StyleLastRow("U");
-    putProfitLine(money, "Totals", ti, de, ni, ne);
+    putProfitLine(line, money, "Totals", ti, de, ni, ne);
     PutIncludedFolders();
     ShowReport();
     return finish(shown());
@@ -211,15 +213,16 @@ ReportOutcome profitReport(bool weekly) {
 
 // ---- General ledger ----------------------------------------------------------------
 
-void putLedgerLine(MoneyFormat& money, std::string_view date, std::string_view description,
-                   long long credit, long long debit, long long balance) {
+void putLedgerLine(LineCells& line, MoneyFormat& money, std::string_view date,
+                   std::string_view description, long long credit, long long debit,
+                   long long balance) {
     NewPageIfFull(PageLine + 1, true);
-    NewRow();
-    PutCell(0, "L00", date);
-    PutCell(1, "L10", description);
-    if (credit != 0) PutCell(2, "R50", money.view(credit));
-    if (debit != 0) PutCell(3, "R61", money.view(debit));
-    PutCell(4, "R73", money.view(balance));
+    line.put(0, "L00", date);
+    line.put(1, "L10", description);
+    if (credit != 0) line.put(2, "R50", money.view(credit));
+    if (debit != 0) line.put(3, "R61", money.view(debit));
+    line.put(4, "R73", money.view(balance));
+    line.newRow();
 }
 
 // One record table as the ledger reads it in date order.
@@ -276,6 +279,7 @@ ReportOutcome ledgerReport() {
     HeadingRows.setCell(5, 0, u"U");
 
     MoneyFormat money;
+    LineCells line;
     const FolderSet folders;
     DateCells dates;
     const int fyYmd = DayYmd(FiscalYearStart(ReportFrom));
@@ -295,9 +299,9 @@ ReportOutcome ledgerReport() {
         return finish(FailedOutcome());
 
     long long balance = pi - pe;
-    putLedgerLine(money, {}, "Prior Year Totals", pi, pe, balance);
+    putLedgerLine(line, money, {}, "Prior Year Totals", pi, pe, balance);
     balance += yi - ye;
-    putLedgerLine(money, {}, "Fiscal YTD Totals", yi, ye, balance);
+    putLedgerLine(line, money, {}, "Fiscal YTD Totals", yi, ye, balance);
     StyleLastRow("U");
     long long ci = yi + pi, ce = ye + pe;
     FieldBuffer description;
@@ -311,12 +315,12 @@ ReportOutcome ledgerReport() {
             if (income) {
                 balance += a;
                 ci += a;
-                putLedgerLine(money, dates.text(side.next),
+                putLedgerLine(line, money, dates.text(side.next),
                               description.read(side.description, false), a, 0, balance);
             } else {
                 balance -= a;
                 ce += a;
-                putLedgerLine(money, dates.text(side.next),
+                putLedgerLine(line, money, dates.text(side.next),
                               description.read(side.description, false), 0, a, balance);
             }
         }
@@ -327,7 +331,7 @@ ReportOutcome ledgerReport() {
     }
     progress.clear();
     StyleLastRow("U");
-    putLedgerLine(money, {}, "Fiscal YTD Totals", ci, ce, balance);
+    putLedgerLine(line, money, {}, "Fiscal YTD Totals", ci, ce, balance);
     PutIncludedFolders();
     ShowReport();
     return finish(shown());
@@ -335,14 +339,14 @@ ReportOutcome ledgerReport() {
 
 // ---- Tax summary -------------------------------------------------------------------
 
-void putTaxLine(MoneyFormat& money, const std::string& number, const std::string& name,
-                long long amount, long long tax) {
+void putTaxLine(LineCells& line, MoneyFormat& money, const std::string& number,
+                const std::string& name, long long amount, long long tax) {
     NewPageIfFull(PageLine + 1, true);
-    NewRow();
-    PutCell(0, "R05", number);
-    PutCell(1, "L07", name);
-    PutCell(2, "R50", money.view(amount));
-    PutCell(3, "R65", money.view(tax));
+    line.put(0, "R05", number);
+    line.put(1, "L07", name);
+    line.put(2, "R50", money.view(amount));
+    line.put(3, "R65", money.view(tax));
+    line.newRow();
 }
 
 struct TaxPart {
@@ -358,8 +362,8 @@ struct TaxPart {
 };
 
 // The two sections of one part; the part's grand sums in *amount, *tax.
-bool taxPart(const TaxPart& p, MoneyFormat& money, const FolderSet& folders, Progress& progress,
-             long long* amount, long long* tax) {
+bool taxPart(const TaxPart& p, LineCells& line, MoneyFormat& money, const FolderSet& folders,
+             Progress& progress, long long* amount, long long* tax) {
     const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
     // Records before the period count nowhere: each account's walk starts
     // at the period's first day.
@@ -389,8 +393,8 @@ bool taxPart(const TaxPart& p, MoneyFormat& money, const FolderSet& folders, Pro
                 }
                 if (ReadFailed(r)) return false;
                 if (a != 0 || x != 0)
-                    putTaxLine(money, std::to_string(accNo), FieldUtf8(p.accounts->AcDesc, false),
-                               a, x);
+                    putTaxLine(line, money, std::to_string(accNo),
+                               FieldUtf8(p.accounts->AcDesc, false), a, x);
             }
             secAmount += a;
             secTax += x;
@@ -400,7 +404,7 @@ bool taxPart(const TaxPart& p, MoneyFormat& money, const FolderSet& folders, Pro
         progress.clear();
         if (DocHasRows()) {
             StyleLastRow("U");
-            putTaxLine(money, std::string(), ToUtf8("Total " + SubTitle), secAmount, secTax);
+            putTaxLine(line, money, std::string(), ToUtf8("Total " + SubTitle), secAmount, secTax);
         }
         *amount += secAmount;
         *tax += secTax;
@@ -431,6 +435,7 @@ ReportOutcome taxReport() {
     HeadingRows.setCell(4, 0, u"U");
 
     MoneyFormat money;
+    LineCells line;
     const FolderSet folders;
     Progress progress;
 
@@ -446,12 +451,12 @@ ReportOutcome taxReport() {
                   GSTINC1.IncAmt,
                   GSTINC1.GstI,
                   {"Taxable Income", "Non-Taxable Income"}},
-                 money, folders, progress, &amount, &tax))
+                 line, money, folders, progress, &amount, &tax))
         return finish(FailedOutcome());
     if (DocHasRows()) {
         StyleLastRow("U");
         NewRow();
-        putTaxLine(money, std::string(), "TOTAL INCOME", amount, tax);
+        putTaxLine(line, money, std::string(), "TOTAL INCOME", amount, tax);
     }
 
     SubTitle = "Deductible Expenses";
@@ -469,13 +474,13 @@ ReportOutcome taxReport() {
                   GSTEXP1.Amount,
                   GSTEXP1.GSTE,
                   {"Deductible Expenses", "Non-Deductible Expenses"}},
-                 money, folders, progress, &amount, &tax))
+                 line, money, folders, progress, &amount, &tax))
         return finish(FailedOutcome());
 
     if (!DocHasRows()) return finish(NoDataOutcome());
     StyleLastRow("U");
     NewRow();
-    putTaxLine(money, std::string(), "TOTAL EXPENSES", amount, tax);
+    putTaxLine(line, money, std::string(), "TOTAL EXPENSES", amount, tax);
     PutIncludedFolders();
     ShowReport();
     return finish(shown());

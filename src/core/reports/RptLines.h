@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,43 @@ class FolderSet {
 
 // Cell cellNo of the current row: code followed by text.
 void PutCell(int cellNo, std::string_view code, std::string_view text);
+
+// The cells of the next row, assembled side by side in a buffer that serves
+// every row and then appended to ReportDoc in one go: for the lines a report
+// writes by the thousand.
+class LineCells {
+  public:
+    // Cell cellNo: code followed by text, both copied. Cells usually come in
+    // increasing order; one given again, or out of order, takes its place
+    // all the same. A cell not given is empty.
+    void put(int cellNo, std::string_view code, std::string_view text) {
+        const std::size_t n = code.size() + text.size();
+        if (cellNo != count_ || cellNo >= static_cast<int>(lengths_.size()) ||
+            n > bytes_.size() - used_) {
+            putElsewhere(cellNo, code, text);
+            return;
+        }
+        char* p = &bytes_[used_];
+        if (!code.empty()) std::memcpy(p, code.data(), code.size());
+        if (!text.empty()) std::memcpy(p + code.size(), text.data(), text.size());
+        used_ += n;
+        lengths_[static_cast<std::size_t>(cellNo)] = static_cast<std::uint32_t>(n);
+        ++count_;
+    }
+    // The same with a whole number as the text.
+    void putNumber(int cellNo, std::string_view code, long long number);
+    // NewRow with the cells given since the last row; then empty again.
+    void newRow();
+
+  private:
+    // A cell that does not simply follow the last one, or a buffer too small.
+    void putElsewhere(int cellNo, std::string_view code, std::string_view text);
+
+    std::string bytes_;  // its first used_ bytes are the cells 0 to count_ - 1
+    std::size_t used_ = 0;
+    std::vector<std::uint32_t> lengths_;
+    int count_ = 0;
+};
 void PutStyle(const char* style);
 // The style of the last row written.
 void StyleLastRow(const char* style);

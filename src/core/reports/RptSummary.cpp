@@ -45,15 +45,15 @@ struct SummaryTables {
     const char* sections[2];
 };
 
-void putSummaryLine(MoneyFormat& money, const std::string& number, const std::string& name,
-                    long long ytd, long long prior, long long period) {
+void putSummaryLine(LineCells& line, MoneyFormat& money, const std::string& number,
+                    const std::string& name, long long ytd, long long prior, long long period) {
     NewPageIfFull(PageLine + 1, true);
-    NewRow();
-    PutCell(0, "R05", number);
-    PutCell(1, "L07", name);
-    PutCell(2, "R50", money.view(period));
-    PutCell(3, "R63", money.view(prior));
-    PutCell(4, "R76", money.view(ytd));
+    line.put(0, "R05", number);
+    line.put(1, "L07", name);
+    line.put(2, "R50", money.view(period));
+    line.put(3, "R63", money.view(prior));
+    line.put(4, "R76", money.view(ytd));
+    line.newRow();
 }
 
 ReportOutcome summaryReport(const SummaryTables& t) {
@@ -82,6 +82,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
     HeadingRows.setCell(5, 1, u"U");
 
     MoneyFormat money;
+    LineCells line;
     const FolderSet folders;
     const double fyStart = FiscalYearStart(ReportFrom);
     const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
@@ -122,7 +123,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
                 }
                 if (ReadFailed(r)) return finish(FailedOutcome());
                 if (period != 0 || prior != 0)
-                    putSummaryLine(money, std::to_string(accNo),
+                    putSummaryLine(line, money, std::to_string(accNo),
                                    FieldUtf8(t.accounts->AcDesc, false), period + prior, prior,
                                    period);
             }
@@ -134,7 +135,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
         progress.clear();
         if (DocHasRows()) {
             StyleLastRow("U");
-            putSummaryLine(money, std::string(), ToUtf8("Total " + SubTitle), secPeriod + secPrior,
+            putSummaryLine(line, money, std::string(), ToUtf8("Total " + SubTitle), secPeriod + secPrior,
                            secPrior, secPeriod);
         }
         grandPeriod += secPeriod;
@@ -150,7 +151,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
     if (!DocHasRows()) return finish(NoDataOutcome());
     StyleLastRow("U");
     NewRow();
-    putSummaryLine(money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior, grandPrior,
+    putSummaryLine(line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior, grandPrior,
                    grandPeriod);
     PutIncludedFolders();
     ShowReport();
@@ -179,32 +180,42 @@ bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
     return true;
 }
 
-void putExpenseLine(MoneyFormat& money, std::string_view date, std::string_view check,
-                    std::string_view account, std::string_view payTo, long long amount,
+// A record's line; the check number and account are left empty when
+// numbered is not set (the total line).
+void putExpenseLine(LineCells& line, MoneyFormat& money, std::string_view date, bool numbered,
+                    long check, int account, std::string_view payTo, long long amount,
                     std::string_view memo, long long tax) {
     NewPageIfFull(PageLine + 2, true);
-    NewRow();
-    PutCell(0, "L00", date);
-    PutCell(1, "R19", check);
-    PutCell(2, "R24", account);
-    PutCell(3, "L26", payTo);
-    PutCell(4, "R67", money.view(amount));
-    PutCell(5, "R80", money.view(tax));
+    line.put(0, "L00", date);
+    if (numbered) {
+        line.putNumber(1, "R19", check);
+        line.putNumber(2, "R24", account);
+    } else {
+        line.put(1, "R19", {});
+        line.put(2, "R24", {});
+    }
+    line.put(3, "L26", payTo);
+    line.put(4, "R67", money.view(amount));
+    line.put(5, "R80", money.view(tax));
+    line.newRow();
     if (!memo.empty()) {
-        NewRow();
-        PutCell(3, "L26", memo);
+        line.put(3, "L26", memo);
+        line.newRow();
     }
 }
 
-void putIncomeLine(MoneyFormat& money, std::string_view date, std::string_view account,
-                   std::string_view description, long long amount, long long tax) {
+void putIncomeLine(LineCells& line, MoneyFormat& money, std::string_view date, bool numbered,
+                   int account, std::string_view description, long long amount, long long tax) {
     NewPageIfFull(PageLine + 1, true);
-    NewRow();
-    PutCell(0, "L00", date);
-    PutCell(1, "R15", account);
-    PutCell(2, "L17", description);
-    PutCell(3, "R61", money.view(amount));
-    PutCell(4, "R75", money.view(tax));
+    line.put(0, "L00", date);
+    if (numbered)
+        line.putNumber(1, "R15", account);
+    else
+        line.put(1, "R15", {});
+    line.put(2, "L17", description);
+    line.put(3, "R61", money.view(amount));
+    line.put(4, "R75", money.view(tax));
+    line.newRow();
 }
 
 ReportOutcome detailReport(bool income, bool accountDetail) {
@@ -258,6 +269,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     }
 
     MoneyFormat money;
+    LineCells line;
     const FolderSet folders;
     DateCells dates;
     DATA4* data = income ? GSTINC1.data : GSTEXP1.data;
@@ -289,11 +301,11 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
             if (!accountDetail || acc == chosenAcc) {
                 const long long a = FieldCents(amount), x = FieldCents(tax);
                 if (income) {
-                    putIncomeLine(money, dates.text(d), std::to_string(acc),
+                    putIncomeLine(line, money, dates.text(d), true, acc,
                                   description.read(GSTINC1.IncDesc, false), a, x);
                 } else {
-                    putExpenseLine(money, dates.text(d), std::to_string(FieldInt(GSTEXP1.CheckNo)),
-                                   std::to_string(acc), payTo.read(GSTEXP1.PayTo, true), a,
+                    putExpenseLine(line, money, dates.text(d), true, FieldInt(GSTEXP1.CheckNo),
+                                   acc, payTo.read(GSTEXP1.PayTo, true), a,
                                    memo.read(GSTEXP1.EMemo, true), x);
                 }
                 totalAmount += a;
@@ -311,9 +323,10 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     if (!DocHasRows()) return finish(NoDataOutcome());
     StyleLastRow("U");
     if (income)
-        putIncomeLine(money, "Total", {}, {}, totalAmount, totalTax);
+        putIncomeLine(line, money, "Total", false, 0, {}, totalAmount, totalTax);
     else
-        putExpenseLine(money, "TOTAL EXPENSES", {}, {}, {}, totalAmount, {}, totalTax);
+        putExpenseLine(line, money, "TOTAL EXPENSES", false, 0, 0, {}, totalAmount, {},
+                       totalTax);
     PutIncludedFolders();
     ShowReport();
     return finish(shown());
