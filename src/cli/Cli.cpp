@@ -27,6 +27,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: tallywick-cli COMMAND ...\n"
+    "       tallywick-cli --version | --help\n"
     "\n"
     "Commands:\n"
     "  create-tables DIR [--sample] [--force]\n"
@@ -55,6 +56,15 @@ const char kUsage[] =
     "  de-archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "      set or clear the archive mark of the income and expense records dated\n"
     "      in the range\n";
+
+// The project's version, which the build passes in.
+const char* programVersion() {
+#ifdef TALLYWICK_VERSION
+    return TALLYWICK_VERSION;
+#else
+    return "";
+#endif
+}
 
 int usage(QTextStream& err, const QString& problem) {
     if (!problem.isEmpty()) err << problem << "\n\n";
@@ -529,6 +539,9 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         rc = RunReportCommand(rest, out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         out << kUsage << kReportUsage;
+        rc = 0;
+    } else if (cmd == "--version") {
+        out << "tallywick-cli " << programVersion() << "\n";
         rc = 0;
     } else {
         return usage(err, "Unknown command: " + cmd);

@@ -1,8 +1,13 @@
 // Tallywick: the desktop cash book. Started in the folder that holds the
-// data tables, or given that folder as its argument.
+// data tables, or given that folder as its argument; the desktop menu starts
+// it with --books on the user's books folder (app/BooksFolder.h).
 #include <QApplication>
 #include <QDir>
+#include <QProcessEnvironment>
+#include <cstdio>
 
+#include "app/BooksFolder.h"
+#include "app/MainState.h"
 #include "app/MainU.h"
 #include "app/TaskWindowSet.h"
 #include "data/Prompts.h"
@@ -11,13 +16,37 @@
 #include "platform/Resources.h"
 
 int main(int argc, char** argv) {
+    // --version and --help answer before any window, so that they need no display.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    const LaunchRequest early = ParseLaunchArguments(raw);
+    if (early.kind == LaunchRequest::Version) {
+        std::printf("tallywick %s\n", qPrintable(ProgramVersion()));
+        return 0;
+    }
+    if (early.kind == LaunchRequest::Help) {
+        std::fputs(qPrintable(LaunchUsage()), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     InitResources();
     ConfigureApplication();
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1) QDir::setCurrent(args.at(1));
+    // Lets the desktop match the windows with the desktop entry and its icon.
+    QGuiApplication::setDesktopFileName("org.tallywick.Tallywick");
+    // Qt has taken its own options (such as -style) out of the arguments by now.
+    const LaunchRequest request = ParseLaunchArguments(QApplication::arguments().mid(1));
+    if (request.kind == LaunchRequest::Invalid) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(request.problem), qPrintable(LaunchUsage()));
+        return 2;
+    }
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);
+    QString error;
+    if (!EnterStartFolder(request, QProcessEnvironment::systemEnvironment(), &error)) {
+        ShowPrompt(PromptKind::Error, error, BtnOk);
+        return 1;
+    }
     InstallDataFailureHandling();
     // The task windows are made once, after the main window, and kept to the end.
     TFormMain main;
