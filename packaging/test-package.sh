@@ -20,8 +20,9 @@ if dpkg-query -W -f='${Status}' tallywick 2>/dev/null | grep -q "install ok inst
 fi
 
 # Building: dpkg-shlibdeps (dpkg-dev) and file find the libraries' packages.
-# Checking: the validators, man, and a display server for the desktop start.
-scripts/install-deps.sh dpkg-dev file desktop-file-utils appstream man-db xvfb
+# Checking: the validators, man, and a display server with a keyboard for
+# the desktop start.
+scripts/install-deps.sh dpkg-dev file desktop-file-utils appstream man-db xvfb xdotool
 
 BUILD_DIR="${BUILD_DIR:-build-package}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYWICK_TESTS=OFF
@@ -94,14 +95,14 @@ for page in tallywick tallywick-cli; do
     [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 
-# The desktop entry's command starts the program on the user's books: here
-# books made beforehand, so that no question waits for an answer. Running,
+# The desktop entry's command, as a new user's first start: it asks the
+# sample question (answered Yes with the Return key), makes the books and
+# opens them; started again it opens them without a question. While it runs
 # it holds the books' lock, which a writing command of the CLI then meets.
 echo "== the desktop entry's command under Xvfb"
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data"
-mkdir -p "$HOME" "$XDG_DATA_HOME/Tallywick/books"
+mkdir -p "$HOME"
 books="$XDG_DATA_HOME/Tallywick/books"
-tallywick-cli create-tables "$books" --sample >/dev/null
 read -r -a command <<<"$(sed -n 's/^Exec=//p' "$desktop")"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
@@ -110,23 +111,46 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=":$(head -n 1 "$tmp/display")" "${command[@]}" >"$tmp/gui.log" 2>&1 &
-gui=$!
-held=0
-for _ in $(seq 1 60); do
-    if [ -e "$books/tallywick.lock" ] && ! flock -n "$books/tallywick.lock" true; then
-        held=1
-        break
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+
+# Starts the desktop entry's command; with "answer", presses Return on the
+# question. Returns once the program holds the lock of the books.
+start_from_menu() {
+    "${command[@]}" >"$tmp/gui.log" 2>&1 &
+    gui=$!
+    if [ "${1:-}" = answer ]; then
+        question=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tallywick$' | head -n 1) ||
+            fail "no question was asked: $(cat "$tmp/gui.log")"
+        [ ! -e "$books" ] || fail "the books were made before the answer."
+        xdotool windowfocus --sync "$question" key Return
     fi
-    kill -0 "$gui" 2>/dev/null || break
-    sleep 0.5
-done
-if [ "$held" = 1 ]; then
-    out=$(tallywick-cli pack "$books" 2>&1) && fail "pack ran beside the program: $out"
-    grep -q "already running" <<<"$out" || fail "pack: $out"
-fi
+    for _ in $(seq 1 60); do
+        if [ -e "$books/tallywick.lock" ] && ! flock -n "$books/tallywick.lock" true; then
+            return 0
+        fi
+        kill -0 "$gui" 2>/dev/null || break
+        sleep 0.5
+    done
+    fail "the program did not start on $books: $(cat "$tmp/gui.log")"
+}
+stop_program() {
+    kill "$gui" 2>/dev/null || true
+    wait "$gui" 2>/dev/null || true
+    gui=""
+}
+
+start_from_menu answer
+out=$(tallywick-cli pack "$books" 2>&1) && fail "pack ran beside the program: $out"
+grep -q "already running" <<<"$out" || fail "pack: $out"
+stop_program
+[ "$(tallywick-cli dump "$books" GSTINC1 | wc -l)" -gt 100 ] || fail "the books hold no sample business."
+tallywick-cli check "$books" | grep -q "All tables are in order." || fail "the new books do not check."
+before=$(cd "$books" && ls -l --time-style=full-iso -- *.dbf *.ntx *.cgp | md5sum)
+start_from_menu
+stop_program
+after=$(cd "$books" && ls -l --time-style=full-iso -- *.dbf *.ntx *.cgp | md5sum)
+[ "$before" = "$after" ] || fail "the second start changed the books."
 stop_display
-[ "$held" = 1 ] || fail "the program did not start on $books: $(cat "$tmp/gui.log")"
 
 echo "== apt-get remove tallywick"
 apt-get remove -y -q tallywick
