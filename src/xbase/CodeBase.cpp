@@ -1452,6 +1452,10 @@ std::string f4str(const FIELD4* f) {
     return std::string(bytes(f), static_cast<size_t>(f->len));
 }
 
+std::string_view f4view(const FIELD4* f) {
+    return std::string_view(bytes(f), static_cast<size_t>(f->len));
+}
+
 double f4double2(const FIELD4* f) {
     double v = 0;
     if (!xbase::parseNumber(bytes(f), static_cast<size_t>(f->len), &v)) return 0;

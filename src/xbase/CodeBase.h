@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "xbase/Errors.h"
 
@@ -256,6 +257,9 @@ int f4decimals(const FIELD4* f);
 
 // The field's text over its whole width, blank-padded.
 std::string f4str(const FIELD4* f);
+// The same text where the record lies, without a copy: valid until the table
+// moves to another record, the record changes or the table closes.
+std::string_view f4view(const FIELD4* f);
 int f4int(const FIELD4* f);  // numeric text read as a whole number; blank = 0
 long f4long(const FIELD4* f);
 int f4true(const FIELD4* f);        // 1 when the logical field is true (T, t, Y, y)

@@ -23,7 +23,7 @@ namespace rpt {
 // ---- Fields ------------------------------------------------------------------------
 
 long long FieldCents(const FIELD4* field) {
-    const std::string s = f4str(field);
+    const std::string_view s = f4view(field);
     size_t i = 0;
     const size_t n = s.size();
     while (i < n && s[i] == ' ') ++i;
@@ -53,7 +53,7 @@ long long FieldCents(const FIELD4* field) {
 }
 
 long FieldInt(const FIELD4* field) {
-    const std::string s = f4str(field);
+    const std::string_view s = f4view(field);
     size_t i = 0;
     const size_t n = s.size();
     while (i < n && s[i] == ' ') ++i;
@@ -65,7 +65,7 @@ long FieldInt(const FIELD4* field) {
 }
 
 int FieldYmd(const FIELD4* field) {
-    const std::string s = f4str(field);
+    const std::string_view s = f4view(field);
     if (s.size() < 8) return 0;
     int v = 0;
     for (int i = 0; i < 8; ++i) {
@@ -124,7 +124,7 @@ constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
 size_t fieldUtf8Into(const FIELD4* field, bool trim, std::string* out) {
-    const std::string s = f4str(field);
+    const std::string_view s = f4view(field);
     const char* from = s.data();
     const char* to = from + s.size();
     // Character fields are blank-padded to their width: the blanks go eight
