@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -199,7 +199,7 @@ class Files {
 
 // The layout the invoicing program gives its payment table, with a field of
 // its own that the import ignores.
-inline const char* kPaymentSpec =
+inline const char* kPaymentFields =
     "PDATE D; PAMT N(10,2); GST N(10,2); LGST L; IVNO C(10); CUSTNO N(6,0)";
 
 // One payment: date (YYYY-MM-DD or empty), amount, tax, tax included, invoice.
@@ -212,16 +212,19 @@ struct Pay {
     bool deleted = false;
 };
 
-// Writes a payment table with the independent tool; rows are the tool's
-// lines (a mark, then the values, tab-separated). False when it failed.
-inline bool writePaymentTable(const std::string& path, const char* spec,
+// Writes a payment table with the independent tool; fields are its field
+// list, rows are its lines (a mark, then the values, tab-separated). False
+// when it failed. The tool runs without a shell between.
+inline bool writePaymentTable(const std::string& path, const char* fields,
                               const std::vector<std::string>& rows) {
-    const std::string cmd = std::string(TALLYWICK_SYSTEM_PYTHON) + " " + TALLYWICK_MAKE_GSTPMT +
-                            " '" + path + "' '" + spec + "'";
-    FILE* p = popen(cmd.c_str(), "w");
-    if (p == nullptr) return false;
-    for (const std::string& r : rows) fputs((r + "\n").c_str(), p);
-    return pclose(p) == 0;
+    QProcess tool;
+    tool.start(TALLYWICK_SYSTEM_PYTHON,
+               {TALLYWICK_MAKE_GSTPMT, QString::fromStdString(path), QString::fromUtf8(fields)});
+    if (!tool.waitForStarted()) return false;
+    for (const std::string& r : rows) tool.write(QByteArray::fromStdString(r + "\n"));
+    tool.closeWriteChannel();
+    return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
 }
 
 inline bool writePayments(const std::string& path, const std::vector<Pay>& pays) {
@@ -231,7 +234,7 @@ inline bool writePayments(const std::string& path, const std::vector<Pay>& pays)
                        QString::number(p.amount, 'f', 2).toStdString() + "\t" +
                        QString::number(p.tax, 'f', 2).toStdString() + "\t" +
                        (p.included ? "T" : "F") + "\t" + p.invoice + "\t42");
-    return writePaymentTable(path, kPaymentSpec, rows);
+    return writePaymentTable(path, kPaymentFields, rows);
 }
 
 // ---- The program -----------------------------------------------------------------------

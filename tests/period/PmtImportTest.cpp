@@ -180,7 +180,7 @@ TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
     const std::string good = "\t2026-01-10\t1.00\t0.00\tF\tA1";
     struct Case {
         const char* what;
-        const char* spec;  // empty: the bytes below instead
+        const char* fields;  // the payment table's field list
         std::vector<std::string> rows;
         std::function<void(std::string&)> damage;
     };
@@ -202,13 +202,16 @@ TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
          {good, "\t2026-01-11\t123456789012345.00\t0.00\tF\tA2"},
          nullptr},
         {"a damaged header",
-         kPaymentSpec,
+         kPaymentFields,
          {good + "\t1"},
          [](std::string& b) { b[8] = '\x01', b[9] = '\x00'; }},
-        {"a header cut short", kPaymentSpec, {good + "\t1"}, [](std::string& b) { b.resize(40); }},
-        {"not a table", kPaymentSpec, {}, [](std::string& b) { b = "payments.txt\n"; }},
+        {"a header cut short",
+         kPaymentFields,
+         {good + "\t1"},
+         [](std::string& b) { b.resize(40); }},
+        {"not a table", kPaymentFields, {}, [](std::string& b) { b = "payments.txt\n"; }},
         {"an amount that is no number",
-         kPaymentSpec,
+         kPaymentFields,
          {good + "\t1"},
          [](std::string& b) {
              const size_t at = b.find("      1.00");
@@ -218,7 +221,7 @@ TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(q(payFile()));
-        ASSERT_TRUE(writePaymentTable(payFile(), c.spec, c.rows));
+        ASSERT_TRUE(writePaymentTable(payFile(), c.fields, c.rows));
         if (c.damage) {
             std::string bytes = testsupport::readFile(payFile());
             c.damage(bytes);

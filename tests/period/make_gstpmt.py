@@ -3,9 +3,9 @@
 would: through the dbf module of the system's Python (Debian package
 python3-dbf), which knows nothing of Tallywick's engine.
 
-    make_gstpmt.py OUT FIELDSPEC < ROWS
+    make_gstpmt.py OUT FIELDS < ROWS
 
-FIELDSPEC is the dbf module's field list ("PDATE D; PAMT N(10,2); ...").
+FIELDS is the dbf module's field list ("PDATE D; PAMT N(10,2); ...").
 Each line of ROWS is one record: a mark ("*" = deleted, "" = not), then one
 value per field, separated by tabs. Dates are YYYY-MM-DD (empty: no date),
 logicals T or F, numbers and texts as written.
@@ -29,10 +29,10 @@ def value(field_type, text):
 
 
 def main():
-    out, spec = sys.argv[1], sys.argv[2]
-    table = dbf.Table(out, spec, dbf_type="db3")
+    out, fields = sys.argv[1], sys.argv[2]
+    table = dbf.Table(out, fields, dbf_type="db3")
     table.open(dbf.READ_WRITE)
-    types = [f.strip().split()[1][0].upper() for f in spec.split(";") if f.strip()]
+    types = [f.strip().split()[1][0].upper() for f in fields.split(";") if f.strip()]
     for line in sys.stdin.read().splitlines():
         if not line.strip():
             continue

@@ -595,18 +595,18 @@ void TFormMain::FolderCBoxChange(int index) {
 // page's button takes it, so that the key reaches one target. The menu is
 // still reached with Alt (or F10) and then H, or with the mouse.
 bool TFormMain::pageHelpKey(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) return false;
+    // Every event of the program comes by here: the cheap tests first.
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_H || key->modifiers() != Qt::AltModifier) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();  // no shortcut: the key comes as a key press
         return true;
     }
-    const QList<QPushButton*> buttons =
-        PageControl1->currentWidget()->findChildren<QPushButton*>();
+    const QList<QPushButton*> buttons = PageControl1->currentWidget()->findChildren<QPushButton*>();
     for (QPushButton* b : buttons)
         if (b->objectName().startsWith("BitBtn")) b->click();
     return true;

@@ -33,7 +33,6 @@ const TLedgerEntry::Texts& textsFor(AccountKind kind) {
         "TAccount",
         "Account Definition",
         550,
-        "Account",
         "account",
         "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all expenses in account ",
         " will be moved to account number ",

@@ -10,7 +10,7 @@
 
 TFolderF::TFolderF(QWidget* parent)
     : TLedgerEntry(parent,
-                   {"TFolderF", "Folder Definition", 570, "Folder", "folder",
+                   {"TFolderF", "Folder Definition", 570, "folder",
                     "FOLDER NUMBER CHANGED!\n\nIf you continue, all income and expenses in folder ",
                     " will be assigned to folder number ", " all income and expenses in folder ",
                     " will be merged into folder number ",

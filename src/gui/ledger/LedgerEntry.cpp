@@ -59,6 +59,12 @@ void TLedgerEntry::layOut(QLabel* numberLabel, QLabel* textLabel, int buttonRow)
     grid->addLayout(buttons, buttonRow, 0, 1, 2);
 }
 
+QString TLedgerEntry::entryWord() const {
+    QString word = texts_.entry;
+    word[0] = word[0].toUpper();
+    return word;
+}
+
 void TLedgerEntry::showNumber(int number) {
     MaskEdit1->setText(QString::number(number));
 }
@@ -94,8 +100,8 @@ void TLedgerEntry::MaskEdit1Exit() {
     int n = 0;
     if (!ledger::WholeNumber(MaskEdit1->text(), &n)) return;
     if (n <= 0 && texts_.zeroRefusedOnLeaving) {
-        ShowPrompt(PromptKind::Information,
-                   QString(texts_.Entry) + " Number must be greater than zero.", BtnOk);
+        ShowPrompt(PromptKind::Information, entryWord() + " Number must be greater than zero.",
+                   BtnOk);
         focusLater(MaskEdit1);
         return;
     }
@@ -108,7 +114,7 @@ void TLedgerEntry::BtnSaveClick() {
     if (!numberAllowed(n)) return;
     readEntry();
     const QString typed = MaskEdit1->text().trimmed();
-    const QString Entry = texts_.Entry;
+    const QString Entry = entryWord();
 
     LedgerResult result = LedgerResult::Done;
     if (recNo() == 0) {

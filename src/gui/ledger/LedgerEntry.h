@@ -29,8 +29,8 @@ class TLedgerEntry : public QDialog {
         const char* objectName;  // "TAccount"
         const char* caption;     // "Account Definition"
         int helpContext;
-        const char* Entry;         // "Account", as in "Account Number must be greater than zero."
-        const char* entry;         // "account", as in "Add another account?"
+        const char* entry;         // "account", as in "Add another account?" and, capitalised,
+                                   // "Account Number must be greater than zero."
         const char* renumberHead;  // up to the old number of the renumber question
         const char* moved;         // " will be moved to account number "
         const char* mergeHead;     // " all expenses in account "
@@ -93,6 +93,8 @@ class TLedgerEntry : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // "Account" or "Folder".
+    QString entryWord() const;
     Texts texts_;
     int loadedNo_ = 0;  // the entry's number when the window was shown
     bool windowLeft_ = false;

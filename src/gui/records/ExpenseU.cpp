@@ -34,9 +34,8 @@ Widget* named(Widget* w, const char* name) {
 }  // namespace
 
 TExpense::TExpense(QWidget* parent)
-    : TRecordEditor(parent,
-                    {"TExpense", "Expense", 530, "expense", "Expense Records", "Expense Accounts",
-                     TableId::Expenses, "GSTEXP1", "MaskEdit3", "MaskEdit4", "Label8"}),
+    : TRecordEditor(parent, {"Expense", 530, TableId::Expenses, "GSTEXP1", "MaskEdit3", "MaskEdit4",
+                             "Label8"}),
       MaskEdit1(named(new MaskEdit("!99999999;1;_", this), "MaskEdit1")),
       MaskEdit3(amountEdit),
       MaskEdit4(taxEdit),

@@ -15,9 +15,8 @@
 #include "records/RecordWindows.h"
 
 TIncome::TIncome(QWidget* parent)
-    : TRecordEditor(parent,
-                    {"TIncome", "Income", 510, "income", "Income Records", "Income Accounts",
-                     TableId::Income, "GSTINC1", "MaskEdit2", "MaskEdit3", "Label6"}),
+    : TRecordEditor(
+          parent, {"Income", 510, TableId::Income, "GSTINC1", "MaskEdit2", "MaskEdit3", "Label6"}),
       MaskEdit2(amountEdit),
       MaskEdit3(taxEdit),
       Label6(taxLabel) {

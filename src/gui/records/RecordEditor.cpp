@@ -41,8 +41,8 @@ TRecordEditor::TRecordEditor(QWidget* parent, const Kind& kind)
       taxLabel(named(new QLabel("GST Amount:", this), kind.taxLabelName)),
       grid(new QGridLayout),
       kind_(kind) {
-    setObjectName(kind.objectName);
-    setWindowTitle(kind.caption);
+    setObjectName(QString("T") + kind.noun);
+    setWindowTitle(kind.noun);
     DateTimePicker1 = named(new QDateEdit(this), "DateTimePicker1");
     DateTimePicker1->setCalendarPopup(true);
     CheckBox1 = named(new QCheckBox("Includes GST", this), "CheckBox1");
@@ -131,11 +131,11 @@ void TRecordEditor::FormShow() {
     ColourFromText(amountEdit);
     ColourFromText(taxEdit);
 
-    const QString records = kind_.recordsText;
+    const QString noun = kind_.noun;
+    const QString records = noun + " Records";
     if (!FillChoiceBox(ComboBox1, accounts(), accountNumber(), accountText(), recordAccount())) {
         ShowPrompt(PromptKind::Information,
-                   QString(kind_.accountsText) + " must be defined before entering " + records,
-                   BtnOk);
+                   noun + " Accounts must be defined before entering " + records, BtnOk);
         BtnSave->setEnabled(false);
     }
     if (!FillChoiceBox(ComboBox2, FOLDER.data, FOLDER.FolNo, FOLDER.FolName, recordFolder())) {
@@ -189,7 +189,7 @@ void TRecordEditor::BtnSaveClick() {
     if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
     const long added = d4recNo(data());
     if (ShowPrompt(PromptKind::Confirmation,
-                   QString("Add another %1 record?").arg(kind_.recordWord),
+                   QString("Add another %1 record?").arg(QString(kind_.noun).toLower()),
                    BtnYes | BtnNo) == BtnYes) {
         recordAmount() = 0;
         amountEdit->setText(FormatNumber("%9.2f", 0));

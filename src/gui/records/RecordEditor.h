@@ -44,12 +44,11 @@ class TRecordEditor : public QDialog {
   protected:
     // What tells the twins apart.
     struct Kind {
-        const char* objectName;  // "TIncome"
-        const char* caption;     // "Income"
+        // "Income": the caption, and (as "TIncome") the object name; the
+        // messages say "Income Records", "Income Accounts" and "Add another
+        // income record?".
+        const char* noun;
         int helpContext;
-        const char* recordWord;    // "income", as in "Add another income record?"
-        const char* recordsText;   // "Income Records", as in the messages of empty lists
-        const char* accountsText;  // "Income Accounts"
         TableId table;
         const char* alias;       // "GSTINC1"
         const char* amountName;  // object names of the amount, tax amount and its label
