@@ -119,6 +119,7 @@ void DataStore::start(const QString& dir) {
         if (exitHandler_) code4exitHandler(EngineContext, exitHandler_);
     }
     code4directory(EngineContext, dir.toStdString());
+    dir_ = dir;
 }
 
 void DataStore::stop() {

@@ -19,6 +19,8 @@ class DataStore {
   public:
     // Makes the engine context on the folder of the tables (EngineContext).
     void start(const QString& dir);
+    // The folder of the tables given to start; empty before.
+    const QString& dir() const { return dir_; }
     // Closes every table and releases the context.
     void stop();
     CODE4* engine() const;
@@ -44,6 +46,7 @@ class DataStore {
 
   private:
     ExitHandler exitHandler_;
+    QString dir_;
 };
 
 // The program's books.

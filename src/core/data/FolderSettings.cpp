@@ -1,0 +1,94 @@
+#include "data/FolderSettings.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include "data/DbUtil.h"
+#include "xbase/FileSystem.h"
+
+const char* const kFolderSettingsFile = "tallywick.ini";
+
+namespace {
+
+const char* const kLockEnabled = "LockEnabled";
+const char* const kLockDate = "LockDate";
+const char* const kRestorePointsKept = "RestorePointsKept";
+
+std::string settingsPath(const QString& dataDir) {
+    return xbase::joinPath(dataDir.toStdString(), kFolderSettingsFile);
+}
+
+// The file's lines, or none when it is missing or unreadable.
+QStringList readLines(const QString& dataDir) {
+    QFile f(QString::fromStdString(settingsPath(dataDir)));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(f.read(64 * 1024));
+    return text.split(QLatin1Char('\n'));
+}
+
+bool splitLine(const QString& line, QString* name, QString* value) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0) return false;
+    *name = line.left(eq).trimmed();
+    *value = line.mid(eq + 1).trimmed();
+    return true;
+}
+
+bool isOurs(const QString& name) {
+    return name == QLatin1String(kLockEnabled) || name == QLatin1String(kLockDate) ||
+           name == QLatin1String(kRestorePointsKept);
+}
+
+}  // namespace
+
+FolderSettings LoadFolderSettings(const QString& dataDir) {
+    FolderSettings s;
+    for (const QString& raw : readLines(dataDir)) {
+        QString name, value;
+        if (!splitLine(raw, &name, &value)) continue;
+        if (name == QLatin1String(kLockEnabled)) {
+            s.lockEnabled = value == QLatin1String("1");
+        } else if (name == QLatin1String(kLockDate)) {
+            // yyyy-MM-dd
+            const QStringList parts = value.split(QLatin1Char('-'));
+            double d = 0;
+            if (parts.size() == 3 &&
+                TryEncodeDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), &d))
+                s.lockDate = d;
+        } else if (name == QLatin1String(kRestorePointsKept)) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (ok && n >= 1 && n <= 1000) s.restorePointsKept = n;
+        }
+    }
+    if (s.lockDate <= 0) s.lockEnabled = false;
+    return s;
+}
+
+Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings) {
+    QStringList out;
+    for (const QString& raw : readLines(dataDir)) {
+        QString name, value;
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (splitLine(line, &name, &value) && isOurs(name)) continue;
+        out << line;
+    }
+    QString date;
+    if (settings.lockDate > 0) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(settings.lockDate, &y, &m, &d);
+        date = QString::asprintf("%04d-%02d-%02d", y, m, d);
+    }
+    out << QStringLiteral("%1=%2").arg(QLatin1String(kLockEnabled), settings.lockEnabled ? "1" : "0")
+        << QStringLiteral("%1=%2").arg(QLatin1String(kLockDate), date)
+        << QStringLiteral("%1=%2").arg(QLatin1String(kRestorePointsKept)).arg(settings.restorePointsKept);
+    const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    const xbase::Status s = xbase::writeWholeFile(xbase::defaultFileSystem(), settingsPath(dataDir),
+                                            std::string(bytes.constData(), bytes.size()));
+    if (!s.isOk())
+        return Result::failure(QStringLiteral("The settings file %1 could not be written: %2")
+                                   .arg(QLatin1String(kFolderSettingsFile),
+                                        QString::fromStdString(s.message())));
+    return Result::ok();
+}

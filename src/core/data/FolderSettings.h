@@ -1,0 +1,33 @@
+// Settings that belong to one data folder but not to the settings table,
+// whose layout other programs read and which therefore stays as it is: the
+// lock date of filed periods and how many restore points are kept. They live
+// in a small text file beside the tables (kFolderSettingsFile), one
+// "Name=value" line each; a missing file, a missing line or a value that
+// cannot be read gives the default, so books without the file behave as they
+// always did.
+#pragma once
+
+#include <QString>
+
+#include "data/Result.h"
+
+extern const char* const kFolderSettingsFile;  // "tallywick.ini"
+
+struct FolderSettings {
+    // Records dated on or before lockDate may not change while lockEnabled.
+    bool lockEnabled = false;
+    double lockDate = 0;  // a day number as the tables' dates (0 = none)
+    // Restore points kept in the folder; older ones are removed.
+    int restorePointsKept = 10;
+
+    // True when the lock is on and date (a record's date; 0 = blank) lies in
+    // the locked period. A blank date is never locked.
+    bool locks(double date) const { return lockEnabled && lockDate > 0 && date > 0 && date <= lockDate; }
+};
+
+// Reads the folder's settings; defaults for anything missing or unreadable.
+FolderSettings LoadFolderSettings(const QString& dataDir);
+// Writes them in one step (a new file synced and renamed over the old one),
+// keeping lines it does not know. Fails with the reason when the file could
+// not be written; the old file is then as it was.
+Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings);
