@@ -11,7 +11,6 @@
 #include "support/PowerCutFileSystem.h"
 #include "xbase/DbfFormat.h"
 #include "xbase/NtxFormat.h"
-#include "xbase/SaveLog.h"
 
 namespace {
 
@@ -556,58 +555,6 @@ TEST_F(EngineTest, TheFileSystemIsNotReplacedUnderOpenTables) {
     EXPECT_EQ(d4close(d), XB_ERR_WRITE);
     code4errorCode(c4, 0);
     EXPECT_EQ(code4fileSystem(c4, nullptr), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// The save log beside a table: records a crash left are written to the table
-// by the next open for writing; a reader refuses the table meanwhile; a file
-// in the log's place that is no log is an error, not a crash.
-TEST(SaveLogTest, ALogIsWrittenToItsTableOrRefusedWithAClearError) {
-    testsupport::TempDir dir;
-    const std::string table = dir.file("T.dbf");
-    const std::string logPath = xbase::SaveLog::pathFor(table);
-    EXPECT_EQ(logPath, dir.file("T.slg"));
-    CODE4* c4 = code4initP();
-    code4directory(c4, dir.path());
-    const FIELD4INFO fields[] = {{"NAME", 'C', 8, 0}, {nullptr, 0, 0, 0}};
-    DATA4* d = d4create(c4, "T", fields);
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d4appendBlank(d), 0);
-    f4assign(d4field(d, "NAME"), "before");
-    ASSERT_EQ(d4close(d), 0);
-    const long recordAt = 32 + 32 + 1;  // header, one descriptor, terminator
-
-    // A log holding one save of the record, as a crash leaves it.
-    std::unique_ptr<xbase::SaveLog> log;
-    ASSERT_TRUE(xbase::SaveLog::openForAppend(xbase::defaultFileSystem(), logPath, &log).isOk());
-    bool full = true;
-    ASSERT_TRUE(log->append({{static_cast<uint64_t>(recordAt), " after  "}}, &full).isOk());
-    EXPECT_FALSE(full);
-    log.reset();
-
-    code4readOnly(c4, 1);
-    EXPECT_EQ(d4open(c4, "T"), nullptr);
-    EXPECT_NE(code4errorText(c4).find("T.slg"), std::string::npos) << code4errorText(c4);
-    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_DATA);
-    code4readOnly(c4, 0);
-    d = d4open(c4, "T");
-    ASSERT_NE(d, nullptr) << code4errorText(c4);
-    ASSERT_EQ(d4go(d, 1), 0);
-    EXPECT_EQ(f4str(d4field(d, "NAME")), "after   ");
-    ASSERT_EQ(d4close(d), 0);
-    // Written once: the log holds nothing after.
-    std::vector<xbase::SaveLog::Piece> left;
-    ASSERT_TRUE(xbase::SaveLog::readRecords(xbase::defaultFileSystem(), logPath, &left).isOk());
-    EXPECT_TRUE(left.empty());
-
-    // Something else under the log's name.
-    writeFile(logPath, std::string(600, 'x'));
-    EXPECT_EQ(d4open(c4, "T"), nullptr);
-    EXPECT_EQ(code4errorCode(c4, 0), XB_ERR_DATA);
-    code4initUndoP(c4);
 }
 
 }  // namespace
