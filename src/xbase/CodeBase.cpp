@@ -14,7 +14,6 @@
 #include "xbase/Group.h"
 #include "xbase/Ntx.h"
 #include "xbase/Number.h"
-#include "xbase/SaveLog.h"
 
 using xbase::DbfFile;
 using xbase::NtxCursor;
@@ -43,7 +42,6 @@ struct DATA4 {
     std::string groupPath;                   // "" when no group is open with the table
     std::unique_ptr<xbase::File> groupFile;  // open once the table has been written
     bool groupMarked = false;                // the group's state says OPEN because of us
-    bool tookOver = false;                   // from a close of this process that left it OPEN
     bool writeFailed = false;                // a step failed while OPEN: the group must stay OPEN
     // Records whose deletion mark is in the table while their keys are still
     // in the tags (see "Deletions left to the pack" below).
@@ -149,14 +147,6 @@ void setEof(DATA4* d) {
 // A program that dies in between leaves the group OPEN, and the tags are
 // rebuilt; no commit is lost.
 //
-// A run of saves goes on through the table's save log (SaveLog.h): the
-// first save of the run syncs its page of the table, as a single save must
-// anyway; each later one, made on a table taken over from the last close,
-// appends its pages to the log and syncs that, and writes them to the table
-// without a sync. The step 4 of the run syncs the table and empties the log
-// before the group is marked clean, so that a closed table owes nothing to
-// its log and another program may change it.
-//
 // Files replaced whole (pack, index builds, new tables) are written beside
 // the old one, synced, renamed over it, and the folder synced
 // (replaceWithNew); pack and index builds take step 4 at once.
@@ -184,7 +174,6 @@ struct PendingClean {
     std::unique_ptr<xbase::File> groupFile;
     uint64_t stamp;                     // of the files as the close left them
     std::vector<std::string> tagPaths;  // to sync before the mark
-    std::string tablePath;
 };
 
 std::map<std::string, PendingClean>& pendingCleans() {
@@ -192,32 +181,8 @@ std::map<std::string, PendingClean>& pendingCleans() {
     return pending;
 }
 
-// Save logs of closed tables, by table path, for the table's next open in
-// this process or for the step 4 of its run.
-std::map<std::string, std::unique_ptr<xbase::SaveLog>>& heldLogs() {
-    static std::map<std::string, std::unique_ptr<xbase::SaveLog>> held;
-    return held;
-}
-
-// The table of a run of saves is synced and its log emptied.
-Status settleLog(xbase::FileSystem* fs, const std::string& tablePath) {
-    auto it = heldLogs().find(tablePath);
-    if (it == heldLogs().end()) return Status::ok();
-    Status s;
-    if (it->second->holdsRecords()) {
-        std::unique_ptr<xbase::File> f;
-        s = fs->open(tablePath, xbase::OpenMode::Read, &f);
-        if (s.isOk()) s = f->sync();
-        if (s.isOk()) s = it->second->empty();
-    }
-    // Failed, the log keeps its records for the next open to write again.
-    heldLogs().erase(it);
-    return s;
-}
-
 Status finishPending(xbase::FileSystem* fs, const std::string& groupPath, PendingClean& p) {
-    Status s = settleLog(fs, p.tablePath);
-    if (!s.isOk()) return s;
+    Status s;
     for (const std::string& path : p.tagPaths) {
         // Pages a save's close kept unwritten go to the file first.
         s = xbase::writeKeptIndex(path);
@@ -237,11 +202,11 @@ Status beginWrite(DATA4* d) {
     return s;
 }
 
-Status commitTable(DATA4* d, bool throughLog = false) {
+Status commitTable(DATA4* d) {
     if (d->writeFailed)
         return Status::error(
             XB_ERR_WRITE, "a write to " + d->alias + " failed: its index files must be made again");
-    return throughLog ? d->dbf->commitThroughLog() : d->dbf->sync();
+    return d->dbf->sync();
 }
 
 Status catchUpNoted(DATA4* d);
@@ -261,7 +226,7 @@ Status endWrite(DATA4* d) {
 
 // Step 4 left for later: the group stays OPEN, held by the context.
 void deferEndWrite(DATA4* d) {
-    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d), {}, d->dbf->path()};
+    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d), {}};
     for (auto& t : d->tags)
         if (t->inGroup) p.tagPaths.push_back(t->index->path());
     pendingCleans()[d->groupPath] = std::move(p);
@@ -277,7 +242,6 @@ bool takeOverPending(DATA4* d, const std::string& groupPath) {
     if (!d->dbf->readOnly()) {
         d->groupFile = std::move(it->second.groupFile);
         d->groupMarked = true;
-        d->tookOver = true;
         pendingCleans().erase(it);
     }
     return true;
@@ -478,27 +442,14 @@ int closeTable(DATA4* d, bool keepChanges) {
         if (!s.isOk()) {
             rc = fail(d, s);
         } else if (keepTags) {
-            if (d->tookOver && !d->dbf->hasLog()) {
-                std::unique_ptr<xbase::SaveLog> log;
-                s = xbase::SaveLog::openForAppend(
-                    c4->fs, xbase::SaveLog::pathFor(d->dbf->path()), &log);
-                if (s.isOk()) d->dbf->attachLog(std::move(log));
-            }
-            if (s.isOk() && d->tookOver) {
-                s = commitTable(d, true);
-            } else if (s.isOk()) {
-                s = d->dbf->flush();
-                if (s.isOk()) s = commitTable(d);
-            }
+            s = d->dbf->flush();
+            if (s.isOk()) s = commitTable(d);
             rc = s.isOk() ? XB_OK : fail(d, s);
         } else {
             rc = d4flush(d);
         }
     }
-    if (rc == 0 && d->groupMarked) {
-        deferEndWrite(d);
-        if (d->dbf->hasLog()) heldLogs()[d->dbf->path()] = d->dbf->detachLog();
-    }
+    if (rc == 0 && d->groupMarked) deferEndWrite(d);
     // A save closes a table and opens it again: keep its tags for that.
     if (keepChanges && rc == 0)
         for (auto& t : d->tags)
@@ -832,17 +783,7 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     d->c4 = c4;
     d->alias = alias;
     d->dir = xbase::dirName(path);
-    // A log this process holds for the table goes with it, its records being
-    // in the table as this process sees it; a reader leaves it held.
-    std::unique_ptr<xbase::SaveLog> held;
-    auto logIt = heldLogs().find(path);
-    if (logIt != heldLogs().end() && !c4->readOnly) {
-        held = std::move(logIt->second);
-        heldLogs().erase(logIt);
-    }
-    const bool heldHere = logIt != heldLogs().end();
-    Status s = DbfFile::open(c4->fs, path, !c4->readOnly, c4->accessMode == 1, &d->dbf,
-                             std::move(held), heldHere);
+    Status s = DbfFile::open(c4->fs, path, !c4->readOnly, c4->accessMode == 1, &d->dbf);
     if (!s.isOk()) {
         setError(c4, s);
         return nullptr;

@@ -80,8 +80,7 @@ void todayYmd(int* y, int* m, int* d) {
 DbfFile::~DbfFile() = default;
 
 Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, bool lockExclusive,
-                     std::unique_ptr<DbfFile>* out, std::unique_ptr<SaveLog> held,
-                     bool logHeldHere) {
+                     std::unique_ptr<DbfFile>* out) {
     std::unique_ptr<DbfFile> t(new DbfFile);
     t->fs_ = fs;
     t->path_ = path;
@@ -100,28 +99,6 @@ Status DbfFile::open(FileSystem* fs, const std::string& path, bool writable, boo
     else
         s = lockExclusive ? t->file_->lock(true) : t->file_->lockWriter();
     if (!s.isOk()) return s;
-    if (held) {
-        t->log_ = std::move(held);
-    } else if (!logHeldHere) {
-        // Saves a crash kept from the table go to it before anything is read.
-        const std::string logPath = SaveLog::pathFor(path);
-        std::vector<SaveLog::Piece> pieces;
-        s = SaveLog::readRecords(fs, logPath, &pieces);
-        if (!s.isOk()) return s;
-        if (!pieces.empty()) {
-            if (t->readOnly_)
-                return Status::error(XB_ERR_DATA,
-                                     path + " has saves in " + logPath +
-                                         " that are not yet in it: open it for writing once");
-            for (const SaveLog::Piece& p : pieces) {
-                s = t->file_->write(p.at, p.bytes.data(), p.bytes.size());
-                if (!s.isOk()) return s;
-            }
-            s = t->file_->sync();
-            if (s.isOk()) s = SaveLog::openForAppend(fs, logPath, &t->log_);
-            if (!s.isOk()) return s;
-        }
-    }
     uint64_t size = 0;
     s = t->file_->size(&size);
     if (!s.isOk()) return s;
@@ -525,7 +502,7 @@ Status DbfFile::writeDirty() {
         const uint64_t len = std::min<uint64_t>(runEnd - start, end > start ? end - start : 0);
         if (len > 0) {
             Status s = file_->write(start, bytes, static_cast<size_t>(len));
-            unsynced_ = unlogged_ = true;
+            unsynced_ = true;
             if (!s.isOk()) return s;
             diskSize_ = std::max(diskSize_, start + len);
             // A long run (appends, mostly) goes to the disk while the work
@@ -539,26 +516,22 @@ Status DbfFile::writeDirty() {
     return Status::ok();
 }
 
-bool DbfFile::headerToWrite(char* h) {
-    std::memcpy(h, headerBytes_.data(), dbf::kHeaderSize);
+Status DbfFile::writeHeader() {
+    char h[dbf::kHeaderSize];
+    std::memcpy(h, headerBytes_.data(), sizeof h);
     DbfHeader head = decodeDbfHeader(h);
     stampDate(&head);
     head.recordCount = count_;
     encodeDbfHeader(head, h);
+    const size_t n = dbf::kUpdatedPart;
     // A change of records already counted, on the day of the last update,
     // leaves the header as it is: a commit then syncs one page, not two.
-    return std::memcmp(h, headerBytes_.data(), dbf::kUpdatedPart) != 0 || countOnDisk_ != count_;
-}
-
-Status DbfFile::writeHeader() {
-    char h[dbf::kHeaderSize];
-    const size_t n = dbf::kUpdatedPart;
-    if (!headerToWrite(h)) {
+    if (std::memcmp(h, headerBytes_.data(), n) == 0 && countOnDisk_ == count_) {
         headerDirty_ = false;
         return Status::ok();
     }
     Status s = file_->write(0, h, n);
-    unsynced_ = unlogged_ = true;
+    unsynced_ = true;
     if (!s.isOk()) return s;
     std::memcpy(&headerBytes_[0], h, n);
     // Keep a cached copy of the first block the same as the file.
@@ -597,63 +570,7 @@ Status DbfFile::sync(bool always) {
     if (!s.isOk()) return s;
     if (!unsynced_ && !always) return Status::ok();
     s = file_->sync();
-    if (!s.isOk()) return s;
-    unsynced_ = unlogged_ = false;
-    // What the log held is in the table now; kept, it would be written
-    // again over whatever changes the table next.
-    if (log_ && log_->holdsRecords()) s = log_->empty();
-    return s;
-}
-
-void DbfFile::dirtyPieces(std::vector<SaveLog::Piece>* out) {
-    const uint64_t logicalEnd =
-        headerLength_ + count_ * static_cast<uint64_t>(layout_.recordLength) + 1;
-    const uint64_t end = std::max(logicalEnd, diskSize_);
-    constexpr int kPages = static_cast<int>(kBlockSize / kPageSize);
-    for (auto& b : pool_) {
-        if (b->dirtyPages == 0 || b->no == UINT64_MAX) continue;
-        for (int p = 0; p < kPages; ++p) {
-            if (!(b->dirtyPages & (1u << p))) continue;
-            const uint64_t at = b->no * kBlockSize + static_cast<uint64_t>(p) * kPageSize;
-            if (at >= end) continue;
-            const size_t len = static_cast<size_t>(std::min<uint64_t>(kPageSize, end - at));
-            out->push_back({at, std::string(b->data.data() + static_cast<size_t>(p) * kPageSize, len)});
-        }
-    }
-}
-
-Status DbfFile::commitThroughLog() {
-    Status s = usable();
-    if (!s.isOk()) return s;
-    if (!headerDirty_) return Status::ok();
-    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
-    // A save changes a page or two; a log record of many pages saves nothing.
-    constexpr size_t kMostPages = 16;
-    if (!log_ || unlogged_ || dirtyCount_ > kMostPages) {
-        s = flush();
-        return s.isOk() ? sync() : s;
-    }
-    std::vector<SaveLog::Piece> pieces;
-    dirtyPieces(&pieces);
-    char h[dbf::kHeaderSize];
-    if (headerToWrite(h)) pieces.push_back({0, std::string(h, dbf::kUpdatedPart)});
-    bool full = false;
-    s = log_->append(pieces, &full);
-    if (s.isOk() && full && log_->holdsRecords()) {
-        // What the log holds goes to the table for good; then it starts again.
-        s = sync(true);
-        if (s.isOk()) s = log_->append(pieces, &full);
-    }
-    if (!s.isOk()) return s;
-    if (full) {
-        s = flush();
-        return s.isOk() ? sync() : s;
-    }
-    const bool before = unlogged_;
-    s = writeDirty();
-    if (s.isOk()) s = writeHeader();
-    // Every byte written is in a synced log record.
-    unlogged_ = before;
+    if (s.isOk()) unsynced_ = false;
     return s;
 }
 
@@ -726,8 +643,6 @@ Status DbfFile::scanImpl(void (*fn)(void*, uint32_t, const char*), void* ctx) {
 Status DbfFile::rewriteImpl(bool (*keepFn)(void*, uint32_t, const char*), void* ctx) {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     Status s = flush();
-    // The log's records name places in this file, not in the new one.
-    if (s.isOk() && log_ && log_->holdsRecords()) s = sync(true);
     if (!s.isOk()) return s;
     std::string tmp = path_ + ".new";
     std::unique_ptr<File> out;

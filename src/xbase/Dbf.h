@@ -12,7 +12,6 @@
 
 #include "xbase/FileSystem.h"
 #include "xbase/Layout.h"
-#include "xbase/SaveLog.h"
 
 namespace xbase {
 
@@ -26,17 +25,8 @@ class DbfFile {
     // reader's. Opening never writes. A header that cannot describe the file
     // (fields that do not fill the record length, a header length that does
     // not fit the records) fails with XB_ERR_DATA.
-    //
-    // The table's save log (SaveLog.h): held, the log this process kept for
-    // the table when it last closed it (its records are in the table as far
-    // as this process sees it), which the table takes. Otherwise, opening
-    // for writing first writes what the log holds to the table and syncs it
-    // (after a crash), and opening for reading fails with XB_ERR_DATA while
-    // the log holds records. logHeldHere: this process holds the log (a
-    // reader then reads the table as this process wrote it).
     static Status open(FileSystem* fs, const std::string& path, bool writable, bool lockExclusive,
-                       std::unique_ptr<DbfFile>* out, std::unique_ptr<SaveLog> held = nullptr,
-                       bool logHeldHere = false);
+                       std::unique_ptr<DbfFile>* out);
     // Writes a new empty table (under a temporary name, renamed into place).
     static Status create(FileSystem* fs, const std::string& path, const Layout& layout);
 
@@ -67,16 +57,8 @@ class DbfFile {
     // Writes every changed block, the end mark and the header.
     Status flush();
     // Makes what flush() wrote durable; with always, also what another open
-    // of the file may have left unsynced. Empties the save log afterwards.
+    // of the file may have left unsynced.
     Status sync(bool always = false);
-    // What flush() and sync() do, through the save log: the changes go to
-    // the log as one record, synced, then to the table unsynced. Falls back
-    // to flush() and sync() when the table holds writes the log lacks, or
-    // the changes are too many for it. Needs a log (attachLog).
-    Status commitThroughLog();
-    void attachLog(std::unique_ptr<SaveLog> log) { log_ = std::move(log); }
-    std::unique_ptr<SaveLog> detachLog() { return std::move(log_); }
-    bool hasLog() const { return log_ != nullptr; }
     // After an interrupted write: makes the header count the whole records
     // the file holds and cuts what follows them (an append that never
     // completed), then syncs. Nothing to do when the count agrees.
@@ -111,11 +93,6 @@ class DbfFile {
     Status block(uint64_t no, bool forWrite, Block** out);
     Status writeDirty();
     Status writeHeader();
-    // The header's updated part as flush() would write it; false when it
-    // would not be written.
-    bool headerToWrite(char* h);
-    // The changed pages as writeDirty() writes them, as pieces of the file.
-    void dirtyPieces(std::vector<SaveLog::Piece>* out);
     Status readBytes(uint64_t offset, char* buf, size_t n);
     Status writeBytes(uint64_t offset, const char* buf, size_t n);
     void evictIfNeeded();
@@ -136,8 +113,6 @@ class DbfFile {
     uint64_t diskSize_ = 0;     // bytes of the file that exist on disk
     bool headerDirty_ = false;
     bool unsynced_ = false;  // written since the last sync
-    bool unlogged_ = false;  // written since the last sync, and not through the log
-    std::unique_ptr<SaveLog> log_;
     uint64_t appendedSinceWrite_ = 0;  // bytes appended since changes were last written
 
     struct Block {

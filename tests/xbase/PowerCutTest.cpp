@@ -302,38 +302,6 @@ const Scenario kScenarios[] = {
          r.add("EXP", d, "saved", "20250505", 3, 3, 3);
          r.settle("EXP", d4close(d));
      }},
-    {"SavesThroughTheLogThenFlushAndPack",
-     [](Trial& r) {
-         // Saves after the first of a run go through the table's save log;
-         // a commit of another kind, and a pack that replaces the table,
-         // come between them, and each must leave the log nothing to write
-         // again over what follows.
-         DATA4* d = d4open(r.c4, "EXP");
-         if (d == nullptr) return void(r.fail("open"));
-         auto save = [&](long rec, int i) {
-             if (d4go(d, rec) != 0) return r.fail("go");
-             r.change("EXP", d, date(i * 5 + 1), 60 + i, 1, i * 2.5);
-             if (!r.settle("EXP", d4close(d))) return false;
-             d = d4open(r.c4, "EXP");
-             return d != nullptr || r.fail("reopen");
-         };
-         if (!save(9, 1) || !save(33, 2) || !save(9, 3)) return;
-         r.add("EXP", d, "appended", "20250606", 5, 5, 5);
-         if (!r.settle("EXP", d4close(d))) return;
-         d = d4open(r.c4, "EXP");
-         if (d == nullptr) return void(r.fail("reopen"));
-         if (d4go(d, 33) != 0) return void(r.fail("go"));
-         r.change("EXP", d, "20200202", 2, 2, 2);
-         if (!r.commit("EXP", d4flush(d))) return;
-         if (!save(12, 4) || !save(13, 5)) return;
-         if (d4go(d, 20) != 0) return void(r.fail("go"));
-         d4delete(d);
-         r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
-         r.tables["EXP"].ledger.attempt(rowKey(d), std::nullopt);
-         if (!r.settle("EXP", d4pack(d))) return;
-         if (!save(1, 6) || !save(2, 7)) return;
-         r.settle("EXP", d4close(d));
-     }},
     {"DeletionsLeftForThePackThenClose",
      [](Trial& r) {
          // Deletions leave their keys in the tags; the change after them
