@@ -1,0 +1,77 @@
+#include "data/PeriodLock.h"
+
+#include <QDate>
+#include <algorithm>
+#include <limits>
+
+#include "data/AppLocale.h"
+#include "data/DbUtil.h"
+#include "data/Records.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+
+QString LockDateText() {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(LoadedFolderSettings.lockDate, &y, &m, &d);
+    return QDate(y, m, d).toString(AppLocale().shortDateFormat);
+}
+
+QString LockedRecordMessage() {
+    return "This record is in a locked period (up to " + LockDateText() +
+           "). Change the lock date on the Program Setup page to edit it.";
+}
+
+Result RefuseLockedRecords(long n) {
+    if (n <= 0) return Result::ok();
+    const QString records =
+        n == 1 ? QString("1 record of this operation is") : QString("%1 records of this operation are").arg(n);
+    return Result::failure(records + " in a locked period (up to " + LockDateText() +
+                           "). Nothing was changed.");
+}
+
+LockedCount& LockedCount::income(double from, double through, const Wanted& wanted) {
+    return scan(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, from, through, wanted);
+}
+
+LockedCount& LockedCount::expenses(double from, double through, const Wanted& wanted) {
+    return scan(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, from, through, wanted);
+}
+
+LockedCount& LockedCount::date(double day) {
+    if (LoadedFolderSettings.locks(day)) ++n_;
+    return *this;
+}
+
+// Along the date tag from the first date asked for to the lock date, never
+// further: the pass reads only the locked part of the range.
+LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
+                               const Wanted& wanted) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
+    through = std::min(through, lock.lockDate);
+    if (from > through) return *this;
+    d4tagSelect(d, tag);
+    int rc = from > 0 ? d4seek(d, DateToKey(from).toLatin1().constData()) : d4top(d);
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
+        const double day = KeyToDate(FieldText(date));
+        if (day > through) break;
+        if (d4deleted(d) || day < from || !lock.locks(day)) continue;
+        if (!wanted || wanted()) ++n_;
+    }
+    if (rc < 0) {
+        failure_ = "The records could not be read:\n" + EngineFailure();
+    }
+    return *this;
+}
+
+Result LockedCount::verdict() const {
+    if (!failure_.isEmpty()) return Result::failure(failure_);
+    return RefuseLockedRecords(n_);
+}
+
+Result EraseAllowed(DATA4* d) {
+    constexpr double kAll = std::numeric_limits<double>::max();
+    if (d != nullptr && d == GSTINC1.data) return LockedCount().income(0, kAll).verdict();
+    if (d != nullptr && d == GSTEXP1.data) return LockedCount().expenses(0, kAll).verdict();
+    return Result::ok();
+}
