@@ -514,8 +514,8 @@ bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     bool any = false;
     for (const char* alias : {"GSTINC1", "GSTEXP1"})
-        any = any || fs->exists(xbase::findFileNoCase(fs, dir.toStdString(),
-                                                      std::string(alias) + ".dbf"));
+        any = any ||
+              fs->exists(xbase::findFileNoCase(fs, dir.toStdString(), std::string(alias) + ".dbf"));
     if (!any) return true;
     InitEngine(dir);
     Result verdict = Books().open(TableId::Income);
@@ -524,9 +524,10 @@ bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
         constexpr double kAll = 1e9;
         verdict = LockedCount().income(0, kAll).expenses(0, kAll).verdict();
     } else {
-        verdict = Result::failure("The tables could not be checked against the lock of filed "
-                                  "periods (tallywick-cli lock DIR --off lifts it): " +
-                                  verdict.message());
+        verdict = Result::failure(
+            "The tables could not be checked against the lock of filed "
+            "periods (tallywick-cli lock DIR --off lifts it): " +
+            verdict.message());
     }
     static_cast<void>(CloseTables());
     ReleaseEngine();
@@ -614,8 +615,10 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
             problem = "lock takes --until or --off, not both.";
         if (problem.isEmpty() && !until.isEmpty()) {
             const QDate d = QDate::fromString(until, "yyyy-MM-dd");
-            if (!d.isValid()) problem = "--until is no date of the form YYYY-MM-DD: " + until;
-            else day = EncodeDate(d.year(), d.month(), d.day());
+            if (!d.isValid())
+                problem = "--until is no date of the form YYYY-MM-DD: " + until;
+            else
+                day = EncodeDate(d.year(), d.month(), d.day());
         }
         if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
             problem = "lock needs one folder, and knows no other arguments.";

@@ -23,8 +23,8 @@ QString LockedRecordMessage() {
 
 Result RefuseLockedRecords(long n) {
     if (n <= 0) return Result::ok();
-    const QString records =
-        n == 1 ? QString("1 record of this operation is") : QString("%1 records of this operation are").arg(n);
+    const QString records = n == 1 ? QString("1 record of this operation is")
+                                   : QString("%1 records of this operation are").arg(n);
     return Result::failure(records + " in a locked period (up to " + LockDateText() +
                            "). Nothing was changed.");
 }

@@ -283,7 +283,8 @@ long AccountNumberHolder(AccountKind kind, int n) {
 }
 
 LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count) {
-    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done) return locked;
+    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
+        return locked;
     return accountRecords(kind, oldNo, newNo, count);
 }
 
@@ -311,7 +312,8 @@ LedgerResult SaveAccount(AccountKind kind, long recNo) {
 }
 
 LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo) {
-    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done) return locked;
+    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
+        return locked;
     return renumberEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
                          newNo);
 }
@@ -319,7 +321,8 @@ LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo)
 LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
                           bool* marked) {
     if (marked) *marked = false;
-    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done) return locked;
+    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
+        return locked;
     LedgerResult r = mergeEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
                                 targetRecNo, newNo, marked);
     if (r != LedgerResult::Done) return r;

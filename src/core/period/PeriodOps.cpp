@@ -120,9 +120,10 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     if (start > end) return Result::failure("Beginning date must be on or before end date.");
 
     // Expenses of a filed period keep the amounts they were filed with.
-    if (Result locked = LockedCount()
-                            .expenses(start, end, [account] { return f4int(GSTEXP1.AccNo) == account; })
-                            .verdict();
+    if (Result locked =
+            LockedCount()
+                .expenses(start, end, [account] { return f4int(GSTEXP1.AccNo) == account; })
+                .verdict();
         !locked)
         return locked;
 

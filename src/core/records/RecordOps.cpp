@@ -52,6 +52,7 @@ bool ChoiceNumber(const QString& item, int* number) {
 
 Result RecordChangeAllowed(double storedDate, double newDate) {
     const FolderSettings& lock = LoadedFolderSettings;
-    if (lock.locks(storedDate) || lock.locks(newDate)) return Result::failure(LockedRecordMessage());
+    if (lock.locks(storedDate) || lock.locks(newDate))
+        return Result::failure(LockedRecordMessage());
     return Result::ok();
 }

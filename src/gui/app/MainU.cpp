@@ -30,18 +30,18 @@
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DataStore.h"
-#include "data/FolderSettings.h"
 #include "data/DbUtil.h"
+#include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
+#include "period/PeriodOps.h"
 #include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
-#include "period/PeriodOps.h"
 #include "reports/RptUtil.h"
 #include "xbase/FileSystem.h"
 
@@ -875,8 +875,7 @@ void TFormMain::saveLock(bool enabled, double date) {
         lockDateShown_ = date;
         return;
     }
-    ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(),
-               BtnOk);
+    ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
     LoadedFolderSettings = LoadFolderSettings(dir);
     showLock();
 }
