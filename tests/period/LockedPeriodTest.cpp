@@ -1,9 +1,9 @@
 // The lock of filed periods against the operations that change many records
 // at once, each through its real window: the rate change, the payment
-// import, archive and de-archive, an account merge, a folder deletion and
-// erasing all data refuse, say how many locked records they would have
-// changed, and leave every file byte for byte as it was. A range that stops
-// short of the lock goes through.
+// import, archive and de-archive, an account merge, the deletion of an
+// account or a folder with its records, and erasing all data refuse, say
+// how many locked records they would have changed, and leave every file
+// byte for byte as it was. A range that stops short of the lock goes through.
 #include <QCheckBox>
 
 #include "PeriodFixture.h"
@@ -132,6 +132,21 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
              prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
              w->BtnSave->click();
              EXPECT_EQ(ExpAccRecNo, 1);
+         }},
+        {"deletion of income account 1 with its income",
+         [this] {
+             ASSERT_TRUE(OpenACCI());
+             AccountType = "I";
+             IncAccRecNo = 1;
+             auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->FormShow();
+             prompts.expect(PromptKind::Warning,
+                            "WARNING: All income assigned to this account will be deleted.\n\n"
+                            "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                            BtnYes, BtnYes | BtnNo);
+             prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
+             w->BtnDelete->click();
+             EXPECT_EQ(IncAccRecNo, 1);
          }},
         {"deletion of folder 1 with its income and expenses",
          [this] {

@@ -42,6 +42,14 @@ LockedCount& LockedCount::date(double day) {
     return *this;
 }
 
+LockedCount& LockedCount::incomeAccount(int account) {
+    return scanAccount(GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc, GSTINC1.IncDate, account);
+}
+
+LockedCount& LockedCount::expenseAccount(int account) {
+    return scanAccount(GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate, account);
+}
+
 // Along the date tag from the first date asked for to the lock date, never
 // further: the pass reads only the locked part of the range.
 LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
@@ -50,18 +58,34 @@ LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, d
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     through = std::min(through, lock.lockDate);
     if (from > through) return *this;
+    walk(
+        d, tag, from > 0 ? DateToKey(from) : QString(), date,
+        [through](double day) { return day <= through; }, wanted);
+    return *this;
+}
+
+// The account tag orders by number, then date: the account's records of the
+// locked period come first and together.
+LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
+    const double through = lock.lockDate;
+    walk(d, tag, PadNumber(no, 4), date,
+         [account, no, through](double day) { return f4int(account) == no && day <= through; }, {});
+    return *this;
+}
+
+void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
+                       const std::function<bool(double)>& within, const Wanted& wanted) {
     d4tagSelect(d, tag);
-    int rc = from > 0 ? d4seek(d, DateToKey(from).toLatin1().constData()) : d4top(d);
+    int rc = key.isEmpty() ? d4top(d) : d4seek(d, key.toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
         const double day = KeyToDate(FieldText(date));
-        if (day > through) break;
-        if (d4deleted(d) || day < from || !lock.locks(day)) continue;
+        if (!within(day)) break;
+        if (d4deleted(d) || !LoadedFolderSettings.locks(day)) continue;
         if (!wanted || wanted()) ++n_;
     }
-    if (rc < 0) {
-        failure_ = "The records could not be read:\n" + EngineFailure();
-    }
-    return *this;
+    if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure();
 }
 
 Result LockedCount::verdict() const {

@@ -42,6 +42,11 @@ class LockedCount {
     // `wanted` accepts (every one when it is empty).
     LockedCount& income(double from, double through, const Wanted& wanted = {});
     LockedCount& expenses(double from, double through, const Wanted& wanted = {});
+    // Records of GSTINC1 or GSTEXP1 (open) of one account, not marked
+    // deleted; found through the account tag, so that only the account's
+    // records of the locked period are read.
+    LockedCount& incomeAccount(int account);
+    LockedCount& expenseAccount(int account);
     // One record the operation would add or change, by its date.
     LockedCount& date(double day);
 
@@ -53,6 +58,11 @@ class LockedCount {
   private:
     LockedCount& scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
                       const Wanted& wanted);
+    LockedCount& scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no);
+    // Walks tag from key (empty: from the first) while within(the record's
+    // date) holds, counting the locked records that wanted accepts.
+    void walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
+              const std::function<bool(double)>& within, const Wanted& wanted);
     long n_ = 0;
     QString failure_;
 };

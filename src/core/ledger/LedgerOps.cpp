@@ -112,16 +112,16 @@ LedgerResult refuseLocked(const AccountKind* kind, int no) {
     if (expense)
         if (Result opened = Books().open(TableId::Expenses); !opened)
             return notOpened(std::move(opened), income, true);
+    // An account's records are found through its tag; a folder has none, so
+    // the locked period is read along the date tag.
     constexpr double kAll = 1e9;
     LockedCount locked;
-    if (income) {
-        FIELD4* field = kind == nullptr ? GSTINC1.FolNo : GSTINC1.IncAcc;
-        locked.income(0, kAll, [field, no] { return f4int(field) == no; });
-    }
-    if (expense) {
-        FIELD4* field = kind == nullptr ? GSTEXP1.FolNo : GSTEXP1.AccNo;
-        locked.expenses(0, kAll, [field, no] { return f4int(field) == no; });
-    }
+    if (kind != nullptr && income) locked.incomeAccount(no);
+    if (kind != nullptr && expense) locked.expenseAccount(no);
+    if (kind == nullptr)
+        locked.income(0, kAll, [no] { return f4int(GSTINC1.FolNo) == no; }).expenses(0, kAll, [no] {
+            return f4int(GSTEXP1.FolNo) == no;
+        });
     Result verdict = locked.verdict();
     LedgerResult closed = closeRecordTables(income, expense, true);
     if (!verdict) return {LedgerResult::Refused, std::move(verdict)};
