@@ -521,8 +521,7 @@ bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
     Result verdict = Books().open(TableId::Income);
     if (verdict) verdict = Books().open(TableId::Expenses);
     if (verdict) {
-        constexpr double kAll = 1e9;
-        verdict = LockedCount().income(0, kAll).expenses(0, kAll).verdict();
+        verdict = LockedCount().allIncome().allExpenses().verdict();
     } else {
         verdict = Result::failure(
             "The tables could not be checked against the lock of filed "

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <algorithm>
-#include <limits>
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
@@ -50,6 +49,22 @@ LockedCount& LockedCount::expenseAccount(int account) {
     return scanAccount(GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate, account);
 }
 
+LockedCount& LockedCount::allIncome(const Wanted& wanted) {
+    return scanAll(GSTINC1.data, GSTINC1.IncDate, wanted);
+}
+
+LockedCount& LockedCount::allExpenses(const Wanted& wanted) {
+    return scanAll(GSTEXP1.data, GSTEXP1.ExpDate, wanted);
+}
+
+LockedCount& LockedCount::scanAll(DATA4* d, FIELD4* date, const Wanted& wanted) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
+    const auto everyRecord = [](double) { return true; };
+    walk(d, nullptr, QString(), date, everyRecord, wanted);
+    return *this;
+}
+
 // Along the date tag from the first date asked for to the lock date, never
 // further: the pass reads only the locked part of the range.
 LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
@@ -77,7 +92,14 @@ LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIEL
 
 void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
                        const std::function<bool(double)>& within, const Wanted& wanted) {
-    d4tagSelect(d, tag);
+    if (tag != nullptr) {
+        d4tagSelect(d, tag);
+    } else {
+        // An empty tag name asks for no tag; with tag-name errors off that is no error.
+        const int old = code4errTagName(EngineContext, 0);
+        d4tagSelect(d, d4tag(d, ""));
+        code4errTagName(EngineContext, old);
+    }
     int rc = key.isEmpty() ? d4top(d) : d4seek(d, key.toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
         const double day = KeyToDate(FieldText(date));
@@ -94,8 +116,7 @@ Result LockedCount::verdict() const {
 }
 
 Result EraseAllowed(DATA4* d) {
-    constexpr double kAll = std::numeric_limits<double>::max();
-    if (d != nullptr && d == GSTINC1.data) return LockedCount().income(0, kAll).verdict();
-    if (d != nullptr && d == GSTEXP1.data) return LockedCount().expenses(0, kAll).verdict();
+    if (d != nullptr && d == GSTINC1.data) return LockedCount().allIncome().verdict();
+    if (d != nullptr && d == GSTEXP1.data) return LockedCount().allExpenses().verdict();
     return Result::ok();
 }

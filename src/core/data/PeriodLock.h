@@ -32,7 +32,8 @@ Result RefuseLockedRecords(long n);
 
 // Counts the records of the locked period that an operation would change.
 // With the lock off every call returns at once, reading nothing. A pass
-// moves the table and selects its date tag; the caller positions it again.
+// moves the table and selects another order (its date or account tag, or
+// none); the caller positions it again.
 class LockedCount {
   public:
     using Wanted = std::function<bool()>;  // tests the table's current record
@@ -42,6 +43,12 @@ class LockedCount {
     // `wanted` accepts (every one when it is empty).
     LockedCount& income(double from, double through, const Wanted& wanted = {});
     LockedCount& expenses(double from, double through, const Wanted& wanted = {});
+    // Every record of GSTINC1 or GSTEXP1 (open) not marked deleted that
+    // wanted accepts, in the order the records are stored: one sequential
+    // read, cheaper than the date tag where the locked period is most of
+    // the table and no tag leads to the records wanted.
+    LockedCount& allIncome(const Wanted& wanted = {});
+    LockedCount& allExpenses(const Wanted& wanted = {});
     // Records of GSTINC1 or GSTEXP1 (open) of one account, not marked
     // deleted; found through the account tag, so that only the account's
     // records of the locked period are read.
@@ -59,8 +66,10 @@ class LockedCount {
     LockedCount& scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
                       const Wanted& wanted);
     LockedCount& scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no);
-    // Walks tag from key (empty: from the first) while within(the record's
-    // date) holds, counting the locked records that wanted accepts.
+    LockedCount& scanAll(DATA4* d, FIELD4* date, const Wanted& wanted);
+    // Walks tag (null: record order) from key (empty: from the first) while
+    // within(the record's date) holds, counting the locked records that
+    // wanted accepts.
     void walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
               const std::function<bool(double)>& within, const Wanted& wanted);
     long n_ = 0;

@@ -113,13 +113,12 @@ LedgerResult refuseLocked(const AccountKind* kind, int no) {
         if (Result opened = Books().open(TableId::Expenses); !opened)
             return notOpened(std::move(opened), income, true);
     // An account's records are found through its tag; a folder has none, so
-    // the locked period is read along the date tag.
-    constexpr double kAll = 1e9;
+    // both tables are read in the order the cascade reads them.
     LockedCount locked;
     if (kind != nullptr && income) locked.incomeAccount(no);
     if (kind != nullptr && expense) locked.expenseAccount(no);
     if (kind == nullptr)
-        locked.income(0, kAll, [no] { return f4int(GSTINC1.FolNo) == no; }).expenses(0, kAll, [no] {
+        locked.allIncome([no] { return f4int(GSTINC1.FolNo) == no; }).allExpenses([no] {
             return f4int(GSTEXP1.FolNo) == no;
         });
     Result verdict = locked.verdict();
