@@ -2,12 +2,36 @@
 
 #include <QDate>
 #include <algorithm>
+#include <string_view>
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
-#include "data/Records.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
+
+namespace {
+
+// A record's date as a day number (0 for a blank or invalid one, as
+// KeyToDate gives it), read where the record lies: a pass may read every
+// record of a large table, and a text made for each would cost more than
+// the read itself.
+double dayOf(const FIELD4* date) {
+    const std::string_view s = f4view(date);
+    if (s.size() < 8) return 0;
+    int parts[3] = {0, 0, 0};
+    const size_t ends[3] = {4, 6, 8};
+    size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (; i < ends[p]; ++i) {
+            if (s[i] < '0' || s[i] > '9') return 0;
+            parts[p] = parts[p] * 10 + (s[i] - '0');
+        }
+    }
+    double day = 0;
+    return TryEncodeDate(parts[0], parts[1], parts[2], &day) ? day : 0;
+}
+
+}  // namespace
 
 QString LockDateText() {
     int y = 0, m = 0, d = 0;
@@ -102,7 +126,7 @@ void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
     }
     int rc = key.isEmpty() ? d4top(d) : d4seek(d, key.toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
-        const double day = KeyToDate(FieldText(date));
+        const double day = dayOf(date);
         if (!within(day)) break;
         if (d4deleted(d) || !LoadedFolderSettings.locks(day)) continue;
         if (!wanted || wanted()) ++n_;
