@@ -65,12 +65,14 @@ LockedCount& LockedCount::date(double day) {
     return *this;
 }
 
-LockedCount& LockedCount::incomeAccount(int account) {
-    return scanAccount(GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc, GSTINC1.IncDate, account);
+LockedCount& LockedCount::incomeAccount(int account, double from, double through) {
+    return scanAccount(GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc, GSTINC1.IncDate, account,
+                       from, through);
 }
 
-LockedCount& LockedCount::expenseAccount(int account) {
-    return scanAccount(GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate, account);
+LockedCount& LockedCount::expenseAccount(int account, double from, double through) {
+    return scanAccount(GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate, account, from,
+                       through);
 }
 
 LockedCount& LockedCount::allIncome(const Wanted& wanted) {
@@ -105,12 +107,17 @@ LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, d
 
 // The account tag orders by number, then date: the account's records of the
 // locked period come first and together.
-LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no) {
+LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no,
+                                      double from, double through) {
     const FolderSettings& lock = LoadedFolderSettings;
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
-    const double through = lock.lockDate;
-    walk(d, tag, PadNumber(no, 4), date,
-         [account, no, through](double day) { return f4int(account) == no && day <= through; }, {});
+    through = std::min(through, lock.lockDate);
+    if (from > through) return *this;
+    const QString key = PadNumber(no, 4) + (from > 0 ? DateToKey(from) : QString());
+    const auto within = [account, no, through](double day) {
+        return f4int(account) == no && day <= through;
+    };
+    walk(d, tag, key, date, within, {});
     return *this;
 }
 

@@ -36,7 +36,8 @@ Result RefuseLockedRecords(long n);
 // none); the caller positions it again.
 class LockedCount {
   public:
-    using Wanted = std::function<bool()>;  // tests the table's current record
+    using Wanted = std::function<bool()>;     // tests the table's current record
+    static constexpr double kAllDates = 1e9;  // a day number after every date
 
     // Records of GSTINC1 or GSTEXP1 (open) not marked deleted, dated from
     // `from` to `through` (inclusive; from <= 0: from the first), that
@@ -50,10 +51,11 @@ class LockedCount {
     LockedCount& allIncome(const Wanted& wanted = {});
     LockedCount& allExpenses(const Wanted& wanted = {});
     // Records of GSTINC1 or GSTEXP1 (open) of one account, not marked
-    // deleted; found through the account tag, so that only the account's
-    // records of the locked period are read.
-    LockedCount& incomeAccount(int account);
-    LockedCount& expenseAccount(int account);
+    // deleted, dated from `from` to `through` (by default all); found
+    // through the account tag, so that only the account's records of the
+    // locked period are read.
+    LockedCount& incomeAccount(int account, double from = 0, double through = kAllDates);
+    LockedCount& expenseAccount(int account, double from = 0, double through = kAllDates);
     // One record the operation would add or change, by its date.
     LockedCount& date(double day);
 
@@ -65,7 +67,8 @@ class LockedCount {
   private:
     LockedCount& scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
                       const Wanted& wanted);
-    LockedCount& scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no);
+    LockedCount& scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no,
+                             double from, double through);
     LockedCount& scanAll(DATA4* d, FIELD4* date, const Wanted& wanted);
     // Walks tag (null: record order) from key (empty: from the first) while
     // within(the record's date) holds, counting the locked records that

@@ -120,11 +120,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     if (start > end) return Result::failure("Beginning date must be on or before end date.");
 
     // Expenses of a filed period keep the amounts they were filed with.
-    if (Result locked =
-            LockedCount()
-                .expenses(start, end, [account] { return f4int(GSTEXP1.AccNo) == account; })
-                .verdict();
-        !locked)
+    if (Result locked = LockedCount().expenseAccount(account, start, end).verdict(); !locked)
         return locked;
 
     // First every new amount, reading only: a change is made whole or not at all.
