@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "data/PeriodLock.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 #include "xbase/FileSystem.h"
@@ -134,5 +135,8 @@ Result PackAll() {
 }
 
 Result EraseRecords(DATA4* d) {
+    // Records of a filed period are not erased with the rest.
+    if (Result allowed = EraseAllowed(d); !allowed) return allowed;
+
     return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure());
 }

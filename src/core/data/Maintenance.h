@@ -34,5 +34,6 @@ Result PackAll();
 Result PackTable(const char* alias);
 
 // Empties an open table: its records and the keys of its tags. Fails,
-// leaving it as it was, when it cannot be rewritten.
+// leaving it as it was, when it cannot be rewritten, or when it is a record
+// table that holds records of the locked period (RefuseLockedRecords).
 Result EraseRecords(DATA4* d);
