@@ -111,8 +111,6 @@ char* latin1ToUtf8(const char* p, size_t n, char* out) {
     return out;
 }
 
-// The field's text, trimmed of blanks at both ends when trim is set, as
-// UTF-8 into *out, which grows as needed and never shrinks; returns its length.
 // Eight bytes of a text at once.
 std::uint64_t word(const char* p) {
     std::uint64_t w;
@@ -123,7 +121,17 @@ std::uint64_t word(const char* p) {
 constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
+// The field's text, trimmed when trim is set, into *out, which grows as
+// needed and never shrinks; returns its length.
 size_t fieldUtf8Into(const FIELD4* field, bool trim, std::string* out) {
+    const size_t room = 2 * f4view(field).size();
+    if (out->size() < room) out->resize(room);
+    return room == 0 ? 0 : FieldUtf8To(field, trim, &(*out)[0]);
+}
+
+}  // namespace
+
+std::size_t FieldUtf8To(const FIELD4* field, bool trim, char* out) {
     const std::string_view s = f4view(field);
     const char* from = s.data();
     const char* to = from + s.size();
@@ -137,22 +145,23 @@ size_t fieldUtf8Into(const FIELD4* field, bool trim, std::string* out) {
     }
     const auto n = static_cast<size_t>(to - from);
     if (n == 0) return 0;
-    // Most texts are plain ASCII, the same in UTF-8.
+    // Most texts are plain ASCII, the same in UTF-8: checked and copied
+    // eight bytes at a time.
     std::uint64_t high = 0;
     const char* p = from;
-    for (; to - p >= 8; p += 8) high |= word(p);
-    for (; p < to; ++p) high |= static_cast<unsigned char>(*p);
-    if ((high & kHighBits) == 0) {
-        if (out->size() < n) out->resize(n);
-        std::memcpy(&(*out)[0], from, n);
-        return n;
+    char* q = out;
+    for (; to - p >= 8; p += 8, q += 8) {
+        const std::uint64_t w = word(p);
+        high |= w;
+        std::memcpy(q, &w, sizeof w);
     }
-    if (out->size() < 2 * n) out->resize(2 * n);
-    char* const begin = &(*out)[0];
-    return static_cast<size_t>(latin1ToUtf8(from, n, begin) - begin);
+    for (; p < to; ++p, ++q) {
+        high |= static_cast<unsigned char>(*p);
+        *q = *p;
+    }
+    if ((high & kHighBits) == 0) return n;
+    return static_cast<size_t>(latin1ToUtf8(from, n, out) - out);
 }
-
-}  // namespace
 
 std::string FieldUtf8(const FIELD4* field, bool trim) {
     std::string out;
@@ -264,13 +273,28 @@ void LineCells::putNumber(int cellNo, std::string_view code, long long number) {
     put(cellNo, code, std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 
+std::size_t LineCells::putField(int cellNo, std::string_view code, const FIELD4* field,
+                                bool trim) {
+    const std::size_t most = code.size() + 2 * f4view(field).size();
+    if (char* p = room(cellNo, most)) {
+        CopyShort(p, code.data(), code.size());
+        const std::size_t n = FieldUtf8To(field, trim, p + code.size());
+        done(cellNo, code.size() + n);
+        return n;
+    }
+    // Out of order, or more than the buffer holds, which put deals with.
+    std::string text(2 * f4view(field).size(), '\0');
+    const std::size_t n = text.empty() ? 0 : FieldUtf8To(field, trim, &text[0]);
+    put(cellNo, code, std::string_view(text.data(), n));
+    return n;
+}
+
 void LineCells::newRow() {
     // As NewRow, the row coming with its cells.
     ++CurRow;
     ++PageLine;
     ReportDoc.appendRow(bytes_.data(), lengths_.data(), count_);
-    used_ = 0;
-    count_ = 0;
+    clear();
 }
 
 void PutStyle(const char* style) {
