@@ -67,6 +67,19 @@ long FieldInt(const FIELD4* field) {
 int FieldYmd(const FIELD4* field) {
     const std::string_view s = f4view(field);
     if (s.size() < 8) return 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Every record of a report is read for its date: the eight digits are
+    // checked and combined at once, the first the most significant.
+    std::uint64_t w;
+    std::memcpy(&w, s.data(), sizeof w);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    if ((w & kHigh) != kZeros || ((w + 0x0606060606060606ULL) & kHigh) != kZeros) return 0;
+    std::uint64_t x = w - kZeros;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;   // pairs of digits
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;  // fours
+    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;        // all eight
+    return static_cast<int>(x);
+#else
     int v = 0;
     for (int i = 0; i < 8; ++i) {
         const char c = s[static_cast<size_t>(i)];
@@ -74,6 +87,7 @@ int FieldYmd(const FIELD4* field) {
         v = v * 10 + (c - '0');
     }
     return v;
+#endif
 }
 
 int DayYmd(double day) {
@@ -309,10 +323,58 @@ bool DocHasRows() {
     return CurRow >= 0;
 }
 
+DateCells::DateCells() {
+    // The format as runs of one letter and the characters between; only
+    // day, month and year as numbers are written here, anything else (month
+    // names, quotes, other letters) by Qt.
+    const QString f = ReportDateFormat;
+    for (qsizetype i = 0; i < f.size() && plain_;) {
+        const QChar ch = f[i];
+        qsizetype n = 1;
+        while (i + n < f.size() && f[i + n] == ch) ++n;
+        const char16_t c = ch.toUpper().unicode();
+        if (c == u'D' && n == 2)
+            parts_.push_back('D');
+        else if (c == u'M' && n == 2)
+            parts_.push_back('M');
+        else if (c == u'Y' && n == 4)
+            parts_.push_back('Y');
+        else if (c == u'Y' && n == 2)
+            parts_.push_back('y');
+        else if (ch.isLetter() || ch == u'\'' || ch.unicode() >= 0x80)
+            plain_ = false;
+        else
+            for (qsizetype k = 0; k < n; ++k)
+                parts_.push_back(static_cast<char>(ch.unicode() | 0x80));
+        i += n;
+    }
+}
+
 const std::string& DateCells::text(int ymd) {
-    if (ymd != last_) {
-        last_ = ymd;
+    if (ymd == last_) return text_;
+    last_ = ymd;
+    const int y = ymd / 10000, m = ymd / 100 % 100, d = ymd % 100;
+    if (!plain_ || y < 1000) {
         text_ = ToUtf8(ReportDateText(YmdDay(ymd)));
+        return text_;
+    }
+    text_.clear();
+    auto two = [this](int v) {
+        text_ += static_cast<char>('0' + v / 10);
+        text_ += static_cast<char>('0' + v % 10);
+    };
+    for (const char part : parts_) {
+        if (part == 'D')
+            two(d);
+        else if (part == 'M')
+            two(m);
+        else if (part == 'Y') {
+            two(y / 100);
+            two(y % 100);
+        } else if (part == 'y')
+            two(y % 100);
+        else
+            text_ += static_cast<char>(part & 0x7F);
     }
     return text_;
 }

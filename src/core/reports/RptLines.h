@@ -161,11 +161,17 @@ void StyleLastRow(const char* style);
 bool DocHasRows();
 
 // ReportDateText of a yyyymmdd date, remembered while the date repeats.
+// ReportDateFormat is read when the object is made.
 class DateCells {
   public:
+    DateCells();
     const std::string& text(int ymd);
 
   private:
+    // The format when it is numbers and separators only: 'D', 'M', 'Y'
+    // (four digits), 'y' (two) and separators with their top bit set.
+    std::vector<char> parts_;
+    bool plain_ = true;
     int last_ = -1;
     std::string text_;
 };
