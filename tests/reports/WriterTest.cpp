@@ -382,4 +382,29 @@ TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
                 << "row " << r << " cell " << c;
 }
 
+// The money cells ("%13.2n") under separators of one and of two UTF-8
+// bytes: right-aligned in 13 characters, never cut, the minus in front.
+TEST_F(WriterTest, MoneyCellsTakeTheLocaleSeparators) {
+    struct Case {
+        QChar thousands, decimal;
+        long long cents;
+        const char* text;
+    };
+    const QChar nbsp(0x00A0);
+    for (const Case& k : {Case{',', '.', 0, "         0.00"}, Case{',', '.', -1, "        -0.01"},
+                          Case{',', '.', 123456789, " 1,234,567.89"},
+                          Case{',', '.', -100000, "    -1,000.00"},
+                          Case{'.', ',', 99999999999, "999.999.999,99"},
+                          Case{nbsp, ',', -123456789, "-1\xc2\xa0" "234\xc2\xa0" "567,89"},
+                          Case{nbsp, ',', 100050, "     1\xc2\xa0" "000,50"}}) {
+        SCOPED_TRACE(k.text);
+        AppLocaleInfo l;
+        l.thousandSeparator = k.thousands;
+        l.decimalSeparator = k.decimal;
+        SetAppLocale(l);
+        rpt::MoneyFormat money;
+        EXPECT_EQ(std::string(money.view(k.cents)), k.text);
+    }
+}
+
 }  // namespace

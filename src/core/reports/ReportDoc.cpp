@@ -62,10 +62,16 @@ void ReportTable::appendRow(const char* bytes, const std::uint32_t* lengths, int
     count = std::max(0, std::min(count, rowCells_));
     // Within the first chunk, which moves as it grows, this table's own
     // lengths are copied first.
-    std::vector<std::uint32_t> copy;
+    std::uint32_t few[16];
+    std::vector<std::uint32_t> many;
     if (rows_ < kChunkRows && count > 0) {
-        copy.assign(lengths, lengths + count);
-        lengths = copy.data();
+        if (count <= 16) {
+            std::copy(lengths, lengths + count, few);
+            lengths = few;
+        } else {
+            many.assign(lengths, lengths + count);
+            lengths = many.data();
+        }
     }
     std::uint32_t total = 0;
     for (int c = 0; c < count; ++c) total += lengths[c];

@@ -194,29 +194,41 @@ std::string ToUtf8(const QString& text) {
 
 // ---- Money -------------------------------------------------------------------------
 
-MoneyFormat::MoneyFormat()
-    : thousands_(ToUtf8(QString(AppLocale().thousandSeparator))),
-      decimal_(ToUtf8(QString(AppLocale().decimalSeparator))) {}
+namespace {
+
+// A separator character as UTF-8 (at most three bytes, a QChar being one
+// UTF-16 unit).
+void separatorBytes(QChar ch, char* out, int* n) {
+    const std::string s = ToUtf8(QString(ch));
+    *n = static_cast<int>(std::min<size_t>(s.size(), 3));
+    std::memcpy(out, s.data(), static_cast<size_t>(*n));
+}
+
+}  // namespace
+
+MoneyFormat::MoneyFormat() {
+    separatorBytes(AppLocale().thousandSeparator, thousands_, &thousandsSize_);
+    separatorBytes(AppLocale().decimalSeparator, decimal_, &decimalSize_);
+}
 
 std::string_view MoneyFormat::view(long long cents) {
     const bool negative = cents < 0;
     const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
                                           : static_cast<unsigned long long>(cents);
-    // Written from the right end of the buffer leftwards.
+    // Written from the right end of the buffer leftwards; the separators
+    // are a byte or three, copied byte by byte.
     char* const end = buffer_ + sizeof buffer_;
     char* p = end;
     int chars = 0;
     *--p = static_cast<char>('0' + v % 10);
     *--p = static_cast<char>('0' + v % 100 / 10);
-    p -= decimal_.size();
-    std::memcpy(p, decimal_.data(), decimal_.size());
+    for (int i = decimalSize_; i-- > 0;) *--p = decimal_[i];
     chars += 3;
     unsigned long long whole = v / 100;
     int group = 0;
     do {
         if (group == 3) {
-            p -= thousands_.size();
-            std::memcpy(p, thousands_.data(), thousands_.size());
+            for (int i = thousandsSize_; i-- > 0;) *--p = thousands_[i];
             ++chars;
             group = 0;
         }

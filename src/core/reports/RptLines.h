@@ -55,8 +55,10 @@ class MoneyFormat {
     std::string_view view(long long cents);
 
   private:
-    std::string thousands_;
-    std::string decimal_;
+    char thousands_[3];
+    char decimal_[3];
+    int thousandsSize_ = 0;
+    int decimalSize_ = 0;
     char buffer_[64];
 };
 
