@@ -22,8 +22,58 @@ namespace rpt {
 
 // ---- Fields ------------------------------------------------------------------------
 
+namespace {
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kEightAtOnce = true;
+#else
+constexpr bool kEightAtOnce = false;
+#endif
+
+// Eight digit characters, the first the most significant, as their number;
+// -1 when one of them is no digit. Every record of a report is read for its
+// date and amounts: the digits are checked and combined at once.
+long long eightDigits(std::uint64_t w) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    if ((w & kHigh) != kZeros || ((w + 0x0606060606060606ULL) & kHigh) != kZeros) return -1;
+    std::uint64_t x = w - kZeros;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;   // pairs of digits
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;  // fours
+    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;        // all eight
+    return static_cast<long long>(x);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The usual amount: blanks, then up to eight digits, a point and two
+// digits ("     2833.56"). Sets *cents and answers true for that shape only.
+bool plainAmount(std::string_view s, long long* cents) {
+    const size_t n = s.size();
+    if (!kEightAtOnce || n < 11 || s[n - 3] != '.' || !isDigit(s[n - 2]) || !isDigit(s[n - 1]))
+        return false;
+    for (size_t j = 0; j < n - 11; ++j)
+        if (s[j] != ' ') return false;
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + n - 11, sizeof w);
+    // The leading blanks of the eight bytes (the low bytes) become zeros.
+    const std::uint64_t notBlank = w ^ 0x2020202020202020ULL;
+    if (notBlank == 0) return false;
+    const int blanks = __builtin_ctzll(notBlank) >> 3;
+    if (blanks > 0) w += 0x1010101010101010ULL & (~0ULL >> (64 - 8 * blanks));
+    const long long whole = eightDigits(w);
+    if (whole < 0) return false;
+    *cents = whole * 100 + (s[n - 2] - '0') * 10 + (s[n - 1] - '0');
+    return true;
+}
+
+}  // namespace
+
 long long FieldCents(const FIELD4* field) {
     const std::string_view s = f4view(field);
+    long long plain;
+    if (plainAmount(s, &plain)) return plain;
     size_t i = 0;
     const size_t n = s.size();
     while (i < n && s[i] == ' ') ++i;
@@ -67,19 +117,12 @@ long FieldInt(const FIELD4* field) {
 int FieldYmd(const FIELD4* field) {
     const std::string_view s = f4view(field);
     if (s.size() < 8) return 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Every record of a report is read for its date: the eight digits are
-    // checked and combined at once, the first the most significant.
-    std::uint64_t w;
-    std::memcpy(&w, s.data(), sizeof w);
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
-    if ((w & kHigh) != kZeros || ((w + 0x0606060606060606ULL) & kHigh) != kZeros) return 0;
-    std::uint64_t x = w - kZeros;
-    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;   // pairs of digits
-    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;  // fours
-    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;        // all eight
-    return static_cast<int>(x);
-#else
+    if (kEightAtOnce) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data(), sizeof w);
+        const long long v = eightDigits(w);
+        return v < 0 ? 0 : static_cast<int>(v);
+    }
     int v = 0;
     for (int i = 0; i < 8; ++i) {
         const char c = s[static_cast<size_t>(i)];
@@ -87,7 +130,6 @@ int FieldYmd(const FIELD4* field) {
         v = v * 10 + (c - '0');
     }
     return v;
-#endif
 }
 
 int DayYmd(double day) {
