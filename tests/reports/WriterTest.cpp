@@ -183,16 +183,23 @@ TEST_F(WriterTest, DefaultPeriodIsTheCurrentMonth) {
     }
 }
 
+// The builders' own date cells (DateCells) write what ReportDateText does,
+// numbers-only formats by themselves and the others through Qt.
 TEST_F(WriterTest, ReportDateFormatDoublesSingleLetters) {
     struct Case {
         const char* shortFormat;
         const char* reportFormat;
         const char* march5;  // 5 March 2024 in report lines
+        const char* dec31;   // 31 December 1999
     };
     for (const Case& k :
-         {Case{"d/M/yyyy", "DD/MM/YYYY", "05/03/2024"}, Case{"M/d/yy", "MM/DD/YY", "03/05/24"},
-          Case{"dd-MMM-yyyy", "DD-MMM-YYYY", "05-Mar-2024"},
-          Case{"yyyy-MM-dd", "YYYY-MM-DD", "2024-03-05"}, Case{"d.M.yy", "DD.MM.YY", "05.03.24"}}) {
+         {Case{"d/M/yyyy", "DD/MM/YYYY", "05/03/2024", "31/12/1999"},
+          Case{"M/d/yy", "MM/DD/YY", "03/05/24", "12/31/99"},
+          Case{"dd-MMM-yyyy", "DD-MMM-YYYY", "05-Mar-2024", "31-Dec-1999"},
+          Case{"yyyy-MM-dd", "YYYY-MM-DD", "2024-03-05", "1999-12-31"},
+          Case{"d.M.yy", "DD.MM.YY", "05.03.24", "31.12.99"},
+          Case{"dddd d MMMM yyyy", "DDDD D MMMM YYYY", "Tuesday 5 March 2024",
+               "Friday 31 December 1999"}}) {
         SCOPED_TRACE(k.shortFormat);
         AppLocaleInfo l;
         l.shortDateFormat = k.shortFormat;
@@ -201,6 +208,11 @@ TEST_F(WriterTest, ReportDateFormatDoublesSingleLetters) {
         BeginReport();
         EXPECT_EQ(ReportDateFormat, k.reportFormat);
         EXPECT_EQ(ReportDateText(EncodeDate(2024, 3, 5)), k.march5);
+        rpt::DateCells dates;
+        EXPECT_EQ(dates.text(20240305), k.march5);
+        EXPECT_EQ(dates.text(20240305), k.march5);
+        EXPECT_EQ(dates.text(19991231), k.dec31);
+        EXPECT_EQ(ReportDateText(EncodeDate(1999, 12, 31)), k.dec31);
     }
 }
 
@@ -368,6 +380,31 @@ TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
         for (int c = 0; c < 7; ++c)
             EXPECT_EQ(std::string(ReportDoc.cellUtf8(c, r)), std::string(expected.cellUtf8(c, r)))
                 << "row " << r << " cell " << c;
+}
+
+// The money cells ("%13.2n") under separators of one and of two UTF-8
+// bytes: right-aligned in 13 characters, never cut, the minus in front.
+TEST_F(WriterTest, MoneyCellsTakeTheLocaleSeparators) {
+    struct Case {
+        QChar thousands, decimal;
+        long long cents;
+        const char* text;
+    };
+    const QChar nbsp(0x00A0);
+    for (const Case& k : {Case{',', '.', 0, "         0.00"}, Case{',', '.', -1, "        -0.01"},
+                          Case{',', '.', 123456789, " 1,234,567.89"},
+                          Case{',', '.', -100000, "    -1,000.00"},
+                          Case{'.', ',', 99999999999, "999.999.999,99"},
+                          Case{nbsp, ',', -123456789, "-1\xc2\xa0" "234\xc2\xa0" "567,89"},
+                          Case{nbsp, ',', 100050, "     1\xc2\xa0" "000,50"}}) {
+        SCOPED_TRACE(k.text);
+        AppLocaleInfo l;
+        l.thousandSeparator = k.thousands;
+        l.decimalSeparator = k.decimal;
+        SetAppLocale(l);
+        rpt::MoneyFormat money;
+        EXPECT_EQ(std::string(money.view(k.cents)), k.text);
+    }
 }
 
 }  // namespace

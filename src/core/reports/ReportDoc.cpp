@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 
 namespace {
@@ -20,67 +19,100 @@ void ReportTable::reset(int rowCells) {
 }
 
 void ReportTable::clear() {
-    std::vector<RowAt>().swap(rowAt_);
-    std::vector<std::uint32_t>().swap(cellLength_);
+    std::vector<Chunk>().swap(chunks_);
     std::vector<Block>().swap(blocks_);
+    rows_ = 0;
     textBytes_ = 0;
 }
 
+std::uint32_t* ReportTable::addRow(RowAt at) {
+    const int inChunk = rows_ % kChunkRows;
+    if (inChunk == 0 && rows_ / kChunkRows == static_cast<int>(chunks_.size())) {
+        // The first chunk starts small; the later ones come whole.
+        Chunk c;
+        c.capacity = chunks_.empty() ? 16 : kChunkRows;
+        c.at.reset(new RowAt[static_cast<std::size_t>(c.capacity)]);
+        c.lengths.reset(new std::uint32_t[static_cast<std::size_t>(c.capacity) *
+                                          static_cast<std::size_t>(rowCells_)]);
+        chunks_.push_back(std::move(c));
+    } else if (Chunk& c = chunks_.back(); inChunk == c.capacity) {
+        const int grown = std::min(2 * c.capacity, kChunkRows);
+        const auto cells = static_cast<std::size_t>(rowCells_);
+        std::unique_ptr<RowAt[]> places(new RowAt[static_cast<std::size_t>(grown)]);
+        std::unique_ptr<std::uint32_t[]> lengths(
+            new std::uint32_t[static_cast<std::size_t>(grown) * cells]);
+        std::memcpy(places.get(), c.at.get(), static_cast<std::size_t>(c.capacity) * sizeof(RowAt));
+        std::memcpy(lengths.get(), c.lengths.get(),
+                    static_cast<std::size_t>(c.capacity) * cells * sizeof(std::uint32_t));
+        c.at = std::move(places);
+        c.lengths = std::move(lengths);
+        c.capacity = grown;
+    }
+    const int row = rows_++;
+    rowAt(row) = at;
+    return lengthsOf(row);
+}
+
 void ReportTable::appendRow() {
-    rowAt_.push_back(place(0));
-    cellLength_.resize(cellLength_.size() + static_cast<std::size_t>(rowCells_), 0);
+    std::uint32_t* len = addRow(place(0));
+    std::fill(len, len + rowCells_, 0u);
 }
 
 void ReportTable::appendRow(const char* bytes, const std::uint32_t* lengths, int count) {
     count = std::max(0, std::min(count, rowCells_));
-    const std::less<const std::uint32_t*> before;
-    if (count > 0 && !before(lengths, cellLength_.data()) &&
-        before(lengths, cellLength_.data() + cellLength_.size())) {
-        // This table's own lengths, which growing cellLength_ may move.
-        const std::vector<std::uint32_t> copy(lengths, lengths + count);
-        appendRow(bytes, copy.data(), count);
-        return;
+    // Within the first chunk, which moves as it grows, this table's own
+    // lengths are copied first.
+    std::uint32_t few[16];
+    std::vector<std::uint32_t> many;
+    if (rows_ < kChunkRows && count > 0) {
+        if (count <= 16) {
+            std::copy(lengths, lengths + count, few);
+            lengths = few;
+        } else {
+            many.assign(lengths, lengths + count);
+            lengths = many.data();
+        }
     }
     std::uint32_t total = 0;
     for (int c = 0; c < count; ++c) total += lengths[c];
-    // Placing the row may add a block; the bytes of the rows already there,
-    // this table's own included, stay where they are.
+    // Placing the row may add a block, and the row a chunk; the bytes and
+    // lengths of the rows already there, this table's own included, stay
+    // where they are.
     const RowAt at = place(total);
     if (total > 0) std::memcpy(blocks_[at.block].bytes.get() + at.offset, bytes, total);
-    rowAt_.push_back(at);
-    const std::size_t first = cellLength_.size();
-    cellLength_.resize(first + static_cast<std::size_t>(rowCells_));
-    if (count > 0)
-        std::memcpy(&cellLength_[first], lengths, static_cast<std::size_t>(count) * sizeof *lengths);
+    std::uint32_t* len = addRow(at);
+    if (count > 0) std::memcpy(len, lengths, static_cast<std::size_t>(count) * sizeof *lengths);
+    std::fill(len + count, len + rowCells_, 0u);
     textBytes_ += total;
 }
 
 void ReportTable::setRowCount(int count) {
     count = std::max(0, count);
     while (rowCount() > count) {
-        const int last = rowCount() - 1;
-        textBytes_ -= rowLength(last);
-        rowAt_.pop_back();
-        cellLength_.resize(cellLength_.size() - static_cast<std::size_t>(rowCells_));
+        textBytes_ -= rowLength(rows_ - 1);
+        --rows_;
     }
+    // Chunks left without rows go.
+    const auto chunksUsed = static_cast<std::size_t>((rows_ + kChunkRows - 1) / kChunkRows);
+    if (chunks_.size() > chunksUsed) chunks_.resize(chunksUsed);
     while (rowCount() < count) appendRow();
 }
 
 std::uint32_t ReportTable::rowLength(int row) const {
-    const std::uint32_t* len = &cellLength_[static_cast<std::size_t>(row) * rowCells_];
+    const std::uint32_t* len = lengthsOf(row);
     std::uint32_t total = 0;
     for (int c = 0; c < rowCells_; ++c) total += len[c];
     return total;
 }
 
 char* ReportTable::rowBytes(int row) {
-    const RowAt at = rowAt_[static_cast<std::size_t>(row)];
+    const RowAt at = rowAt(row);
     if (at.block >= blocks_.size()) return nullptr;
     return blocks_[at.block].bytes.get() + at.offset;
 }
 
 const char* ReportTable::rowBytes(int row) const {
-    const RowAt at = rowAt_[static_cast<std::size_t>(row)];
+    const RowAt at = rowAt(row);
     if (at.block >= blocks_.size()) return nullptr;
     return blocks_[at.block].bytes.get() + at.offset;
 }
@@ -105,7 +137,7 @@ ReportTable::RowAt ReportTable::place(std::uint32_t length) {
 
 std::string_view ReportTable::cellUtf8(int cellNo, int row) const {
     if (row < 0 || row >= rowCount() || cellNo < 0 || cellNo >= rowCells_) return {};
-    const std::uint32_t* len = &cellLength_[static_cast<std::size_t>(row) * rowCells_];
+    const std::uint32_t* len = lengthsOf(row);
     if (len[cellNo] == 0) return {};
     std::uint32_t offset = 0;
     for (int c = 0; c < cellNo; ++c) offset += len[c];
@@ -114,8 +146,7 @@ std::string_view ReportTable::cellUtf8(int cellNo, int row) const {
 
 ReportTable::RowView ReportTable::rowView(int row) const {
     if (row < 0 || row >= rowCount()) return RowView{nullptr, nullptr, 0};
-    return RowView{rowBytes(row), &cellLength_[static_cast<std::size_t>(row) * rowCells_],
-                   rowCells_};
+    return RowView{rowBytes(row), lengthsOf(row), rowCells_};
 }
 
 QString ReportTable::cell(int cellNo, int row) const {
@@ -150,7 +181,7 @@ void ReportTable::setCell(int cellNo, int row, QStringView text) {
 
 void ReportTable::setCellUtf8(int cellNo, int row, std::string_view text) {
     if (row < 0 || row >= rowCount() || cellNo < 0 || cellNo >= rowCells_) return;
-    std::uint32_t* len = &cellLength_[static_cast<std::size_t>(row) * rowCells_];
+    std::uint32_t* len = lengthsOf(row);
     const auto newLen = static_cast<std::uint32_t>(text.size());
     const std::uint32_t oldLen = len[cellNo];
     std::uint32_t before = 0;
@@ -159,7 +190,7 @@ void ReportTable::setCellUtf8(int cellNo, int row, std::string_view text) {
     const std::uint32_t after = rowLen - before - oldLen;
     const std::uint32_t newRowLen = rowLen - oldLen + newLen;
 
-    RowAt& at = rowAt_[static_cast<std::size_t>(row)];
+    RowAt& at = rowAt(row);
     const bool lastInBlock =
         at.block < blocks_.size() && at.offset + rowLen == blocks_[at.block].size;
     if (lastInBlock && at.offset + newRowLen <= blocks_[at.block].capacity) {
@@ -186,9 +217,10 @@ void ReportTable::setCellUtf8(int cellNo, int row, std::string_view text) {
 }
 
 std::size_t ReportTable::overheadBytes() const {
-    std::size_t held = rowAt_.capacity() * sizeof(RowAt) +
-                       cellLength_.capacity() * sizeof(std::uint32_t) +
-                       blocks_.capacity() * sizeof(Block);
+    std::size_t held = chunks_.capacity() * sizeof(Chunk) + blocks_.capacity() * sizeof(Block);
+    for (const Chunk& c : chunks_)
+        held += static_cast<std::size_t>(c.capacity) *
+                (sizeof(RowAt) + static_cast<std::size_t>(rowCells_) * sizeof(std::uint32_t));
     for (const Block& b : blocks_) held += b.capacity;
     return held - textBytes_;
 }

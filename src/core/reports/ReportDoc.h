@@ -25,7 +25,7 @@ class ReportTable {
     void clear();
 
     int rowCells() const { return rowCells_; }
-    int rowCount() const { return static_cast<int>(rowAt_.size()); }
+    int rowCount() const { return rows_; }
 
     // Appends a row of empty cells.
     void appendRow();
@@ -76,7 +76,35 @@ class ReportTable {
         std::uint32_t size = 0;
         std::uint32_t capacity = 0;
     };
+    // The rows' places and cell lengths, kChunkRows rows a chunk, so that a
+    // growing table never moves what it already holds (the first chunk
+    // starts small and grows, for the many short tables).
+    static constexpr int kChunkRows = 4096;
+    struct Chunk {
+        std::unique_ptr<RowAt[]> at;
+        std::unique_ptr<std::uint32_t[]> lengths;  // rowCells_ per row
+        int capacity = 0;                          // rows
+    };
 
+    RowAt& rowAt(int row) {
+        const auto r = static_cast<unsigned>(row);
+        return chunks_[r / kChunkRows].at[r % kChunkRows];
+    }
+    const RowAt& rowAt(int row) const {
+        const auto r = static_cast<unsigned>(row);
+        return chunks_[r / kChunkRows].at[r % kChunkRows];
+    }
+    std::uint32_t* lengthsOf(int row) {
+        const auto r = static_cast<unsigned>(row);
+        return &chunks_[r / kChunkRows].lengths[(r % kChunkRows) * static_cast<unsigned>(rowCells_)];
+    }
+    const std::uint32_t* lengthsOf(int row) const {
+        const auto r = static_cast<unsigned>(row);
+        return &chunks_[r / kChunkRows].lengths[(r % kChunkRows) * static_cast<unsigned>(rowCells_)];
+    }
+    // A new last row at the given place; its lengths are left for the
+    // caller to set.
+    std::uint32_t* addRow(RowAt at);
     std::uint32_t rowLength(int row) const;
     char* rowBytes(int row);
     const char* rowBytes(int row) const;
@@ -85,8 +113,8 @@ class ReportTable {
     RowAt place(std::uint32_t length);
 
     int rowCells_ = 1;
-    std::vector<RowAt> rowAt_;
-    std::vector<std::uint32_t> cellLength_;  // rowCells_ per row
+    int rows_ = 0;
+    std::vector<Chunk> chunks_;
     std::vector<Block> blocks_;
     std::size_t textBytes_ = 0;
 };

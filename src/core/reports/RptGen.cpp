@@ -22,8 +22,58 @@ namespace rpt {
 
 // ---- Fields ------------------------------------------------------------------------
 
+namespace {
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kEightAtOnce = true;
+#else
+constexpr bool kEightAtOnce = false;
+#endif
+
+// Eight digit characters, the first the most significant, as their number;
+// -1 when one of them is no digit. Every record of a report is read for its
+// date and amounts: the digits are checked and combined at once.
+long long eightDigits(std::uint64_t w) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    if ((w & kHigh) != kZeros || ((w + 0x0606060606060606ULL) & kHigh) != kZeros) return -1;
+    std::uint64_t x = w - kZeros;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;   // pairs of digits
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;  // fours
+    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;        // all eight
+    return static_cast<long long>(x);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The usual amount: blanks, then up to eight digits, a point and two
+// digits ("     2833.56"). Sets *cents and answers true for that shape only.
+bool plainAmount(std::string_view s, long long* cents) {
+    const size_t n = s.size();
+    if (!kEightAtOnce || n < 11 || s[n - 3] != '.' || !isDigit(s[n - 2]) || !isDigit(s[n - 1]))
+        return false;
+    for (size_t j = 0; j < n - 11; ++j)
+        if (s[j] != ' ') return false;
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + n - 11, sizeof w);
+    // The leading blanks of the eight bytes (the low bytes) become zeros.
+    const std::uint64_t notBlank = w ^ 0x2020202020202020ULL;
+    if (notBlank == 0) return false;
+    const int blanks = __builtin_ctzll(notBlank) >> 3;
+    if (blanks > 0) w += 0x1010101010101010ULL & (~0ULL >> (64 - 8 * blanks));
+    const long long whole = eightDigits(w);
+    if (whole < 0) return false;
+    *cents = whole * 100 + (s[n - 2] - '0') * 10 + (s[n - 1] - '0');
+    return true;
+}
+
+}  // namespace
+
 long long FieldCents(const FIELD4* field) {
     const std::string_view s = f4view(field);
+    long long plain;
+    if (plainAmount(s, &plain)) return plain;
     size_t i = 0;
     const size_t n = s.size();
     while (i < n && s[i] == ' ') ++i;
@@ -67,6 +117,12 @@ long FieldInt(const FIELD4* field) {
 int FieldYmd(const FIELD4* field) {
     const std::string_view s = f4view(field);
     if (s.size() < 8) return 0;
+    if (kEightAtOnce) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data(), sizeof w);
+        const long long v = eightDigits(w);
+        return v < 0 ? 0 : static_cast<int>(v);
+    }
     int v = 0;
     for (int i = 0; i < 8; ++i) {
         const char c = s[static_cast<size_t>(i)];
@@ -111,8 +167,6 @@ char* latin1ToUtf8(const char* p, size_t n, char* out) {
     return out;
 }
 
-// The field's text, trimmed of blanks at both ends when trim is set, as
-// UTF-8 into *out, which grows as needed and never shrinks; returns its length.
 // Eight bytes of a text at once.
 std::uint64_t word(const char* p) {
     std::uint64_t w;
@@ -123,7 +177,17 @@ std::uint64_t word(const char* p) {
 constexpr std::uint64_t kEightBlanks = 0x2020202020202020ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
+// The field's text, trimmed when trim is set, into *out, which grows as
+// needed and never shrinks; returns its length.
 size_t fieldUtf8Into(const FIELD4* field, bool trim, std::string* out) {
+    const size_t room = 2 * f4view(field).size();
+    if (out->size() < room) out->resize(room);
+    return room == 0 ? 0 : FieldUtf8To(field, trim, &(*out)[0]);
+}
+
+}  // namespace
+
+std::size_t FieldUtf8To(const FIELD4* field, bool trim, char* out) {
     const std::string_view s = f4view(field);
     const char* from = s.data();
     const char* to = from + s.size();
@@ -137,22 +201,23 @@ size_t fieldUtf8Into(const FIELD4* field, bool trim, std::string* out) {
     }
     const auto n = static_cast<size_t>(to - from);
     if (n == 0) return 0;
-    // Most texts are plain ASCII, the same in UTF-8.
+    // Most texts are plain ASCII, the same in UTF-8: checked and copied
+    // eight bytes at a time.
     std::uint64_t high = 0;
     const char* p = from;
-    for (; to - p >= 8; p += 8) high |= word(p);
-    for (; p < to; ++p) high |= static_cast<unsigned char>(*p);
-    if ((high & kHighBits) == 0) {
-        if (out->size() < n) out->resize(n);
-        std::memcpy(&(*out)[0], from, n);
-        return n;
+    char* q = out;
+    for (; to - p >= 8; p += 8, q += 8) {
+        const std::uint64_t w = word(p);
+        high |= w;
+        std::memcpy(q, &w, sizeof w);
     }
-    if (out->size() < 2 * n) out->resize(2 * n);
-    char* const begin = &(*out)[0];
-    return static_cast<size_t>(latin1ToUtf8(from, n, begin) - begin);
+    for (; p < to; ++p, ++q) {
+        high |= static_cast<unsigned char>(*p);
+        *q = *p;
+    }
+    if ((high & kHighBits) == 0) return n;
+    return static_cast<size_t>(latin1ToUtf8(from, n, out) - out);
 }
-
-}  // namespace
 
 std::string FieldUtf8(const FIELD4* field, bool trim) {
     std::string out;
@@ -171,29 +236,41 @@ std::string ToUtf8(const QString& text) {
 
 // ---- Money -------------------------------------------------------------------------
 
-MoneyFormat::MoneyFormat()
-    : thousands_(ToUtf8(QString(AppLocale().thousandSeparator))),
-      decimal_(ToUtf8(QString(AppLocale().decimalSeparator))) {}
+namespace {
+
+// A separator character as UTF-8 (at most three bytes, a QChar being one
+// UTF-16 unit).
+void separatorBytes(QChar ch, char* out, int* n) {
+    const std::string s = ToUtf8(QString(ch));
+    *n = static_cast<int>(std::min<size_t>(s.size(), 3));
+    std::memcpy(out, s.data(), static_cast<size_t>(*n));
+}
+
+}  // namespace
+
+MoneyFormat::MoneyFormat() {
+    separatorBytes(AppLocale().thousandSeparator, thousands_, &thousandsSize_);
+    separatorBytes(AppLocale().decimalSeparator, decimal_, &decimalSize_);
+}
 
 std::string_view MoneyFormat::view(long long cents) {
     const bool negative = cents < 0;
     const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents)
                                           : static_cast<unsigned long long>(cents);
-    // Written from the right end of the buffer leftwards.
+    // Written from the right end of the buffer leftwards; the separators
+    // are a byte or three, copied byte by byte.
     char* const end = buffer_ + sizeof buffer_;
     char* p = end;
     int chars = 0;
     *--p = static_cast<char>('0' + v % 10);
     *--p = static_cast<char>('0' + v % 100 / 10);
-    p -= decimal_.size();
-    std::memcpy(p, decimal_.data(), decimal_.size());
+    for (int i = decimalSize_; i-- > 0;) *--p = decimal_[i];
     chars += 3;
     unsigned long long whole = v / 100;
     int group = 0;
     do {
         if (group == 3) {
-            p -= thousands_.size();
-            std::memcpy(p, thousands_.data(), thousands_.size());
+            for (int i = thousandsSize_; i-- > 0;) *--p = thousands_[i];
             ++chars;
             group = 0;
         }
@@ -264,13 +341,28 @@ void LineCells::putNumber(int cellNo, std::string_view code, long long number) {
     put(cellNo, code, std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 
+std::size_t LineCells::putField(int cellNo, std::string_view code, const FIELD4* field,
+                                bool trim) {
+    const std::size_t most = code.size() + 2 * f4view(field).size();
+    if (char* p = room(cellNo, most)) {
+        CopyShort(p, code.data(), code.size());
+        const std::size_t n = FieldUtf8To(field, trim, p + code.size());
+        done(cellNo, code.size() + n);
+        return n;
+    }
+    // Out of order, or more than the buffer holds, which put deals with.
+    std::string text(2 * f4view(field).size(), '\0');
+    const std::size_t n = text.empty() ? 0 : FieldUtf8To(field, trim, &text[0]);
+    put(cellNo, code, std::string_view(text.data(), n));
+    return n;
+}
+
 void LineCells::newRow() {
     // As NewRow, the row coming with its cells.
     ++CurRow;
     ++PageLine;
     ReportDoc.appendRow(bytes_.data(), lengths_.data(), count_);
-    used_ = 0;
-    count_ = 0;
+    clear();
 }
 
 void PutStyle(const char* style) {
@@ -285,10 +377,58 @@ bool DocHasRows() {
     return CurRow >= 0;
 }
 
+DateCells::DateCells() {
+    // The format as runs of one letter and the characters between; only
+    // day, month and year as numbers are written here, anything else (month
+    // names, quotes, other letters) by Qt.
+    const QString f = ReportDateFormat;
+    for (qsizetype i = 0; i < f.size() && plain_;) {
+        const QChar ch = f[i];
+        qsizetype n = 1;
+        while (i + n < f.size() && f[i + n] == ch) ++n;
+        const char16_t c = ch.toUpper().unicode();
+        if (c == u'D' && n == 2)
+            parts_.push_back('D');
+        else if (c == u'M' && n == 2)
+            parts_.push_back('M');
+        else if (c == u'Y' && n == 4)
+            parts_.push_back('Y');
+        else if (c == u'Y' && n == 2)
+            parts_.push_back('y');
+        else if (ch.isLetter() || ch == u'\'' || ch.unicode() >= 0x80)
+            plain_ = false;
+        else
+            for (qsizetype k = 0; k < n; ++k)
+                parts_.push_back(static_cast<char>(ch.unicode() | 0x80));
+        i += n;
+    }
+}
+
 const std::string& DateCells::text(int ymd) {
-    if (ymd != last_) {
-        last_ = ymd;
+    if (ymd == last_) return text_;
+    last_ = ymd;
+    const int y = ymd / 10000, m = ymd / 100 % 100, d = ymd % 100;
+    if (!plain_ || y < 1000) {
         text_ = ToUtf8(ReportDateText(YmdDay(ymd)));
+        return text_;
+    }
+    text_.clear();
+    auto two = [this](int v) {
+        text_ += static_cast<char>('0' + v / 10);
+        text_ += static_cast<char>('0' + v % 10);
+    };
+    for (const char part : parts_) {
+        if (part == 'D')
+            two(d);
+        else if (part == 'M')
+            two(m);
+        else if (part == 'Y') {
+            two(y / 100);
+            two(y % 100);
+        } else if (part == 'y')
+            two(y % 100);
+        else
+            text_ += static_cast<char>(part & 0x7F);
     }
     return text_;
 }

@@ -55,8 +55,10 @@ class MoneyFormat {
     std::string_view view(long long cents);
 
   private:
-    std::string thousands_;
-    std::string decimal_;
+    char thousands_[3];
+    char decimal_[3];
+    int thousandsSize_ = 0;
+    int decimalSize_ = 0;
     char buffer_[64];
 };
 
@@ -77,40 +79,82 @@ class FolderSet {
 // Cell cellNo of the current row: code followed by text.
 void PutCell(int cellNo, std::string_view code, std::string_view text);
 
+// n bytes from one place to another, for the short texts of cells: a
+// plain memcpy of a length known only at run time is a library call, which
+// costs more than copying a cell's dozen bytes.
+inline void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+// A character field, Latin-1 as stored, written as UTF-8 at out, which has
+// room for twice the field's width; trimmed of blanks at both ends when trim
+// is set. Returns the bytes written.
+std::size_t FieldUtf8To(const FIELD4* field, bool trim, char* out);
+
 // The cells of the next row, assembled side by side in a buffer that serves
 // every row and then appended to ReportDoc in one go: for the lines a report
 // writes by the thousand.
 class LineCells {
   public:
     // Cell cellNo: code followed by text, both copied. Cells usually come in
-    // increasing order; one given again, or out of order, takes its place
-    // all the same. A cell not given is empty.
+    // increasing order, perhaps with empty ones between; one given again,
+    // or before one given already, takes its place all the same. A cell not
+    // given is empty.
     void put(int cellNo, std::string_view code, std::string_view text) {
-        const std::size_t n = code.size() + text.size();
-        if (cellNo != count_ || cellNo >= static_cast<int>(lengths_.size()) ||
-            n > bytes_.size() - used_) {
+        char* p = room(cellNo, code.size() + text.size());
+        if (p == nullptr) {
             putElsewhere(cellNo, code, text);
             return;
         }
-        char* p = &bytes_[used_];
-        if (!code.empty()) std::memcpy(p, code.data(), code.size());
-        if (!text.empty()) std::memcpy(p + code.size(), text.data(), text.size());
-        used_ += n;
-        lengths_[static_cast<std::size_t>(cellNo)] = static_cast<std::uint32_t>(n);
-        ++count_;
+        CopyShort(p, code.data(), code.size());
+        CopyShort(p + code.size(), text.data(), text.size());
+        done(cellNo, code.size() + text.size());
     }
     // The same with a whole number as the text.
     void putNumber(int cellNo, std::string_view code, long long number);
+    // The same with a character field as the text (FieldUtf8To); returns
+    // the bytes of the text.
+    std::size_t putField(int cellNo, std::string_view code, const FIELD4* field, bool trim);
     // NewRow with the cells given since the last row; then empty again.
     void newRow();
+    // Drops the cells given since the last row.
+    void clear() {
+        used_ = 0;
+        count_ = 0;
+    }
 
   private:
-    // A cell that does not simply follow the last one, or a buffer too small.
+    // Where cell cellNo of n bytes goes when it comes after the cells given
+    // so far and fits the buffer; null when it does not.
+    char* room(int cellNo, std::size_t n) {
+        if (cellNo < count_ || cellNo >= static_cast<int>(lengths_.size()) ||
+            n > bytes_.size() - used_)
+            return nullptr;
+        return &bytes_[used_];
+    }
+    // The cell written at room(cellNo, ...) is n bytes long.
+    void done(int cellNo, std::size_t n) {
+        for (int c = count_; c < cellNo; ++c) lengths_[static_cast<std::size_t>(c)] = 0;
+        lengths_[static_cast<std::size_t>(cellNo)] = static_cast<std::uint32_t>(n);
+        used_ += n;
+        count_ = cellNo + 1;
+    }
+    // A cell that does not come after the last one, or a buffer too small.
     void putElsewhere(int cellNo, std::string_view code, std::string_view text);
 
-    std::string bytes_;  // its first used_ bytes are the cells 0 to count_ - 1
+    std::string bytes_ = std::string(512, '\0');  // its first used_ bytes are the cells 0 to count_ - 1
     std::size_t used_ = 0;
-    std::vector<std::uint32_t> lengths_;
+    std::vector<std::uint32_t> lengths_ = std::vector<std::uint32_t>(16);
     int count_ = 0;
 };
 void PutStyle(const char* style);
@@ -119,11 +163,17 @@ void StyleLastRow(const char* style);
 bool DocHasRows();
 
 // ReportDateText of a yyyymmdd date, remembered while the date repeats.
+// ReportDateFormat is read when the object is made.
 class DateCells {
   public:
+    DateCells();
     const std::string& text(int ymd);
 
   private:
+    // The format when it is numbers and separators only: 'D', 'M', 'Y'
+    // (four digits), 'y' (two) and separators with their top bit set.
+    std::vector<char> parts_;
+    bool plain_ = true;
     int last_ = -1;
     std::string text_;
 };

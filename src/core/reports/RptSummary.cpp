@@ -182,37 +182,49 @@ bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
 
 // A record's line; the check number and account are left empty when
 // numbered is not set (the total line).
-void putExpenseLine(LineCells& line, MoneyFormat& money, std::string_view date, bool numbered,
-                    long check, int account, std::string_view payTo, long long amount,
-                    std::string_view memo, long long tax) {
+// The total line: the check number and account cells hold only their codes.
+void putExpenseTotal(LineCells& line, MoneyFormat& money, long long amount, long long tax) {
     NewPageIfFull(PageLine + 2, true);
-    line.put(0, "L00", date);
-    if (numbered) {
-        line.putNumber(1, "R19", check);
-        line.putNumber(2, "R24", account);
-    } else {
-        line.put(1, "R19", {});
-        line.put(2, "R24", {});
-    }
-    line.put(3, "L26", payTo);
+    line.put(0, "L00", "TOTAL EXPENSES");
+    line.put(1, "R19", {});
+    line.put(2, "R24", {});
+    line.put(3, "L26", {});
     line.put(4, "R67", money.view(amount));
     line.put(5, "R80", money.view(tax));
     line.newRow();
-    if (!memo.empty()) {
-        line.put(3, "L26", memo);
-        line.newRow();
-    }
 }
 
+// The current record's line, and its memo's when it has one. The paid-to
+// and memo texts go from the record straight into the line.
+void putExpenseLine(LineCells& line, MoneyFormat& money, std::string_view date, long check,
+                    int account, long long amount, long long tax) {
+    NewPageIfFull(PageLine + 2, true);
+    line.put(0, "L00", date);
+    line.putNumber(1, "R19", check);
+    line.putNumber(2, "R24", account);
+    line.putField(3, "L26", GSTEXP1.PayTo, true);
+    line.put(4, "R67", money.view(amount));
+    line.put(5, "R80", money.view(tax));
+    line.newRow();
+    if (line.putField(3, "L26", GSTEXP1.EMemo, true) > 0)
+        line.newRow();
+    else
+        line.clear();
+}
+
+// The current record's line when numbered, the total line (its account
+// cell only a code, no description) when not.
 void putIncomeLine(LineCells& line, MoneyFormat& money, std::string_view date, bool numbered,
-                   int account, std::string_view description, long long amount, long long tax) {
+                   int account, long long amount, long long tax) {
     NewPageIfFull(PageLine + 1, true);
     line.put(0, "L00", date);
-    if (numbered)
+    if (numbered) {
         line.putNumber(1, "R15", account);
-    else
+        line.putField(2, "L17", GSTINC1.IncDesc, false);
+    } else {
         line.put(1, "R15", {});
-    line.put(2, "L17", description);
+        line.put(2, "L17", {});
+    }
     line.put(3, "R61", money.view(amount));
     line.put(4, "R75", money.view(tax));
     line.newRow();
@@ -290,7 +302,6 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     const auto days = static_cast<long long>(std::floor(ReportTo) - firstDay) + 1;
     Progress progress;
     progress.start("Building Report");
-    FieldBuffer payTo, memo, description;
     int lastDay = -1;
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(data, 1)) {
         const int d = FieldYmd(date);
@@ -300,14 +311,11 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
             const int acc = static_cast<int>(FieldInt(account));
             if (!accountDetail || acc == chosenAcc) {
                 const long long a = FieldCents(amount), x = FieldCents(tax);
-                if (income) {
-                    putIncomeLine(line, money, dates.text(d), true, acc,
-                                  description.read(GSTINC1.IncDesc, false), a, x);
-                } else {
-                    putExpenseLine(line, money, dates.text(d), true, FieldInt(GSTEXP1.CheckNo),
-                                   acc, payTo.read(GSTEXP1.PayTo, true), a,
-                                   memo.read(GSTEXP1.EMemo, true), x);
-                }
+                if (income)
+                    putIncomeLine(line, money, dates.text(d), true, acc, a, x);
+                else
+                    putExpenseLine(line, money, dates.text(d), FieldInt(GSTEXP1.CheckNo), acc, a,
+                                   x);
                 totalAmount += a;
                 totalTax += x;
             }
@@ -323,10 +331,9 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     if (!DocHasRows()) return finish(NoDataOutcome());
     StyleLastRow("U");
     if (income)
-        putIncomeLine(line, money, "Total", false, 0, {}, totalAmount, totalTax);
+        putIncomeLine(line, money, "Total", false, 0, totalAmount, totalTax);
     else
-        putExpenseLine(line, money, "TOTAL EXPENSES", false, 0, 0, {}, totalAmount, {},
-                       totalTax);
+        putExpenseTotal(line, money, totalAmount, totalTax);
     PutIncludedFolders();
     ShowReport();
     return finish(shown());

@@ -1,6 +1,11 @@
 #include "reports/RptUtil.h"
 
 #include <QDate>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/AppLocale.h"
 #include "data/Clock.h"
@@ -49,10 +54,6 @@ QString qtFormat(const QString& reportFormat) {
     return f;
 }
 
-void setCell(int cellNo, const QString& text) {
-    ReportDoc.setCell(cellNo, CurRow, text);
-}
-
 void setStyle(const char* style) {
     ReportDoc.setCellUtf8(RowCells - 1, CurRow, style);
 }
@@ -69,6 +70,70 @@ const QString& pageDateText() {
         text = ShortDateText(today);
     }
     return text;
+}
+
+// The cells a page header repeats on every page, as the document holds
+// them, made again when the titles, subtitle, width or date change: a long
+// report writes thousands of headers.
+struct HeaderCells {
+    QStringList titles;
+    QString subTitle;
+    QString date;
+    int width = -1;
+    std::vector<std::string> titleCells;  // "C" + centre + title
+    std::string subTitleCell;             // "L00" + SubTitle
+    std::string dateCell;                 // "R" + width + date
+
+    void update() {
+        const QString& today = pageDateText();
+        if (width == ReportWidth && titles == ReportTitles && subTitle == SubTitle &&
+            date == today)
+            return;
+        width = ReportWidth;
+        titles = ReportTitles;
+        subTitle = SubTitle;
+        date = today;
+        const std::string centre = "C" + ColumnText(ReportWidth / 2).toStdString();
+        titleCells.clear();
+        for (const QString& title : ReportTitles) titleCells.push_back(centre + title.toStdString());
+        subTitleCell = "L00" + SubTitle.toStdString();
+        dateCell = "R" + ColumnText(ReportWidth).toStdString() + today.toStdString();
+    }
+};
+
+HeaderCells& headerCells() {
+    static HeaderCells cells;
+    cells.update();
+    return cells;
+}
+
+// NewRow with cell 0 and the style cell given at once (all of the others
+// empty); with one cell a row, the style is that cell.
+void newRowWith(std::string_view first, std::string_view style) {
+    ++CurRow;
+    ++PageLine;
+    if (RowCells < 2) {
+        ReportDoc.appendRow();
+        ReportDoc.setCellUtf8(0, CurRow, style);
+        return;
+    }
+    static std::string bytes;
+    static std::vector<std::uint32_t> lengths;
+    bytes.assign(first);
+    bytes.append(style);
+    lengths.assign(static_cast<std::size_t>(RowCells), 0);
+    lengths.front() = static_cast<std::uint32_t>(first.size());
+    lengths.back() = static_cast<std::uint32_t>(style.size());
+    ReportDoc.appendRow(bytes.data(), lengths.data(), RowCells);
+}
+
+void putTitles(const HeaderCells& h) {
+    for (const std::string& title : h.titleCells) newRowWith(title, "B");
+}
+
+void putSubTitle(const HeaderCells& h) {
+    NewRow();
+    newRowWith(h.subTitleCell, "B");
 }
 
 }  // namespace
@@ -106,19 +171,11 @@ QString ColumnText(int column) {
 }
 
 void PutTitles() {
-    const QString code = "C" + ColumnText(ReportWidth / 2);
-    for (const QString& title : ReportTitles) {
-        NewRow();
-        setCell(0, code + title);
-        setStyle("B");
-    }
+    putTitles(headerCells());
 }
 
 void PutSubTitle() {
-    NewRow();
-    NewRow();
-    setCell(0, "L00" + SubTitle);
-    setStyle("B");
+    putSubTitle(headerCells());
 }
 
 void PutHeadings() {
@@ -141,12 +198,27 @@ bool NewPageIfFull(int rowsAfter, bool withHeadings) {
         ReportDoc.setCellUtf8(0, CurRow, "EJECT");
     }
     PageLine = 0;
+    const HeaderCells& h = headerCells();
+    // The page row: its two cells side by side, the others empty.
+    {
+        ++CurRow;
+        ++PageLine;
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, PageNo);
+        static std::string bytes;
+        static std::vector<std::uint32_t> lengths;
+        bytes.assign("L00Page ");
+        bytes.append(number, written.ptr);
+        const auto pageCell = static_cast<std::uint32_t>(bytes.size());
+        bytes.append(h.dateCell);
+        lengths.assign(2, 0);
+        lengths[0] = pageCell;
+        lengths[1] = static_cast<std::uint32_t>(h.dateCell.size());
+        ReportDoc.appendRow(bytes.data(), lengths.data(), 2);
+    }
     NewRow();
-    setCell(0, "L00Page " + QString::number(PageNo));
-    setCell(1, "R" + ColumnText(ReportWidth) + pageDateText());
-    NewRow();
-    PutTitles();
-    PutSubTitle();
+    putTitles(h);
+    putSubTitle(h);
     if (withHeadings) PutHeadings();
     return true;
 }
