@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/Prompts.h"
+#include "data/RestorePoints.h"
 #include "data/Schema.h"
 #include "data/StatusLine.h"
 #include "xbase/CodeBase.h"
@@ -206,17 +207,17 @@ Result checkTable(const std::string& staged, const QString& source, const TableS
 // Copies every source to its staged file: the whole set at most kCopyTries
 // times, each try from the first table. Nothing is left staged on failure.
 Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::vector<Placing>& set,
-                CopyQuestions& questions) {
+                const std::vector<CopyStep>& steps, CopyQuestions& questions) {
     FileSystem* fs = xbase::defaultFileSystem();
     for (int attempt = 1;; ++attempt) {
         bool again = false;
         for (size_t i = 0; i < set.size() && !again; ++i) {
             QString why;
             const CopyOutcome outcome =
-                CopyDataFile(toBackup, sources[i], shown(set[i].staged), kSteps[i].alias,
+                CopyDataFile(toBackup, sources[i], shown(set[i].staged), steps[i].alias,
                              attempt >= kCopyTries, questions, &why);
             if (outcome == CopyOutcome::Copied) {
-                ShowProgress(kSteps[i].progress);
+                ShowProgress(steps[i].progress);
                 continue;
             }
             for (const Placing& p : set) fs->remove(p.staged);
@@ -225,6 +226,47 @@ Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::v
         }
         if (!again) return Result::ok();
     }
+}
+
+const std::vector<CopyStep>& backupSteps() {
+    static const std::vector<CopyStep> steps(std::begin(kSteps), std::end(kSteps));
+    return steps;
+}
+
+// The tables of sources (in steps' order) in place of those of dataDir:
+// copied beside them, each checked, then put in place all at once.
+Result putInPlace(const std::vector<QString>& sources, const std::vector<CopyStep>& steps,
+                  const QString& dataDir, CopyQuestions& questions, QStringList* keptAside,
+                  const std::function<Result()>& beforeChange) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string tables = local(dataDir);
+    std::vector<Placing> set;
+    for (const CopyStep& step : steps) {
+        Placing p;
+        p.staged = xbase::joinPath(tables, std::string(step.alias) + ".restore.dbf");
+        p.target = xbase::findFileNoCase(fs, tables, std::string(step.alias) + ".dbf");
+        p.kept = p.target + ".old";
+        set.push_back(p);
+    }
+    if (Result r = stageAll(false, sources, set, steps, questions); !r) return r;
+    for (size_t i = 0; i < set.size(); ++i) {
+        Result r = checkTable(set[i].staged, sources[i], *FindTable(steps[i].alias));
+        if (!r) {
+            for (const Placing& p : set) fs->remove(p.staged);
+            return r;
+        }
+    }
+    if (beforeChange) {
+        if (Result r = beforeChange(); !r) {
+            for (const Placing& p : set) fs->remove(p.staged);
+            return r;
+        }
+    }
+    // The live tables are copied aside, not renamed: none of them is ever
+    // missing, whenever the power goes.
+    Status s = placeAll(fs, &set, tables, true, keptAside);
+    if (!s.isOk()) return Result::failure(shown(s.message()));
+    return Result::ok();
 }
 
 Result backup(const QString& folder, const QString& dataDir, CopyQuestions& questions,
@@ -246,7 +288,7 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
         p.kept = xbase::joinPath(dir, std::string(step.alias) + ".bak.old");
         set.push_back(p);
     }
-    if (Result r = stageAll(true, sources, set, questions); !r) return r;
+    if (Result r = stageAll(true, sources, set, backupSteps(), questions); !r) return r;
     // The earlier backup is renamed aside rather than copied: a disk with
     // room for one more backup may have none for two.
     Status s = placeAll(fs, &set, dir, false, keptAside);
@@ -258,10 +300,8 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
                QStringList* keptAside) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
-    const std::string tables = local(dataDir);
     const bool removable = OnRemovableMedia(folder);
     std::vector<QString> sources;
-    std::vector<Placing> set;
     // All five must be there before anything is copied.
     for (const CopyStep& step : kSteps) {
         const std::string name = std::string(step.alias) + ".bak";
@@ -278,25 +318,9 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
             }
         }
         sources.push_back(shown(source));
-        Placing p;
-        p.staged = xbase::joinPath(tables, std::string(step.alias) + ".restore.dbf");
-        p.target = xbase::findFileNoCase(fs, tables, std::string(step.alias) + ".dbf");
-        p.kept = p.target + ".old";
-        set.push_back(p);
     }
-    if (Result r = stageAll(false, sources, set, questions); !r) return r;
-    for (size_t i = 0; i < set.size(); ++i) {
-        Result r = checkTable(set[i].staged, sources[i], *FindTable(kSteps[i].alias));
-        if (!r) {
-            for (const Placing& p : set) fs->remove(p.staged);
-            return r;
-        }
-    }
-    // The live tables are copied aside, not renamed: none of them is ever
-    // missing, whenever the power goes.
-    Status s = placeAll(fs, &set, tables, true, keptAside);
-    if (!s.isOk()) return Result::failure(shown(s.message()));
-    return Result::ok();
+    return putInPlace(sources, backupSteps(), dataDir, questions, keptAside,
+                      [&] { return MakeRestorePoint(dataDir, "Restore from backup"); });
 }
 
 bool sysfsRemovable(const QString& blockDevice) {
@@ -354,6 +378,32 @@ CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& st
             return CopyOutcome::Failed;
     }
     return CopyOutcome::TryAgain;
+}
+
+Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& dataDir,
+                        QStringList* keptAside) {
+    QStringList ignored;
+    if (keptAside == nullptr) keptAside = &ignored;
+    keptAside->clear();
+    // Only the tables of the books, each known by its alias.
+    std::vector<std::string> aliases;
+    std::vector<CopyStep> steps;
+    std::vector<QString> paths;
+    for (const TableSource& t : sources) {
+        const TableSchema* schema = FindTable(t.alias);
+        if (schema == nullptr) return Result::failure("There is no table " + t.alias + ".");
+        steps.push_back({schema->alias, t.progress});
+        paths.push_back(t.path);
+    }
+    // Nothing here to ask: the files are on this disk, and a copy that keeps
+    // failing fails.
+    class NoQuestions : public CopyQuestions {
+        bool diskFull(const QString&) override { return false; }
+        bool writeProtected() override { return false; }
+        bool insertDisk(const QString&) override { return false; }
+        void notFound(const QString&) override {}
+    } questions;
+    return putInPlace(paths, steps, dataDir, questions, keptAside, nullptr);
 }
 
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,

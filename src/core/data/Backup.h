@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "data/Result.h"
 
@@ -70,6 +71,11 @@ constexpr int kCopyTries = 3;
 // restore from removable media (OnRemovableMedia) that lacks a backup file
 // asks for the disk that holds it before giving up.
 //
+// A restore makes a restore point of the tables of dataDir (data/RestorePoints.h)
+// once the backup's tables are copied and checked, just before the first of
+// them takes a table's place; a point that cannot be written fails the
+// restore with its message, nothing changed.
+//
 // Fails, saying why, when the set could not be copied; the tables of dataDir
 // (restore) or the .bak files of dir (backup) are then as they were, unless
 // the disk refused even to put them back: then the failure, and *keptAside
@@ -78,6 +84,25 @@ constexpr int kCopyTries = 3;
 // its folder synced) before the result is ok.
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside = nullptr);
+
+// One table to put in place: its alias ("ACC", .. "ZORN1"), the file that
+// holds what it is to hold, and the progress shown once it is copied.
+struct TableSource {
+    QString alias;
+    QString path;
+    int progress = 0;
+};
+
+// Puts the tables of sources in place of those of dataDir, all or none, in
+// the restore's order: each is copied beside the tables, opened to check
+// that it is the table it stands for, and only when all are there are the
+// live tables copied aside and the new ones renamed over them. Fails, saying
+// why, leaving the tables as they were (or, when the disk refused even to
+// put them back, naming in the failure and in *keptAside where each is
+// kept). No table may be open; the index files are not touched (the caller
+// makes them again).
+Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& dataDir,
+                        QStringList* keptAside = nullptr);
 
 // One try at one table of the set: copies its source (the table, or its
 // backup file; one that is not there fails at once) to stagedPath, a new file that is synced when

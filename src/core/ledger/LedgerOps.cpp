@@ -4,6 +4,7 @@
 
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
+#include "data/RestorePoints.h"
 
 namespace {
 
@@ -187,6 +188,16 @@ LedgerResult deleteEntry(const EntryTable& e, LedgerResult cascade, long recNo) 
     return markDeleted(e.data, recNo, nullptr);
 }
 
+// How a restore point names the change: "expense account 5", "folder 3".
+QString accountText(AccountKind kind, int no) {
+    return QString(kind == AccountKind::Expense ? "expense account %1" : "income account %1")
+        .arg(no);
+}
+
+LedgerResult refused(Result point) {
+    return {LedgerResult::Refused, std::move(point)};
+}
+
 }  // namespace
 
 AccountKind AccountKindOf(const QString& accountType) {
@@ -272,6 +283,11 @@ LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo)
 
 LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
                           bool* marked) {
+    if (marked) *marked = false;
+    if (Result point = MakeRestorePoint("Merge " + accountText(kind, oldNo) + " into " +
+                                        QString::number(newNo));
+        !point)
+        return refused(std::move(point));
     LedgerResult r = mergeEntry(entriesOf(kind), RenumberAccountRecords(kind, oldNo, newNo), recNo,
                                 targetRecNo, newNo, marked);
     if (r != LedgerResult::Done) return r;
@@ -280,6 +296,8 @@ LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int ol
 }
 
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
+    if (Result point = MakeRestorePoint("Delete " + accountText(kind, no)); !point)
+        return refused(std::move(point));
     return deleteEntry(entriesOf(kind), DeleteAccountRecords(kind, no), recNo);
 }
 
@@ -302,10 +320,16 @@ LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
 }
 
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {
+    if (marked) *marked = false;
+    if (Result point = MakeRestorePoint(QString("Merge folder %1 into %2").arg(oldNo).arg(newNo));
+        !point)
+        return refused(std::move(point));
     return mergeEntry(folderEntries(), RenumberFolderRecords(oldNo, newNo), recNo, targetRecNo,
                       newNo, marked);
 }
 
 LedgerResult DeleteFolder(long recNo, int no) {
+    if (Result point = MakeRestorePoint(QString("Delete folder %1").arg(no)); !point)
+        return refused(std::move(point));
     return deleteEntry(folderEntries(), DeleteFolderRecords(no), recNo);
 }

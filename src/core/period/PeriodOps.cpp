@@ -10,6 +10,7 @@
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/Records.h"
+#include "data/RestorePoints.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
@@ -58,6 +59,13 @@ bool fitsField(double v, FIELD4* field) {
 // too; the first failure is the one reported), its tags are made again when
 // the failure left them out of step, and it is opened again as its open
 // routine leaves it. A table that does not open again is the failure to report.
+// A day as a restore point's name gives it: "2026-12-13".
+QString isoDay(double day) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(std::floor(day), &y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d);
+}
+
 Result reopenAfterFailure(TableId id, const char* alias) {
     static_cast<void>(Books().close(id));
     code4errorCode(EngineContext, 0);
@@ -138,6 +146,11 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         return Result::failure(
             "Scaled amounts would not fit the amount field. Nothing was changed.");
 
+    if (Result point = scalings.empty() ? Result::ok()
+                                        : MakeRestorePoint(QString("Rate change of expense account %1")
+                                                               .arg(account));
+        !point)
+        return point;
     // In the order they are stored: each block of the file is visited once.
     std::sort(scalings.begin(), scalings.end(),
               [](const Scaling& a, const Scaling& b) { return a.recNo < b.recNo; });
@@ -301,6 +314,12 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
     }
 
+    if (Result point = batch.payments.empty() && earlier.empty()
+                           ? Result::ok()
+                           : MakeRestorePoint("Import payments " + isoDay(batch.start) + " to " +
+                                              isoDay(batch.end));
+        !point)
+        return finish(point);
     // The new records, each committed before the next.
     IncomeRec = IncomeRecord{};
     IncomeRec.IncAcc = account;
@@ -387,6 +406,12 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     if (Result opened = Books().open(TableId::Income); !opened) {
         static_cast<void>(Books().closeAll());
         return opened;
+    }
+    if (Result point = MakeRestorePoint(QString(archive ? "Archive " : "De-archive ") +
+                                        isoDay(from) + " to " + isoDay(through));
+        !point) {
+        static_cast<void>(Books().closeAll());
+        return point;
     }
     const long total = d4recCountDo(GSTEXP1.data) + d4recCountDo(GSTINC1.data);
     ShowStatus("Archiving Data");

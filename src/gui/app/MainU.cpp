@@ -30,6 +30,7 @@
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
+#include "data/RestorePoints.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
@@ -410,6 +411,8 @@ QWidget* TFormMain::buildMaintenancePage() {
     BtnPack = Picture(page, "BtnPack", "pack", "Pack", "Physically remove deleted records.");
     BtnEraseData =
         Picture(page, "BtnEraseData", "erase", "Erase Data", "Use to clear sample data.");
+    BtnUndo = Picture(page, "BtnUndo", "undo", "Undo Last Operation",
+                      "Undo the last merge, delete, import, rate change, archive, erase or restore");
     grid->addWidget(BtnBackup, 0, 0);
     grid->addWidget(BtnRestore, 0, 1);
     grid->addWidget(BtnArchive, 0, 2);
@@ -417,6 +420,7 @@ QWidget* TFormMain::buildMaintenancePage() {
     grid->addWidget(BtnReIndex, 1, 0);
     grid->addWidget(BtnPack, 1, 1);
     grid->addWidget(BtnEraseData, 1, 2);
+    grid->addWidget(BtnUndo, 1, 3);
     BitBtn5 = HelpButton(page, "BitBtn5");
     grid->addWidget(BitBtn5, 2, 3);
     grid->setRowStretch(3, 1);
@@ -427,6 +431,7 @@ QWidget* TFormMain::buildMaintenancePage() {
     connect(BtnReIndex, &QToolButton::clicked, this, &TFormMain::BtnReIndexClick);
     connect(BtnPack, &QToolButton::clicked, this, &TFormMain::BtnPackClick);
     connect(BtnEraseData, &QToolButton::clicked, this, &TFormMain::BtnEraseDataClick);
+    connect(BtnUndo, &QToolButton::clicked, this, &TFormMain::BtnUndoClick);
     connect(BitBtn5, &QPushButton::clicked, this, [] { Platform().showHelpTopic(400); });
     return page;
 }
@@ -754,12 +759,24 @@ void TFormMain::packAll() {
 // Income, expenses, then the account definitions whose records went, then
 // the folders when both record tables were emptied.
 void TFormMain::BtnEraseDataClick() {
-    auto ok = [](const char* question) {
-        return ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
+    // The restore point comes before the first table is emptied; without it
+    // nothing is erased.
+    bool pointMade = false, refused = false;
+    auto ok = [&refused](const char* question) {
+        return !refused &&
+               ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
     };
     // A table that cannot be opened ends the program, as everywhere; one that
     // cannot be emptied is named, and what depends on it stays.
-    auto erase = [this](bool (*open)(), DATA4* const* table) {
+    auto erase = [&, this](bool (*open)(), DATA4* const* table) {
+        if (!pointMade) {
+            if (Result point = MakeRestorePoint("Erase all data"); !point) {
+                ShowPrompt(PromptKind::Warning, point.message(), BtnOk);
+                refused = true;
+                return false;
+            }
+            pointMade = true;
+        }
         if (!open()) return false;
         Result r = EraseRecords(*table);
         closeTables();
@@ -821,6 +838,14 @@ void TFormMain::FillSetupPage() {
     MaskEdit5->setText(FormatNumber("%7.4f", Settings.GSTRate));
     colourRate();
     Label6->setText(Settings.GSTString.trimmed() + " Rate");
+}
+
+void TFormMain::reloadSettings() {
+    if (OpenZORN1()) {
+        LoadSettings();
+        closeTables();
+    }
+    FillSetupPage();
 }
 
 void TFormMain::saveSettings() {

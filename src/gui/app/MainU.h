@@ -80,7 +80,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     QPushButton* BitBtn4;
     // File Maintenance
     QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
-        *BtnEraseData;
+        *BtnEraseData, *BtnUndo;
     QPushButton* BitBtn5;
     // Status bar
     ProgressPanel* ProgressBar;
@@ -108,6 +108,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     void BtnEraseDataClick();
     void BtnBackupClick();
     void BtnRestoreClick();
+    void BtnUndoClick();
     void About1Click();
     void Help2Click();
     // Report entries of the pop-up menus: "E" or "I", and which report.
@@ -146,6 +147,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     void colourRate();
     void showFontText();
     void saveSettings();
+    // Loads the settings from the settings table again and shows them.
+    void reloadSettings();
 
     bool started_ = false;
     bool startUpRun_ = false;

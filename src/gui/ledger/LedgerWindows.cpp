@@ -160,6 +160,9 @@ bool Completed(LedgerResult result, const QString& what) {
         case LedgerResult::Stopped:
             EndOnDataFailure(result.failure());
             return false;
+        case LedgerResult::Refused:
+            ShowPrompt(PromptKind::Warning, result.reason(), BtnOk);
+            return false;
     }
     return false;
 }
