@@ -11,6 +11,7 @@
 #include "BackupSupport.h"
 #include "data/Backup.h"
 #include "data/NewTables.h"
+#include "data/RestorePoints.h"
 #include "data/StatusLine.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
@@ -38,9 +39,14 @@ class StatusLog : public StatusSink {
 };
 
 // Puts a folder back to the given files, removing any other.
+// The restore points a restore makes are no part of the books compared here.
+bool isRestorePoints(const std::string& name) {
+    return name == kRestorePointsFolder;
+}
+
 void putBack(const std::string& dir, const std::map<std::string, std::string>& files) {
     for (const auto& [name, entry] : testsupport::folderSnapshot(dir))
-        if (!files.count(name)) std::filesystem::remove(dir + "/" + name);
+        if (!files.count(name) && !isRestorePoints(name)) std::filesystem::remove(dir + "/" + name);
     for (const auto& [name, bytes] : files) testsupport::writeFile(dir + "/" + name, bytes);
 }
 
@@ -293,7 +299,9 @@ TEST_F(BackupTest, AFailureAtAnyCallLosesAndMixesNoTable) {
             }
             if (!sticky) {
                 EXPECT_EQ(now, books1);
-                EXPECT_EQ(testsupport::folderSnapshot(books.path()).size(), booksFiles);
+                EXPECT_EQ(testsupport::folderSnapshot(books.path()).size() -
+                              testsupport::folderSnapshot(books.path()).count(kRestorePointsFolder),
+                          booksFiles);
                 continue;
             }
             // Each table is whole: as it was, or the backup's with the one

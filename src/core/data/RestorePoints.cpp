@@ -167,14 +167,17 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
     const QString staging = QDir(parent).filePath(kNewMark + name);
 
     if (QDir(staging).exists()) removeFolder(fs, parent, kNewMark + name);
-    if (!QDir(parent).mkdir(kNewMark + name))
+    if (!QDir(parent).mkdir(kNewMark + name)) {
+        if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
         return failed("the folder " + local(staging) + " could not be made");
+    }
     Status s = copyTables(fs, dataDir, staging);
     if (s.isOk()) s = fs->rename(local(staging), local(QDir(parent).filePath(name)));
     if (s.isOk()) s = fs->syncDir(local(parent));
     if (s.isOk() && madeParent) s = fs->syncDir(local(dataDir));
     if (!s.isOk()) {
         removeFolder(fs, parent, kNewMark + name);
+        if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
         return failed(s.message());
     }
     prune(fs, dataDir, LoadFolderSettings(dataDir).restorePointsKept);
