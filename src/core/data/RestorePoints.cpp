@@ -26,6 +26,8 @@ namespace {
 using xbase::FileSystem;
 using xbase::Status;
 
+bool g_off = false;
+
 const char kFailureHead[] = "A restore point could not be written: ";
 const char kFailureTail[] = ". Nothing was changed.";
 // Folders being written or removed; never offered, and cleared away.
@@ -150,6 +152,7 @@ void prune(FileSystem* fs, const QString& dataDir, int kept) {
 }  // namespace
 
 Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
+    if (g_off) return Result::ok();
     FileSystem* fs = xbase::defaultFileSystem();
     if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
     const QString parent = pointsFolder(dataDir);
@@ -186,6 +189,10 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
 
 Result MakeRestorePoint(const QString& operation) {
     return MakeRestorePoint(Books().dir(), operation);
+}
+
+void SetRestorePointsOff(bool off) {
+    g_off = off;
 }
 
 bool IsRestorePointFailure(const Result& failure) {

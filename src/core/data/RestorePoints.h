@@ -42,6 +42,9 @@ struct RestorePoint {
 Result MakeRestorePoint(const QString& dataDir, const QString& operation);
 // The same for the books' folder (Books().dir()).
 Result MakeRestorePoint(const QString& operation);
+// Benchmarks only: while off, MakeRestorePoint makes nothing and succeeds,
+// so that an operation can be timed with and without its point.
+void SetRestorePointsOff(bool off);
 
 // True when failure is a point's that could not be written (the text above).
 bool IsRestorePointFailure(const Result& failure);

@@ -383,15 +383,17 @@ namespace {
 // Gives every record of the open table dated from to through the mark, in
 // the order of its selected tag; the change reaches the file as the scan
 // moves on. False when the engine reports an error.
-template <typename Load>
+template <typename Load, typename BeforeChange>
 bool markRange(DATA4* d, FIELD4* archiveField, Load loadDate, bool archive, double from,
-               double through, Progress& progress, long& k, long& changed) {
+               double through, Progress& progress, long& k, long& changed,
+               BeforeChange beforeChange) {
     int rc = d4top(d);
     for (; rc == 0; rc = d4skip(d, 1)) {
         progress.at(++k);
         bool marked = false;
         const double date = loadDate(&marked);
         if (date < from || date > through || marked == archive) continue;
+        if (!beforeChange()) return false;
         if (f4assign(archiveField, archive ? "T" : "F") != 0) return false;
         ++changed;
     }
@@ -407,16 +409,20 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         static_cast<void>(Books().closeAll());
         return opened;
     }
-    if (Result point = MakeRestorePoint(QString(archive ? "Archive " : "De-archive ") +
-                                        isoDay(from) + " to " + isoDay(through));
-        !point) {
-        static_cast<void>(Books().closeAll());
-        return point;
-    }
     const long total = d4recCountDo(GSTEXP1.data) + d4recCountDo(GSTINC1.data);
     ShowStatus("Archiving Data");
     Progress progress(total);
     long k = 0, n = 0;
+    // The restore point comes at the first mark to change: a range with none leaves no point.
+    Result point = Result::ok();
+    bool pointTried = false;
+    auto beforeChange = [&] {
+        if (!pointTried)
+            point = MakeRestorePoint(QString(archive ? "Archive " : "De-archive ") + isoDay(from) +
+                                     " to " + isoDay(through));
+        pointTried = true;
+        return point.isOk();
+    };
     bool ok = markRange(
         GSTEXP1.data, GSTEXP1.Archive,
         [](bool* marked) {
@@ -424,7 +430,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
             *marked = ExpenseRec.Archive;
             return ExpenseRec.ExpDate;
         },
-        archive, from, through, progress, k, n);
+        archive, from, through, progress, k, n, beforeChange);
     ok = ok && markRange(
                    GSTINC1.data, GSTINC1.Archive,
                    [](bool* marked) {
@@ -432,7 +438,12 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
                        *marked = IncomeRec.Archive;
                        return IncomeRec.IncDate;
                    },
-                   archive, from, through, progress, k, n);
+                   archive, from, through, progress, k, n, beforeChange);
+    if (!point) {
+        static_cast<void>(Books().closeAll());
+        ShowStatus("");
+        return point;
+    }
     QString why;
     if (!ok) why = EngineFailure();
     Result closed = Books().closeAll();
