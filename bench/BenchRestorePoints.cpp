@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -264,8 +267,6 @@ int main(int argc, char** argv) {
 
     InitEngine(dir);
     std::printf("\n%-36s %10s %10s %8s\n", "operation", "without s", "with s", "ratio");
-    double pointTotal = 0;
-    int pointRuns = 0;
     for (const Operation& op : operations) {
         SetRestorePointsOff(true);
         auto t0 = Clock::now();
@@ -290,17 +291,33 @@ int main(int argc, char** argv) {
     check(CopyDataFiles(false, backupDir, dir, questions), "restore");
     InitEngine(dir);
     check(RebuildIndexes(false), "index rebuild");
+    std::vector<double> alone;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = Clock::now();
         check(MakeRestorePoint(dir, "Bench point"), "point");
-        pointTotal += seconds(t0);
-        ++pointRuns;
+        alone.push_back(seconds(t0));
     }
     ReleaseEngine();
-    const double point = pointTotal / pointRuns;
-    std::printf("\nrestore point alone: %.1f MB in %.2f s (%.0f MB/s, files copied and synced)\n",
-                static_cast<double>(pointBytes) / 1e6, point,
-                static_cast<double>(pointBytes) / 1e6 / point);
+    // The same bytes copied by the system without a sync, then synced: what
+    // the point's time is made of.
+    double copy = 0, sync = 0;
+    QDir(base).mkpath("plain");
+    for (const char* t : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1"}) {
+        const QString from = dir + "/" + t + ".dbf", to = base + "/plain/" + t + ".dbf";
+        QFile::remove(to);
+        auto t0 = Clock::now();
+        if (!QFile::copy(from, to)) fail("plain copy");
+        copy += seconds(t0);
+        t0 = Clock::now();
+        QFile f(to);
+        if (!f.open(QIODevice::ReadWrite) || ::fdatasync(f.handle()) != 0) fail("plain sync");
+        sync += seconds(t0);
+    }
+    std::sort(alone.begin(), alone.end());
+    std::printf("\nrestore point alone: %.1f MB in %.2f s (fastest %.2f, slowest %.2f of 3)\n",
+                static_cast<double>(pointBytes) / 1e6, alone[1], alone.front(), alone.back());
+    std::printf("  the same files copied without syncing: %.2f s, then synced: %.2f s\n", copy,
+                sync);
     ResetSharedState();
     return 0;
 }
