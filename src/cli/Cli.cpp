@@ -215,11 +215,25 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
     return allGood ? 0 : 1;
 }
 
-// The writing commands hold the data folder's lock while they run.
+// The writing commands hold the data folder's lock while they run. Once it
+// is theirs, a restore or undo that a power cut stopped half way is finished
+// first (and the index files made to fit), as the desktop program does at its
+// start, so that no command works on a mix of old and new tables.
 bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
     QString error;
-    if (lock->acquire(dir, &error)) return true;
-    err << error << "\n";
+    if (!lock->acquire(dir, &error)) {
+        err << error << "\n";
+        return false;
+    }
+    bool finished = false;
+    Result r = FinishPutBack(dir, &finished);
+    if (r && finished && QFileInfo(dir).isDir()) {
+        InitEngine(dir);
+        r = RebuildIndexes(true);
+        ReleaseEngine();
+    }
+    if (r) return true;
+    err << r.message() << "\n";
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "BackupSupport.h"
 #include "cli/Cli.h"
 #include "data/AppLocale.h"
+#include "data/Backup.h"
 #include "data/Clock.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
@@ -217,6 +218,27 @@ TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
     testsupport::writeFile(damaged, good);
     EXPECT_EQ(cli({"undo", q(books.path())}).rc, 0);
     EXPECT_EQ(tables(books.path()), books0);
+}
+
+// A restore that a power cut stopped between its renames is finished by the
+// next writing command before it touches a table.
+TEST_F(RestorePointsTest, AWritingCommandFinishesAPutBackLeftHalfDone) {
+    ASSERT_EQ(cli({"backup", q(books.path()), q(media.path())}).rc, 0);
+    const std::string backedUp = readFile(media.file("FOLDER.bak"));
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    // As the power left it: the new FOLDER staged beside the old one, which
+    // is kept aside too, and the note of the renames still to do.
+    testsupport::writeFile(books.file("FOLDER.restore.dbf"), backedUp);
+    ASSERT_TRUE(testsupport::copyFile(books.file("FOLDER.dbf"), books.file("FOLDER.dbf.old")));
+    testsupport::writeFile(books.file(kPutBackNote), "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" +
+                                                         std::to_string(backedUp.size()) + "\n");
+    CliRun r = cli({"pack", q(books.path())});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(books.file("FOLDER.dbf")), backedUp);
+    for (const char* left : {"FOLDER.restore.dbf", "FOLDER.dbf.old", kPutBackNote})
+        EXPECT_FALSE(testsupport::fileExists(books.file(left))) << left;
+    CliRun check = cli({"check", q(books.path())});
+    EXPECT_EQ(check.rc, 0) << check.out.toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "LedgerFixture.h"
 #include "data/AppLocale.h"
+#include "data/Backup.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/RestorePoints.h"
@@ -173,6 +174,25 @@ TEST_F(RestorePointsTest, UndoBringsBackErasedData) {
     EXPECT_EQ(tables(), before);
     // The default-folder list is filled from the tables put back.
     EXPECT_EQ(main->FolderCBox->count(), 2);
+    expectTagsConsistent();
+}
+
+// The program finishes a put-back that a power cut stopped half way before
+// it reads a table: the folder list shows the tables put in place.
+TEST_F(RestorePointsTest, StartUpFinishesAPutBackLeftHalfDone) {
+    const std::string old = testsupport::readFile(dir.file("FOLDER.dbf"));
+    folder(2, "Market");
+    const std::string added = testsupport::readFile(dir.file("FOLDER.dbf"));
+    testsupport::writeFile(dir.file("FOLDER.dbf"), old);
+    testsupport::writeFile(dir.file("FOLDER.restore.dbf"), added);
+    testsupport::writeFile(dir.file("FOLDER.dbf.old"), old);
+    testsupport::writeFile(dir.file(kPutBackNote),
+                           "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" +
+                               std::to_string(added.size()) + "\n");
+    start();
+    EXPECT_EQ(testsupport::readFile(dir.file("FOLDER.dbf")), added);
+    EXPECT_FALSE(testsupport::fileExists(dir.file(kPutBackNote)));
+    EXPECT_EQ(main->FolderCBox->count(), 3);
     expectTagsConsistent();
 }
 

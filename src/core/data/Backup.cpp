@@ -20,6 +20,8 @@
 #include "xbase/CodeBase.h"
 #include "xbase/FileSystem.h"
 
+const char* const kPutBackNote = "tallywick.putback";
+
 namespace {
 
 using xbase::File;
@@ -63,30 +65,7 @@ QString withSeparator(const QString& dir) {
 // Copies a whole file to a new one and syncs it. On failure the new file is
 // removed (as far as the file system lets it).
 Status copyWhole(FileSystem* fs, const std::string& from, const std::string& to) {
-    std::unique_ptr<File> in;
-    Status s = fs->open(from, OpenMode::Read, &in);
-    if (!s.isOk()) return s;
-    uint64_t size = 0;
-    s = in->size(&size);
-    if (!s.isOk()) return s;
-    std::unique_ptr<File> out;
-    s = fs->open(to, OpenMode::Create, &out);
-    if (!s.isOk()) return s;
-    std::vector<char> buffer(kChunk);
-    uint64_t done = 0;
-    while (s.isOk() && done < size) {
-        const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
-        size_t got = 0;
-        s = in->read(done, buffer.data(), want, &got);
-        if (s.isOk() && got != want)
-            s = Status::error(XB_ERR_READ, from + " became shorter while it was copied");
-        if (s.isOk()) s = out->write(done, buffer.data(), got);
-        done += got;
-    }
-    if (s.isOk()) s = out->sync();
-    out.reset();
-    if (!s.isOk()) fs->remove(to);
-    return s;
+    return fs->copyFile(from, to);
 }
 
 // The real file system ends its messages with the system's text of the
@@ -123,8 +102,27 @@ struct Placing {
 // it goes back. Every staged file is gone afterwards either way. A target
 // that could not be put back is named in *keptAside as "<target> is kept as
 // <file>".
+// The note of a put-back under way: a line per file, "staged<TAB>target<TAB>
+// kept<TAB>size of staged", names in the folder of the tables.
+std::string putBackNote(const std::vector<Placing>& set, FileSystem* fs) {
+    std::string note;
+    for (const Placing& p : set) {
+        uint64_t size = 0;
+        std::unique_ptr<File> f;
+        if (fs->open(p.staged, OpenMode::Read, &f).isOk()) f->size(&size);
+        note += xbase::baseName(p.staged) + "\t" + xbase::baseName(p.target) + "\t" +
+                (p.keptOld ? xbase::baseName(p.kept) : std::string()) + "\t" +
+                std::to_string(size) + "\n";
+    }
+    return note;
+}
+
+// Puts every staged file in place of its target. With a note (the tables'
+// folder), the renames are written down first, durably, and the note goes
+// once all are in: a power cut between two renames leaves the note, and
+// FinishPutBack completes the set before the tables are used again.
 Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& dir, bool byCopy,
-                QStringList* keptAside) {
+                QStringList* keptAside, const std::string& note = std::string()) {
     Status s;
     for (Placing& p : *set) {
         p.hadTarget = fs->exists(p.target);
@@ -135,6 +133,7 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
     }
     // The kept files are in the folder for good before anything is replaced.
     if (s.isOk()) s = fs->syncDir(dir);
+    if (s.isOk() && !note.empty()) s = xbase::writeWholeFile(fs, note, putBackNote(*set, fs));
     if (s.isOk()) {
         for (Placing& p : *set) {
             s = fs->rename(p.staged, p.target);
@@ -143,6 +142,10 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
         }
     }
     if (s.isOk()) s = fs->syncDir(dir);
+    if (s.isOk() && !note.empty()) {
+        // Should the note stay, the next start finds every file in place and only tidies up.
+        if (fs->remove(note).isOk()) fs->syncDir(dir);
+    }
     if (s.isOk()) {
         // What is left here is only a spare copy: a file that cannot be
         // removed does no harm and is replaced next time.
@@ -167,6 +170,8 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
         if (!p.placed) fs->remove(p.staged);
     }
     fs->syncDir(dir);
+    // Every file is back as it was (or named as kept): nothing is left to finish.
+    if (!note.empty() && fs->remove(note).isOk()) fs->syncDir(dir);
     return Status::error(s.code(), s.message() + notUndone);
 }
 
@@ -264,7 +269,8 @@ Result putInPlace(const std::vector<QString>& sources, const std::vector<CopySte
     }
     // The live tables are copied aside, not renamed: none of them is ever
     // missing, whenever the power goes.
-    Status s = placeAll(fs, &set, tables, true, keptAside);
+    Status s = placeAll(fs, &set, tables, true, keptAside,
+                        xbase::joinPath(tables, kPutBackNote));
     if (!s.isOk()) return Result::failure(shown(s.message()));
     return Result::ok();
 }
@@ -417,6 +423,77 @@ Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
     const QString folder = withSeparator(dir);
     return toBackup ? backup(folder, dataDir, questions, keptAside)
                     : restore(folder, dataDir, questions, keptAside);
+}
+
+Result FinishPutBack(const QString& dataDir, bool* finished) {
+    if (finished) *finished = false;
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = local(dataDir);
+    const std::string note = xbase::joinPath(dir, kPutBackNote);
+    if (!fs->exists(note)) return Result::ok();
+    std::unique_ptr<File> f;
+    Status s = fs->open(note, OpenMode::Read, &f);
+    uint64_t size = 0;
+    if (s.isOk()) s = f->size(&size);
+    std::string text(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)), '\0');
+    size_t got = 0;
+    if (s.isOk()) s = f->read(0, text.data(), text.size(), &got);
+    f.reset();
+    if (!s.isOk())
+        return Result::failure("The tables could not be put in place: " + shown(s.message()));
+    text.resize(got);
+
+    struct Entry {
+        std::string staged, target, kept;
+        uint64_t size = 0;
+    };
+    std::vector<Entry> entries;
+    auto sizeOf = [fs](const std::string& path, uint64_t* n) {
+        std::unique_ptr<File> file;
+        return fs->open(path, OpenMode::Read, &file).isOk() && file->size(n).isOk();
+    };
+    // Forward when every file of the set is there whole, staged or already
+    // in place; else back to the tables kept aside.
+    bool forward = true;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const QStringList fields =
+            QString::fromStdString(text.substr(at, end - at)).split(QLatin1Char('\t'));
+        at = end + 1;
+        if (fields.size() != 4) continue;
+        Entry e;
+        e.staged = xbase::joinPath(dir, fields[0].toStdString());
+        e.target = xbase::joinPath(dir, fields[1].toStdString());
+        if (!fields[2].isEmpty()) e.kept = xbase::joinPath(dir, fields[2].toStdString());
+        e.size = fields[3].toULongLong();
+        uint64_t n = 0;
+        const bool staged = fs->exists(e.staged);
+        if (!sizeOf(staged ? e.staged : e.target, &n) || n != e.size) forward = false;
+        entries.push_back(e);
+    }
+    if (entries.empty()) forward = false;
+
+    s = Status::ok();
+    for (const Entry& e : entries) {
+        if (!s.isOk()) break;
+        if (forward && fs->exists(e.staged)) s = fs->rename(e.staged, e.target);
+        if (!forward && !e.kept.empty() && fs->exists(e.kept)) s = fs->rename(e.kept, e.target);
+    }
+    if (s.isOk()) s = fs->syncDir(dir);
+    if (!s.isOk())
+        return Result::failure("The tables could not be put in place: " + shown(s.message()));
+    for (const Entry& e : entries) {
+        fs->remove(e.staged);
+        if (!e.kept.empty()) fs->remove(e.kept);
+    }
+    s = fs->remove(note);
+    if (s.isOk()) s = fs->syncDir(dir);
+    if (!s.isOk())
+        return Result::failure("The tables could not be put in place: " + shown(s.message()));
+    if (finished) *finished = true;
+    return Result::ok();
 }
 
 bool OnRemovableMedia(const QString& dir) {

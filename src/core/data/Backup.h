@@ -104,6 +104,21 @@ struct TableSource {
 Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& dataDir,
                         QStringList* keptAside = nullptr);
 
+// What a restore (and an undo) writes beside the tables, durably, before it
+// renames the first new table into place, and removes once the last is in.
+extern const char* const kPutBackNote;  // "tallywick.putback"
+
+// Finishes a put-back that a power cut or a crash stopped between two
+// renames, so that the tables are all the old ones or all the new ones: when
+// dataDir holds the note, every new table that is there whole is renamed into
+// place (or, should one be missing, the tables kept aside go back), and the
+// files of the put-back are cleared away. Nothing to do without the note. To
+// be called before anything opens the tables; the index files must then be
+// checked (RebuildIndexes(true)). *finished tells whether there was a note.
+// Fails, saying why, when the files cannot be renamed; the note then stays
+// for the next try.
+Result FinishPutBack(const QString& dataDir, bool* finished = nullptr);
+
 // One try at one table of the set: copies its source (the table, or its
 // backup file; one that is not there fails at once) to stagedPath, a new file that is synced when
 // the copy succeeds. When it fails nothing is left at stagedPath, *why says what went wrong, and

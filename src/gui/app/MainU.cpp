@@ -27,6 +27,7 @@
 #include "app/AboutU.h"
 #include "app/MainState.h"
 #include "data/AppLocale.h"
+#include "data/Backup.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
@@ -488,6 +489,13 @@ bool TFormMain::StartUp() {
                    BtnOk);
         AboutForm->hide();
         ProgramExit(1);
+        return false;
+    }
+    // A restore or an undo that a power cut stopped half way is finished
+    // before any table is read; the index check below then fits the tags.
+    if (Result r = FinishPutBack(QDir::currentPath()); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
         return false;
     }
     InitEngine(QDir::currentPath());
