@@ -11,12 +11,12 @@
 // folders, two years), first without and then with the point, and in
 // between the system's cache of the files is left as it is: both runs read
 // tables the first has warmed.
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,16 +86,14 @@ void fill(const QString& dir, long n) {
     }
     d4close(folders);
     DATA4* e = d4open(c4, "GSTEXP1");
-    FIELD4 *eDate = d4field(e, "EXPDATE"), *eAcc = d4field(e, "ACCNO"),
-           *eFol = d4field(e, "FOLNO"), *eAmt = d4field(e, "AMOUNT"), *ePay = d4field(e, "PAYTO"),
-           *eArc = d4field(e, "ARCHIVE");
+    FIELD4 *eDate = d4field(e, "EXPDATE"), *eAcc = d4field(e, "ACCNO"), *eFol = d4field(e, "FOLNO"),
+           *eAmt = d4field(e, "AMOUNT"), *ePay = d4field(e, "PAYTO"), *eArc = d4field(e, "ARCHIVE");
     DATA4* in = d4open(c4, "GSTINC1");
     FIELD4 *iDate = d4field(in, "INCDATE"), *iAcc = d4field(in, "INCACC"),
            *iFol = d4field(in, "FOLNO"), *iAmt = d4field(in, "INCAMT"),
            *iDesc = d4field(in, "INCDESC"), *iArc = d4field(in, "ARCHIVE");
     for (long k = 0; k < n; ++k) {
-        const QByteArray date =
-            DateToKey(kFirstDay + static_cast<double>(k * 3650 / n)).toLatin1();
+        const QByteArray date = DateToKey(kFirstDay + static_cast<double>(k * 3650 / n)).toLatin1();
         d4appendBlank(e);
         f4assign(eDate, date.constData());
         f4assignInt(eAcc, static_cast<int>(rng() % 200) + 1);

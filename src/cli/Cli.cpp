@@ -611,7 +611,8 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (!problem.isEmpty()) return usage(err, problem);
         rc = archive(rest[0], cmd == "archive", from, through, out, err);
     } else if (cmd == "restore-points" || cmd == "undo") {
-        if (rest.size() != 1 || rest[0].startsWith("--")) return usage(err, cmd + " needs one folder.");
+        if (rest.size() != 1 || rest[0].startsWith("--"))
+            return usage(err, cmd + " needs one folder.");
         rc = cmd == "undo" ? undoLast(rest[0], out, err) : listRestorePoints(rest[0], out, err);
     } else if (cmd == "report") {
         rc = RunReportCommand(rest, out, err);

@@ -64,7 +64,8 @@ class PosixFile : public File {
 
     Status size(uint64_t* size) override {
         struct stat st;
-        if (!stat(&st, &sizeFresh_)) return Status::error(XB_ERR_READ, describe("stat", path_, errno));
+        if (!stat(&st, &sizeFresh_))
+            return Status::error(XB_ERR_READ, describe("stat", path_, errno));
         *size = static_cast<uint64_t>(st.st_size);
         return Status::ok();
     }
@@ -103,7 +104,9 @@ class PosixFile : public File {
         return s.isOk() ? lockByte(kWriterByte, true) : s;
     }
 
-    const std::string& path() const override { return path_; }
+    const std::string& path() const override {
+        return path_;
+    }
 
     bool identity(std::string* id) override {
         struct stat st;
@@ -193,9 +196,9 @@ Status copyContents(int in, int out, uint64_t size, const std::string& from,
         if (r == 0) return Status::error(XB_ERR_READ, from + " became shorter while it was copied");
         size_t written = 0;
         while (written < static_cast<size_t>(r)) {
-            const ssize_t w = ::pwrite(out, buffer.data() + written,
-                                       static_cast<size_t>(r) - written,
-                                       static_cast<off_t>(done + written));
+            const ssize_t w =
+                ::pwrite(out, buffer.data() + written, static_cast<size_t>(r) - written,
+                         static_cast<off_t>(done + written));
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) return Status::error(XB_ERR_WRITE, describe("write", to, errno));
             written += static_cast<size_t>(w);

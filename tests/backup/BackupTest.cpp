@@ -393,8 +393,8 @@ TEST_F(BackupTest, AfterAPowerCutTheNextStartLeavesTheOldSetOrTheNewOne) {
     auto leftOver = [&] {
         std::vector<std::string> names;
         for (const auto& [name, bytes] : testsupport::takeFolderImage(books.path()))
-            if (name.find(".restore.") != std::string::npos || name.find(".old") != std::string::npos ||
-                name.find(kPutBackNote) == 0)
+            if (name.find(".restore.") != std::string::npos ||
+                name.find(".old") != std::string::npos || name.find(kPutBackNote) == 0)
                 names.push_back(name);
         return names;
     };

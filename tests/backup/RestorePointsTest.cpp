@@ -173,8 +173,8 @@ TEST_F(RestorePointsTest, TheToolsWritingCommandsCanBeUndone) {
 
 TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
     const auto books0 = tables(books.path());
-    const QStringList archive = {"archive", q(books.path()), "--from", "2000-01-01",
-                                 "--through", "2030-12-31"};
+    const QStringList archive = {"archive",    q(books.path()), "--from",
+                                 "2000-01-01", "--through",     "2030-12-31"};
     {
         // The point cannot be written: the archive does not start.
         testsupport::FaultyFileSystem faulty;
@@ -230,8 +230,9 @@ TEST_F(RestorePointsTest, AWritingCommandFinishesAPutBackLeftHalfDone) {
     // is kept aside too, and the note of the renames still to do.
     testsupport::writeFile(books.file("FOLDER.restore.dbf"), backedUp);
     ASSERT_TRUE(testsupport::copyFile(books.file("FOLDER.dbf"), books.file("FOLDER.dbf.old")));
-    testsupport::writeFile(books.file(kPutBackNote), "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" +
-                                                         std::to_string(backedUp.size()) + "\n");
+    testsupport::writeFile(books.file(kPutBackNote),
+                           "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" +
+                               std::to_string(backedUp.size()) + "\n");
     CliRun r = cli({"pack", q(books.path())});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(readFile(books.file("FOLDER.dbf")), backedUp);

@@ -135,8 +135,8 @@ TEST_F(RestorePointsTest, APointThatCannotBeWrittenStopsTheMergeAndChangesNothin
     ASSERT_FALSE(prompts.seen().empty());
     const testsupport::SeenPrompt& told = prompts.seen().back();
     EXPECT_EQ(told.kind, PromptKind::Warning);
-    EXPECT_TRUE(told.text.startsWith("A restore point could not be written: ")) <<
-        told.text.toStdString();
+    EXPECT_TRUE(told.text.startsWith("A restore point could not be written: "))
+        << told.text.toStdString();
     EXPECT_TRUE(told.text.endsWith("refused by the test file system. Nothing was changed."))
         << told.text.toStdString();
     // The window stays, for the user to try again or cancel.
@@ -186,9 +186,9 @@ TEST_F(RestorePointsTest, StartUpFinishesAPutBackLeftHalfDone) {
     testsupport::writeFile(dir.file("FOLDER.dbf"), old);
     testsupport::writeFile(dir.file("FOLDER.restore.dbf"), added);
     testsupport::writeFile(dir.file("FOLDER.dbf.old"), old);
-    testsupport::writeFile(dir.file(kPutBackNote),
-                           "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" +
-                               std::to_string(added.size()) + "\n");
+    testsupport::writeFile(
+        dir.file(kPutBackNote),
+        "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" + std::to_string(added.size()) + "\n");
     start();
     EXPECT_EQ(testsupport::readFile(dir.file("FOLDER.dbf")), added);
     EXPECT_FALSE(testsupport::fileExists(dir.file(kPutBackNote)));

@@ -269,8 +269,7 @@ Result putInPlace(const std::vector<QString>& sources, const std::vector<CopySte
     }
     // The live tables are copied aside, not renamed: none of them is ever
     // missing, whenever the power goes.
-    Status s = placeAll(fs, &set, tables, true, keptAside,
-                        xbase::joinPath(tables, kPutBackNote));
+    Status s = placeAll(fs, &set, tables, true, keptAside, xbase::joinPath(tables, kPutBackNote));
     if (!s.isOk()) return Result::failure(shown(s.message()));
     return Result::ok();
 }

@@ -121,12 +121,10 @@ Status copyTables(FileSystem* fs, const QString& dataDir, const QString& into) {
     return fs->syncDir(local(into));
 }
 
-// What the books hold open reaches the files before they are copied.
+// What the engine holds of the open tables reaches the files before they are copied.
 Status flushOpenTables() {
-    DATA4* open[] = {ACC.data, ACCI.data, FOLDER.data, GSTEXP1.data, GSTINC1.data, ZORN1.data};
-    for (DATA4* d : open)
-        if (d != nullptr && d4flush(d) != 0)
-            return Status::error(XB_ERR_WRITE, EngineFailure().toStdString());
+    if (EngineContext != nullptr && code4flush(EngineContext) != 0)
+        return Status::error(XB_ERR_WRITE, EngineFailure().toStdString());
     return Status::ok();
 }
 
@@ -163,8 +161,11 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
     // Unique within its minute, after every point there is.
     const QString minute = minuteText(Now());
     int serial = 0;
-    for (const RestorePoint& p : ListRestorePoints(dataDir))
-        if (minuteText(p.time) == minute) serial = std::max(serial, p.serial);
+    for (const QString& taken : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        RestorePoint p;
+        if (parsePoint(taken, &p) && minuteText(p.time) == minute)
+            serial = std::max(serial, p.serial);
+    }
     const QString name = minute + (serial > 0 ? QString(" (%1)").arg(serial + 1) : QString()) +
                          " " + nameSafe(operation);
     const QString staging = QDir(parent).filePath(kNewMark + name);
@@ -175,11 +176,16 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
         return failed("the folder " + local(staging) + " could not be made");
     }
     Status s = copyTables(fs, dataDir, staging);
-    if (s.isOk()) s = fs->rename(local(staging), local(QDir(parent).filePath(name)));
+    bool named = false;
+    if (s.isOk()) {
+        s = fs->rename(local(staging), local(QDir(parent).filePath(name)));
+        named = s.isOk();
+    }
     if (s.isOk()) s = fs->syncDir(local(parent));
     if (s.isOk() && madeParent) s = fs->syncDir(local(dataDir));
     if (!s.isOk()) {
-        removeFolder(fs, parent, kNewMark + name);
+        // A point the operation does not go on from is not offered.
+        removeFolder(fs, parent, named ? name : kNewMark + name);
         if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
         return failed(s.message());
     }

@@ -146,9 +146,10 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         return Result::failure(
             "Scaled amounts would not fit the amount field. Nothing was changed.");
 
-    if (Result point = scalings.empty() ? Result::ok()
-                                        : MakeRestorePoint(QString("Rate change of expense account %1")
-                                                               .arg(account));
+    if (Result point =
+            scalings.empty()
+                ? Result::ok()
+                : MakeRestorePoint(QString("Rate change of expense account %1").arg(account));
         !point)
         return point;
     // In the order they are stored: each block of the file is visited once.

@@ -412,8 +412,9 @@ QWidget* TFormMain::buildMaintenancePage() {
     BtnPack = Picture(page, "BtnPack", "pack", "Pack", "Physically remove deleted records.");
     BtnEraseData =
         Picture(page, "BtnEraseData", "erase", "Erase Data", "Use to clear sample data.");
-    BtnUndo = Picture(page, "BtnUndo", "undo", "Undo Last Operation",
-                      "Undo the last merge, delete, import, rate change, archive, erase or restore");
+    BtnUndo =
+        Picture(page, "BtnUndo", "undo", "Undo Last Operation",
+                "Undo the last merge, delete, import, rate change, archive, erase or restore");
     grid->addWidget(BtnBackup, 0, 0);
     grid->addWidget(BtnRestore, 0, 1);
     grid->addWidget(BtnArchive, 0, 2);
