@@ -198,7 +198,9 @@ void archive(int which) {
     check(ArchiveRecords(true, yearStart(2017 + which), yearEnd(2017 + which)), "archive");
 }
 
-void eraseRecords(int) {
+// As the File Maintenance page does it: the point, then each table emptied.
+void eraseRecords(const QString& dir) {
+    check(MakeRestorePoint(dir, "Erase all data"), "point");
     for (TableId id : {TableId::Income, TableId::Expenses}) {
         check(Books().open(id), "open");
         check(EraseRecords(id == TableId::Income ? GSTINC1.data : GSTEXP1.data), "erase");
@@ -260,7 +262,7 @@ int main(int argc, char** argv) {
              check(RebuildIndexes(false), "index rebuild");
          }},
         // Last: it leaves no records for the others.
-        {"erase of the records", eraseRecords},
+        {"erase of the records", [&](int) { eraseRecords(dir); }},
     };
 
     InitEngine(dir);
