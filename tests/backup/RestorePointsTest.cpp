@@ -47,6 +47,24 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A payment table of the invoicing program with three payments in November 2026.
+void writePayments(const std::string& path) {
+    CODE4* c4 = code4initP();
+    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0}, {"PAMT", 'N', 12, 2}, {"GST", 'N', 12, 2},
+                                 {"LGST", 'L', 1, 0},  {"IVNO", 'C', 10, 0}, {nullptr, 0, 0, 0}};
+    DATA4* p = d4create(c4, path.c_str(), fields);
+    ASSERT_NE(p, nullptr) << code4errorText(c4);
+    for (int i = 1; i <= 3; ++i) {
+        d4appendBlank(p);
+        f4assign(d4field(p, "PDATE"), ("2026110" + std::to_string(i)).c_str());
+        f4assignDouble(d4field(p, "PAMT"), 110 * i);
+        f4assignDouble(d4field(p, "GST"), 10 * i);
+        f4assign(d4field(p, "LGST"), "T");
+        f4assign(d4field(p, "IVNO"), std::to_string(2000 + i).c_str());
+    }
+    ASSERT_EQ(code4initUndoP(c4), 0);
+}
+
 class RestorePointsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -141,10 +159,14 @@ TEST_F(RestorePointsTest, TheToolsWritingCommandsCanBeUndone) {
          "Archive 2000-01-01 to 2030-12-31"},
         {{"de-archive", q(books.path()), "--from", "2020-01-01", "--through", "2030-12-31"},
          "De-archive 2020-01-01 to 2030-12-31"},
+        {{"import-payments", q(books.path()), q(media.file("gstpmt.dbf")), "--from", "2026-11-01",
+          "--through", "2026-11-30", "--account", "10", "--folder", "1"},
+         "Import payments 2026-11-01 to 2026-11-30"},
         {{"restore", q(books.path()), q(media.path())}, "Restore from backup"},
     };
+    writePayments(media.file("gstpmt.dbf"));
     std::vector<std::map<std::string, std::string>> before;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         SetFixedNow(at(11, i));
         before.push_back(tables(books.path()));
         CliRun r = cli(steps[i].args);
@@ -154,10 +176,11 @@ TEST_F(RestorePointsTest, TheToolsWritingCommandsCanBeUndone) {
     CliRun listed = cli({"restore-points", q(books.path())});
     EXPECT_EQ(listed.rc, 0);
     EXPECT_EQ(listed.out,
-              "2026-12-13\t11:02\tRestore from backup\n"
+              "2026-12-13\t11:03\tRestore from backup\n"
+              "2026-12-13\t11:02\tImport payments 2026-11-01 to 2026-11-30\n"
               "2026-12-13\t11:01\tDe-archive 2020-01-01 to 2030-12-31\n"
               "2026-12-13\t11:00\tArchive 2000-01-01 to 2030-12-31\n");
-    for (int i = 2; i >= 0; --i) {
+    for (int i = 3; i >= 0; --i) {
         SCOPED_TRACE(steps[i].operation.toStdString());
         CliRun r = cli({"undo", q(books.path())});
         ASSERT_EQ(r.rc, 0) << r.err.toStdString();
