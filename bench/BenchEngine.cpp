@@ -338,6 +338,10 @@ class Bench {
               const std::function<uint64_t(EngineSide&, uint64_t)>& finish, EngineSide& ours,
               EngineSide& sqlite);
     void verifyOurs(const char* when);
+    // Steps e and E: the saves on the big tables and on tables a tenth the
+    // size, all four in turns of a few saves each.
+    void savesInTurns(const DataSet& smallData, const Workload& smallWork, const Workload& work,
+                      const std::function<uint64_t(EngineSide&, uint64_t)>& finish);
     int report();
 
     const Options& o_;
@@ -389,6 +393,66 @@ void Bench::verifyOurs(const char* when) {
     if (run_ != 0 && !o_.check) return;
     const double s = timeIt([&] { ours_.verifyTags(); });
     if (run_ == 0) checkSeconds_[when] = s;
+}
+
+// The device's sync latency drifts by a factor of ten over seconds on a
+// shared machine, and a save is mostly a sync: timed one side after the
+// other, 1000 saves each, a side could meet a slow spell the other missed.
+// So the saves go in turns of kSavesPerTurn, each turn taken by the four
+// tables (ours and SQLite's, big and small) in an order that rotates, and
+// each table's time is the sum of its turns.
+void Bench::savesInTurns(const DataSet& smallData, const Workload& smallWork,
+                         const Workload& work,
+                         const std::function<uint64_t(EngineSide&, uint64_t)>& finish) {
+    constexpr size_t kSavesPerTurn = 25;
+    XbaseSide smallOurs;
+    SqliteSide smallSqlite;
+    for (EngineSide* side :
+         {static_cast<EngineSide*>(&smallOurs), static_cast<EngineSide*>(&smallSqlite)}) {
+        side->reset(work_ + "/" + side->name() + "-small");
+        side->append(smallData);
+        side->buildTags();
+        side->reopen();
+    }
+    struct Party {
+        char step;
+        int index;  // 0 = ours, 1 = sqlite
+        EngineSide* side;
+        const Workload* work;
+        double seconds = 0;
+        Checksum sum;
+    };
+    Party parties[4] = {{'e', 0, &ours_, &work, 0, {}},
+                        {'e', 1, &sqlite_, &work, 0, {}},
+                        {'E', 0, &smallOurs, &smallWork, 0, {}},
+                        {'E', 1, &smallSqlite, &smallWork, 0, {}}};
+    ours_.clearSaveSplit();
+    const size_t turns = (work.saves.size() + kSavesPerTurn - 1) / kSavesPerTurn;
+    std::fprintf(stderr, "[run %d/%d] e, E in %zu turns", run_ + 1, o_.runs, turns);
+    for (size_t t = 0; t < turns; ++t) {
+        for (int k = 0; k < 4; ++k) {
+            Party& p = parties[(t + static_cast<size_t>(k) + static_cast<size_t>(run_)) % 4];
+            Workload slice = *p.work;
+            const size_t from = std::min(t * kSavesPerTurn, p.work->saves.size());
+            const size_t to = std::min(from + kSavesPerTurn, p.work->saves.size());
+            slice.saves.assign(p.work->saves.begin() + static_cast<long>(from),
+                               p.work->saves.begin() + static_cast<long>(to));
+            const auto t0 = Clock::now();
+            p.sum.add(p.side->saves(slice));
+            p.seconds += secondsSince(t0);
+        }
+    }
+    for (Party& p : parties) {
+        Series& s = steps_[p.step].side[p.index];
+        s.seconds.push_back(p.seconds);
+        s.sums.push_back(p.step == 'e' ? finish(*p.side, p.sum.value()) : p.sum.value());
+        std::fprintf(stderr, "  %c %s %.3f s", p.step, p.side->name(), p.seconds);
+    }
+    std::fprintf(stderr, "\n");
+    smallOurs.close();
+    smallSqlite.close();
+    fs::remove_all(work_ + "/ours-small");
+    fs::remove_all(work_ + "/sqlite-small");
 }
 
 int Bench::run() {
@@ -469,27 +533,9 @@ int Bench::run() {
             ours_.close();
             syncFloor_.push_back(syncFloor(table));
             ours_.reopen();
-            step('e', onWork(&EngineSide::saves), withDigests);
+            savesInTurns(smallData, smallWork, work, withDigests);
             splits_.push_back(ours_.lastSaveSplit());
             verifyOurs("after e");
-            // The same saves on a table a tenth the size: a save should not
-            // cost more on a bigger table.
-            XbaseSide smallOurs;
-            SqliteSide smallSqlite;
-            for (EngineSide* side :
-                 {static_cast<EngineSide*>(&smallOurs), static_cast<EngineSide*>(&smallSqlite)}) {
-                side->reset(work_ + "/" + side->name() + "-small");
-                side->append(smallData);
-                side->buildTags();
-                side->reopen();
-            }
-            step(
-                'E', [&](EngineSide& s) { return s.saves(smallWork); }, untimed, smallOurs,
-                smallSqlite);
-            smallOurs.close();
-            smallSqlite.close();
-            fs::remove_all(work_ + "/ours-small");
-            fs::remove_all(work_ + "/sqlite-small");
         }
         if (selected('f')) step('f', onWork(&EngineSide::browse), untimed);
         if (selected('g')) {
@@ -622,7 +668,15 @@ int Bench::report() {
         const StepFigures& big = steps_['e'];
         const double oursSmall = median(small.side[0].seconds);
         const double sqliteSmall = median(small.side[1].seconds);
-        const double growth = median(big.side[0].seconds) / oursSmall;
+        // Each run's big and small saves took turns: their ratio in the same
+        // run, then the median of those.
+        auto growthOf = [&](int side) {
+            std::vector<double> ratios;
+            for (size_t r = 0; r < big.side[side].seconds.size() && r < small.side[side].seconds.size(); ++r)
+                ratios.push_back(big.side[side].seconds[r] / small.side[side].seconds[r]);
+            return median(ratios);
+        };
+        const double growth = growthOf(0);
         const bool agree = sumsAgree(small);
         if (!agree) ++mismatches;
         std::printf("\nsaves (e) on %ld records, ms: ours %s, sqlite %s; checksums %s %s %s\n",
@@ -630,8 +684,7 @@ int Bench::report() {
                     hex(small.side[0].sums.front()).c_str(),
                     hex(small.side[1].sums.front()).c_str(), agree ? "agree" : "MISMATCH");
         std::printf("   %ld records against %ld: ours %.2f x  target 1.20 %s;  sqlite %.2f x\n",
-                    o_.records, smallRecords_, growth, verdict(growth, 1.2),
-                    median(big.side[1].seconds) / sqliteSmall);
+                    o_.records, smallRecords_, growth, verdict(growth, 1.2), growthOf(1));
         std::vector<double> edit, close, open, restore;
         for (const auto& s : splits_) {
             edit.push_back(s.edit);

@@ -262,7 +262,6 @@ uint64_t XbaseSide::accountWalk(const Workload& w) {
 
 uint64_t XbaseSide::saves(const Workload& w) {
     selectTag(eDate_);
-    split_ = SaveSplit();
     Checksum sum;
     for (const Save& s : w.saves) {
         const auto t0 = Clock::now();

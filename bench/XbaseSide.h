@@ -40,7 +40,7 @@ class XbaseSide : public EngineSide {
     void verifyTags();
     std::string tablePath() const;
 
-    // Where the last saves() spent its time, in seconds.
+    // Where saves() spent its time since clearSaveSplit(), in seconds.
     struct SaveSplit {
         double edit = 0;     // d4go and the assignments
         double close = 0;    // d4close, which writes the record and its keys
@@ -48,6 +48,8 @@ class XbaseSide : public EngineSide {
         double restore = 0;  // d4go back to the record and reading it
     };
     const SaveSplit& lastSaveSplit() const { return split_; }
+    // saves() adds its times to the split; this starts it again.
+    void clearSaveSplit() { split_ = SaveSplit(); }
 
   private:
     enum Field {

@@ -12,8 +12,10 @@
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
+#include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
+#include "data/PeriodLock.h"
 #include "data/Prompts.h"
 #include "data/RestorePoints.h"
 #include "data/SharedState.h"
@@ -57,6 +59,10 @@ const char kUsage[] =
     "  de-archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "      set or clear the archive mark of the income and expense records dated\n"
     "      in the range\n"
+    "  lock DIR [--until YYYY-MM-DD | --off]\n"
+    "      show the lock of filed periods; --until locks the income and expense\n"
+    "      records dated on or before the date, --off lifts the lock. While it is\n"
+    "      on, the writing commands refuse to change a locked record (exit 1)\n"
     "  restore-points DIR\n"
     "      list the restore points of DIR, newest first: the date, the time and\n"
     "      the operation each was made before\n"
@@ -542,6 +548,68 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
+// ---- Lock of filed periods ---------------------------------------------------------------
+
+QString isoDate(double day) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, &y, &m, &d);
+    return QDate(y, m, d).toString("yyyy-MM-dd");
+}
+
+// Shows the lock, or sets it (until > 0) or lifts it (off); the rest of the
+// folder's settings file stays as it is.
+int lockCommand(const QString& dir, double until, bool off, QTextStream& out, QTextStream& err) {
+    if (until > 0 || off) {
+        if (!tablesPresent(dir, err)) return 1;
+        FolderLock folder;
+        if (!lockFolder(dir, &folder, err)) return 1;
+        FolderSettings s = LoadFolderSettings(dir);
+        s.lockEnabled = !off;
+        if (until > 0) s.lockDate = until;
+        if (Result saved = SaveFolderSettings(dir, s); !saved) {
+            err << saved.message() << "\n";
+            return 1;
+        }
+    } else if (!folderExists(dir, err)) {
+        return 1;
+    }
+    const FolderSettings s = LoadFolderSettings(dir);
+    if (s.lockEnabled)
+        out << "Records dated up to " << isoDate(s.lockDate) << " are locked.\n";
+    else
+        out << "The lock is off.\n";
+    return 0;
+}
+
+// Tables that hold records of the locked period are not replaced by new
+// ones: that would erase them. Tables that cannot be read cannot be checked;
+// lifting the lock lets them be replaced.
+bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
+    if (!LoadFolderSettings(dir).lockEnabled) return true;
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    bool any = false;
+    for (const char* alias : {"GSTINC1", "GSTEXP1"})
+        any = any ||
+              fs->exists(xbase::findFileNoCase(fs, dir.toStdString(), std::string(alias) + ".dbf"));
+    if (!any) return true;
+    InitEngine(dir);
+    Result verdict = Books().open(TableId::Income);
+    if (verdict) verdict = Books().open(TableId::Expenses);
+    if (verdict) {
+        verdict = LockedCount().allIncome().allExpenses().verdict();
+    } else {
+        verdict = Result::failure(
+            "The tables could not be checked against the lock of filed "
+            "periods (tallywick-cli lock DIR --off lifts it): " +
+            verdict.message());
+    }
+    static_cast<void>(CloseTables());
+    ReleaseEngine();
+    if (verdict) return true;
+    err << verdict.message() << "\n";
+    return false;
+}
+
 }  // namespace
 
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -557,6 +625,8 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         QString error;
         FolderLock lock;
         if (QFileInfo(rest[0]).isDir() && !lockFolder(rest[0], &lock, err)) {
+            rc = 1;
+        } else if (force && QFileInfo(rest[0]).isDir() && !lockAllowsReplacing(rest[0], err)) {
             rc = 1;
         } else if (!CreateTables(rest[0], sample, force, &error)) {
             err << error << "\n";
@@ -614,6 +684,24 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (rest.size() != 1 || rest[0].startsWith("--"))
             return usage(err, cmd + " needs one folder.");
         rc = cmd == "undo" ? undoLast(rest[0], out, err) : listRestorePoints(rest[0], out, err);
+    } else if (cmd == "lock") {
+        QString until;
+        const bool off = rest.removeAll("--off") > 0;
+        QString problem = takeOption(&rest, "--until", &until);
+        double day = 0;
+        if (problem.isEmpty() && off && !until.isEmpty())
+            problem = "lock takes --until or --off, not both.";
+        if (problem.isEmpty() && !until.isEmpty()) {
+            const QDate d = QDate::fromString(until, "yyyy-MM-dd");
+            if (!d.isValid())
+                problem = "--until is no date of the form YYYY-MM-DD: " + until;
+            else
+                day = EncodeDate(d.year(), d.month(), d.day());
+        }
+        if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
+            problem = "lock needs one folder, and knows no other arguments.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        rc = lockCommand(rest[0], day, off, out, err);
     } else if (cmd == "report") {
         rc = RunReportCommand(rest, out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {

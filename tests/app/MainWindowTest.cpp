@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -28,8 +29,10 @@
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
+#include "data/FolderSettings.h"
 #include "data/NewTables.h"
 #include "data/Settings.h"
+#include "data/SharedState.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 #include "ledger/LedgerWindows.h"
@@ -595,6 +598,55 @@ TEST_F(MainWindowTest, TaxNameAndRate) {
     EXPECT_EQ(main->MaskEdit5->palette().color(QPalette::Text), QColor(Qt::red));
     typeInto(main->MaskEdit5, "10");
     EXPECT_EQ(main->MaskEdit5->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAndReloaded) {
+    SetAppLocale({'.', ',', "dd/MM/yyyy"});
+    ASSERT_TRUE(start());
+    const QString ini = QDir(q(dir.path())).filePath(kFolderSettingsFile);
+    EXPECT_FALSE(main->CheckBox1->isChecked());
+    EXPECT_EQ(main->CheckBox1->text(), "Lock records up to:");
+    EXPECT_EQ(main->DateTimePicker3->displayFormat(), "dd/MM/yyyy");
+    // Offered: the end of the last complete fiscal year (which starts on 1 July).
+    EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 6, 30));
+    EXPECT_FALSE(QFile::exists(ini));  // showing the page writes nothing
+
+    // A date chosen from the calendar, then the box: each saved at once.
+    main->DateTimePicker3->setDate(QDate(2025, 3, 31));
+    EXPECT_FALSE(LoadFolderSettings(q(dir.path())).lockEnabled);
+    EXPECT_EQ(LoadFolderSettings(q(dir.path())).lockDate, EncodeDate(2025, 3, 31));
+    main->CheckBox1->click();
+    EXPECT_TRUE(LoadFolderSettings(q(dir.path())).lockEnabled);
+    EXPECT_TRUE(LoadedFolderSettings.locks(EncodeDate(2025, 3, 31)));
+    EXPECT_FALSE(LoadedFolderSettings.locks(EncodeDate(2025, 4, 1)));
+
+    // A file that cannot be written: the reason is told and the page shows
+    // the lock as it is stored.
+    ASSERT_TRUE(QDir(q(dir.path())).mkdir(ini + ".new"));
+    const std::string stored = readFile(ini.toStdString());
+    prompts.allowAny();
+    main->CheckBox1->click();
+    main->DateTimePicker3->setDate(QDate(2025, 9, 30));
+    ASSERT_EQ(prompts.seen().size(), 2u);
+    for (const testsupport::SeenPrompt& p : prompts.seen()) {
+        EXPECT_EQ(p.kind, PromptKind::Warning);
+        EXPECT_TRUE(
+            p.text.startsWith("The lock date could not be saved:\nThe settings file "
+                              "tallywick.ini could not be written: "))
+            << p.text.toStdString();
+    }
+    EXPECT_TRUE(main->CheckBox1->isChecked());
+    EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 3, 31));
+    EXPECT_EQ(readFile(ini.toStdString()), stored);
+    EXPECT_TRUE(LoadedFolderSettings.locks(EncodeDate(2025, 3, 31)));
+    ASSERT_TRUE(QDir(q(dir.path())).rmdir(ini + ".new"));
+
+    // The next start shows it again.
+    main->close();
+    main.reset();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(main->CheckBox1->isChecked());
+    EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 3, 31));
 }
 
 TEST_F(MainWindowTest, ReportFontAndPageSetup) {

@@ -25,6 +25,7 @@
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "ledger/LedgerOps.h"
 
@@ -304,6 +305,41 @@ int main(int argc, char** argv) {
     }
     std::printf("target: at most 1.50 x the floor: %s\n", met ? "met" : "MISSED");
     std::printf("(vs walk only: the cascade without the pack against the walk alone)\n");
+
+    // The lock of filed periods, on with every record in the locked period:
+    // a folder's check reads both record tables once in record order, an
+    // account's only that account's records through its tag. Measured on
+    // numbers that hold no record (the check passes and the cascade runs)
+    // and on a folder that holds some (the check refuses, nothing is written).
+    {
+        auto cascadeOnly = [](bool lockOn, const std::function<LedgerResult()>& step) {
+            LoadedFolderSettings.lockEnabled = lockOn;
+            LoadedFolderSettings.lockDate = EncodeDate(2025, 6, 30);
+            const double t = seconds([&] { static_cast<void>(step()); });
+            LoadedFolderSettings.lockEnabled = false;
+            return t;
+        };
+        std::vector<double> folderOff, folderOn, accountOff, accountOn, refused, walks;
+        for (int r = 0; r < rounds; ++r) {
+            walks.push_back(walk("GSTEXP1") + walk("GSTINC1"));
+            auto folder = [] { return RenumberFolderRecords(90, 91); };
+            auto account = [] { return RenumberAccountRecords(E, 9000, 9001); };
+            folderOff.push_back(cascadeOnly(false, folder));
+            folderOn.push_back(cascadeOnly(true, folder));
+            accountOff.push_back(cascadeOnly(false, account));
+            accountOn.push_back(cascadeOnly(true, account));
+            refused.push_back(cascadeOnly(true, [] { return RenumberFolderRecords(1, 92); }));
+        }
+        std::printf("\nlock of filed periods, every record locked, median of %d rounds\n", rounds);
+        std::printf("%-48s %9s %9s %8s\n", "cascade over a number with no records", "lock off",
+                    "lock on", "ratio");
+        std::printf("%-48s %9.3f %9.3f %7.2fx\n", "folder (both tables read in record order)",
+                    median(folderOff), median(folderOn), median(folderOn) / median(folderOff));
+        std::printf("%-48s %9.3f %9.3f %7.2fx\n", "expense account (its tag only)",
+                    median(accountOff), median(accountOn), median(accountOn) / median(accountOff));
+        std::printf("refused folder cascade (count only): %.3f s, %.2fx the walk of both tables\n",
+                    median(refused), median(refused) / median(walks));
+    }
 
     if (check) {
         bool clean = true;

@@ -2,6 +2,7 @@
 // windows run, on the tables of a folder, with the lock and the exit codes
 // of the other writing commands.
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include "PeriodFixture.h"
@@ -190,6 +191,54 @@ TEST_F(CliPeriodTest, ArchivedRecordsStayInEveryReport) {
     EXPECT_TRUE(before.join('\n').contains("Sale"));
     ASSERT_EQ(cli({"archive", books(), "--from", "2025-01-01", "--through", "2025-03-31"}).rc, 0);
     EXPECT_EQ(reports(), before);
+}
+
+// The books' files, name and bytes; the folder lock left out.
+std::string booksFiles(const testsupport::TempDir& dir) {
+    std::string bytes;
+    const QDir d(q(dir.path()));
+    for (const QString& f : d.entryList(QDir::Files, QDir::Name))
+        if (f != "tallywick.lock")
+            bytes += f.toStdString() + "\n" + testsupport::readFile(dir.file(f.toStdString()));
+    return bytes;
+}
+
+TEST_F(CliPeriodTest, TheLockIsShownSetAndHonouredByTheWritingCommands) {
+    Files(dir.path()).add(true, {row("20260110", 1, "Payment on Invoice #OLD", 5, true)});
+    ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-20", 9, 0, false, "B"}}));
+    EXPECT_EQ(cli({"lock", books()}).out, "The lock is off.\n");
+    CliRun set = cli({"lock", books(), "--until", "2026-01-15"});
+    EXPECT_EQ(set.rc, 0) << set.err.toStdString();
+    EXPECT_EQ(set.out, "Records dated up to 2026-01-15 are locked.\n");
+    EXPECT_EQ(cli({"lock", books()}).out, set.out);
+
+    const QStringList range = {"--from", "2026-01-01", "--through", "2026-01-31"};
+    const std::string before = booksFiles(dir);
+    for (const QStringList& args : {QStringList{"import-payments", books(), q(billing.path()),
+                                                "--account", "1", "--folder", "1"} +
+                                        range,
+                                    QStringList{"archive", books()} + range,
+                                    QStringList{"create-tables", books(), "--force"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        CliRun r = cli(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(
+            QRegularExpression("^1 record of this operation is in a locked period \\(up to "
+                               "[^)]+\\)\\. Nothing was changed\\.\n$")))
+            << r.err.toStdString();
+        EXPECT_EQ(booksFiles(dir), before);
+    }
+    // Nothing of the locked period to change: the lock is not in the way.
+    CliRun none = cli(QStringList{"de-archive", books()} + range);
+    EXPECT_EQ(none.rc, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.out.endsWith("De-archived 0 records.\n"));
+
+    EXPECT_EQ(cli({"lock", books(), "--until", "2026-02-30"}).rc, 2);
+    EXPECT_EQ(cli({"lock", books(), "--until", "2026-01-15", "--off"}).rc, 2);
+    EXPECT_EQ(cli({"lock", books(), "--off"}).out, "The lock is off.\n");
+    CliRun archived = cli(QStringList{"archive", books()} + range);
+    EXPECT_EQ(archived.rc, 0) << archived.err.toStdString();
+    EXPECT_TRUE(archived.out.endsWith("Archived 1 record.\n"));
 }
 
 }  // namespace

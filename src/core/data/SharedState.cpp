@@ -15,6 +15,7 @@ bool FolderListStale = true;
 bool PackNeeded = false;
 bool ArchiveMode = true;
 QString AccountType = "E";
+FolderSettings LoadedFolderSettings;
 
 long IncomeRecNo = 0;
 long ExpenseRecNo = 0;
@@ -33,6 +34,7 @@ void ResetSharedState() {
     PackNeeded = false;
     ArchiveMode = true;
     AccountType = "E";
+    LoadedFolderSettings = FolderSettings{};
     IncomeRecNo = ExpenseRecNo = ExpAccRecNo = IncAccRecNo = FolderRecNo = 0;
     ExpAccRec = IncAccRec = AccountRecord{};
     FolderRec = FolderRecord{};

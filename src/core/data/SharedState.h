@@ -8,12 +8,19 @@
 
 #include <QString>
 
+#include "data/FolderSettings.h"
+
 extern int DefaultFolder;       // -1 = no default folder
 extern int DefaultFolderIndex;  // entry of the default-folder list; 0 = no default
 extern bool FolderListStale;    // the default-folder list must be filled again
 extern bool PackNeeded;         // records were marked deleted: pack the tables
 extern bool ArchiveMode;        // archive (true) or de-archive (false)
 extern QString AccountType;     // "E" expense accounts, "I" income accounts
+
+// The settings of the books' folder (the lock of filed periods among them),
+// loaded when the engine is started on the folder (InitEngine) and kept up
+// to date by whatever saves them.
+extern FolderSettings LoadedFolderSettings;
 
 // Hand-over variables of the record and setup loops: a record number, 0 for
 // a new record, -1 to leave the loop.

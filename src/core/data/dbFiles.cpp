@@ -2,7 +2,9 @@
 
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
+#include "data/FolderSettings.h"
 #include "data/Maintenance.h"
+#include "data/SharedState.h"
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 
@@ -27,6 +29,7 @@ CODE4* EngineContext = nullptr;
 
 void InitEngine(const QString& dataDir) {
     Books().start(dataDir);
+    LoadedFolderSettings = LoadFolderSettings(dataDir);
 }
 
 void ReleaseEngine() {

@@ -15,7 +15,8 @@
 // ---- Engine context and handles ---------------------------------------------------
 
 // The one engine context, made by InitEngine at start-up and released by
-// ReleaseEngine at shutdown. Tables are looked up in dataDir.
+// ReleaseEngine at shutdown. Tables are looked up in dataDir, whose own
+// settings file (the lock date) is read into LoadedFolderSettings.
 extern CODE4* EngineContext;
 void InitEngine(const QString& dataDir);
 void ReleaseEngine();

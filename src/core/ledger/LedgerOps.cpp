@@ -4,7 +4,9 @@
 
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
+#include "data/PeriodLock.h"
 #include "data/RestorePoints.h"
+#include "data/SharedState.h"
 
 namespace {
 
@@ -95,6 +97,43 @@ LedgerResult folderRecords(int oldNo, int newNo, long* count) {
                   carryOver(GSTEXP1.data, GSTEXP1.FolNo, oldNo, newNo, &n);
     if (count) *count = n;
     return closeRecordTables(true, true, walked);
+}
+
+// Records of a filed period keep their account and folder: a cascade over
+// the records of number `no` (an account of kind, or a folder when kind is
+// null) is refused before anything is written when any of them is locked.
+// With the lock off nothing is opened.
+LedgerResult refuseLocked(const AccountKind* kind, int no) {
+    if (!LoadedFolderSettings.lockEnabled) return LedgerResult::Done;
+    const bool income = kind == nullptr || *kind == AccountKind::Income;
+    const bool expense = kind == nullptr || *kind == AccountKind::Expense;
+    if (income)
+        if (Result opened = Books().open(TableId::Income); !opened)
+            return notOpened(std::move(opened), true, false);
+    if (expense)
+        if (Result opened = Books().open(TableId::Expenses); !opened)
+            return notOpened(std::move(opened), income, true);
+    // An account's records are found through its tag; a folder has none, so
+    // both tables are read in the order the cascade reads them.
+    LockedCount locked;
+    if (kind != nullptr && income) locked.incomeAccount(no);
+    if (kind != nullptr && expense) locked.expenseAccount(no);
+    if (kind == nullptr)
+        locked.allIncome([no] { return f4int(GSTINC1.FolNo) == no; }).allExpenses([no] {
+            return f4int(GSTEXP1.FolNo) == no;
+        });
+    Result verdict = locked.verdict();
+    LedgerResult closed = closeRecordTables(income, expense, true);
+    if (!verdict) return {LedgerResult::Refused, std::move(verdict)};
+    return closed;
+}
+
+LedgerResult accountLocked(AccountKind kind, int no) {
+    return refuseLocked(&kind, no);
+}
+
+LedgerResult folderLocked(int no) {
+    return refuseLocked(nullptr, no);
 }
 
 // Writes a delete mark now, so that a failure is seen while the user can be told.
@@ -254,18 +293,23 @@ long AccountNumberHolder(AccountKind kind, int n) {
 }
 
 LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count) {
+    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
+        return locked;
     return accountRecords(kind, oldNo, newNo, count);
 }
 
 LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count) {
+    if (LedgerResult locked = accountLocked(kind, no); locked != LedgerResult::Done) return locked;
     return accountRecords(kind, no, -1, count);
 }
 
 LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count) {
+    if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
     return folderRecords(oldNo, newNo, count);
 }
 
 LedgerResult DeleteFolderRecords(int no, long* count) {
+    if (LedgerResult locked = folderLocked(no); locked != LedgerResult::Done) return locked;
     return folderRecords(no, -1, count);
 }
 
@@ -278,17 +322,22 @@ LedgerResult SaveAccount(AccountKind kind, long recNo) {
 }
 
 LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo) {
-    return renumberEntry(entriesOf(kind), RenumberAccountRecords(kind, oldNo, newNo), recNo, newNo);
+    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
+        return locked;
+    return renumberEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
+                         newNo);
 }
 
 LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
                           bool* marked) {
     if (marked) *marked = false;
+    if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
+        return locked;
     if (Result point = MakeRestorePoint("Merge " + accountText(kind, oldNo) + " into " +
                                         QString::number(newNo));
         !point)
         return refused(std::move(point));
-    LedgerResult r = mergeEntry(entriesOf(kind), RenumberAccountRecords(kind, oldNo, newNo), recNo,
+    LedgerResult r = mergeEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
                                 targetRecNo, newNo, marked);
     if (r != LedgerResult::Done) return r;
     // Back from the account just marked to the one that goes on.
@@ -296,9 +345,10 @@ LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int ol
 }
 
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
+    if (LedgerResult locked = accountLocked(kind, no); locked != LedgerResult::Done) return locked;
     if (Result point = MakeRestorePoint("Delete " + accountText(kind, no)); !point)
         return refused(std::move(point));
-    return deleteEntry(entriesOf(kind), DeleteAccountRecords(kind, no), recNo);
+    return deleteEntry(entriesOf(kind), accountRecords(kind, no, -1, nullptr), recNo);
 }
 
 long FolderNumberHolder(int n) {
@@ -316,20 +366,23 @@ LedgerResult SaveFolder(long recNo) {
 }
 
 LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
-    return renumberEntry(folderEntries(), RenumberFolderRecords(oldNo, newNo), recNo, newNo);
+    if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
+    return renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, newNo);
 }
 
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {
     if (marked) *marked = false;
+    if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
     if (Result point = MakeRestorePoint(QString("Merge folder %1 into %2").arg(oldNo).arg(newNo));
         !point)
         return refused(std::move(point));
-    return mergeEntry(folderEntries(), RenumberFolderRecords(oldNo, newNo), recNo, targetRecNo,
+    return mergeEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, targetRecNo,
                       newNo, marked);
 }
 
 LedgerResult DeleteFolder(long recNo, int no) {
+    if (LedgerResult locked = folderLocked(no); locked != LedgerResult::Done) return locked;
     if (Result point = MakeRestorePoint(QString("Delete folder %1").arg(no)); !point)
         return refused(std::move(point));
-    return deleteEntry(folderEntries(), DeleteFolderRecords(no), recNo);
+    return deleteEntry(folderEntries(), folderRecords(no, -1, nullptr), recNo);
 }

@@ -45,7 +45,8 @@ class LedgerResult {
         NotAdded,  // the table refused a new record; nothing was written
         NotSaved,  // the account or folder record did not reach the file
         Stopped,   // the engine reported an error; the program must end
-        Refused,   // refused before anything was written; reason() tells the user why
+        Refused,   // records of the locked period would change, or a restore point could
+                   // not be written; nothing was written, reason() tells the user why
     };
     LedgerResult(Kind kind)  // NOLINT: a kind stands for its result
         : kind_(kind), failure_(kind == Done ? Result::ok() : Result::failure(LastDataError())) {}
@@ -62,7 +63,10 @@ class LedgerResult {
 };
 
 // Cascades over the record tables alone. *count, when given, receives the
-// number of records changed or marked.
+// number of records changed or marked. Each of them, and each whole change
+// below that carries records along (renumber, merge, delete), is Refused,
+// before anything is written, when it would change a record of the locked
+// period; the failure says how many (RefuseLockedRecords, data/PeriodLock.h).
 LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count = nullptr);
 LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count = nullptr);
 LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count = nullptr);

@@ -9,6 +9,7 @@
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
+#include "data/PeriodLock.h"
 #include "data/Records.h"
 #include "data/RestorePoints.h"
 #include "data/Settings.h"
@@ -125,6 +126,10 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     if (oldRate == 0 || newRate == 0) return Result::failure("RATES MUST BE NON-ZERO");
     if (oldRate == newRate) return Result::failure("RATES MUST NOT BE EQUAL");
     if (start > end) return Result::failure("Beginning date must be on or before end date.");
+
+    // Expenses of a filed period keep the amounts they were filed with.
+    if (Result locked = LockedCount().expenseAccount(account, start, end).verdict(); !locked)
+        return locked;
 
     // First every new amount, reading only: a change is made whole or not at all.
     DATA4* d = GSTEXP1.data;
@@ -290,6 +295,14 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         return r;
     };
 
+    // Neither the earlier imports nor the payments may fall in a filed period.
+    {
+        LockedCount locked;
+        locked.income(batch.start, batch.end, [] { return f4true(GSTINC1.IncImp) != 0; });
+        for (const Payment& pay : batch.payments) locked.date(pay.date);
+        if (Result r = locked.verdict(); !r) return finish(std::move(r));
+    }
+
     // The earlier imports of the range, wherever they stand in the table.
     DATA4* d = GSTINC1.data;
     selectRecordOrder(d);
@@ -410,6 +423,19 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         static_cast<void>(Books().closeAll());
         return opened;
     }
+    // Records of a filed period keep their mark.
+    {
+        auto differs = [archive](FIELD4* mark) { return (f4true(mark) != 0) != archive; };
+        Result locked = LockedCount()
+                            .expenses(from, through, [&] { return differs(GSTEXP1.Archive); })
+                            .income(from, through, [&] { return differs(GSTINC1.Archive); })
+                            .verdict();
+        if (!locked) {
+            static_cast<void>(Books().closeAll());
+            return locked;
+        }
+    }
+
     const long total = d4recCountDo(GSTEXP1.data) + d4recCountDo(GSTINC1.data);
     ShowStatus("Archiving Data");
     Progress progress(total);

@@ -1,5 +1,7 @@
 #include "records/RecordOps.h"
 
+#include "data/PeriodLock.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
 
 double TaxContained(double amount, double ratePercent) {
@@ -46,4 +48,11 @@ bool ChoiceNumber(const QString& item, int* number) {
     const int n = item.left(4).trimmed().toInt(&ok);
     if (ok) *number = n;
     return ok;
+}
+
+Result RecordChangeAllowed(double storedDate, double newDate) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (lock.locks(storedDate) || lock.locks(newDate))
+        return Result::failure(LockedRecordMessage());
+    return Result::ok();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/Result.h"
 #include "xbase/CodeBase.h"
 
 // The tax contained in an amount that includes it: amount × r / (1 + r) with
@@ -38,3 +39,10 @@ ChoiceList LoadChoices(DATA4* d, FIELD4* number, FIELD4* text, int wanted);
 
 // The number of a chosen item: the whole number in its first four characters.
 bool ChoiceNumber(const QString& item, int* number);
+
+// Whether the lock of filed periods lets an editor write one record: the
+// date it has in the table (0 for a new record) and the date it is to get
+// (0 for a delete). Refused, with the editors' message, when either lies in
+// the locked period: a filed record keeps its figures, account, folder and
+// date, and no record is filed into a locked period afterwards.
+Result RecordChangeAllowed(double storedDate, double newDate);

@@ -1,6 +1,7 @@
 #include "app/MainU.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,12 +29,17 @@
 #include "app/MainState.h"
 #include "data/AppLocale.h"
 #include "data/Backup.h"
+#include "data/Clock.h"
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
+#include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/RestorePoints.h"
 #include "data/Settings.h"
+#include "data/SharedState.h"
 #include "data/dbFiles.h"
+#include "period/PeriodOps.h"
 #include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
 #include "platform/Platform.h"
@@ -375,15 +381,31 @@ QWidget* TFormMain::buildSetupPage() {
     rateRow->addWidget(Label7);
     rateRow->addStretch(1);
     grid->addLayout(rateRow, 4, 3);
+    // The lock of filed periods, kept in the folder's own settings file.
+    CheckBox1 = new QCheckBox("Lock records up to:", page);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setToolTip("Refuse changes to records dated on or before this date.");
+    DateTimePicker3 = new QDateEdit(page);
+    DateTimePicker3->setObjectName("DateTimePicker3");
+    DateTimePicker3->setCalendarPopup(true);
+    grid->addWidget(CheckBox1, 6, 0);
+    grid->addWidget(DateTimePicker3, 6, 1, Qt::AlignLeft);
     BitBtn4 = HelpButton(page, "BitBtn4");
-    grid->addWidget(BitBtn4, 6, 3, Qt::AlignRight);
-    grid->setRowStretch(7, 1);
+    grid->addWidget(BitBtn4, 7, 3, Qt::AlignRight);
+    grid->setRowStretch(8, 1);
 
     connect(BtnFont, &QPushButton::clicked, this, &TFormMain::BtnFontClick);
     connect(BtnPSetup, &QPushButton::clicked, this, &TFormMain::BtnPSetupClick);
     connect(MaskEdit3, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit3Exit);
     connect(MaskEdit4, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit4Exit);
     connect(Edit3, &QLineEdit::editingFinished, this, &TFormMain::Edit3Exit);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TFormMain::CheckBox1Click);
+    connect(DateTimePicker3, &QDateEdit::editingFinished, this, &TFormMain::DateTimePicker3Exit);
+    // A date chosen from the calendar, or set while the field has no keyboard
+    // focus, counts at once; a date being typed counts when the field is left.
+    connect(DateTimePicker3, &QDateEdit::dateChanged, this, [this] {
+        if (!DateTimePicker3->hasFocus()) DateTimePicker3Exit();
+    });
     connect(MaskEdit5, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit5Exit);
     MaskEdit5->setKeyHandler([this](MaskEdit& edit, const QKeyEvent& key) {
         if (!key.text().isEmpty() && key.text().at(0) == AppLocale().decimalSeparator) {
@@ -768,8 +790,8 @@ void TFormMain::packAll() {
 // Income, expenses, then the account definitions whose records went, then
 // the folders when both record tables were emptied.
 void TFormMain::BtnEraseDataClick() {
-    // The restore point comes before the first table is emptied; without it
-    // nothing is erased.
+    // The restore point comes after the lock's check of the first table to be
+    // emptied and before it changes; without it nothing is erased.
     bool pointMade = false, refused = false;
     auto ok = [&refused](const char* question) {
         return !refused &&
@@ -778,18 +800,18 @@ void TFormMain::BtnEraseDataClick() {
     // A table that cannot be opened ends the program, as everywhere; one that
     // cannot be emptied is named, and what depends on it stays.
     auto erase = [&, this](bool (*open)(), DATA4* const* table) {
-        if (!pointMade) {
-            if (Result point = MakeRestorePoint("Erase all data"); !point) {
-                ShowPrompt(PromptKind::Warning, point.message(), BtnOk);
-                refused = true;
-                return false;
-            }
-            pointMade = true;
-        }
         if (!open()) return false;
-        Result r = EraseRecords(*table);
+        Result r = EraseRecords(*table, [&] {
+            if (pointMade) return Result::ok();
+            Result point = MakeRestorePoint("Erase all data");
+            pointMade = point.isOk();
+            refused = !pointMade;
+            return point;
+        });
         closeTables();
-        if (!r.isOk())
+        if (refused)
+            ShowPrompt(PromptKind::Warning, r.message(), BtnOk);
+        else if (!r.isOk())
             ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
         return r.isOk();
     };
@@ -847,6 +869,41 @@ void TFormMain::FillSetupPage() {
     MaskEdit5->setText(FormatNumber("%7.4f", Settings.GSTRate));
     colourRate();
     Label6->setText(Settings.GSTString.trimmed() + " Rate");
+    showLock();
+}
+
+void TFormMain::showLock() {
+    const FolderSettings& lock = LoadedFolderSettings;
+    double date = lock.lockDate;
+    if (date <= 0) {
+        // Nothing locked yet: offer the end of the last complete fiscal year,
+        // the period most likely filed.
+        double from = 0;
+        LastCompleteFiscalYear(Today(), &from, &date);
+    }
+    const QSignalBlocker b1(CheckBox1), b2(DateTimePicker3);
+    DateTimePicker3->setDisplayFormat(AppLocale().shortDateFormat);
+    DateTimePicker3->setDate(DayToQDate(date));
+    CheckBox1->setChecked(lock.lockEnabled);
+    lockDateShown_ = date;
+}
+
+// Only the lock's two lines change; the rest of the file stays as it is. A
+// file that cannot be written leaves the lock as stored, and the page shows that.
+void TFormMain::saveLock(bool enabled, double date) {
+    const QString dir = Books().dir();
+    FolderSettings next = LoadFolderSettings(dir);
+    next.lockEnabled = enabled;
+    next.lockDate = date;
+    Result saved = SaveFolderSettings(dir, next);
+    if (saved) {
+        LoadedFolderSettings = next;
+        lockDateShown_ = date;
+        return;
+    }
+    ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
+    LoadedFolderSettings = LoadFolderSettings(dir);
+    showLock();
 }
 
 void TFormMain::reloadSettings() {
@@ -912,6 +969,16 @@ void TFormMain::Edit3Exit() {
     Settings.GSTString = text;
     Label6->setText(text + " Rate");
     saveSettings();
+}
+
+void TFormMain::CheckBox1Click() {
+    saveLock(CheckBox1->isChecked(), QDateToDay(DateTimePicker3->date()));
+}
+
+void TFormMain::DateTimePicker3Exit() {
+    const double date = QDateToDay(DateTimePicker3->date());
+    if (date == lockDateShown_) return;
+    saveLock(CheckBox1->isChecked(), date);
 }
 
 void TFormMain::MaskEdit5Exit() {

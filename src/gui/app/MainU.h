@@ -9,6 +9,7 @@
 #include "data/StatusLine.h"
 
 class MaskEdit;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -77,6 +78,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     QGroupBox* GroupBox1;
     MaskEdit *MaskEdit3, *MaskEdit4, *MaskEdit5;
     QLabel *Label6, *Label7;
+    QCheckBox* CheckBox1;        // "Lock records up to:"
+    QDateEdit* DateTimePicker3;  // the lock date
     QPushButton* BitBtn4;
     // File Maintenance
     QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
@@ -121,6 +124,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     void MaskEdit4Exit();
     void Edit3Exit();
     void MaskEdit5Exit();
+    void CheckBox1Click();
+    void DateTimePicker3Exit();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -149,11 +154,16 @@ class TFormMain : public QMainWindow, public StatusSink {
     void saveSettings();
     // Loads the settings from the settings table again and shows them.
     void reloadSettings();
+    // The lock of filed periods: shown from the folder's settings, and
+    // saved into them at once.
+    void showLock();
+    void saveLock(bool enabled, double date);
 
     bool started_ = false;
     bool startUpRun_ = false;
     FolderLock dataLock_;  // held from start-up to the end
     bool closing_ = false;
+    double lockDateShown_ = 0;
 };
 
 extern TFormMain* FormMain;

@@ -113,6 +113,9 @@ int TExpense::recordAccount() const {
 int TExpense::recordFolder() const {
     return ExpenseRec.FolNo;
 }
+double TExpense::recordDate() const {
+    return ExpenseRec.ExpDate;
+}
 double& TExpense::recordAmount() {
     return ExpenseRec.Amount;
 }

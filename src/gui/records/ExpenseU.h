@@ -31,6 +31,7 @@ class TExpense : public TRecordEditor {
     int recordAccount() const override;
     int recordFolder() const override;
     double& recordAmount() override;
+    double recordDate() const override;
     bool readScreen() override;
     Result storeRecord() override;
     void clearForAnother() override;

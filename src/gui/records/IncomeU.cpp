@@ -81,6 +81,9 @@ int TIncome::recordAccount() const {
 int TIncome::recordFolder() const {
     return IncomeRec.FolNo;
 }
+double TIncome::recordDate() const {
+    return IncomeRec.IncDate;
+}
 double& TIncome::recordAmount() {
     return IncomeRec.IncAmt;
 }

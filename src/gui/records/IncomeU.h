@@ -28,6 +28,7 @@ class TIncome : public TRecordEditor {
     int recordAccount() const override;
     int recordFolder() const override;
     double& recordAmount() override;
+    double recordDate() const override;
     bool readScreen() override;
     Result storeRecord() override;
     void clearForAnother() override;

@@ -22,6 +22,7 @@
 #include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
+#include "records/RecordOps.h"
 #include "records/RecordWindows.h"
 
 namespace {
@@ -122,9 +123,11 @@ void TRecordEditor::FormShow() {
     if (handOver() > 0) {
         d4go(data(), handOver());
         loadRecord();
+        storedDate_ = recordDate();
         BtnDelete->show();
     } else {
         newRecord(Now(), DefaultFolder, Settings.GSTRate > 0);
+        storedDate_ = 0;
         BtnDelete->hide();
     }
     showRecord();
@@ -175,6 +178,7 @@ void TRecordEditor::BtnSaveClick() {
                    BtnOk);
         return;
     }
+    if (lockRefuses(recordDate())) return;
     if (handOver() > 0) {
         if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
         handOver() = d4recNo(data());
@@ -207,7 +211,18 @@ void TRecordEditor::reopen() {
     if (Result opened = Books().open(kind_.table); !opened) EndOnDataFailure(opened);
 }
 
+// A record of a filed period may be viewed, but not saved, moved or
+// deleted; nor may a record be given a date in that period. The window stays
+// as the user left it.
+bool TRecordEditor::lockRefuses(double newDate) {
+    const Result allowed = RecordChangeAllowed(handOver() > 0 ? storedDate_ : 0, newDate);
+    if (allowed) return false;
+    ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
+    return true;
+}
+
 void TRecordEditor::BtnDeleteClick() {
+    if (lockRefuses(0)) return;
     d4delete(data());
     if (error4exitTest(EngineContext) != 0) return;
     handOver() = 0;

@@ -86,6 +86,7 @@ class TRecordEditor : public QDialog {
     virtual int recordAccount() const = 0;
     virtual int recordFolder() const = 0;
     virtual double& recordAmount() = 0;
+    virtual double recordDate() const = 0;
     // Save's first step: the screen into the record; false when a value
     // does not convert (the user is then told).
     virtual bool readScreen() = 0;
@@ -99,5 +100,8 @@ class TRecordEditor : public QDialog {
 
   private:
     void reopen();
+    // The lock of filed periods refuses the change (the user has been told).
+    bool lockRefuses(double newDate);
     Kind kind_;
+    double storedDate_ = 0;  // the shown record's date in the table; 0 for a new record
 };

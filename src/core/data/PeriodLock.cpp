@@ -1,0 +1,153 @@
+#include "data/PeriodLock.h"
+
+#include <QDate>
+#include <algorithm>
+#include <string_view>
+
+#include "data/AppLocale.h"
+#include "data/DbUtil.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+
+namespace {
+
+// A record's date as a day number (0 for a blank or invalid one, as
+// KeyToDate gives it), read where the record lies: a pass may read every
+// record of a large table, and a text made for each would cost more than
+// the read itself.
+double dayOf(const FIELD4* date) {
+    const std::string_view s = f4view(date);
+    if (s.size() < 8) return 0;
+    int parts[3] = {0, 0, 0};
+    const size_t ends[3] = {4, 6, 8};
+    size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (; i < ends[p]; ++i) {
+            if (s[i] < '0' || s[i] > '9') return 0;
+            parts[p] = parts[p] * 10 + (s[i] - '0');
+        }
+    }
+    double day = 0;
+    return TryEncodeDate(parts[0], parts[1], parts[2], &day) ? day : 0;
+}
+
+}  // namespace
+
+QString LockDateText() {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(LoadedFolderSettings.lockDate, &y, &m, &d);
+    return QDate(y, m, d).toString(AppLocale().shortDateFormat);
+}
+
+QString LockedRecordMessage() {
+    return "This record is in a locked period (up to " + LockDateText() +
+           "). Change the lock date on the Program Setup page to edit it.";
+}
+
+Result RefuseLockedRecords(long n) {
+    if (n <= 0) return Result::ok();
+    const QString records = n == 1 ? QString("1 record of this operation is")
+                                   : QString("%1 records of this operation are").arg(n);
+    return Result::failure(records + " in a locked period (up to " + LockDateText() +
+                           "). Nothing was changed.");
+}
+
+LockedCount& LockedCount::income(double from, double through, const Wanted& wanted) {
+    return scan(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, from, through, wanted);
+}
+
+LockedCount& LockedCount::expenses(double from, double through, const Wanted& wanted) {
+    return scan(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, from, through, wanted);
+}
+
+LockedCount& LockedCount::date(double day) {
+    if (LoadedFolderSettings.locks(day)) ++n_;
+    return *this;
+}
+
+LockedCount& LockedCount::incomeAccount(int account, double from, double through) {
+    return scanAccount(GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc, GSTINC1.IncDate, account,
+                       from, through);
+}
+
+LockedCount& LockedCount::expenseAccount(int account, double from, double through) {
+    return scanAccount(GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate, account, from,
+                       through);
+}
+
+LockedCount& LockedCount::allIncome(const Wanted& wanted) {
+    return scanAll(GSTINC1.data, GSTINC1.IncDate, wanted);
+}
+
+LockedCount& LockedCount::allExpenses(const Wanted& wanted) {
+    return scanAll(GSTEXP1.data, GSTEXP1.ExpDate, wanted);
+}
+
+LockedCount& LockedCount::scanAll(DATA4* d, FIELD4* date, const Wanted& wanted) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
+    const auto everyRecord = [](double) { return true; };
+    walk(d, nullptr, QString(), date, everyRecord, wanted);
+    return *this;
+}
+
+// Along the date tag from the first date asked for to the lock date, never
+// further: the pass reads only the locked part of the range.
+LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
+                               const Wanted& wanted) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
+    through = std::min(through, lock.lockDate);
+    if (from > through) return *this;
+    walk(
+        d, tag, from > 0 ? DateToKey(from) : QString(), date,
+        [through](double day) { return day <= through; }, wanted);
+    return *this;
+}
+
+// The account tag orders by number, then date: the account's records of the
+// locked period come first and together.
+LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no,
+                                      double from, double through) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
+    through = std::min(through, lock.lockDate);
+    if (from > through) return *this;
+    const QString key = PadNumber(no, 4) + (from > 0 ? DateToKey(from) : QString());
+    const auto within = [account, no, through](double day) {
+        return f4int(account) == no && day <= through;
+    };
+    walk(d, tag, key, date, within, {});
+    return *this;
+}
+
+void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
+                       const std::function<bool(double)>& within, const Wanted& wanted) {
+    if (tag != nullptr) {
+        d4tagSelect(d, tag);
+    } else {
+        // An empty tag name asks for no tag; with tag-name errors off that is no error.
+        const int old = code4errTagName(EngineContext, 0);
+        d4tagSelect(d, d4tag(d, ""));
+        code4errTagName(EngineContext, old);
+    }
+    int rc = key.isEmpty() ? d4top(d) : d4seek(d, key.toLatin1().constData());
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
+        const double day = dayOf(date);
+        if (!within(day)) break;
+        if (d4deleted(d) || !LoadedFolderSettings.locks(day)) continue;
+        if (!wanted || wanted()) ++n_;
+    }
+    if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure();
+}
+
+Result LockedCount::verdict() const {
+    if (!failure_.isEmpty()) return Result::failure(failure_);
+    return RefuseLockedRecords(n_);
+}
+
+Result EraseAllowed(DATA4* d) {
+    if (d != nullptr && d == GSTINC1.data) return LockedCount().allIncome().verdict();
+    if (d != nullptr && d == GSTEXP1.data) return LockedCount().allExpenses().verdict();
+    return Result::ok();
+}

@@ -1,0 +1,189 @@
+// The lock of filed periods against the operations that change many records
+// at once, each through its real window: the rate change, the payment
+// import, archive and de-archive, an account merge, the deletion of an
+// account or a folder with its records, and erasing all data refuse, say
+// how many locked records they would have changed, and leave every file
+// byte for byte as it was. A range that stops short of the lock goes through.
+#include <QCheckBox>
+
+#include "PeriodFixture.h"
+#include "data/AppLocale.h"
+#include "ledger/AccountU.h"
+#include "ledger/FolderU.h"
+#include "ledger/LedgerWindows.h"
+
+namespace periodtest {
+namespace {
+
+class LockedPeriodTest : public PeriodTest {
+  protected:
+    void SetUp() override {
+        PeriodTest::SetUp();
+        CreateLedgerWindows(main.get());
+        SetAppLocale({'.', ',', "dd/MM/yyyy"});
+    }
+
+    // Books with records on both sides of a lock on 30 June 2025: the
+    // boundary day itself is locked, the day after is not.
+    void lockedBooks() {
+        basics();
+        Row filedSale = row("20250630", 1, "Filed sale", 50, true);
+        Row filedTrip = row("20250630", 1, "Filed trip", 100);
+        Row oldRent = row("20250301", 2, "Old rent", 70);
+        oldRent.folder = 2;
+        oldRent.archived = true;
+        add(true, {filedSale, row("20250701", 1, "Open sale", 60, true)});
+        add(false, {filedTrip, oldRent, row("20250701", 1, "Open trip", 100)});
+        // One payment in the locked period, one after it.
+        ASSERT_TRUE(writePayments(dir.file("gstpmt.dbf"), {{"2025-06-15", 30, 0, false, "A1"},
+                                                           {"2025-07-05", 40, 0, false, "A2"}}));
+        LoadedFolderSettings.lockEnabled = true;
+        LoadedFolderSettings.lockDate = day(2025, 6, 30);
+    }
+
+    // Every file of the books, name and bytes.
+    std::string allFiles() {
+        static_cast<void>(CloseTables());
+        std::string bytes;
+        const QDir d(q(dir.path()));
+        for (const QString& f : d.entryList(QDir::Files, QDir::Name))
+            bytes += f.toStdString() + "\n" + testsupport::readFile(dir.file(f.toStdString()));
+        return bytes;
+    }
+
+    static QString refusal(int n) {
+        const QString records = n == 1 ? QString("1 record of this operation is")
+                                       : QString("%1 records of this operation are").arg(n);
+        return records + " in a locked period (up to 30/06/2025). Nothing was changed.";
+    }
+
+    void rateChange(QDate from, QDate through) {
+        press<TRateChange>(main->BtnRateChange, [=](TRateChange* w) {
+            w->MaskEdit1->setText("    1.0000");
+            w->MaskEdit2->setText("    2.0000");
+            w->DateTimePicker1->setDate(from);
+            w->DateTimePicker2->setDate(through);
+            w->ComboBox1->setCurrentIndex(0);
+            w->BtnApply->click();
+        });
+    }
+};
+
+TEST_F(LockedPeriodTest, RateChangeAcrossTheLockDateRefusesAndOneAfterItGoesThrough) {
+    lockedBooks();
+    const std::string before = allFiles();
+    prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
+    rateChange(QDate(2025, 6, 1), QDate(2025, 7, 31));
+    EXPECT_EQ(allFiles(), before);
+    EXPECT_TRUE(prompts.done());
+
+    rateChange(QDate(2025, 7, 1), QDate(2025, 7, 31));
+    const std::vector<Row> expenses = stored(false);
+    EXPECT_EQ(expenses.at(0).amount, 100);  // 30 June: filed
+    EXPECT_EQ(expenses.at(2).amount, 200);  // 1 July: open
+}
+
+TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"payment import: an earlier import to remove and a payment to add",
+         [this] {
+             prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
+             press<TPmtImport>(main->BtnImport, [](TPmtImport* w) {
+                 w->DateTimePicker1->setDate(QDate(2025, 6, 1));
+                 w->DateTimePicker2->setDate(QDate(2025, 7, 31));
+                 w->BtnImport->click();
+             });
+         }},
+        {"archive: the unarchived records of the range",
+         [this] {
+             prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
+             press<TArchive>(main->BtnArchive, [](TArchive* w) {
+                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
+                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
+                 w->BtnOK->click();
+             });
+         }},
+        {"de-archive: the one archived record",
+         [this] {
+             prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
+             press<TArchive>(main->BtnDeArchive, [](TArchive* w) {
+                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
+                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
+                 w->BtnOK->click();
+             });
+         }},
+        {"merge of expense account 1 into 2",
+         [this] {
+             ASSERT_TRUE(OpenACC());
+             AccountType = "E";
+             ExpAccRecNo = 1;
+             auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->FormShow();
+             w->MaskEdit1->setText("2");
+             emit w->MaskEdit1->editingLeft();
+             prompts.expect(PromptKind::Information,
+                            "ACCOUNT NUMBER 2 ALREADY EXISTS.\n\nIf you continue, all expenses "
+                            "in account 1 will be merged into account 2 which will be renamed "
+                            "to Travel",
+                            BtnOk, BtnOk | BtnCancel);
+             prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
+             w->BtnSave->click();
+             EXPECT_EQ(ExpAccRecNo, 1);
+         }},
+        {"deletion of income account 1 with its income",
+         [this] {
+             ASSERT_TRUE(OpenACCI());
+             AccountType = "I";
+             IncAccRecNo = 1;
+             auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->FormShow();
+             prompts.expect(PromptKind::Warning,
+                            "WARNING: All income assigned to this account will be deleted.\n\n"
+                            "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                            BtnYes, BtnYes | BtnNo);
+             prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
+             w->BtnDelete->click();
+             EXPECT_EQ(IncAccRecNo, 1);
+         }},
+        {"deletion of folder 1 with its income and expenses",
+         [this] {
+             ASSERT_TRUE(OpenFOLDER());
+             FolderRecNo = 1;
+             auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
+             w->FormShow();
+             prompts.expect(PromptKind::Warning,
+                            "WARNING: All income and expenses assigned to this folder will be "
+                            "deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
+                            BtnYes, BtnYes | BtnNo);
+             prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
+             w->BtnDelete->click();
+             EXPECT_EQ(FolderRecNo, 1);
+         }},
+        {"erasing all data: the income is refused, the expenses are left by the user",
+         [this] {
+             prompts.expect(PromptKind::Information, "ERASE ALL INCOME DATA?", BtnOk);
+             prompts.expect(PromptKind::Warning, "The data could not be erased:\n" + refusal(1),
+                            BtnOk, BtnOk);
+             prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE DATA?", BtnCancel);
+             main->BtnEraseData->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static_cast<void>(CloseTables());
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+        lockedBooks();
+        const std::string before = allFiles();
+        c.act();
+        EXPECT_TRUE(prompts.done());
+        EXPECT_EQ(allFiles(), before);
+        PackNeeded = false;
+    }
+}
+
+}  // namespace
+}  // namespace periodtest
