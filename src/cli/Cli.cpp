@@ -17,6 +17,7 @@
 #include "data/NewTables.h"
 #include "data/PeriodLock.h"
 #include "data/Prompts.h"
+#include "data/RestorePoints.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
@@ -61,7 +62,16 @@ const char kUsage[] =
     "  lock DIR [--until YYYY-MM-DD | --off]\n"
     "      show the lock of filed periods; --until locks the income and expense\n"
     "      records dated on or before the date, --off lifts the lock. While it is\n"
-    "      on, the writing commands refuse to change a locked record (exit 1)\n";
+    "      on, the writing commands refuse to change a locked record (exit 1)\n"
+    "  restore-points DIR\n"
+    "      list the restore points of DIR, newest first: the date, the time and\n"
+    "      the operation each was made before\n"
+    "  undo DIR\n"
+    "      undo the operation of the newest restore point: put its tables back\n"
+    "      (the records entered since are lost) and make the index files again\n"
+    "\n"
+    "restore, import-payments, archive and de-archive make a restore point of\n"
+    "the tables before they change them.\n";
 
 // The project's version, which the build passes in.
 const char* programVersion() {
@@ -211,11 +221,25 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
     return allGood ? 0 : 1;
 }
 
-// The writing commands hold the data folder's lock while they run.
+// The writing commands hold the data folder's lock while they run. Once it
+// is theirs, a restore or undo that a power cut stopped half way is finished
+// first (and the index files made to fit), as the desktop program does at its
+// start, so that no command works on a mix of old and new tables.
 bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
     QString error;
-    if (lock->acquire(dir, &error)) return true;
-    err << error << "\n";
+    if (!lock->acquire(dir, &error)) {
+        err << error << "\n";
+        return false;
+    }
+    bool finished = false;
+    Result r = FinishPutBack(dir, &finished);
+    if (r && finished && QFileInfo(dir).isDir()) {
+        InitEngine(dir);
+        r = RebuildIndexes(true);
+        ReleaseEngine();
+    }
+    if (r) return true;
+    err << r.message() << "\n";
     return false;
 }
 
@@ -314,7 +338,9 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
         ReleaseEngine();
     }
     SetStatusSink(nullptr);
-    if (!copied)
+    if (IsRestorePointFailure(copied))
+        err << copied.message() << "\n";
+    else if (!copied)
         err << (toBackup ? "Backup failed: " : "Restore failed: ") << copied.message() << "\n";
     if (!rebuilt) err << rebuilt.message() << "\n";
     if (!copied || !rebuilt) return 1;
@@ -473,6 +499,55 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
     return 0;
 }
 
+// ---- Restore points --------------------------------------------------------------------
+
+// A point's minute as the listing gives it: "2026-12-13\t10:42".
+QString pointMinute(const RestorePoint& p) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(p.time, &y, &m, &d);
+    const auto minutes = static_cast<int>((p.time - EncodeDate(y, m, d)) * 1440.0 + 0.5);
+    return QString::asprintf("%04d-%02d-%02d\t%02d:%02d", y, m, d, minutes / 60, minutes % 60);
+}
+
+int listRestorePoints(const QString& dir, QTextStream& out, QTextStream& err) {
+    if (!folderExists(dir, err)) return 1;
+    const std::vector<RestorePoint> points = ListRestorePoints(dir);
+    if (points.empty()) out << "There are no restore points.\n";
+    for (const RestorePoint& p : points) out << pointMinute(p) << "\t" << p.operation << "\n";
+    return 0;
+}
+
+// The newest point's tables put back, as the desktop program's Undo does,
+// without asking.
+int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
+    if (!tablesPresent(dir, err)) return 1;
+    FolderLock lock;
+    if (!lockFolder(dir, &lock, err)) return 1;
+    const std::vector<RestorePoint> points = ListRestorePoints(dir);
+    if (points.empty()) {
+        out << "There is nothing to undo.\n";
+        return 0;
+    }
+    const RestorePoint& last = points.front();
+    TextStatus status(out);
+    SetStatusSink(&status);
+    InitEngine(dir);
+    QStringList keptAside;
+    const Result undone = UndoRestorePoint(dir, last, &keptAside);
+    // The tags must fit whatever the tables hold now, also after a failure.
+    const Result rebuilt = RebuildIndexes(false);
+    ReleaseEngine();
+    SetStatusSink(nullptr);
+    if (!undone) {
+        err << "The operation could not be undone: " << undone.message() << "\n";
+        for (const QString& line : keptAside) err << line << "\n";
+    }
+    if (!rebuilt) err << rebuilt.message() << "\n";
+    if (!undone || !rebuilt) return 1;
+    out << "Undone: " << last.operation << " of " << pointMinute(last).replace('\t', ' ') << ".\n";
+    return 0;
+}
+
 // ---- Lock of filed periods ---------------------------------------------------------------
 
 QString isoDate(double day) {
@@ -605,6 +680,10 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
             problem = cmd + " needs one folder, and knows no other arguments.";
         if (!problem.isEmpty()) return usage(err, problem);
         rc = archive(rest[0], cmd == "archive", from, through, out, err);
+    } else if (cmd == "restore-points" || cmd == "undo") {
+        if (rest.size() != 1 || rest[0].startsWith("--"))
+            return usage(err, cmd + " needs one folder.");
+        rc = cmd == "undo" ? undoLast(rest[0], out, err) : listRestorePoints(rest[0], out, err);
     } else if (cmd == "lock") {
         QString until;
         const bool off = rest.removeAll("--off") > 0;

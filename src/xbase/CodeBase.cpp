@@ -767,6 +767,15 @@ int code4close(CODE4* c4) {
     return rc;
 }
 
+int code4flush(CODE4* c4) {
+    int rc = 0;
+    for (auto& t : c4->tables) {
+        const int r = d4flush(t.get());
+        if (rc == 0) rc = r;
+    }
+    return rc;
+}
+
 // ---- Tables -------------------------------------------------------------------
 
 namespace {

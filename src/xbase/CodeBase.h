@@ -116,6 +116,11 @@ int code4fileSystem(CODE4* c4, xbase::FileSystem* fs);
 // or the first error met (the group then stays OPEN).
 int code4close(CODE4* c4);
 
+// Flushes every table open in the context (d4flush): when it returns 0, what
+// the context holds of them is in the files and durable. Returns 0 or the
+// first error met; the others are flushed all the same.
+int code4flush(CODE4* c4);
+
 // ---- Tables --------------------------------------------------------------
 
 // Opens a table. name is an alias ("GSTEXP1") looked up as alias + ".dbf" in

@@ -2,11 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include "xbase/Errors.h"
 
@@ -58,7 +64,8 @@ class PosixFile : public File {
 
     Status size(uint64_t* size) override {
         struct stat st;
-        if (!stat(&st, &sizeFresh_)) return Status::error(XB_ERR_READ, describe("stat", path_, errno));
+        if (!stat(&st, &sizeFresh_))
+            return Status::error(XB_ERR_READ, describe("stat", path_, errno));
         *size = static_cast<uint64_t>(st.st_size);
         return Status::ok();
     }
@@ -97,7 +104,9 @@ class PosixFile : public File {
         return s.isOk() ? lockByte(kWriterByte, true) : s;
     }
 
-    const std::string& path() const override { return path_; }
+    const std::string& path() const override {
+        return path_;
+    }
 
     bool identity(std::string* id) override {
         struct stat st;
@@ -147,6 +156,57 @@ class PosixFile : public File {
     struct stat opened_;
     bool sizeFresh_ = true, idFresh_ = true;
 };
+
+// The bytes of in (size long) into the empty file out: a clone of its
+// blocks where the file system shares blocks between files, else the
+// system's own copy, else reads and writes. A cheap way that the file system
+// does not offer is passed over for the next; one that fails part-way fails.
+Status copyContents(int in, int out, uint64_t size, const std::string& from,
+                    const std::string& to) {
+#if defined(__linux__) && defined(FICLONE)
+    if (::ioctl(out, FICLONE, in) == 0) return Status::ok();
+#endif
+    uint64_t done = 0;
+#ifdef __linux__
+    bool systemCopies = true;
+    while (systemCopies && done < size) {
+        loff_t inAt = static_cast<loff_t>(done), outAt = static_cast<loff_t>(done);
+        const auto want = static_cast<size_t>(std::min<uint64_t>(size - done, 1u << 30));
+        const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+        if (n > 0) {
+            done += static_cast<uint64_t>(n);
+        } else if (n == 0) {
+            return Status::error(XB_ERR_READ, from + " became shorter while it was copied");
+        } else if (errno == EINTR) {
+            continue;
+        } else if (done == 0 && (errno == ENOSYS || errno == EXDEV || errno == EINVAL ||
+                                 errno == EOPNOTSUPP || errno == EBADF)) {
+            systemCopies = false;
+        } else {
+            return Status::error(XB_ERR_WRITE, describe("copy " + from + " to", to, errno));
+        }
+    }
+#endif
+    std::vector<char> buffer(1 << 20);
+    while (done < size) {
+        const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
+        const ssize_t r = ::pread(in, buffer.data(), want, static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return Status::error(XB_ERR_READ, describe("read", from, errno));
+        if (r == 0) return Status::error(XB_ERR_READ, from + " became shorter while it was copied");
+        size_t written = 0;
+        while (written < static_cast<size_t>(r)) {
+            const ssize_t w =
+                ::pwrite(out, buffer.data() + written, static_cast<size_t>(r) - written,
+                         static_cast<off_t>(done + written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return Status::error(XB_ERR_WRITE, describe("write", to, errno));
+            written += static_cast<size_t>(w);
+        }
+        done += static_cast<uint64_t>(r);
+    }
+    return Status::ok();
+}
 
 class PosixFileSystem : public FileSystem {
   public:
@@ -211,6 +271,36 @@ class PosixFileSystem : public FileSystem {
         return Status::ok();
     }
 
+    Status copyFile(const std::string& from, const std::string& to) override {
+        int in;
+        do {
+            in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (in < 0 && errno == EINTR);
+        if (in < 0) return Status::error(XB_ERR_OPEN, describe("open", from, errno));
+        struct stat st;
+        if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int err = errno;
+            ::close(in);
+            return Status::error(XB_ERR_OPEN, describe("open", from, err));
+        }
+        int out;
+        do {
+            out = ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } while (out < 0 && errno == EINTR);
+        if (out < 0) {
+            const int err = errno;
+            ::close(in);
+            return Status::error(XB_ERR_WRITE, describe("open", to, err));
+        }
+        Status s = copyContents(in, out, static_cast<uint64_t>(st.st_size), from, to);
+        if (s.isOk() && ::fdatasync(out) != 0)
+            s = Status::error(XB_ERR_WRITE, describe("sync", to, errno));
+        ::close(out);
+        ::close(in);
+        if (!s.isOk()) ::unlink(to.c_str());
+        return s;
+    }
+
     Status syncDir(const std::string& dir) override {
         int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return Status::error(XB_ERR_WRITE, describe("sync", dir, errno));
@@ -248,6 +338,33 @@ FileSystem* defaultFileSystem() {
 
 void setDefaultFileSystem(FileSystem* fs) {
     g_replacement = fs;
+}
+
+Status FileSystem::copyFile(const std::string& from, const std::string& to) {
+    std::unique_ptr<File> in;
+    Status s = open(from, OpenMode::Read, &in);
+    if (!s.isOk()) return s;
+    uint64_t size = 0;
+    s = in->size(&size);
+    if (!s.isOk()) return s;
+    std::unique_ptr<File> out;
+    s = open(to, OpenMode::Create, &out);
+    if (!s.isOk()) return s;
+    std::vector<char> buffer(1 << 16);
+    uint64_t done = 0;
+    while (s.isOk() && done < size) {
+        const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
+        size_t got = 0;
+        s = in->read(done, buffer.data(), want, &got);
+        if (s.isOk() && got != want)
+            s = Status::error(XB_ERR_READ, from + " became shorter while it was copied");
+        if (s.isOk()) s = out->write(done, buffer.data(), got);
+        done += got;
+    }
+    if (s.isOk()) s = out->sync();
+    out.reset();
+    if (!s.isOk()) remove(to);
+    return s;
 }
 
 Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,

@@ -100,6 +100,15 @@ class FileSystem {
     virtual Status list(const std::string& dir, std::vector<std::string>* names) = 0;
     // Makes a rename in the folder durable.
     virtual Status syncDir(const std::string& dir) = 0;
+    // Copies the whole file from into a new file to (replacing any) and
+    // syncs it: when it returns ok the copy survives a power cut, though its
+    // name does so only once its folder is synced. On failure nothing is
+    // left at to (as far as the file system lets it be removed). This one
+    // copies through open, read and write, so that a file system made for
+    // tests fails it as it fails any write; the real one asks the system to
+    // share the file's blocks (a clone) where it can, else to copy them
+    // itself, and reads and writes only where it can do neither.
+    virtual Status copyFile(const std::string& from, const std::string& to);
 };
 
 // The file system of new engine contexts and of the program's own checks

@@ -11,6 +11,7 @@
 #include "BackupSupport.h"
 #include "data/Backup.h"
 #include "data/NewTables.h"
+#include "data/RestorePoints.h"
 #include "data/StatusLine.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
@@ -38,9 +39,14 @@ class StatusLog : public StatusSink {
 };
 
 // Puts a folder back to the given files, removing any other.
+// The restore points a restore makes are no part of the books compared here.
+bool isRestorePoints(const std::string& name) {
+    return name == kRestorePointsFolder;
+}
+
 void putBack(const std::string& dir, const std::map<std::string, std::string>& files) {
     for (const auto& [name, entry] : testsupport::folderSnapshot(dir))
-        if (!files.count(name)) std::filesystem::remove(dir + "/" + name);
+        if (!files.count(name) && !isRestorePoints(name)) std::filesystem::remove(dir + "/" + name);
     for (const auto& [name, bytes] : files) testsupport::writeFile(dir + "/" + name, bytes);
 }
 
@@ -293,7 +299,9 @@ TEST_F(BackupTest, AFailureAtAnyCallLosesAndMixesNoTable) {
             }
             if (!sticky) {
                 EXPECT_EQ(now, books1);
-                EXPECT_EQ(testsupport::folderSnapshot(books.path()).size(), booksFiles);
+                EXPECT_EQ(testsupport::folderSnapshot(books.path()).size() -
+                              testsupport::folderSnapshot(books.path()).count(kRestorePointsFolder),
+                          booksFiles);
                 continue;
             }
             // Each table is whole: as it was, or the backup's with the one
@@ -357,6 +365,107 @@ TEST_F(BackupTest, APowerCutDuringARestoreLeavesEveryTableWhole) {
             }
             return out;
         });
+}
+
+// A power cut between the renames of a restore leaves some tables new and
+// some old; what the next start does first (FinishPutBack) makes them all
+// the backup's, or all as they were should a new one be missing. Nothing of
+// the put-back is left beside the tables.
+TEST_F(BackupTest, AfterAPowerCutTheNextStartLeavesTheOldSetOrTheNewOne) {
+    ASSERT_TRUE(backup(media.path()));
+    auto restored = liveTables();
+    for (const auto& [name, bytes] : filesOf(media.path(), "bak"))
+        restored[name.substr(0, name.size() - 4) + ".dbf"] = bytes;
+    // Two tables changed since the backup, the first and the third put in place.
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    {
+        CODE4* c4 = code4initP();
+        code4directory(c4, books.path());
+        DATA4* d = d4open(c4, "ACC");
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d4appendBlank(d), 0);
+        ASSERT_EQ(f4assignInt(d4field(d, "ACCNO"), 99), 0);
+        ASSERT_EQ(code4initUndoP(c4), 0);
+    }
+    const auto old = liveTables();
+    ASSERT_TRUE(old != restored);
+    const testsupport::FolderImage image = testsupport::takeFolderImage(books.path());
+    auto leftOver = [&] {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : testsupport::takeFolderImage(books.path()))
+            if (name.find(".restore.") != std::string::npos ||
+                name.find(".old") != std::string::npos || name.find(kPutBackNote) == 0)
+                names.push_back(name);
+        return names;
+    };
+    bool mixedSeen = false;
+    using testsupport::Cut;
+    testsupport::forEveryCutPoint(
+        "restore", [&](Cut cut, long k, const std::string& label) -> testsupport::CutRun {
+            testsupport::putFolderImage(books.path(), image);
+            testsupport::CutRun out;
+            {
+                testsupport::PowerCutFileSystem pc(books.path());
+                if (cut == Cut::OneCallFails) {
+                    pc.failAt(k);
+                } else {
+                    pc.cutAt(k);
+                }
+                xbase::setDefaultFileSystem(&pc);
+                Result r = restore(media.path());
+                xbase::setDefaultFileSystem(nullptr);
+                out.calls = pc.operations();
+                for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+                out.succeeded = r.isOk();
+                out.failure = r.message().toStdString();
+                if (cut == Cut::DiesKeepingSome) {
+                    pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
+                } else {
+                    pc.powerCut();
+                }
+            }
+            const auto cutLeft = liveTables();
+            if (cutLeft != old && cutLeft != restored) mixedSeen = true;
+            bool finished = false;
+            Result f = FinishPutBack(q(books.path()), &finished);
+            EXPECT_TRUE(f) << label << ": " << f.message().toStdString();
+            const auto now = liveTables();
+            EXPECT_TRUE(now == old || now == restored) << label << ": a mix of old and new tables";
+            if (out.succeeded) EXPECT_TRUE(now == restored) << label;
+            if (finished) EXPECT_TRUE(leftOver().empty()) << label << ": " << leftOver().front();
+            EXPECT_FALSE(testsupport::fileExists(books.file(kPutBackNote))) << label;
+            return out;
+        });
+    // The cuts did reach the renames.
+    EXPECT_TRUE(mixedSeen);
+
+    // A new table that went missing after the cut: back to the old set.
+    testsupport::putFolderImage(books.path(), image);
+    {
+        testsupport::PowerCutFileSystem count(books.path());
+        xbase::setDefaultFileSystem(&count);
+        ASSERT_TRUE(restore(media.path()));
+        xbase::setDefaultFileSystem(nullptr);
+        // The power goes at the second rename.
+        long secondRename = 0, renames = 0;
+        for (long i = 1; i <= count.operations() && secondRename == 0; ++i)
+            if (count.operation(i).find("rename ") == 0 &&
+                count.operation(i).find(".restore.dbf") != std::string::npos && ++renames == 2)
+                secondRename = i;
+        ASSERT_GT(secondRename, 0);
+        testsupport::putFolderImage(books.path(), image);
+        testsupport::PowerCutFileSystem pc(books.path());
+        pc.cutAt(secondRename);
+        xbase::setDefaultFileSystem(&pc);
+        EXPECT_FALSE(restore(media.path()));
+        xbase::setDefaultFileSystem(nullptr);
+        pc.powerCutKeepingPrefix(1);
+    }
+    ASSERT_TRUE(testsupport::fileExists(books.file("FOLDER.restore.dbf")));
+    std::filesystem::remove(books.file("FOLDER.restore.dbf"));
+    ASSERT_TRUE(FinishPutBack(q(books.path())));
+    EXPECT_TRUE(liveTables() == old);
+    EXPECT_TRUE(leftOver().empty());
 }
 
 // A power cut at any moment of a backup leaves the earlier set or the new

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "data/Prompts.h"
+#include "data/RestorePoints.h"
 #include "data/Schema.h"
 #include "data/StatusLine.h"
 #include "xbase/CodeBase.h"
 #include "xbase/FileSystem.h"
+
+const char* const kPutBackNote = "tallywick.putback";
 
 namespace {
 
@@ -62,30 +65,7 @@ QString withSeparator(const QString& dir) {
 // Copies a whole file to a new one and syncs it. On failure the new file is
 // removed (as far as the file system lets it).
 Status copyWhole(FileSystem* fs, const std::string& from, const std::string& to) {
-    std::unique_ptr<File> in;
-    Status s = fs->open(from, OpenMode::Read, &in);
-    if (!s.isOk()) return s;
-    uint64_t size = 0;
-    s = in->size(&size);
-    if (!s.isOk()) return s;
-    std::unique_ptr<File> out;
-    s = fs->open(to, OpenMode::Create, &out);
-    if (!s.isOk()) return s;
-    std::vector<char> buffer(kChunk);
-    uint64_t done = 0;
-    while (s.isOk() && done < size) {
-        const auto want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
-        size_t got = 0;
-        s = in->read(done, buffer.data(), want, &got);
-        if (s.isOk() && got != want)
-            s = Status::error(XB_ERR_READ, from + " became shorter while it was copied");
-        if (s.isOk()) s = out->write(done, buffer.data(), got);
-        done += got;
-    }
-    if (s.isOk()) s = out->sync();
-    out.reset();
-    if (!s.isOk()) fs->remove(to);
-    return s;
+    return fs->copyFile(from, to);
 }
 
 // The real file system ends its messages with the system's text of the
@@ -122,8 +102,27 @@ struct Placing {
 // it goes back. Every staged file is gone afterwards either way. A target
 // that could not be put back is named in *keptAside as "<target> is kept as
 // <file>".
+// The note of a put-back under way: a line per file, "staged<TAB>target<TAB>
+// kept<TAB>size of staged", names in the folder of the tables.
+std::string putBackNote(const std::vector<Placing>& set, FileSystem* fs) {
+    std::string note;
+    for (const Placing& p : set) {
+        uint64_t size = 0;
+        std::unique_ptr<File> f;
+        if (fs->open(p.staged, OpenMode::Read, &f).isOk()) f->size(&size);
+        note += xbase::baseName(p.staged) + "\t" + xbase::baseName(p.target) + "\t" +
+                (p.keptOld ? xbase::baseName(p.kept) : std::string()) + "\t" +
+                std::to_string(size) + "\n";
+    }
+    return note;
+}
+
+// Puts every staged file in place of its target. With a note (the tables'
+// folder), the renames are written down first, durably, and the note goes
+// once all are in: a power cut between two renames leaves the note, and
+// FinishPutBack completes the set before the tables are used again.
 Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& dir, bool byCopy,
-                QStringList* keptAside) {
+                QStringList* keptAside, const std::string& note = std::string()) {
     Status s;
     for (Placing& p : *set) {
         p.hadTarget = fs->exists(p.target);
@@ -134,6 +133,7 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
     }
     // The kept files are in the folder for good before anything is replaced.
     if (s.isOk()) s = fs->syncDir(dir);
+    if (s.isOk() && !note.empty()) s = xbase::writeWholeFile(fs, note, putBackNote(*set, fs));
     if (s.isOk()) {
         for (Placing& p : *set) {
             s = fs->rename(p.staged, p.target);
@@ -142,6 +142,10 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
         }
     }
     if (s.isOk()) s = fs->syncDir(dir);
+    if (s.isOk() && !note.empty()) {
+        // Should the note stay, the next start finds every file in place and only tidies up.
+        if (fs->remove(note).isOk()) fs->syncDir(dir);
+    }
     if (s.isOk()) {
         // What is left here is only a spare copy: a file that cannot be
         // removed does no harm and is replaced next time.
@@ -166,6 +170,8 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
         if (!p.placed) fs->remove(p.staged);
     }
     fs->syncDir(dir);
+    // Every file is back as it was (or named as kept): nothing is left to finish.
+    if (!note.empty() && fs->remove(note).isOk()) fs->syncDir(dir);
     return Status::error(s.code(), s.message() + notUndone);
 }
 
@@ -206,17 +212,17 @@ Result checkTable(const std::string& staged, const QString& source, const TableS
 // Copies every source to its staged file: the whole set at most kCopyTries
 // times, each try from the first table. Nothing is left staged on failure.
 Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::vector<Placing>& set,
-                CopyQuestions& questions) {
+                const std::vector<CopyStep>& steps, CopyQuestions& questions) {
     FileSystem* fs = xbase::defaultFileSystem();
     for (int attempt = 1;; ++attempt) {
         bool again = false;
         for (size_t i = 0; i < set.size() && !again; ++i) {
             QString why;
             const CopyOutcome outcome =
-                CopyDataFile(toBackup, sources[i], shown(set[i].staged), kSteps[i].alias,
+                CopyDataFile(toBackup, sources[i], shown(set[i].staged), steps[i].alias,
                              attempt >= kCopyTries, questions, &why);
             if (outcome == CopyOutcome::Copied) {
-                ShowProgress(kSteps[i].progress);
+                ShowProgress(steps[i].progress);
                 continue;
             }
             for (const Placing& p : set) fs->remove(p.staged);
@@ -225,6 +231,47 @@ Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::v
         }
         if (!again) return Result::ok();
     }
+}
+
+const std::vector<CopyStep>& backupSteps() {
+    static const std::vector<CopyStep> steps(std::begin(kSteps), std::end(kSteps));
+    return steps;
+}
+
+// The tables of sources (in steps' order) in place of those of dataDir:
+// copied beside them, each checked, then put in place all at once.
+Result putInPlace(const std::vector<QString>& sources, const std::vector<CopyStep>& steps,
+                  const QString& dataDir, CopyQuestions& questions, QStringList* keptAside,
+                  const std::function<Result()>& beforeChange) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string tables = local(dataDir);
+    std::vector<Placing> set;
+    for (const CopyStep& step : steps) {
+        Placing p;
+        p.staged = xbase::joinPath(tables, std::string(step.alias) + ".restore.dbf");
+        p.target = xbase::findFileNoCase(fs, tables, std::string(step.alias) + ".dbf");
+        p.kept = p.target + ".old";
+        set.push_back(p);
+    }
+    if (Result r = stageAll(false, sources, set, steps, questions); !r) return r;
+    for (size_t i = 0; i < set.size(); ++i) {
+        Result r = checkTable(set[i].staged, sources[i], *FindTable(steps[i].alias));
+        if (!r) {
+            for (const Placing& p : set) fs->remove(p.staged);
+            return r;
+        }
+    }
+    if (beforeChange) {
+        if (Result r = beforeChange(); !r) {
+            for (const Placing& p : set) fs->remove(p.staged);
+            return r;
+        }
+    }
+    // The live tables are copied aside, not renamed: none of them is ever
+    // missing, whenever the power goes.
+    Status s = placeAll(fs, &set, tables, true, keptAside, xbase::joinPath(tables, kPutBackNote));
+    if (!s.isOk()) return Result::failure(shown(s.message()));
+    return Result::ok();
 }
 
 Result backup(const QString& folder, const QString& dataDir, CopyQuestions& questions,
@@ -246,7 +293,7 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
         p.kept = xbase::joinPath(dir, std::string(step.alias) + ".bak.old");
         set.push_back(p);
     }
-    if (Result r = stageAll(true, sources, set, questions); !r) return r;
+    if (Result r = stageAll(true, sources, set, backupSteps(), questions); !r) return r;
     // The earlier backup is renamed aside rather than copied: a disk with
     // room for one more backup may have none for two.
     Status s = placeAll(fs, &set, dir, false, keptAside);
@@ -258,10 +305,8 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
                QStringList* keptAside) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
-    const std::string tables = local(dataDir);
     const bool removable = OnRemovableMedia(folder);
     std::vector<QString> sources;
-    std::vector<Placing> set;
     // All five must be there before anything is copied.
     for (const CopyStep& step : kSteps) {
         const std::string name = std::string(step.alias) + ".bak";
@@ -278,25 +323,9 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
             }
         }
         sources.push_back(shown(source));
-        Placing p;
-        p.staged = xbase::joinPath(tables, std::string(step.alias) + ".restore.dbf");
-        p.target = xbase::findFileNoCase(fs, tables, std::string(step.alias) + ".dbf");
-        p.kept = p.target + ".old";
-        set.push_back(p);
     }
-    if (Result r = stageAll(false, sources, set, questions); !r) return r;
-    for (size_t i = 0; i < set.size(); ++i) {
-        Result r = checkTable(set[i].staged, sources[i], *FindTable(kSteps[i].alias));
-        if (!r) {
-            for (const Placing& p : set) fs->remove(p.staged);
-            return r;
-        }
-    }
-    // The live tables are copied aside, not renamed: none of them is ever
-    // missing, whenever the power goes.
-    Status s = placeAll(fs, &set, tables, true, keptAside);
-    if (!s.isOk()) return Result::failure(shown(s.message()));
-    return Result::ok();
+    return putInPlace(sources, backupSteps(), dataDir, questions, keptAside,
+                      [&] { return MakeRestorePoint(dataDir, "Restore from backup"); });
 }
 
 bool sysfsRemovable(const QString& blockDevice) {
@@ -356,6 +385,32 @@ CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& st
     return CopyOutcome::TryAgain;
 }
 
+Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& dataDir,
+                        QStringList* keptAside) {
+    QStringList ignored;
+    if (keptAside == nullptr) keptAside = &ignored;
+    keptAside->clear();
+    // Only the tables of the books, each known by its alias.
+    std::vector<std::string> aliases;
+    std::vector<CopyStep> steps;
+    std::vector<QString> paths;
+    for (const TableSource& t : sources) {
+        const TableSchema* schema = FindTable(t.alias);
+        if (schema == nullptr) return Result::failure("There is no table " + t.alias + ".");
+        steps.push_back({schema->alias, t.progress});
+        paths.push_back(t.path);
+    }
+    // Nothing here to ask: the files are on this disk, and a copy that keeps
+    // failing fails.
+    class NoQuestions : public CopyQuestions {
+        bool diskFull(const QString&) override { return false; }
+        bool writeProtected() override { return false; }
+        bool insertDisk(const QString&) override { return false; }
+        void notFound(const QString&) override {}
+    } questions;
+    return putInPlace(paths, steps, dataDir, questions, keptAside, nullptr);
+}
+
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside) {
     QStringList ignored;
@@ -367,6 +422,77 @@ Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
     const QString folder = withSeparator(dir);
     return toBackup ? backup(folder, dataDir, questions, keptAside)
                     : restore(folder, dataDir, questions, keptAside);
+}
+
+Result FinishPutBack(const QString& dataDir, bool* finished) {
+    if (finished) *finished = false;
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = local(dataDir);
+    const std::string note = xbase::joinPath(dir, kPutBackNote);
+    if (!fs->exists(note)) return Result::ok();
+    std::unique_ptr<File> f;
+    Status s = fs->open(note, OpenMode::Read, &f);
+    uint64_t size = 0;
+    if (s.isOk()) s = f->size(&size);
+    std::string text(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)), '\0');
+    size_t got = 0;
+    if (s.isOk()) s = f->read(0, text.data(), text.size(), &got);
+    f.reset();
+    if (!s.isOk())
+        return Result::failure("The tables could not be put in place: " + shown(s.message()));
+    text.resize(got);
+
+    struct Entry {
+        std::string staged, target, kept;
+        uint64_t size = 0;
+    };
+    std::vector<Entry> entries;
+    auto sizeOf = [fs](const std::string& path, uint64_t* n) {
+        std::unique_ptr<File> file;
+        return fs->open(path, OpenMode::Read, &file).isOk() && file->size(n).isOk();
+    };
+    // Forward when every file of the set is there whole, staged or already
+    // in place; else back to the tables kept aside.
+    bool forward = true;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const QStringList fields =
+            QString::fromStdString(text.substr(at, end - at)).split(QLatin1Char('\t'));
+        at = end + 1;
+        if (fields.size() != 4) continue;
+        Entry e;
+        e.staged = xbase::joinPath(dir, fields[0].toStdString());
+        e.target = xbase::joinPath(dir, fields[1].toStdString());
+        if (!fields[2].isEmpty()) e.kept = xbase::joinPath(dir, fields[2].toStdString());
+        e.size = fields[3].toULongLong();
+        uint64_t n = 0;
+        const bool staged = fs->exists(e.staged);
+        if (!sizeOf(staged ? e.staged : e.target, &n) || n != e.size) forward = false;
+        entries.push_back(e);
+    }
+    if (entries.empty()) forward = false;
+
+    s = Status::ok();
+    for (const Entry& e : entries) {
+        if (!s.isOk()) break;
+        if (forward && fs->exists(e.staged)) s = fs->rename(e.staged, e.target);
+        if (!forward && !e.kept.empty() && fs->exists(e.kept)) s = fs->rename(e.kept, e.target);
+    }
+    if (s.isOk()) s = fs->syncDir(dir);
+    if (!s.isOk())
+        return Result::failure("The tables could not be put in place: " + shown(s.message()));
+    for (const Entry& e : entries) {
+        fs->remove(e.staged);
+        if (!e.kept.empty()) fs->remove(e.kept);
+    }
+    s = fs->remove(note);
+    if (s.isOk()) s = fs->syncDir(dir);
+    if (!s.isOk())
+        return Result::failure("The tables could not be put in place: " + shown(s.message()));
+    if (finished) *finished = true;
+    return Result::ok();
 }
 
 bool OnRemovableMedia(const QString& dir) {

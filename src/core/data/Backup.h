@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "data/Result.h"
 
@@ -70,6 +71,11 @@ constexpr int kCopyTries = 3;
 // restore from removable media (OnRemovableMedia) that lacks a backup file
 // asks for the disk that holds it before giving up.
 //
+// A restore makes a restore point of the tables of dataDir (data/RestorePoints.h)
+// once the backup's tables are copied and checked, just before the first of
+// them takes a table's place; a point that cannot be written fails the
+// restore with its message, nothing changed.
+//
 // Fails, saying why, when the set could not be copied; the tables of dataDir
 // (restore) or the .bak files of dir (backup) are then as they were, unless
 // the disk refused even to put them back: then the failure, and *keptAside
@@ -78,6 +84,40 @@ constexpr int kCopyTries = 3;
 // its folder synced) before the result is ok.
 Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside = nullptr);
+
+// One table to put in place: its alias ("ACC", .. "ZORN1"), the file that
+// holds what it is to hold, and the progress shown once it is copied.
+struct TableSource {
+    QString alias;
+    QString path;
+    int progress = 0;
+};
+
+// Puts the tables of sources in place of those of dataDir, all or none, in
+// the restore's order: each is copied beside the tables, opened to check
+// that it is the table it stands for, and only when all are there are the
+// live tables copied aside and the new ones renamed over them. Fails, saying
+// why, leaving the tables as they were (or, when the disk refused even to
+// put them back, naming in the failure and in *keptAside where each is
+// kept). No table may be open; the index files are not touched (the caller
+// makes them again).
+Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& dataDir,
+                        QStringList* keptAside = nullptr);
+
+// What a restore (and an undo) writes beside the tables, durably, before it
+// renames the first new table into place, and removes once the last is in.
+extern const char* const kPutBackNote;  // "tallywick.putback"
+
+// Finishes a put-back that a power cut or a crash stopped between two
+// renames, so that the tables are all the old ones or all the new ones: when
+// dataDir holds the note, every new table that is there whole is renamed into
+// place (or, should one be missing, the tables kept aside go back), and the
+// files of the put-back are cleared away. Nothing to do without the note. To
+// be called before anything opens the tables; the index files must then be
+// checked (RebuildIndexes(true)). *finished tells whether there was a note.
+// Fails, saying why, when the files cannot be renamed; the note then stays
+// for the next try.
+Result FinishPutBack(const QString& dataDir, bool* finished = nullptr);
 
 // One try at one table of the set: copies its source (the table, or its
 // backup file; one that is not there fails at once) to stagedPath, a new file that is synced when

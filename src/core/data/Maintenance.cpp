@@ -134,9 +134,10 @@ Result PackAll() {
     return failures.isEmpty() ? Result::ok() : Result::failure(failures.join("\n"));
 }
 
-Result EraseRecords(DATA4* d) {
+Result EraseRecords(DATA4* d, const std::function<Result()>& beforeChange) {
     // Records of a filed period are not erased with the rest.
     if (Result allowed = EraseAllowed(d); !allowed) return allowed;
-
+    if (beforeChange)
+        if (Result r = beforeChange(); !r) return r;
     return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure());
 }

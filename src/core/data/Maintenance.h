@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 #include "data/Result.h"
 #include "xbase/CodeBase.h"
@@ -36,4 +37,7 @@ Result PackTable(const char* alias);
 // Empties an open table: its records and the keys of its tags. Fails,
 // leaving it as it was, when it cannot be rewritten, or when it is a record
 // table that holds records of the locked period (RefuseLockedRecords).
-Result EraseRecords(DATA4* d);
+// beforeChange, when given, runs after those checks and just before the
+// table changes (the restore point of the erase); its failure is returned,
+// the table as it was.
+Result EraseRecords(DATA4* d, const std::function<Result()>& beforeChange = {});

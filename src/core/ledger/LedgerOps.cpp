@@ -5,6 +5,7 @@
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/PeriodLock.h"
+#include "data/RestorePoints.h"
 #include "data/SharedState.h"
 
 namespace {
@@ -226,6 +227,16 @@ LedgerResult deleteEntry(const EntryTable& e, LedgerResult cascade, long recNo) 
     return markDeleted(e.data, recNo, nullptr);
 }
 
+// How a restore point names the change: "expense account 5", "folder 3".
+QString accountText(AccountKind kind, int no) {
+    return QString(kind == AccountKind::Expense ? "expense account %1" : "income account %1")
+        .arg(no);
+}
+
+LedgerResult refused(Result point) {
+    return {LedgerResult::Refused, std::move(point)};
+}
+
 }  // namespace
 
 AccountKind AccountKindOf(const QString& accountType) {
@@ -322,6 +333,10 @@ LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int ol
     if (marked) *marked = false;
     if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
         return locked;
+    if (Result point = MakeRestorePoint("Merge " + accountText(kind, oldNo) + " into " +
+                                        QString::number(newNo));
+        !point)
+        return refused(std::move(point));
     LedgerResult r = mergeEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
                                 targetRecNo, newNo, marked);
     if (r != LedgerResult::Done) return r;
@@ -331,6 +346,8 @@ LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int ol
 
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
     if (LedgerResult locked = accountLocked(kind, no); locked != LedgerResult::Done) return locked;
+    if (Result point = MakeRestorePoint("Delete " + accountText(kind, no)); !point)
+        return refused(std::move(point));
     return deleteEntry(entriesOf(kind), accountRecords(kind, no, -1, nullptr), recNo);
 }
 
@@ -356,11 +373,16 @@ LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {
     if (marked) *marked = false;
     if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
+    if (Result point = MakeRestorePoint(QString("Merge folder %1 into %2").arg(oldNo).arg(newNo));
+        !point)
+        return refused(std::move(point));
     return mergeEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, targetRecNo,
                       newNo, marked);
 }
 
 LedgerResult DeleteFolder(long recNo, int no) {
     if (LedgerResult locked = folderLocked(no); locked != LedgerResult::Done) return locked;
+    if (Result point = MakeRestorePoint(QString("Delete folder %1").arg(no)); !point)
+        return refused(std::move(point));
     return deleteEntry(folderEntries(), folderRecords(no, -1, nullptr), recNo);
 }

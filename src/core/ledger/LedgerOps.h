@@ -45,7 +45,8 @@ class LedgerResult {
         NotAdded,  // the table refused a new record; nothing was written
         NotSaved,  // the account or folder record did not reach the file
         Stopped,   // the engine reported an error; the program must end
-        Refused,   // records of the locked period would change; nothing was written
+        Refused,   // records of the locked period would change, or a restore point could
+                   // not be written; nothing was written, reason() tells the user why
     };
     LedgerResult(Kind kind)  // NOLINT: a kind stands for its result
         : kind_(kind), failure_(kind == Done ? Result::ok() : Result::failure(LastDataError())) {}
@@ -85,6 +86,9 @@ LedgerResult DeleteFolderRecords(int no, long* count = nullptr);
 //     given, tells whether that mark was made (NotSaved may follow it when
 //     the mark does not reach the file).
 //   Delete: its records, then the account itself, are marked deleted.
+// A merge and a delete make a restore point (data/RestorePoints.h) just
+// before their first change; one that cannot be written refuses the change
+// (Refused, with the point's message), nothing written.
 // When the change is Done the account table stands on the account's own
 // record (after Add, the new one).
 LedgerResult AddAccount(AccountKind kind);

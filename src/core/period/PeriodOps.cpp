@@ -11,6 +11,7 @@
 #include "data/Maintenance.h"
 #include "data/PeriodLock.h"
 #include "data/Records.h"
+#include "data/RestorePoints.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
@@ -59,6 +60,13 @@ bool fitsField(double v, FIELD4* field) {
 // too; the first failure is the one reported), its tags are made again when
 // the failure left them out of step, and it is opened again as its open
 // routine leaves it. A table that does not open again is the failure to report.
+// A day as a restore point's name gives it: "2026-12-13".
+QString isoDay(double day) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(std::floor(day), &y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d);
+}
+
 Result reopenAfterFailure(TableId id, const char* alias) {
     static_cast<void>(Books().close(id));
     code4errorCode(EngineContext, 0);
@@ -143,6 +151,12 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         return Result::failure(
             "Scaled amounts would not fit the amount field. Nothing was changed.");
 
+    if (Result point =
+            scalings.empty()
+                ? Result::ok()
+                : MakeRestorePoint(QString("Rate change of expense account %1").arg(account));
+        !point)
+        return point;
     // In the order they are stored: each block of the file is visited once.
     std::sort(scalings.begin(), scalings.end(),
               [](const Scaling& a, const Scaling& b) { return a.recNo < b.recNo; });
@@ -314,6 +328,12 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
     }
 
+    if (Result point = batch.payments.empty() && earlier.empty()
+                           ? Result::ok()
+                           : MakeRestorePoint("Import payments " + isoDay(batch.start) + " to " +
+                                              isoDay(batch.end));
+        !point)
+        return finish(point);
     // The new records, each committed before the next.
     IncomeRec = IncomeRecord{};
     IncomeRec.IncAcc = account;
@@ -377,15 +397,17 @@ namespace {
 // Gives every record of the open table dated from to through the mark, in
 // the order of its selected tag; the change reaches the file as the scan
 // moves on. False when the engine reports an error.
-template <typename Load>
+template <typename Load, typename BeforeChange>
 bool markRange(DATA4* d, FIELD4* archiveField, Load loadDate, bool archive, double from,
-               double through, Progress& progress, long& k, long& changed) {
+               double through, Progress& progress, long& k, long& changed,
+               BeforeChange beforeChange) {
     int rc = d4top(d);
     for (; rc == 0; rc = d4skip(d, 1)) {
         progress.at(++k);
         bool marked = false;
         const double date = loadDate(&marked);
         if (date < from || date > through || marked == archive) continue;
+        if (!beforeChange()) return false;
         if (f4assign(archiveField, archive ? "T" : "F") != 0) return false;
         ++changed;
     }
@@ -418,6 +440,16 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     ShowStatus("Archiving Data");
     Progress progress(total);
     long k = 0, n = 0;
+    // The restore point comes at the first mark to change: a range with none leaves no point.
+    Result point = Result::ok();
+    bool pointTried = false;
+    auto beforeChange = [&] {
+        if (!pointTried)
+            point = MakeRestorePoint(QString(archive ? "Archive " : "De-archive ") + isoDay(from) +
+                                     " to " + isoDay(through));
+        pointTried = true;
+        return point.isOk();
+    };
     bool ok = markRange(
         GSTEXP1.data, GSTEXP1.Archive,
         [](bool* marked) {
@@ -425,7 +457,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
             *marked = ExpenseRec.Archive;
             return ExpenseRec.ExpDate;
         },
-        archive, from, through, progress, k, n);
+        archive, from, through, progress, k, n, beforeChange);
     ok = ok && markRange(
                    GSTINC1.data, GSTINC1.Archive,
                    [](bool* marked) {
@@ -433,7 +465,12 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
                        *marked = IncomeRec.Archive;
                        return IncomeRec.IncDate;
                    },
-                   archive, from, through, progress, k, n);
+                   archive, from, through, progress, k, n, beforeChange);
+    if (!point) {
+        static_cast<void>(Books().closeAll());
+        ShowStatus("");
+        return point;
+    }
     QString why;
     if (!ok) why = EngineFailure();
     Result closed = Books().closeAll();

@@ -3,6 +3,11 @@
 // payment table, and the archive mark of the income and expense records of a
 // date range. The windows (gui/period) and the command-line tool call these.
 //
+// Each makes a restore point (data/RestorePoints.h) after its checks and
+// just before its first change (the archive at the first mark it changes),
+// and none when it has nothing to change; a point that cannot be written
+// fails the operation with the point's message, nothing changed.
+//
 // What a failure leaves: every one of them changes nothing before its input
 // has been read and checked whole. A disk that refuses a write part-way
 // leaves every record whole, the tags made again where needed, and a state

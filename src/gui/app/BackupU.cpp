@@ -10,6 +10,7 @@
 #include "data/Backup.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
+#include "data/RestorePoints.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
@@ -88,9 +89,13 @@ void TFormMain::BtnRestoreClick() {
     repaint();
     PromptedCopyQuestions questions;
     QStringList keptAside;
-    if (!CopyDataFiles(false, BackupDir, TablesFolder(), questions, &keptAside)) {
-        ShowPrompt(PromptKind::Information, "Restore Failed . . Check that your disk is not full.",
-                   BtnOk);
+    if (Result r = CopyDataFiles(false, BackupDir, TablesFolder(), questions, &keptAside); !r) {
+        // A restore point that could not be written stopped it before any change.
+        if (IsRestorePointFailure(r))
+            ShowPrompt(PromptKind::Warning, r.message(), BtnOk);
+        else
+            ShowPrompt(PromptKind::Information,
+                       "Restore Failed . . Check that your disk is not full.", BtnOk);
         TellKeptAside(keptAside);
     }
     ShowStatus("");
@@ -102,4 +107,37 @@ void TFormMain::BtnRestoreClick() {
     // backup has it.
     FolderListStale = true;
     RefillFolderList();
+}
+
+// The last restore point's tables put back, in the restore's safe order, and
+// the index files and settings taken from them.
+void TFormMain::BtnUndoClick() {
+    const QString dir = TablesFolder();
+    const std::vector<RestorePoint> points = ListRestorePoints(dir);
+    if (points.empty()) {
+        ShowPrompt(PromptKind::Information, "There is nothing to undo.", BtnOk);
+        return;
+    }
+    const RestorePoint& last = points.front();
+    const QString what = last.operation + " of " + RestorePointTimeText(last);
+    if (ShowPrompt(PromptKind::Confirmation,
+                   "Undo " + what + "? The records entered since then will be lost.",
+                   BtnYes | BtnNo) != BtnYes)
+        return;
+    repaint();
+    QStringList keptAside;
+    const Result undone = UndoRestorePoint(dir, last, &keptAside);
+    if (!undone) {
+        ShowPrompt(PromptKind::Warning, "The operation could not be undone:\n" + undone.message(),
+                   BtnOk);
+        TellKeptAside(keptAside);
+    }
+    if (Result r = RebuildIndexes(false); !r) {
+        EndOnDataFailure(r);
+        return;
+    }
+    reloadSettings();
+    FolderListStale = true;
+    RefillFolderList();
+    if (undone) ShowPrompt(PromptKind::Information, what + " has been undone.", BtnOk);
 }

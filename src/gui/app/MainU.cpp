@@ -28,12 +28,14 @@
 #include "app/AboutU.h"
 #include "app/MainState.h"
 #include "data/AppLocale.h"
+#include "data/Backup.h"
 #include "data/Clock.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
+#include "data/RestorePoints.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
@@ -432,6 +434,9 @@ QWidget* TFormMain::buildMaintenancePage() {
     BtnPack = Picture(page, "BtnPack", "pack", "Pack", "Physically remove deleted records.");
     BtnEraseData =
         Picture(page, "BtnEraseData", "erase", "Erase Data", "Use to clear sample data.");
+    BtnUndo =
+        Picture(page, "BtnUndo", "undo", "Undo Last Operation",
+                "Undo the last merge, delete, import, rate change, archive, erase or restore");
     grid->addWidget(BtnBackup, 0, 0);
     grid->addWidget(BtnRestore, 0, 1);
     grid->addWidget(BtnArchive, 0, 2);
@@ -439,6 +444,7 @@ QWidget* TFormMain::buildMaintenancePage() {
     grid->addWidget(BtnReIndex, 1, 0);
     grid->addWidget(BtnPack, 1, 1);
     grid->addWidget(BtnEraseData, 1, 2);
+    grid->addWidget(BtnUndo, 1, 3);
     BitBtn5 = HelpButton(page, "BitBtn5");
     grid->addWidget(BitBtn5, 2, 3);
     grid->setRowStretch(3, 1);
@@ -449,6 +455,7 @@ QWidget* TFormMain::buildMaintenancePage() {
     connect(BtnReIndex, &QToolButton::clicked, this, &TFormMain::BtnReIndexClick);
     connect(BtnPack, &QToolButton::clicked, this, &TFormMain::BtnPackClick);
     connect(BtnEraseData, &QToolButton::clicked, this, &TFormMain::BtnEraseDataClick);
+    connect(BtnUndo, &QToolButton::clicked, this, &TFormMain::BtnUndoClick);
     connect(BitBtn5, &QPushButton::clicked, this, [] { Platform().showHelpTopic(400); });
     return page;
 }
@@ -505,6 +512,13 @@ bool TFormMain::StartUp() {
                    BtnOk);
         AboutForm->hide();
         ProgramExit(1);
+        return false;
+    }
+    // A restore or an undo that a power cut stopped half way is finished
+    // before any table is read; the index check below then fits the tags.
+    if (Result r = FinishPutBack(QDir::currentPath()); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
         return false;
     }
     InitEngine(QDir::currentPath());
@@ -776,16 +790,28 @@ void TFormMain::packAll() {
 // Income, expenses, then the account definitions whose records went, then
 // the folders when both record tables were emptied.
 void TFormMain::BtnEraseDataClick() {
-    auto ok = [](const char* question) {
-        return ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
+    // The restore point comes after the lock's check of the first table to be
+    // emptied and before it changes; without it nothing is erased.
+    bool pointMade = false, refused = false;
+    auto ok = [&refused](const char* question) {
+        return !refused &&
+               ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
     };
     // A table that cannot be opened ends the program, as everywhere; one that
     // cannot be emptied is named, and what depends on it stays.
-    auto erase = [this](bool (*open)(), DATA4* const* table) {
+    auto erase = [&, this](bool (*open)(), DATA4* const* table) {
         if (!open()) return false;
-        Result r = EraseRecords(*table);
+        Result r = EraseRecords(*table, [&] {
+            if (pointMade) return Result::ok();
+            Result point = MakeRestorePoint("Erase all data");
+            pointMade = point.isOk();
+            refused = !pointMade;
+            return point;
+        });
         closeTables();
-        if (!r.isOk())
+        if (refused)
+            ShowPrompt(PromptKind::Warning, r.message(), BtnOk);
+        else if (!r.isOk())
             ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
         return r.isOk();
     };
@@ -878,6 +904,14 @@ void TFormMain::saveLock(bool enabled, double date) {
     ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
     LoadedFolderSettings = LoadFolderSettings(dir);
     showLock();
+}
+
+void TFormMain::reloadSettings() {
+    if (OpenZORN1()) {
+        LoadSettings();
+        closeTables();
+    }
+    FillSetupPage();
 }
 
 void TFormMain::saveSettings() {

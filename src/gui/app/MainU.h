@@ -83,7 +83,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     QPushButton* BitBtn4;
     // File Maintenance
     QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
-        *BtnEraseData;
+        *BtnEraseData, *BtnUndo;
     QPushButton* BitBtn5;
     // Status bar
     ProgressPanel* ProgressBar;
@@ -111,6 +111,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     void BtnEraseDataClick();
     void BtnBackupClick();
     void BtnRestoreClick();
+    void BtnUndoClick();
     void About1Click();
     void Help2Click();
     // Report entries of the pop-up menus: "E" or "I", and which report.
@@ -151,6 +152,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     void colourRate();
     void showFontText();
     void saveSettings();
+    // Loads the settings from the settings table again and shows them.
+    void reloadSettings();
     // The lock of filed periods: shown from the folder's settings, and
     // saved into them at once.
     void showLock();

@@ -1,0 +1,323 @@
+// The cost of a restore point on the large books: each operation that makes
+// one is timed without its point and with it, on the same books in the same
+// run, and the figure is the ratio of the two. The point alone is timed too,
+// with its size, so that the figure can be read against the disk's speed.
+//
+//   bench_restore_points [--records N] [--dir PATH] [--keep]
+//
+// N expense and N income records (1,000,000 of each by default) over ten
+// years, 200 expense and 100 income accounts, 20 folders. Each operation is
+// run twice on parts of the books of about the same size (two accounts, two
+// folders, two years), first without and then with the point, and in
+// between the system's cache of the files is left as it is: both runs read
+// tables the first has warmed.
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "data/Backup.h"
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/FolderSettings.h"
+#include "data/Maintenance.h"
+#include "data/NewTables.h"
+#include "data/RestorePoints.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+#include "ledger/LedgerOps.h"
+#include "period/PeriodOps.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "bench_restore_points: %s\n", what.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+void check(const Result& r, const char* what) {
+    if (!r) fail(QString(what) + ": " + r.message());
+}
+
+const double kFirstDay = EncodeDate(2016, 7, 1);
+
+// The books: accounts, folders and n records in each record table, written
+// straight through the engine, then every tag built once.
+void fill(const QString& dir, long n) {
+    QString error;
+    if (!CreateTables(dir, false, true, &error)) fail(error);
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.toStdString());
+    code4autoOpen(c4, 0);
+    std::mt19937 rng(7);
+    auto accounts = [&](const char* alias, int count) {
+        DATA4* d = d4open(c4, alias);
+        for (int i = 1; i <= count; ++i) {
+            d4appendBlank(d);
+            f4assignInt(d4field(d, "ACCNO"), i);
+            f4assign(d4field(d, "ACDESC"), QString("Account %1").arg(i).toLatin1().constData());
+            f4assign(d4field(d, "ACDED"), "T");
+        }
+        d4close(d);
+    };
+    accounts("ACC", 200);
+    accounts("ACCI", 100);
+    DATA4* folders = d4open(c4, "FOLDER");
+    for (int i = 1; i <= 20; ++i) {
+        d4appendBlank(folders);
+        f4assignInt(d4field(folders, "FOLNO"), i);
+        f4assign(d4field(folders, "FOLNAME"), QString("Folder %1").arg(i).toLatin1().constData());
+    }
+    d4close(folders);
+    DATA4* e = d4open(c4, "GSTEXP1");
+    FIELD4 *eDate = d4field(e, "EXPDATE"), *eAcc = d4field(e, "ACCNO"), *eFol = d4field(e, "FOLNO"),
+           *eAmt = d4field(e, "AMOUNT"), *ePay = d4field(e, "PAYTO"), *eArc = d4field(e, "ARCHIVE");
+    DATA4* in = d4open(c4, "GSTINC1");
+    FIELD4 *iDate = d4field(in, "INCDATE"), *iAcc = d4field(in, "INCACC"),
+           *iFol = d4field(in, "FOLNO"), *iAmt = d4field(in, "INCAMT"),
+           *iDesc = d4field(in, "INCDESC"), *iArc = d4field(in, "ARCHIVE");
+    for (long k = 0; k < n; ++k) {
+        const QByteArray date = DateToKey(kFirstDay + static_cast<double>(k * 3650 / n)).toLatin1();
+        d4appendBlank(e);
+        f4assign(eDate, date.constData());
+        f4assignInt(eAcc, static_cast<int>(rng() % 200) + 1);
+        f4assignInt(eFol, static_cast<int>(rng() % 20) + 1);
+        f4assignDouble(eAmt, static_cast<double>(rng() % 500000) / 100.0);
+        f4assign(ePay, "Bench payee");
+        f4assign(eArc, "F");
+        d4appendBlank(in);
+        f4assign(iDate, date.constData());
+        f4assignInt(iAcc, static_cast<int>(rng() % 100) + 1);
+        f4assignInt(iFol, static_cast<int>(rng() % 20) + 1);
+        f4assignDouble(iAmt, static_cast<double>(rng() % 500000) / 100.0);
+        f4assign(iDesc, "Bench sale");
+        f4assign(iArc, "F");
+    }
+    if (d4close(e) != 0 || d4close(in) != 0) fail("the records could not be written");
+    code4initUndoP(c4);
+    InitEngine(dir);
+    check(RebuildIndexes(false), "index build");
+    ReleaseEngine();
+}
+
+// A payment table of the invoicing program with count payments in the year from `from`.
+QString paymentTable(const QString& dir, double from, int count) {
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.toStdString());
+    code4safety(c4, 0);
+    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0}, {"PAMT", 'N', 12, 2}, {"GST", 'N', 12, 2},
+                                 {"LGST", 'L', 1, 0},  {"IVNO", 'C', 10, 0}, {nullptr, 0, 0, 0}};
+    const QString path = QDir(dir).filePath(kPaymentFileName);
+    DATA4* p = d4create(c4, QFile::encodeName(path).constData(), fields);
+    if (p == nullptr) fail("the payment table could not be made");
+    for (int i = 0; i < count; ++i) {
+        d4appendBlank(p);
+        f4assign(d4field(p, "PDATE"), DateToKey(from + i % 365).toLatin1().constData());
+        f4assignDouble(d4field(p, "PAMT"), 100 + i);
+        f4assignDouble(d4field(p, "GST"), 10);
+        f4assign(d4field(p, "LGST"), "T");
+        f4assign(d4field(p, "IVNO"), QString::number(1000 + i).toLatin1().constData());
+    }
+    d4close(p);
+    code4initUndoP(c4);
+    return path;
+}
+
+// The records a year holds: 1 July of year .. 30 June of the next.
+double yearStart(int year) {
+    return EncodeDate(year, 7, 1);
+}
+double yearEnd(int year) {
+    return EncodeDate(year + 1, 6, 30);
+}
+
+struct Operation {
+    const char* name;
+    // Runs the operation on the part of the books chosen by `which` (0 or 1);
+    // the books are started and no table is open before and after.
+    std::function<void(int which)> run;
+};
+
+void mergeAccount(int which) {
+    check(Books().open(TableId::ExpenseAccounts), "open ACC");
+    const int from = 1 + 2 * which, into = 2 + 2 * which;
+    const long recNo = AccountNumberHolder(AccountKind::Expense, from);
+    const long target = AccountNumberHolder(AccountKind::Expense, into);
+    d4go(ACC.data, recNo);
+    LoadAccountRec(AccountKind::Expense);
+    if (MergeAccount(AccountKind::Expense, recNo, target, from, into) != LedgerResult::Done)
+        fail("merge: " + LastDataError());
+    check(CloseTables(), "close");
+}
+
+void deleteFolder(int which) {
+    check(Books().open(TableId::Folders), "open FOLDER");
+    const int no = 1 + which;
+    const long recNo = FolderNumberHolder(no);
+    d4go(FOLDER.data, recNo);
+    LoadFolderRec();
+    if (DeleteFolder(recNo, no) != LedgerResult::Done) fail("delete folder: " + LastDataError());
+    check(CloseTables(), "close");
+}
+
+void rateChange(int which) {
+    check(Books().open(TableId::ExpenseAccounts), "open ACC");
+    check(Books().open(TableId::Expenses), "open GSTEXP1");
+    check(ApplyRateChange(10, 12.5, 10 + which, kFirstDay, kFirstDay + 3650), "rate change");
+    check(CloseTables(), "close");
+}
+
+void importPayments(const QString& dir, int which) {
+    const double from = yearStart(2020 + which);
+    const QString path = paymentTable(dir + "/..", from, 2000);
+    check(Books().open(TableId::Income), "open GSTINC1");
+    PaymentBatch batch;
+    check(ReadPayments(path, from, yearEnd(2020 + which), &batch), "read payments");
+    check(ImportPayments(batch, 1, 1), "import");
+    check(CloseTables(), "close");
+    PackNeeded = false;
+}
+
+void archive(int which) {
+    check(ArchiveRecords(true, yearStart(2017 + which), yearEnd(2017 + which)), "archive");
+}
+
+// As the File Maintenance page does it: the point, then each table emptied.
+void eraseRecords(const QString& dir) {
+    check(MakeRestorePoint(dir, "Erase all data"), "point");
+    for (TableId id : {TableId::Income, TableId::Expenses}) {
+        check(Books().open(id), "open");
+        check(EraseRecords(id == TableId::Income ? GSTINC1.data : GSTEXP1.data), "erase");
+        check(CloseTables(), "close");
+    }
+}
+
+class NoQuestions : public CopyQuestions {
+    bool diskFull(const QString&) override { return false; }
+    bool writeProtected() override { return false; }
+    bool insertDisk(const QString&) override { return false; }
+    void notFound(const QString&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    long records = 1000000;
+    QString base;
+    bool keep = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
+        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
+        if (args[i] == "--keep") keep = true;
+    }
+    QTemporaryDir tmp;
+    tmp.setAutoRemove(!keep);
+    if (base.isEmpty()) base = tmp.path();
+    const QString dir = base + "/books", backupDir = base + "/backup";
+    QDir(base).mkpath("books");
+    QDir(base).mkpath("backup");
+
+    const auto filled = Clock::now();
+    fill(dir, records);
+    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
+                seconds(filled));
+    NoQuestions questions;
+    check(CopyDataFiles(true, backupDir, dir, questions), "backup");
+    // Two points at most on the disk at once: the benchmark's, not the user's, setting.
+    FolderSettings settings;
+    settings.restorePointsKept = 2;
+    check(SaveFolderSettings(dir, settings), "settings");
+
+    qint64 pointBytes = 0;
+    for (const char* t : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1"})
+        pointBytes += QFileInfo(dir + "/" + t + ".dbf").size();
+
+    const std::vector<Operation> operations = {
+        {"merge of an expense account", mergeAccount},
+        {"cascading delete of a folder", deleteFolder},
+        {"rate change of one account", rateChange},
+        {"payment import (2,000 payments)", [&](int which) { importPayments(dir, which); }},
+        {"archive of a year", archive},
+        {"restore (with the index rebuild)",
+         [&](int) {
+             check(CopyDataFiles(false, backupDir, dir, questions), "restore");
+             check(RebuildIndexes(false), "index rebuild");
+         }},
+        // Last: it leaves no records for the others.
+        {"erase of the records", [&](int) { eraseRecords(dir); }},
+    };
+
+    InitEngine(dir);
+    std::printf("\n%-36s %10s %10s %8s\n", "operation", "without s", "with s", "ratio");
+    for (const Operation& op : operations) {
+        SetRestorePointsOff(true);
+        auto t0 = Clock::now();
+        op.run(0);
+        const double without = seconds(t0);
+        if (std::string(op.name).rfind("erase", 0) == 0) {
+            // The same records to erase again.
+            check(CopyDataFiles(false, backupDir, dir, questions), "restore");
+            check(RebuildIndexes(false), "index rebuild");
+        }
+        SetRestorePointsOff(false);
+        t0 = Clock::now();
+        op.run(1);
+        const double with = seconds(t0);
+        std::printf("%-36s %10.2f %10.2f %7.2fx %s\n", op.name, without, with, with / without,
+                    with / without <= 1.5 ? "" : "(above 1.5)");
+        std::fflush(stdout);
+    }
+    // The point alone, on the books as the operations left them (without
+    // their records: the size of a point of the full books is timed below).
+    ReleaseEngine();
+    check(CopyDataFiles(false, backupDir, dir, questions), "restore");
+    InitEngine(dir);
+    check(RebuildIndexes(false), "index rebuild");
+    std::vector<double> alone;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = Clock::now();
+        check(MakeRestorePoint(dir, "Bench point"), "point");
+        alone.push_back(seconds(t0));
+    }
+    ReleaseEngine();
+    // The same bytes copied by the system without a sync, then synced: what
+    // the point's time is made of.
+    double copy = 0, sync = 0;
+    QDir(base).mkpath("plain");
+    for (const char* t : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1"}) {
+        const QString from = dir + "/" + t + ".dbf", to = base + "/plain/" + t + ".dbf";
+        QFile::remove(to);
+        auto t0 = Clock::now();
+        if (!QFile::copy(from, to)) fail("plain copy");
+        copy += seconds(t0);
+        t0 = Clock::now();
+        QFile f(to);
+        if (!f.open(QIODevice::ReadWrite) || ::fdatasync(f.handle()) != 0) fail("plain sync");
+        sync += seconds(t0);
+    }
+    std::sort(alone.begin(), alone.end());
+    std::printf("\nrestore point alone: %.1f MB in %.2f s (fastest %.2f, slowest %.2f of 3)\n",
+                static_cast<double>(pointBytes) / 1e6, alone[1], alone.front(), alone.back());
+    std::printf("  the same files copied without syncing: %.2f s, then synced: %.2f s\n", copy,
+                sync);
+    ResetSharedState();
+    return 0;
+}

@@ -1,0 +1,254 @@
+#include "data/RestorePoints.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "data/AppLocale.h"
+#include "data/Backup.h"
+#include "data/Clock.h"
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/FolderSettings.h"
+#include "data/Schema.h"
+#include "data/StatusLine.h"
+#include "data/dbFiles.h"
+#include "xbase/FileSystem.h"
+
+const char* const kRestorePointsFolder = "RestorePoints";
+
+namespace {
+
+using xbase::FileSystem;
+using xbase::Status;
+
+bool g_off = false;
+
+const char kFailureHead[] = "A restore point could not be written: ";
+const char kFailureTail[] = ". Nothing was changed.";
+// Folders being written or removed; never offered, and cleared away.
+const char kNewMark[] = ".new ";
+const char kOldMark[] = ".old ";
+
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString pointsFolder(const QString& dataDir) {
+    return QDir(dataDir).filePath(kRestorePointsFolder);
+}
+
+// The minute of a day number, as the day and the minutes since midnight.
+void splitMinute(double when, double* day, int* minutes) {
+    *day = std::floor(when);
+    const double seconds = std::floor((when - *day) * 86400.0 + 1e-6);
+    *minutes = std::clamp(static_cast<int>(seconds / 60), 0, 24 * 60 - 1);
+}
+
+QString minuteText(double when) {
+    double day = 0;
+    int minutes = 0;
+    splitMinute(when, &day, &minutes);
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, &y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d %02d.%02d", y, m, d, minutes / 60, minutes % 60);
+}
+
+// The operation as a folder's name can hold it on any system.
+QString nameSafe(const QString& operation) {
+    QString out;
+    for (QChar c : operation.simplified()) {
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            out += '-';
+        else
+            out += c;
+    }
+    out = out.left(120).trimmed();
+    while (out.endsWith('.')) out.chop(1);
+    return out.isEmpty() ? QStringLiteral("Operation") : out;
+}
+
+bool parsePoint(const QString& name, RestorePoint* point) {
+    static const QRegularExpression pattern(
+        R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2})\.(\d{2})(?: \((\d+)\))? (.+)$)");
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (!m.hasMatch()) return false;
+    double day = 0;
+    if (!TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), &day))
+        return false;
+    const int hh = m.captured(4).toInt(), mm = m.captured(5).toInt();
+    if (hh > 23 || mm > 59) return false;
+    point->time = day + (hh * 60 + mm) / 1440.0;
+    point->serial = m.captured(6).isEmpty() ? 1 : m.captured(6).toInt();
+    point->operation = m.captured(7);
+    return true;
+}
+
+// Removes a folder and what it holds: renamed out of the way first, so that
+// a removal cut short leaves no half point under a point's name.
+void removeFolder(FileSystem* fs, const QString& parent, const QString& name) {
+    QString doomed = name;
+    if (!name.startsWith('.')) {
+        doomed = kOldMark + name;
+        if (!fs->rename(local(QDir(parent).filePath(name)), local(QDir(parent).filePath(doomed)))
+                 .isOk())
+            return;
+    }
+    const QString path = QDir(parent).filePath(doomed);
+    std::vector<std::string> names;
+    if (fs->list(local(path), &names).isOk())
+        for (const std::string& n : names)
+            if (n != "." && n != "..") fs->remove(xbase::joinPath(local(path), n));
+    QDir(parent).rmdir(doomed);
+}
+
+Status copyTables(FileSystem* fs, const QString& dataDir, const QString& into) {
+    for (const TableSchema& t : AllTables()) {
+        const std::string name = std::string(t.alias) + ".dbf";
+        std::string source;
+        if (!xbase::locateFileNoCase(fs, local(dataDir), name, &source))
+            return Status::error(XB_ERR_OPEN, "the table " + name + " is missing");
+        Status s = fs->copyFile(source, xbase::joinPath(local(into), name));
+        if (!s.isOk()) return s;
+    }
+    return fs->syncDir(local(into));
+}
+
+// What the engine holds of the open tables reaches the files before they are copied.
+Status flushOpenTables() {
+    if (EngineContext != nullptr && code4flush(EngineContext) != 0)
+        return Status::error(XB_ERR_WRITE, EngineFailure().toStdString());
+    return Status::ok();
+}
+
+Result failed(const std::string& why) {
+    QString reason = shown(why).trimmed();
+    while (reason.endsWith('.')) reason.chop(1);
+    return Result::failure(kFailureHead + reason + kFailureTail);
+}
+
+// Leaves the newest `kept` points and clears away what a crash left behind.
+void prune(FileSystem* fs, const QString& dataDir, int kept) {
+    const QString parent = pointsFolder(dataDir);
+    const QStringList leftovers =
+        QDir(parent).entryList({QString(kNewMark) + "*", QString(kOldMark) + "*"},
+                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : leftovers) removeFolder(fs, parent, name);
+    const std::vector<RestorePoint> points = ListRestorePoints(dataDir);
+    for (size_t i = static_cast<size_t>(std::max(kept, 1)); i < points.size(); ++i)
+        removeFolder(fs, parent, QDir(points[i].path).dirName());
+    fs->syncDir(local(parent));
+}
+
+}  // namespace
+
+Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
+    if (g_off) return Result::ok();
+    FileSystem* fs = xbase::defaultFileSystem();
+    if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
+    const QString parent = pointsFolder(dataDir);
+    const bool madeParent = !QDir(parent).exists();
+    if (madeParent && !QDir(dataDir).mkdir(kRestorePointsFolder))
+        return failed("the folder " + local(parent) + " could not be made");
+
+    // Unique within its minute, after every point there is.
+    const QString minute = minuteText(Now());
+    int serial = 0;
+    for (const QString& taken : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        RestorePoint p;
+        if (parsePoint(taken, &p) && minuteText(p.time) == minute)
+            serial = std::max(serial, p.serial);
+    }
+    const QString name = minute + (serial > 0 ? QString(" (%1)").arg(serial + 1) : QString()) +
+                         " " + nameSafe(operation);
+    const QString staging = QDir(parent).filePath(kNewMark + name);
+
+    if (QDir(staging).exists()) removeFolder(fs, parent, kNewMark + name);
+    if (!QDir(parent).mkdir(kNewMark + name)) {
+        if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
+        return failed("the folder " + local(staging) + " could not be made");
+    }
+    Status s = copyTables(fs, dataDir, staging);
+    bool named = false;
+    if (s.isOk()) {
+        s = fs->rename(local(staging), local(QDir(parent).filePath(name)));
+        named = s.isOk();
+    }
+    if (s.isOk()) s = fs->syncDir(local(parent));
+    if (s.isOk() && madeParent) s = fs->syncDir(local(dataDir));
+    if (!s.isOk()) {
+        // A point the operation does not go on from is not offered.
+        removeFolder(fs, parent, named ? name : kNewMark + name);
+        if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
+        return failed(s.message());
+    }
+    prune(fs, dataDir, LoadFolderSettings(dataDir).restorePointsKept);
+    return Result::ok();
+}
+
+Result MakeRestorePoint(const QString& operation) {
+    return MakeRestorePoint(Books().dir(), operation);
+}
+
+void SetRestorePointsOff(bool off) {
+    g_off = off;
+}
+
+bool IsRestorePointFailure(const Result& failure) {
+    return !failure.isOk() && failure.message().startsWith(kFailureHead);
+}
+
+std::vector<RestorePoint> ListRestorePoints(const QString& dataDir) {
+    std::vector<RestorePoint> points;
+    const QDir parent(pointsFolder(dataDir));
+    FileSystem* fs = xbase::defaultFileSystem();
+    for (const QString& name : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        RestorePoint p;
+        if (!parsePoint(name, &p)) continue;
+        p.path = parent.filePath(name);
+        bool whole = true;
+        for (const TableSchema& t : AllTables())
+            if (!fs->exists(xbase::joinPath(local(p.path), std::string(t.alias) + ".dbf")))
+                whole = false;
+        if (whole) points.push_back(p);
+    }
+    std::sort(points.begin(), points.end(), [](const RestorePoint& a, const RestorePoint& b) {
+        if (a.time != b.time) return a.time > b.time;
+        return a.serial > b.serial;
+    });
+    return points;
+}
+
+QString RestorePointTimeText(const RestorePoint& point) {
+    double day = 0;
+    int minutes = 0;
+    splitMinute(point.time + 1e-9, &day, &minutes);
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, &y, &m, &d);
+    return QDate(y, m, d).toString(AppLocale().shortDateFormat) +
+           QString::asprintf(" %02d:%02d", minutes / 60, minutes % 60);
+}
+
+Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStringList* keptAside) {
+    const int progress[] = {20, 30, 40, 70, 95, 100};
+    std::vector<TableSource> sources;
+    size_t i = 0;
+    for (const TableSchema& t : AllTables())
+        sources.push_back({t.alias, QDir(point.path).filePath(QString(t.alias) + ".dbf"),
+                           progress[std::min(i++, std::size(progress) - 1)]});
+    ShowStatus("Copying Data Files");
+    ShowProgress(10);
+    Result put = PutTablesInPlace(sources, dataDir, keptAside);
+    ShowStatus("");
+    if (!put) return put;
+    removeFolder(xbase::defaultFileSystem(), pointsFolder(dataDir), QDir(point.path).dirName());
+    xbase::defaultFileSystem()->syncDir(local(pointsFolder(dataDir)));
+    return Result::ok();
+}

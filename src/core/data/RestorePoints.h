@@ -1,0 +1,68 @@
+// Restore points: before an operation that changes many records at once (a
+// merge or cascading delete of an account or folder, the payment import, the
+// rate change, archive and de-archive, erasing the data, a restore) the five
+// data tables and the settings table are copied into a folder of their own,
+// so that the operation can be undone.
+//
+// The points live in the folder RestorePoints of the data folder, one folder
+// each, named by the minute it was made and the operation:
+//   "2026-12-13 10.42 Merge expense account 5 into 12"
+// and, when more points fall in the same minute, with a number after the
+// time: "2026-12-13 10.42 (2) Delete folder 3". A point holds ACC.dbf,
+// ACCI.dbf, FOLDER.dbf, GSTEXP1.dbf, GSTINC1.dbf and ZORN1.dbf; the index
+// files are not kept (they are made again after an undo).
+//
+// A point is written under a temporary name, every file synced, and renamed
+// into place whole: a point cut short by a crash is never offered. The
+// folder settings' restorePointsKept (data/FolderSettings.h) tells how many
+// are kept; the oldest go once a new one is in place. Every file goes
+// through the engine's file system (xbase::defaultFileSystem()).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "data/Result.h"
+
+extern const char* const kRestorePointsFolder;  // "RestorePoints"
+
+struct RestorePoint {
+    QString path;       // the point's folder
+    double time = 0;    // when it was made: a day number with the time of day, to the minute
+    int serial = 1;     // 1, or n for the nth point made in the same minute
+    QString operation;  // "Merge expense account 5 into 12"
+};
+
+// Makes a point of the tables of dataDir before operation. Tables that the
+// books hold open are flushed first, so that the point holds what the engine
+// has written, not only what reached the disk before. Fails, having changed
+// nothing in the tables, with "A restore point could not be written: " + the
+// reason + ". Nothing was changed.": the operation must then not go on.
+Result MakeRestorePoint(const QString& dataDir, const QString& operation);
+// The same for the books' folder (Books().dir()).
+Result MakeRestorePoint(const QString& operation);
+// Benchmarks only: while off, MakeRestorePoint makes nothing and succeeds,
+// so that an operation can be timed with and without its point.
+void SetRestorePointsOff(bool off);
+
+// True when failure is a point's that could not be written (the text above).
+bool IsRestorePointFailure(const Result& failure);
+
+// The complete points of dataDir, newest first.
+std::vector<RestorePoint> ListRestorePoints(const QString& dataDir);
+
+// How a point is shown: its time as "dd/MM/yyyy hh:mm" in the program's short
+// date format.
+QString RestorePointTimeText(const RestorePoint& point);
+
+// Undoes the operation the point was made for: its six tables are put back
+// in place of those of dataDir the way a restore puts a backup's (all or
+// none, each checked first; data/Backup.h PutTablesInPlace), and the point
+// is removed. No table may be open. As after a restore, the caller then makes
+// every index file again (RebuildIndexes), also after a failure, and loads
+// the settings again. Fails, saying why, with the tables as they were
+// (unless the disk refused even to put them back: then *keptAside names
+// where each is kept) and the point still there.
+Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point,
+                        QStringList* keptAside = nullptr);

@@ -1,0 +1,268 @@
+// Restore points in the core and through tallywick-cli: how many are kept,
+// what a point holds, the points the writing commands make, and undo.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QTextStream>
+#include <filesystem>
+#include <map>
+
+#include "BackupSupport.h"
+#include "cli/Cli.h"
+#include "data/AppLocale.h"
+#include "data/Backup.h"
+#include "data/Clock.h"
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/FolderLock.h"
+#include "data/FolderSettings.h"
+#include "data/NewTables.h"
+#include "data/RestorePoints.h"
+#include "data/dbFiles.h"
+#include "support/FaultyFileSystem.h"
+#include "support/TestSupport.h"
+#include "xbase/FileSystem.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+const char* const kTables[] = {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1"};
+
+struct CliRun {
+    int rc;
+    QString out, err;
+};
+
+CliRun cli(const QStringList& args) {
+    CliRun r;
+    QTextStream out(&r.out), err(&r.err);
+    r.rc = RunCli(args, out, err);
+    return r;
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A payment table of the invoicing program with three payments in November 2026.
+void writePayments(const std::string& path) {
+    CODE4* c4 = code4initP();
+    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0}, {"PAMT", 'N', 12, 2}, {"GST", 'N', 12, 2},
+                                 {"LGST", 'L', 1, 0},  {"IVNO", 'C', 10, 0}, {nullptr, 0, 0, 0}};
+    DATA4* p = d4create(c4, path.c_str(), fields);
+    ASSERT_NE(p, nullptr) << code4errorText(c4);
+    for (int i = 1; i <= 3; ++i) {
+        d4appendBlank(p);
+        f4assign(d4field(p, "PDATE"), ("2026110" + std::to_string(i)).c_str());
+        f4assignDouble(d4field(p, "PAMT"), 110 * i);
+        f4assignDouble(d4field(p, "GST"), 10 * i);
+        f4assign(d4field(p, "LGST"), "T");
+        f4assign(d4field(p, "IVNO"), std::to_string(2000 + i).c_str());
+    }
+    ASSERT_EQ(code4initUndoP(c4), 0);
+}
+
+class RestorePointsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(cli({"create-tables", q(books.path()), "--sample"}).rc, 0);
+        SetFixedNow(at(10, 42));
+    }
+    static double at(int hour, int minute) {
+        return EncodeDate(2026, 12, 13) + (hour * 60 + minute) / 1440.0 + 1e-6;
+    }
+    std::map<std::string, std::string> tables(const std::string& dir) const {
+        std::map<std::string, std::string> bytes;
+        for (const char* t : kTables) bytes[t] = readFile(dir + "/" + t + ".dbf");
+        return bytes;
+    }
+    QStringList pointNames() const {
+        QStringList names;
+        for (const RestorePoint& p : ListRestorePoints(q(books.path())))
+            names << QDir(p.path).dirName();
+        return names;
+    }
+    TempDir books, media;
+};
+
+TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
+    const auto tablesNow = tables(books.path());
+    for (int i = 1; i <= 11; ++i)
+        ASSERT_TRUE(MakeRestorePoint(q(books.path()), QString("Step %1").arg(i)));
+    // Ten by default: the eleventh took the place of the first. Points of
+    // one minute are told apart by their number, newest first.
+    QStringList names = pointNames();
+    ASSERT_EQ(names.size(), 10);
+    EXPECT_EQ(names.front(), "2026-12-13 10.42 (11) Step 11");
+    EXPECT_EQ(names.back(), "2026-12-13 10.42 (2) Step 2");
+    EXPECT_FALSE(QDir(q(books.file("RestorePoints/2026-12-13 10.42 Step 1"))).exists());
+    EXPECT_EQ(tables(ListRestorePoints(q(books.path())).back().path.toStdString()), tablesNow);
+
+    // A later minute comes first whatever the numbers of the one before;
+    // what a folder's name cannot hold is replaced.
+    SetFixedNow(at(10, 43));
+    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Import a/b: c"));
+    EXPECT_EQ(pointNames().front(), "2026-12-13 10.43 Import a-b- c");
+    EXPECT_EQ(RestorePointTimeText(ListRestorePoints(q(books.path())).front()),
+              QDate(2026, 12, 13).toString(AppLocale().shortDateFormat) + " 10:43");
+
+    FolderSettings settings;
+    settings.restorePointsKept = 3;
+    ASSERT_TRUE(SaveFolderSettings(q(books.path()), settings));
+    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Kept"));
+    names = pointNames();
+    EXPECT_EQ(names, QStringList({"2026-12-13 10.43 (2) Kept", "2026-12-13 10.43 Import a-b- c",
+                                  "2026-12-13 10.42 (11) Step 11"}));
+    // Nothing but finished points is left in the folder.
+    EXPECT_EQ(QDir(q(books.file("RestorePoints")))
+                  .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .size(),
+              3);
+}
+
+// A change the engine still holds is written before the tables are copied.
+TEST_F(RestorePointsTest, APointHoldsWhatTheEngineHasNotWrittenYet) {
+    const std::string before = readFile(books.file("GSTEXP1.dbf"));
+    InitEngine(q(books.path()));
+    ASSERT_TRUE(Books().open(TableId::Expenses));
+    d4go(GSTEXP1.data, 1);
+    f4assign(GSTEXP1.PayTo, "Changed in the buffer");
+    ASSERT_TRUE(MakeRestorePoint("Rate change of expense account 1"));
+    ASSERT_TRUE(CloseTables());
+    ReleaseEngine();
+    const std::string after = readFile(books.file("GSTEXP1.dbf"));
+    EXPECT_NE(after, before);
+    const std::vector<RestorePoint> points = ListRestorePoints(q(books.path()));
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(readFile(points[0].path.toStdString() + "/GSTEXP1.dbf"), after);
+}
+
+// Each writing command of the tool makes a point before it changes the
+// tables; undo puts that point's tables back, the newest first, and a
+// restore is undone to the tables from before it.
+TEST_F(RestorePointsTest, TheToolsWritingCommandsCanBeUndone) {
+    EXPECT_EQ(cli({"restore-points", q(books.path())}).out, "There are no restore points.\n");
+    CliRun none = cli({"undo", q(books.path())});
+    EXPECT_EQ(none.rc, 0);
+    EXPECT_EQ(none.out, "There is nothing to undo.\n");
+
+    ASSERT_EQ(cli({"backup", q(books.path()), q(media.path())}).rc, 0);
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    struct Step {
+        QStringList args;
+        QString operation;
+    } steps[] = {
+        {{"archive", q(books.path()), "--from", "2000-01-01", "--through", "2030-12-31"},
+         "Archive 2000-01-01 to 2030-12-31"},
+        {{"de-archive", q(books.path()), "--from", "2020-01-01", "--through", "2030-12-31"},
+         "De-archive 2020-01-01 to 2030-12-31"},
+        {{"import-payments", q(books.path()), q(media.file("gstpmt.dbf")), "--from", "2026-11-01",
+          "--through", "2026-11-30", "--account", "10", "--folder", "1"},
+         "Import payments 2026-11-01 to 2026-11-30"},
+        {{"restore", q(books.path()), q(media.path())}, "Restore from backup"},
+    };
+    writePayments(media.file("gstpmt.dbf"));
+    std::vector<std::map<std::string, std::string>> before;
+    for (int i = 0; i < 4; ++i) {
+        SetFixedNow(at(11, i));
+        before.push_back(tables(books.path()));
+        CliRun r = cli(steps[i].args);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        ASSERT_NE(tables(books.path()), before.back()) << steps[i].operation.toStdString();
+    }
+    CliRun listed = cli({"restore-points", q(books.path())});
+    EXPECT_EQ(listed.rc, 0);
+    EXPECT_EQ(listed.out,
+              "2026-12-13\t11:03\tRestore from backup\n"
+              "2026-12-13\t11:02\tImport payments 2026-11-01 to 2026-11-30\n"
+              "2026-12-13\t11:01\tDe-archive 2020-01-01 to 2030-12-31\n"
+              "2026-12-13\t11:00\tArchive 2000-01-01 to 2030-12-31\n");
+    for (int i = 3; i >= 0; --i) {
+        SCOPED_TRACE(steps[i].operation.toStdString());
+        CliRun r = cli({"undo", q(books.path())});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith("Undone: " + steps[i].operation + " of 2026-12-13 11:0" +
+                                   QString::number(i) + ".\n"))
+            << r.out.toStdString();
+        EXPECT_EQ(tables(books.path()), before[static_cast<size_t>(i)]);
+        CliRun check = cli({"check", q(books.path())});
+        EXPECT_EQ(check.rc, 0) << check.out.toStdString();
+    }
+    EXPECT_EQ(cli({"undo", q(books.path())}).out, "There is nothing to undo.\n");
+}
+
+TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
+    const auto books0 = tables(books.path());
+    const QStringList archive = {"archive",    q(books.path()), "--from",
+                                 "2000-01-01", "--through",     "2030-12-31"};
+    {
+        // The point cannot be written: the archive does not start.
+        testsupport::FaultyFileSystem faulty;
+        faulty.failAfter(1);
+        xbase::setDefaultFileSystem(&faulty);
+        CliRun r = cli(archive);
+        xbase::setDefaultFileSystem(nullptr);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.startsWith("A restore point could not be written: create "))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith(": refused by the test file system. Nothing was changed.\n"))
+            << r.err.toStdString();
+        EXPECT_EQ(tables(books.path()), books0);
+        EXPECT_TRUE(ListRestorePoints(q(books.path())).empty());
+    }
+
+    ASSERT_EQ(cli(archive).rc, 0);
+    const auto archived = tables(books.path());
+    const std::vector<RestorePoint> points = ListRestorePoints(q(books.path()));
+    ASSERT_EQ(points.size(), 1u);
+    {
+        // Another program holds the books.
+        FolderLock program;
+        QString error;
+        ASSERT_TRUE(program.acquire(q(books.path()), &error));
+        CliRun r = cli({"undo", q(books.path())});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, "Tallywick is already running on this folder.\n");
+    }
+    // A point whose table is no table: the undo stops before any table is
+    // replaced, and the point stays.
+    const std::string damaged = points[0].path.toStdString() + "/FOLDER.dbf";
+    const std::string good = readFile(damaged);
+    testsupport::writeFile(damaged, "not a table");
+    CliRun r = cli({"undo", q(books.path())});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.startsWith("The operation could not be undone: ")) << r.err.toStdString();
+    EXPECT_EQ(tables(books.path()), archived);
+    EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
+    ASSERT_EQ(ListRestorePoints(q(books.path())).size(), 1u);
+    testsupport::writeFile(damaged, good);
+    EXPECT_EQ(cli({"undo", q(books.path())}).rc, 0);
+    EXPECT_EQ(tables(books.path()), books0);
+}
+
+// A restore that a power cut stopped between its renames is finished by the
+// next writing command before it touches a table.
+TEST_F(RestorePointsTest, AWritingCommandFinishesAPutBackLeftHalfDone) {
+    ASSERT_EQ(cli({"backup", q(books.path()), q(media.path())}).rc, 0);
+    const std::string backedUp = readFile(media.file("FOLDER.bak"));
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    // As the power left it: the new FOLDER staged beside the old one, which
+    // is kept aside too, and the note of the renames still to do.
+    testsupport::writeFile(books.file("FOLDER.restore.dbf"), backedUp);
+    ASSERT_TRUE(testsupport::copyFile(books.file("FOLDER.dbf"), books.file("FOLDER.dbf.old")));
+    testsupport::writeFile(books.file(kPutBackNote),
+                           "FOLDER.restore.dbf\tFOLDER.dbf\tFOLDER.dbf.old\t" +
+                               std::to_string(backedUp.size()) + "\n");
+    CliRun r = cli({"pack", q(books.path())});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(books.file("FOLDER.dbf")), backedUp);
+    for (const char* left : {"FOLDER.restore.dbf", "FOLDER.dbf.old", kPutBackNote})
+        EXPECT_FALSE(testsupport::fileExists(books.file(left))) << left;
+    CliRun check = cli({"check", q(books.path())});
+    EXPECT_EQ(check.rc, 0) << check.out.toStdString();
+}
+
+}  // namespace
