@@ -532,6 +532,13 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
+    // Records of a filed period are not changed by an undo either.
+    if (Result allowed = UndoAllowed(dir, last.path); !allowed) {
+        ReleaseEngine();
+        SetStatusSink(nullptr);
+        err << allowed.message() << "\n";
+        return 1;
+    }
     QStringList keptAside;
     const Result undone = UndoRestorePoint(dir, last, &keptAside);
     // The tags must fit whatever the tables hold now, also after a failure.

@@ -14,6 +14,7 @@
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/RestorePoints.h"
+#include "data/SharedState.h"
 #include "ledger/AccountU.h"
 #include "platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
@@ -197,3 +198,29 @@ TEST_F(RestorePointsTest, StartUpFinishesAPutBackLeftHalfDone) {
 }
 
 }  // namespace
+
+// Undo puts back whole tables, so it is refused, changing nothing, when
+// that would change records of a filed period (locked after the merge).
+TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
+    start();
+    const auto before = tables();
+    merge();
+    PackNeeded = false;
+    ASSERT_TRUE(CloseTables());
+    const auto merged = tables();
+    LoadedFolderSettings.lockEnabled = true;
+    LoadedFolderSettings.lockDate = EncodeDate(2030, 12, 31);
+    prompts.expect(PromptKind::Information,
+                   "2 records of this operation are in a locked period (up to 31/12/2030). "
+                   "Nothing was changed.",
+                   BtnOk, BtnOk);
+    main->BtnUndo->click();
+    EXPECT_TRUE(prompts.done());
+    EXPECT_EQ(tables(), merged);
+    EXPECT_EQ(ListRestorePoints(q(dir.path())).size(), 1u);
+
+    LoadedFolderSettings.lockEnabled = false;
+    prompts.allowAny();
+    main->BtnUndo->click();
+    EXPECT_EQ(tables(), before);
+}

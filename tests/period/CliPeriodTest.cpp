@@ -239,6 +239,19 @@ TEST_F(CliPeriodTest, TheLockIsShownSetAndHonouredByTheWritingCommands) {
     CliRun archived = cli(QStringList{"archive", books()} + range);
     EXPECT_EQ(archived.rc, 0) << archived.err.toStdString();
     EXPECT_TRUE(archived.out.endsWith("Archived 1 record.\n"));
+
+    // The archive's point holds the record unarchived: with the lock back
+    // on, putting it back would change the filed period, and is refused.
+    ASSERT_EQ(cli({"lock", books(), "--until", "2026-01-15"}).rc, 0);
+    const std::string archivedFiles = booksFiles(dir);
+    CliRun refused = cli({"undo", books()});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_TRUE(refused.err.startsWith("1 record of this operation is in a locked period"))
+        << refused.err.toStdString();
+    EXPECT_EQ(booksFiles(dir), archivedFiles);
+    ASSERT_EQ(cli({"lock", books(), "--off"}).rc, 0);
+    CliRun undone = cli({"undo", books()});
+    EXPECT_EQ(undone.rc, 0) << undone.err.toStdString();
 }
 
 }  // namespace

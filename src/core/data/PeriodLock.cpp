@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
@@ -150,4 +152,88 @@ Result EraseAllowed(DATA4* d) {
     if (d != nullptr && d == GSTINC1.data) return LockedCount().allIncome().verdict();
     if (d != nullptr && d == GSTEXP1.data) return LockedCount().allExpenses().verdict();
     return Result::ok();
+}
+
+namespace {
+
+// The locked records of one table file of dir (not marked deleted, dated
+// on or before the lock date), each as a hash of its fields, sorted. The
+// file is read in record order through an engine context of its own,
+// reading only.
+Result lockedRecordHashes(const QString& dir, const char* table, const char* dateField,
+                          std::vector<std::uint64_t>* hashes) {
+    hashes->clear();
+    CODE4* c4 = code4initP();
+    code4exitHandler(c4, [](int, const std::string&) {});
+    code4readOnly(c4, 1);
+    code4autoOpen(c4, 0);
+    code4directory(c4, dir.toStdString());
+    QString problem;
+    DATA4* d = d4open(c4, table);
+    FIELD4* date = d != nullptr ? d4field(d, dateField) : nullptr;
+    if (date == nullptr) {
+        problem = QString::fromStdString(code4errorText(c4));
+    } else {
+        const int fields = d4numFields(d);
+        int rc = d4top(d);
+        for (; rc == 0; rc = d4skip(d, 1)) {
+            if (d4deleted(d) || !LoadedFolderSettings.locks(dayOf(date))) continue;
+            std::uint64_t h = 14695981039346656037ULL;  // FNV-1a over every field
+            for (int j = 1; j <= fields; ++j) {
+                for (const char c : f4view(d4fieldJ(d, j))) {
+                    h ^= static_cast<unsigned char>(c);
+                    h *= 1099511628211ULL;
+                }
+            }
+            hashes->push_back(h);
+        }
+        if (rc < 0) problem = QString::fromStdString(code4errorText(c4));
+    }
+    code4initUndoP(c4);
+    if (!problem.isEmpty())
+        return Result::failure(QString("%1 of %2 could not be read: %3").arg(table, dir, problem));
+    std::sort(hashes->begin(), hashes->end());
+    return Result::ok();
+}
+
+// How many records putting `then` in place of `now` changes: records of one
+// list not in the other, a changed record counted once (it is missing from
+// both sides).
+long recordsChanged(const std::vector<std::uint64_t>& now, const std::vector<std::uint64_t>& then) {
+    long onlyNow = 0, onlyThen = 0;
+    size_t i = 0, j = 0;
+    while (i < now.size() && j < then.size()) {
+        if (now[i] == then[j]) {
+            ++i;
+            ++j;
+        } else if (now[i] < then[j]) {
+            ++onlyNow;
+            ++i;
+        } else {
+            ++onlyThen;
+            ++j;
+        }
+    }
+    onlyNow += static_cast<long>(now.size() - i);
+    onlyThen += static_cast<long>(then.size() - j);
+    return std::max(onlyNow, onlyThen);
+}
+
+}  // namespace
+
+Result UndoAllowed(const QString& dataDir, const QString& pointDir) {
+    const FolderSettings& lock = LoadedFolderSettings;
+    if (!lock.lockEnabled || lock.lockDate <= 0) return Result::ok();
+    static const struct {
+        const char* table;
+        const char* date;
+    } kDated[] = {{"GSTEXP1", "ExpDate"}, {"GSTINC1", "IncDate"}};
+    long differ = 0;
+    std::vector<std::uint64_t> now, then;
+    for (const auto& t : kDated) {
+        if (Result r = lockedRecordHashes(dataDir, t.table, t.date, &now); !r) return r;
+        if (Result r = lockedRecordHashes(pointDir, t.table, t.date, &then); !r) return r;
+        differ += recordsChanged(now, then);
+    }
+    return RefuseLockedRecords(differ);
 }

@@ -6,7 +6,7 @@
 //
 // The lock guards against slips, not against a person: anyone may move the
 // date on the Program Setup page. Reports and the recovery of a whole book
-// (restore) are not guarded.
+// from a backup (restore) are not guarded; an undo is (UndoAllowed).
 #pragma once
 
 #include <QString>
@@ -82,3 +82,10 @@ class LockedCount {
 // Empties one of the record tables (open) only when it holds no record of
 // the locked period; the refusal otherwise. Any other table: ok.
 Result EraseAllowed(DATA4* d);
+
+// Putting back the tables of pointDir (a restore point) over those of
+// dataDir would change records of the locked period when the locked records
+// of the two differ: the refusal with how many differ (a locked record in
+// one and not the other, however the records are numbered), else ok. With
+// the lock off, ok at once.
+Result UndoAllowed(const QString& dataDir, const QString& pointDir);

@@ -10,6 +10,7 @@
 #include "data/Backup.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
+#include "data/PeriodLock.h"
 #include "data/RestorePoints.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
@@ -119,6 +120,11 @@ void TFormMain::BtnUndoClick() {
         return;
     }
     const RestorePoint& last = points.front();
+    // Records of a filed period are not changed by an undo either.
+    if (Result allowed = UndoAllowed(dir, last.path); !allowed) {
+        ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
+        return;
+    }
     const QString what = last.operation + " of " + RestorePointTimeText(last);
     if (ShowPrompt(PromptKind::Confirmation,
                    "Undo " + what + "? The records entered since then will be lost.",
