@@ -78,6 +78,33 @@ class BackupTest : public ::testing::Test {
     Result restore(const std::string& dir, QStringList* keptAside = nullptr) {
         return CopyDataFiles(false, q(dir), q(books.path()), questions, keptAside);
     }
+    // A restore from media onto the books as image holds them, with one
+    // call of the file system failing (OneCallFails) or the power going at
+    // call k and taking what was not synced (some of it: DiesKeepingSome).
+    testsupport::CutRun restoreCut(const testsupport::FolderImage& image, testsupport::Cut cut,
+                                   long k) {
+        testsupport::putFolderImage(books.path(), image);
+        testsupport::CutRun out;
+        testsupport::PowerCutFileSystem pc(books.path());
+        if (cut == testsupport::Cut::OneCallFails) {
+            pc.failAt(k);
+        } else {
+            pc.cutAt(k);
+        }
+        xbase::setDefaultFileSystem(&pc);
+        Result r = restore(media.path());
+        xbase::setDefaultFileSystem(nullptr);
+        out.calls = pc.operations();
+        for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+        out.succeeded = r.isOk();
+        out.failure = r.message().toStdString();
+        if (cut == testsupport::Cut::DiesKeepingSome) {
+            pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
+        } else {
+            pc.powerCut();
+        }
+        return out;
+    }
 
     TempDir books, media;
     ScriptedQuestions questions;
@@ -332,28 +359,7 @@ TEST_F(BackupTest, APowerCutDuringARestoreLeavesEveryTableWhole) {
     using testsupport::Cut;
     testsupport::forEveryCutPoint(
         "restore", [&](Cut cut, long k, const std::string& label) -> testsupport::CutRun {
-            testsupport::putFolderImage(books.path(), image);
-            testsupport::CutRun out;
-            {
-                testsupport::PowerCutFileSystem pc(books.path());
-                if (cut == Cut::OneCallFails) {
-                    pc.failAt(k);
-                } else {
-                    pc.cutAt(k);
-                }
-                xbase::setDefaultFileSystem(&pc);
-                Result r = restore(media.path());
-                xbase::setDefaultFileSystem(nullptr);
-                out.calls = pc.operations();
-                for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
-                out.succeeded = r.isOk();
-                out.failure = r.message().toStdString();
-                if (cut == Cut::DiesKeepingSome) {
-                    pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-                } else {
-                    pc.powerCut();
-                }
-            }
+            const testsupport::CutRun out = restoreCut(image, cut, k);
             for (const auto& [name, bytes] : restored) {
                 EXPECT_TRUE(testsupport::fileExists(books.file(name))) << label << ": " << name;
                 const std::string now = readFile(books.file(name));
@@ -402,28 +408,7 @@ TEST_F(BackupTest, AfterAPowerCutTheNextStartLeavesTheOldSetOrTheNewOne) {
     using testsupport::Cut;
     testsupport::forEveryCutPoint(
         "restore", [&](Cut cut, long k, const std::string& label) -> testsupport::CutRun {
-            testsupport::putFolderImage(books.path(), image);
-            testsupport::CutRun out;
-            {
-                testsupport::PowerCutFileSystem pc(books.path());
-                if (cut == Cut::OneCallFails) {
-                    pc.failAt(k);
-                } else {
-                    pc.cutAt(k);
-                }
-                xbase::setDefaultFileSystem(&pc);
-                Result r = restore(media.path());
-                xbase::setDefaultFileSystem(nullptr);
-                out.calls = pc.operations();
-                for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
-                out.succeeded = r.isOk();
-                out.failure = r.message().toStdString();
-                if (cut == Cut::DiesKeepingSome) {
-                    pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-                } else {
-                    pc.powerCut();
-                }
-            }
+            const testsupport::CutRun out = restoreCut(image, cut, k);
             const auto cutLeft = liveTables();
             if (cutLeft != old && cutLeft != restored) mixedSeen = true;
             bool finished = false;
