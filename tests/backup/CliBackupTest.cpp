@@ -13,28 +13,13 @@
 #include "cli/Cli.h"
 #include "data/FolderLock.h"
 #include "support/TestSupport.h"
+#include "support/CliRun.h"
 
 namespace {
 
 using backuptest::filesOf;
 using testsupport::readFile;
 using testsupport::TempDir;
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    return r;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 class CliBackupTest : public ::testing::Test {
   protected:

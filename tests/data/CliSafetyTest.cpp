@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "CliRun.h"
+#include "support/CliRun.h"
 #include "data/FolderLock.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CliRun.h"
+#include "support/CliRun.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "support/TestSupport.h"

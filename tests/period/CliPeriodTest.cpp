@@ -10,23 +10,10 @@
 #include "data/FolderLock.h"
 #include "reports/ReportPresenter.h"
 #include "reports/RptGen.h"
+#include "support/CliRun.h"
 
 namespace periodtest {
 namespace {
-
-struct CliRun {
-    int rc = 0;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    out.flush();
-    err.flush();
-    return r;
-}
 
 class CliPeriodTest : public ::testing::Test {
   protected:

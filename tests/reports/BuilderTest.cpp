@@ -7,21 +7,10 @@
 #include "cli/Cli.h"
 #include "reports/ReportBooks.h"
 #include "reports/ReportFixture.h"
+#include "support/CliRun.h"
 
 namespace reporttest {
 namespace {
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    return r;
-}
 
 QStringList Lines(const QString& text) {
     QStringList lines = text.split("\r\n");

@@ -7,21 +7,10 @@
 #include "data/Prompts.h"
 #include "reports/ReportFixture.h"
 #include "reports/ReportPresenter.h"
+#include "support/CliRun.h"
 
 namespace reporttest {
 namespace {
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    return r;
-}
 
 // A small builder as the real ones are made: folders chosen, the period in
 // the title, 50 lines a folder (three pages for three folders at 60 rows a

@@ -9,7 +9,7 @@
 #include "cli/Cli.h"
 
 struct CliRun {
-    int rc;
+    int rc = 0;
     QString out, err;
 };
 
@@ -17,6 +17,8 @@ inline CliRun cli(const QStringList& args) {
     CliRun r;
     QTextStream out(&r.out), err(&r.err);
     r.rc = RunCli(args, out, err);
+    out.flush();
+    err.flush();
     return r;
 }
 
