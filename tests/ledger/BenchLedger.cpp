@@ -25,6 +25,7 @@
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
+#include "data/RestorePoints.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "ledger/LedgerOps.h"
@@ -193,6 +194,9 @@ int main(int argc, char** argv) {
         if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
         if (args[i] == "--check") check = true;
     }
+    // The cascades are measured on their own: what a restore point adds to
+    // each is bench_restore_points' to measure.
+    SetRestorePointsOff(true);
     QTemporaryDir tmp;
     if (base.isEmpty()) base = tmp.path();
     QDir(base).mkpath(".");
