@@ -4,10 +4,13 @@
 // account or a folder with its records, and erasing all data refuse, say
 // how many locked records they would have changed, and leave every file
 // byte for byte as it was. A range that stops short of the lock goes through.
+// With the lock off, each of them leaves a restore point that Undo on the
+// File Maintenance page takes back.
 #include <QCheckBox>
 
 #include "PeriodFixture.h"
 #include "data/AppLocale.h"
+#include "data/RestorePoints.h"
 #include "ledger/AccountU.h"
 #include "ledger/FolderU.h"
 #include "ledger/LedgerWindows.h"
@@ -182,6 +185,79 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
         EXPECT_TRUE(prompts.done());
         EXPECT_EQ(allFiles(), before);
         PackNeeded = false;
+    }
+}
+
+// The record tables and the settings, name and bytes (the index files are
+// made again by an undo, so they are left out).
+std::string tableFiles(const testsupport::TempDir& dir) {
+    static_cast<void>(CloseTables());
+    std::string bytes;
+    for (const QString& f : QDir(q(dir.path())).entryList({"*.dbf"}, QDir::Files, QDir::Name))
+        bytes += f.toStdString() + "\n" + testsupport::readFile(dir.file(f.toStdString()));
+    return bytes;
+}
+
+TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
+    struct Case {
+        const char* point;
+        std::function<void()> act;
+    } cases[] = {
+        {"Rate change of expense account 1",
+         [this] { rateChange(QDate(2025, 1, 1), QDate(2025, 12, 31)); }},
+        {"Import payments 2025-06-01 to 2025-07-31",
+         [this] {
+             press<TPmtImport>(main->BtnImport, [](TPmtImport* w) {
+                 w->DateTimePicker1->setDate(QDate(2025, 6, 1));
+                 w->DateTimePicker2->setDate(QDate(2025, 7, 31));
+                 w->BtnImport->click();
+             });
+         }},
+        {"Archive 2025-01-01 to 2025-12-31",
+         [this] {
+             press<TArchive>(main->BtnArchive, [](TArchive* w) {
+                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
+                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
+                 w->BtnOK->click();
+             });
+         }},
+        {"De-archive 2025-01-01 to 2025-12-31",
+         [this] {
+             press<TArchive>(main->BtnDeArchive, [](TArchive* w) {
+                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
+                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
+                 w->BtnOK->click();
+             });
+         }},
+        {"Delete folder 1",
+         [this] {
+             ASSERT_TRUE(OpenFOLDER());
+             FolderRecNo = 1;
+             auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
+             w->FormShow();
+             w->BtnDelete->click();
+         }},
+        {"Erase all data", [this] { main->BtnEraseData->click(); }},
+    };
+    prompts.allowAny();  // every question answered Yes or OK
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        static_cast<void>(CloseTables());
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+        QDir(q(dir.path()) + "/" + kRestorePointsFolder).removeRecursively();
+        lockedBooks();
+        LoadedFolderSettings.lockEnabled = false;
+        const std::string before = tableFiles(dir);
+        c.act();
+        PackNeeded = false;
+        ASSERT_NE(tableFiles(dir), before);
+        const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0].operation, c.point);
+        main->BtnUndo->click();
+        EXPECT_EQ(tableFiles(dir), before);
+        EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
     }
 }
 

@@ -20,7 +20,7 @@ TEST(FieldReadTest, AmountsDatesAndNumbersReadAsStored) {
     QTemporaryDir dir;
     CODE4* c4 = code4initP();
     code4directory(c4, dir.path().toStdString());
-    static const FIELD4INFO fields[] = {{"AMT", 'N', 12, 2}, {"NARROW", 'N', 8, 2},
+    static const FIELD4INFO fields[] = {{"AMT", 'N', 12, 2},  {"NARROW", 'N', 8, 2},
                                         {"WIDE", 'N', 15, 3}, {"DT", 'D', 8, 0},
                                         {"NO", 'N', 4, 0},    {nullptr, 0, 0, 0}};
     DATA4* d = d4create(c4, "AMOUNTS", fields);
@@ -32,9 +32,15 @@ TEST(FieldReadTest, AmountsDatesAndNumbersReadAsStored) {
     FIELD4* no = d4field(d, "NO");
 
     const AmountCase cases[] = {
-        {"2833.56", 283356}, {"0", 0},           {"0.05", 5},     {"-5.25", -525},
-        {"-0.01", -1},       {"99999999.99", 9999999999}, {"12345678.9", 1234567890},
-        {"1", 100},          {"10000000", 1000000000},
+        {"2833.56", 283356},
+        {"0", 0},
+        {"0.05", 5},
+        {"-5.25", -525},
+        {"-0.01", -1},
+        {"99999999.99", 9999999999},
+        {"12345678.9", 1234567890},
+        {"1", 100},
+        {"10000000", 1000000000},
     };
     for (const AmountCase& c : cases) {
         SCOPED_TRACE(c.text);

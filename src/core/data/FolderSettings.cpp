@@ -80,15 +80,18 @@ Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings
         DecodeDate(settings.lockDate, &y, &m, &d);
         date = QString::asprintf("%04d-%02d-%02d", y, m, d);
     }
-    out << QStringLiteral("%1=%2").arg(QLatin1String(kLockEnabled), settings.lockEnabled ? "1" : "0")
+    out << QStringLiteral("%1=%2").arg(QLatin1String(kLockEnabled),
+                                       settings.lockEnabled ? "1" : "0")
         << QStringLiteral("%1=%2").arg(QLatin1String(kLockDate), date)
-        << QStringLiteral("%1=%2").arg(QLatin1String(kRestorePointsKept)).arg(settings.restorePointsKept);
+        << QStringLiteral("%1=%2")
+               .arg(QLatin1String(kRestorePointsKept))
+               .arg(settings.restorePointsKept);
     const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     const xbase::Status s = xbase::writeWholeFile(xbase::defaultFileSystem(), settingsPath(dataDir),
-                                            std::string(bytes.constData(), bytes.size()));
+                                                  std::string(bytes.constData(), bytes.size()));
     if (!s.isOk())
-        return Result::failure(QStringLiteral("The settings file %1 could not be written: %2")
-                                   .arg(QLatin1String(kFolderSettingsFile),
-                                        QString::fromStdString(s.message())));
+        return Result::failure(
+            QStringLiteral("The settings file %1 could not be written: %2")
+                .arg(QLatin1String(kFolderSettingsFile), QString::fromStdString(s.message())));
     return Result::ok();
 }

@@ -22,7 +22,9 @@ struct FolderSettings {
 
     // True when the lock is on and date (a record's date; 0 = blank) lies in
     // the locked period. A blank date is never locked.
-    bool locks(double date) const { return lockEnabled && lockDate > 0 && date > 0 && date <= lockDate; }
+    bool locks(double date) const {
+        return lockEnabled && lockDate > 0 && date > 0 && date <= lockDate;
+    }
 };
 
 // Reads the folder's settings; defaults for anything missing or unreadable.
