@@ -116,9 +116,9 @@ void removeFolder(FileSystem* fs, const QString& parent, const QString& name) {
 // engine gives the live table a copy of its own before it next changes it
 // in place (xbase/Dbf.h), so that the point keeps the file as it is now.
 // Where the file system has no such names the table is copied. The
-// manifest records each file's size and modification time as the point saw
-// them: a program that wrote the table in place behind the engine's back
-// would have changed the point's file too.
+// manifest records each shared file's size and modification time as the
+// point saw them: a program that wrote the table in place behind the
+// engine's back would have changed the point's file too.
 Status takeTables(FileSystem* fs, const QString& dataDir, const QString& into) {
     std::string manifest;
     for (const TableSchema& t : AllTables()) {
@@ -127,28 +127,35 @@ Status takeTables(FileSystem* fs, const QString& dataDir, const QString& into) {
         if (!xbase::locateFileNoCase(fs, local(dataDir), name, &source))
             return Status::error(XB_ERR_OPEN, "the table " + name + " is missing");
         const std::string target = xbase::joinPath(local(into), name);
-        Status s = fs->link(source, target);
-        if (s.isOk()) {
+        xbase::FileFigures figures;
+        if (fs->link(source, target).isOk()) {
             // The engine's writes may not all have reached the disk yet.
             std::unique_ptr<xbase::File> f;
-            s = fs->open(target, xbase::OpenMode::Read, &f);
+            Status s = fs->open(target, xbase::OpenMode::Read, &f);
             if (s.isOk()) s = f->sync();
-        } else {
-            s = fs->copyFile(source, target);
+            f.reset();
+            if (s.isOk() && fs->figures(target, &figures).isOk()) {
+                manifest += name + " " + std::to_string(figures.size) + " " +
+                            std::to_string(figures.modifiedNs) + "\n";
+                continue;
+            }
+            // A shared file the point cannot watch over is no use to it.
+            fs->remove(target);
+            if (!s.isOk()) return s;
         }
-        xbase::FileFigures figures;
-        if (s.isOk()) s = fs->figures(target, &figures);
+        Status s = fs->copyFile(source, target);
         if (!s.isOk()) return s;
-        manifest += name + " " + std::to_string(figures.size) + " " +
-                    std::to_string(figures.modifiedNs) + "\n";
     }
-    Status s = xbase::writeWholeFile(fs, xbase::joinPath(local(into), kManifest), manifest);
-    if (!s.isOk()) return s;
+    if (!manifest.empty()) {
+        Status s = xbase::writeWholeFile(fs, xbase::joinPath(local(into), kManifest), manifest);
+        if (!s.isOk()) return s;
+    }
     return fs->syncDir(local(into));
 }
 
-// Whether the point's files are as the point saw them; a point without a
-// manifest holds copies of its own and is whole.
+// Whether the point's shared files are as the point saw them. The tables
+// the manifest does not name (all, in a point made without one) are copies
+// of the point's own.
 bool pointIntact(FileSystem* fs, const QString& pointDir) {
     const std::string path = xbase::joinPath(local(pointDir), kManifest);
     if (!fs->exists(path)) return true;
@@ -160,14 +167,11 @@ bool pointIntact(FileSystem* fs, const QString& pointDir) {
         if (parts.size() != 3) continue;
         seen[QString::fromLatin1(parts[0])] = {parts[1].toULongLong(), parts[2].toLongLong()};
     }
-    for (const TableSchema& t : AllTables()) {
-        const QString name = QString(t.alias) + ".dbf";
-        const auto it = seen.find(name);
+    if (seen.empty()) return false;
+    for (const auto& [name, was] : seen) {
         xbase::FileFigures now;
-        if (it == seen.end() ||
-            !fs->figures(xbase::joinPath(local(pointDir), local(name)), &now).isOk() ||
-            now.size != it->second.first ||
-            now.modifiedNs != static_cast<int64_t>(it->second.second))
+        if (!fs->figures(xbase::joinPath(local(pointDir), local(name)), &now).isOk() ||
+            now.size != was.first || now.modifiedNs != static_cast<int64_t>(was.second))
             return false;
     }
     return true;

@@ -17,9 +17,10 @@
 // table a copy of its own before it next changes it in place, so the first
 // write after a point pays for the copy, once, and only for the tables that
 // are written. Where the folder cannot hold such names (removable media)
-// the tables are copied. The point's Tables.txt records each file's size
-// and modification time, so that a point whose files another program
-// changed in place is refused; points made without it hold copies.
+// the tables are copied. The point's Tables.txt records the size and
+// modification time of each file it shares, so that a point whose files
+// another program changed in place is refused; points made without it
+// hold copies.
 //
 // A point is written under a temporary name, every file synced, and renamed
 // into place whole: a point cut short by a crash is never offered. The
