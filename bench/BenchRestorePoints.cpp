@@ -11,10 +11,12 @@
 // folders, two years), first without and then with the point, and in
 // between the system's cache of the files is left as it is: both runs read
 // tables the first has warmed.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -208,6 +210,23 @@ void eraseRecords(const QString& dir) {
     }
 }
 
+// Whether the table's file has another name (a restore point's).
+bool linked(const QString& dir, const char* alias) {
+    struct stat st;
+    const QByteArray path = QFile::encodeName(dir + "/" + alias + ".dbf");
+    return ::stat(path.constData(), &st) == 0 && st.st_nlink > 1;
+}
+
+// A save of one record, as an editor's: the table opened, a record changed, closed.
+void saveOneRecord(TableId id) {
+    check(Books().open(id), "open");
+    DATA4* d = id == TableId::Expenses ? GSTEXP1.data : GSTINC1.data;
+    FIELD4* f = id == TableId::Expenses ? GSTEXP1.PayTo : GSTINC1.IncDesc;
+    d4go(d, 1);
+    f4assign(f, "Saved after the point");
+    check(CloseTables(), "save");
+}
+
 class NoQuestions : public CopyQuestions {
     bool diskFull(const QString&) override { return false; }
     bool writeProtected() override { return false; }
@@ -283,6 +302,17 @@ int main(int argc, char** argv) {
         const double with = seconds(t0);
         std::printf("%-36s %10.2f %10.2f %7.2fx %s\n", op.name, without, with, with / without,
                     with / without <= 1.5 ? "" : "(above 1.5)");
+        // The point shares the files of the tables the operation did not
+        // write: the first save to one of them after the point copies it.
+        // Timed here, and then no table shares its file with a point, so
+        // that the next operation's run without a point does not pay it.
+        for (const char* t : {"GSTEXP1", "GSTINC1"}) {
+            if (QFileInfo(dir + "/" + t + ".dbf").size() < (1 << 20) || !linked(dir, t)) continue;
+            const auto saved = Clock::now();
+            saveOneRecord(std::string(t) == "GSTEXP1" ? TableId::Expenses : TableId::Income);
+            std::printf("  first save of %s after the point: %.2f s\n", t, seconds(saved));
+        }
+        QDir(dir + "/" + kRestorePointsFolder).removeRecursively();
         std::fflush(stdout);
     }
     // The point alone, on the books as the operations left them (without

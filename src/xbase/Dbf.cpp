@@ -480,6 +480,8 @@ Status DbfFile::writeDirty() {
             p = q;
         }
     }
+    Status owned = ownFile();
+    if (!owned.isOk()) return owned;
     uint64_t logicalEnd = headerLength_ + count_ * static_cast<uint64_t>(layout_.recordLength) + 1;
     uint64_t end = std::max(logicalEnd, diskSize_);
     // Pieces that follow each other in the file go out in one write.
@@ -530,7 +532,9 @@ Status DbfFile::writeHeader() {
         headerDirty_ = false;
         return Status::ok();
     }
-    Status s = file_->write(0, h, n);
+    Status s = ownFile();
+    if (!s.isOk()) return s;
+    s = file_->write(0, h, n);
     unsynced_ = true;
     if (!s.isOk()) return s;
     std::memcpy(&headerBytes_[0], h, n);
@@ -539,6 +543,30 @@ Status DbfFile::writeHeader() {
     countOnDisk_ = count_;
     headerDirty_ = false;
     return Status::ok();
+}
+
+Status DbfFile::ownFile() {
+    uint64_t links = 1;
+    Status s = file_->linkCount(&links);
+    if (!s.isOk() || links <= 1) return s;
+    // The copy is opened and locked before it takes the table's name, so
+    // that a failure up to the rename leaves everything as it was.
+    const std::string tmp = path_ + ".own";
+    s = fs_->copyFile(path_, tmp);
+    std::unique_ptr<File> copy;
+    if (s.isOk()) s = fs_->open(tmp, OpenMode::ReadWrite, &copy);
+    if (s.isOk()) s = lockExclusive_ ? copy->lock(true) : copy->lockWriter();
+    if (s.isOk()) s = fs_->rename(tmp, path_);
+    if (!s.isOk()) {
+        copy.reset();
+        fs_->remove(tmp);
+        return Status::error(s.code(), path_ + " shares its file with a restore point and could "
+                                                "not be given a copy of its own: " +
+                                                s.message());
+    }
+    // Nothing else of this program holds the old file: the point keeps it.
+    file_ = std::move(copy);
+    return fs_->syncDir(dirName(path_));
 }
 
 Status DbfFile::flush() {
@@ -588,6 +616,8 @@ Status DbfFile::settle() {
     s = flush();
     if (!s.isOk()) return s;
     uint64_t end = headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
+    s = ownFile();
+    if (!s.isOk()) return s;
     clearCache();
     s = file_->truncate(end);
     unsynced_ = true;

@@ -93,6 +93,12 @@ class DbfFile {
     Status block(uint64_t no, bool forWrite, Block** out);
     Status writeDirty();
     Status writeHeader();
+    // Called before every change of the file in place. When the file has a
+    // second name (a restore point's link), the table first moves to a copy
+    // of its own: copied beside, synced, renamed over the table's name, the
+    // folder synced; the other name keeps the old file untouched. A failure
+    // leaves the table as it was and is the write's failure.
+    Status ownFile();
     Status readBytes(uint64_t offset, char* buf, size_t n);
     Status writeBytes(uint64_t offset, const char* buf, size_t n);
     void evictIfNeeded();

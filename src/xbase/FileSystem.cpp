@@ -117,6 +117,14 @@ class PosixFile : public File {
         return true;
     }
 
+    Status linkCount(uint64_t* links) override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return Status::error(XB_ERR_READ, describe("stat", path_, errno));
+        *links = static_cast<uint64_t>(st.st_nlink);
+        return Status::ok();
+    }
+
   private:
     // The file's figures. Those taken at opening serve the first reading of
     // its size and the first of its identity, unless this open wrote since:
@@ -301,6 +309,26 @@ class PosixFileSystem : public FileSystem {
         return s;
     }
 
+    Status link(const std::string& from, const std::string& to) override {
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return Status::error(XB_ERR_WRITE, describe("link " + from + " to", to, errno));
+        return Status::ok();
+    }
+
+    Status figures(const std::string& path, FileFigures* out) override {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0)
+            return Status::error(XB_ERR_OPEN, describe("stat", path, errno));
+        if (!S_ISREG(st.st_mode)) return Status::error(XB_ERR_OPEN, path + " is not a regular file");
+        out->size = static_cast<uint64_t>(st.st_size);
+        out->modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                          static_cast<int64_t>(st.st_mtim.tv_nsec);
+        out->device = static_cast<uint64_t>(st.st_dev);
+        out->inode = static_cast<uint64_t>(st.st_ino);
+        out->links = static_cast<uint64_t>(st.st_nlink);
+        return Status::ok();
+    }
+
     Status syncDir(const std::string& dir) override {
         int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return Status::error(XB_ERR_WRITE, describe("sync", dir, errno));
@@ -365,6 +393,16 @@ Status FileSystem::copyFile(const std::string& from, const std::string& to) {
     out.reset();
     if (!s.isOk()) remove(to);
     return s;
+}
+
+Status FileSystem::link(const std::string& from, const std::string& to) {
+    return Status::error(XB_ERR_WRITE, "link " + from + " to " + to +
+                                           ": the file system gives a file one name only");
+}
+
+Status FileSystem::figures(const std::string& path, FileFigures* out) {
+    (void)out;
+    return Status::error(XB_ERR_OPEN, "stat " + path + ": the file system cannot tell");
 }
 
 Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,

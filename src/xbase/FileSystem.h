@@ -79,6 +79,20 @@ class File {
         (void)id;
         return false;
     }
+    // How many names the file has (hard links); 1 where the file system
+    // cannot tell.
+    virtual Status linkCount(uint64_t* links) {
+        *links = 1;
+        return Status::ok();
+    }
+};
+
+// What the file system says of a file without opening it.
+struct FileFigures {
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;  // modification time, nanoseconds since 1970
+    uint64_t device = 0, inode = 0;
+    uint64_t links = 1;
 };
 
 enum class OpenMode {
@@ -109,6 +123,15 @@ class FileSystem {
     // share the file's blocks (a clone) where it can, else to copy them
     // itself, and reads and writes only where it can do neither.
     virtual Status copyFile(const std::string& from, const std::string& to);
+    // Gives the file from a second name, to (which must not exist): both
+    // names then stand for the same bytes, and a change through one is a
+    // change through the other. Durable once the folder of to is synced.
+    // Fails where the file system has no such names (then nothing is made);
+    // by default it has none.
+    virtual Status link(const std::string& from, const std::string& to);
+    // The file's figures; XB_ERR_OPEN when it does not exist, and by default
+    // (a file system that cannot tell).
+    virtual Status figures(const std::string& path, FileFigures* out);
 };
 
 // The file system of new engine contexts and of the program's own checks

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextStream>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "BackupSupport.h"
@@ -228,9 +229,13 @@ TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
         EXPECT_EQ(r.err, "Tallywick is already running on this folder.\n");
     }
     // A point whose table is no table: the undo stops before any table is
-    // replaced, and the point stays.
+    // replaced, and the point stays. The point is one made before points
+    // recorded their files (those hold copies), and its file is replaced,
+    // not written in place: in place it would be the live table's too.
     const std::string damaged = points[0].path.toStdString() + "/FOLDER.dbf";
     const std::string good = readFile(damaged);
+    std::filesystem::remove(points[0].path.toStdString() + "/Tables.txt");
+    std::filesystem::remove(damaged);
     testsupport::writeFile(damaged, "not a table");
     CliRun r = cli({"undo", q(books.path())});
     EXPECT_EQ(r.rc, 1);
@@ -238,6 +243,7 @@ TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
     EXPECT_EQ(tables(books.path()), archived);
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
     ASSERT_EQ(ListRestorePoints(q(books.path())).size(), 1u);
+    std::filesystem::remove(damaged);
     testsupport::writeFile(damaged, good);
     EXPECT_EQ(cli({"undo", q(books.path())}).rc, 0);
     EXPECT_EQ(tables(books.path()), books0);
@@ -263,6 +269,119 @@ TEST_F(RestorePointsTest, AWritingCommandFinishesAPutBackLeftHalfDone) {
         EXPECT_FALSE(testsupport::fileExists(books.file(left))) << left;
     CliRun check = cli({"check", q(books.path())});
     EXPECT_EQ(check.rc, 0) << check.out.toStdString();
+}
+
+// The figures of a file (its inode tells whether two names share it).
+xbase::FileFigures figuresOf(const std::string& path) {
+    xbase::FileFigures f;
+    EXPECT_TRUE(xbase::defaultFileSystem()->figures(path, &f).isOk()) << path;
+    return f;
+}
+
+// A point shares the tables' files; the engine's first write to a table
+// after it gives the table a copy of its own, and the point keeps the old
+// file byte for byte. The tables nothing wrote still share theirs.
+TEST_F(RestorePointsTest, APointKeepsItsFilesWhenTheEngineWritesTheTables) {
+    const auto before = tables(books.path());
+    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Merge expense account 5 into 12"));
+    const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
+    for (const char* t : kTables)
+        EXPECT_EQ(figuresOf(point + "/" + t + ".dbf").inode,
+                  figuresOf(books.file(std::string(t) + ".dbf")).inode)
+            << t;
+
+    InitEngine(q(books.path()));
+    ASSERT_TRUE(Books().open(TableId::Expenses));
+    d4go(GSTEXP1.data, 3);
+    f4assign(GSTEXP1.PayTo, "Changed after the point");
+    ASSERT_EQ(d4flush(GSTEXP1.data), 0) << EngineFailure().toStdString();
+    d4appendBlank(GSTEXP1.data);
+    f4assign(GSTEXP1.PayTo, "Added after the point");
+    ASSERT_TRUE(CloseTables());
+    ReleaseEngine();
+
+    EXPECT_EQ(tables(point), before);
+    EXPECT_NE(readFile(books.file("GSTEXP1.dbf")), before.at("GSTEXP1"));
+    EXPECT_NE(figuresOf(books.file("GSTEXP1.dbf")).inode, figuresOf(point + "/GSTEXP1.dbf").inode);
+    EXPECT_EQ(figuresOf(books.file("ACC.dbf")).inode, figuresOf(point + "/ACC.dbf").inode);
+    EXPECT_FALSE(testsupport::fileExists(books.file("GSTEXP1.dbf.own")));
+    EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
+    EXPECT_EQ(cli({"undo", q(books.path())}).rc, 0);
+    EXPECT_EQ(tables(books.path()), before);
+}
+
+// A table rewritten whole (the erase's zap) or put back by a restore is a
+// new file already: the point keeps the old one without a copy being made,
+// which the file system here would refuse. The first write in place does
+// need the copy: refused, the write fails and changes nothing.
+TEST_F(RestorePointsTest, RewritesNeedNoCopyAndAFailedCopyFailsTheWrite) {
+    TempDir other;
+    ASSERT_EQ(cli({"create-tables", q(other.path())}).rc, 0);
+    const auto before = tables(books.path());
+    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Erase all data"));
+    const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
+
+    testsupport::FaultyFileSystem faulty;
+    faulty.refuseOpening(".dbf.own");
+    xbase::setDefaultFileSystem(&faulty);
+    InitEngine(q(books.path()));
+    ASSERT_TRUE(Books().open(TableId::Expenses));
+    EXPECT_EQ(d4zap(GSTEXP1.data, 1, d4recCountDo(GSTEXP1.data)), 0)
+        << EngineFailure().toStdString();
+    ASSERT_TRUE(Books().open(TableId::Income));
+    d4go(GSTINC1.data, 2);
+    f4assign(GSTINC1.IncDesc, "Not to be written");
+    EXPECT_NE(d4flush(GSTINC1.data), 0);
+    EXPECT_NE(EngineFailure().indexOf("could not be given a copy of its own"), -1)
+        << EngineFailure().toStdString();
+    (void)CloseTables();
+    ReleaseEngine();
+    std::vector<TableSource> sources;
+    for (const char* t : {"ACC", "FOLDER"})
+        sources.push_back({t, q(other.file(std::string(t) + ".dbf")), 0});
+    EXPECT_TRUE(PutTablesInPlace(sources, q(books.path())));
+    xbase::setDefaultFileSystem(nullptr);
+
+    EXPECT_EQ(tables(point), before);
+    EXPECT_EQ(readFile(books.file("GSTINC1.dbf")), before.at("GSTINC1"));
+    EXPECT_EQ(figuresOf(point + "/GSTINC1.dbf").links, 2u);
+    for (const char* t : {"GSTEXP1", "ACC", "FOLDER"}) {
+        EXPECT_EQ(figuresOf(point + "/" + t + ".dbf").links, 1u) << t;
+        EXPECT_NE(readFile(books.file(std::string(t) + ".dbf")), before.at(t)) << t;
+    }
+}
+
+// Where the folder cannot give a file a second name, the point copies.
+TEST_F(RestorePointsTest, WithoutLinksAPointCopiesTheTables) {
+    const auto before = tables(books.path());
+    testsupport::FaultyFileSystem faulty;
+    faulty.refuseLinks(true);
+    xbase::setDefaultFileSystem(&faulty);
+    const Result made = MakeRestorePoint(q(books.path()), "Import payments");
+    xbase::setDefaultFileSystem(nullptr);
+    ASSERT_TRUE(made) << made.message().toStdString();
+    const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
+    EXPECT_EQ(tables(point), before);
+    for (const char* t : kTables) EXPECT_EQ(figuresOf(point + "/" + t + ".dbf").links, 1u) << t;
+}
+
+// A point whose file another program changed in place (the table and the
+// point share it) is refused, and nothing changes.
+TEST_F(RestorePointsTest, UndoRefusesAPointChangedSinceItWasMade) {
+    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Delete folder 3"));
+    {
+        std::ofstream out(books.file("FOLDER.dbf"), std::ios::binary | std::ios::app);
+        out.write("\x1a", 1);
+    }
+    const auto changed = tables(books.path());
+    const std::vector<RestorePoint> points = ListRestorePoints(q(books.path()));
+    ASSERT_EQ(points.size(), 1u);
+    const Result undone = UndoRestorePoint(q(books.path()), points[0]);
+    EXPECT_EQ(undone.message(), "The restore point Delete folder 3 of " +
+                                    RestorePointTimeText(points[0]) +
+                                    " was changed since it was made and cannot be used.");
+    EXPECT_EQ(tables(books.path()), changed);
+    EXPECT_EQ(ListRestorePoints(q(books.path())).size(), 1u);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class FaultyFile : public xbase::File {
         return readOnly_ ? real_->lock(false) : real_->lockWriter();
     }
     const std::string& path() const override { return real_->path(); }
+    xbase::Status linkCount(uint64_t* links) override { return real_->linkCount(links); }
 
   private:
     FaultyFileSystem* fs_;
@@ -103,6 +104,16 @@ xbase::Status FaultyFileSystem::list(const std::string& dir, std::vector<std::st
 xbase::Status FaultyFileSystem::syncDir(const std::string& dir) {
     if (shouldFail()) return refused("sync " + dir);
     return real_->syncDir(dir);
+}
+
+xbase::Status FaultyFileSystem::link(const std::string& from, const std::string& to) {
+    if (noLinks_) return refused("link " + from);
+    if (shouldFail()) return refused("link " + from);
+    return real_->link(from, to);
+}
+
+xbase::Status FaultyFileSystem::figures(const std::string& path, xbase::FileFigures* out) {
+    return real_->figures(path, out);
 }
 
 }  // namespace testsupport

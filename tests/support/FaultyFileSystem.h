@@ -25,6 +25,8 @@ class FaultyFileSystem : public xbase::FileSystem {
     // A file whose name ends with this text (case ignored) no longer opens;
     // empty = every file opens.
     void refuseOpening(std::string nameEnd) { unopenable_ = std::move(nameEnd); }
+    // Links fail as on a file system that gives a file one name only.
+    void refuseLinks(bool on) { noLinks_ = on; }
     // Write-like calls seen so far.
     long writeCalls() const { return writes_; }
 
@@ -38,6 +40,8 @@ class FaultyFileSystem : public xbase::FileSystem {
     bool exists(const std::string& path) override;
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override;
     xbase::Status syncDir(const std::string& dir) override;
+    xbase::Status link(const std::string& from, const std::string& to) override;
+    xbase::Status figures(const std::string& path, xbase::FileFigures* out) override;
 
   private:
     xbase::FileSystem* real_;
@@ -45,6 +49,7 @@ class FaultyFileSystem : public xbase::FileSystem {
     long countdown_ = 0;
     bool sticky_ = true;
     bool failing_ = false;
+    bool noLinks_ = false;
     long writes_ = 0;
     std::string unopenable_;
 };

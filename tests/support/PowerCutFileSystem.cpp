@@ -106,6 +106,11 @@ class PowerCutFile : public xbase::File {
 
     const std::string& path() const override { return real_->path(); }
 
+    xbase::Status linkCount(uint64_t* links) override {
+        if (fs_->dead_) return deadRead("links of");
+        return real_->linkCount(links);
+    }
+
     // Changes with every write through this file system; never equal to the
     // real file system's identity of the same file, so that nothing the
     // program kept before the cut is taken for the files after it.
@@ -226,6 +231,11 @@ void PowerCutFileSystem::apply(const Change& c, State* state) {
         case Change::Remove:
             state->names.erase(c.name);
             break;
+        case Change::Link: {
+            auto it = state->names.find(c.name);
+            if (it != state->names.end()) state->names[c.to] = it->second;
+            break;
+        }
     }
 }
 
@@ -314,6 +324,25 @@ xbase::Status PowerCutFileSystem::remove(const std::string& path) {
     return s;
 }
 
+xbase::Status PowerCutFileSystem::link(const std::string& from, const std::string& to) {
+    xbase::Status s = step("link " + from);
+    if (s.isOk()) s = real_->link(from, to);
+    if (!s.isOk() || !tracked(from) || !tracked(to)) return s;
+    auto it = live_.find(xbase::baseName(from));
+    if (it == live_.end()) return s;
+    live_[xbase::baseName(to)] = it->second;
+    Change c(Change::Link);
+    c.name = xbase::baseName(from);
+    c.to = xbase::baseName(to);
+    pending_.push_back(std::move(c));
+    return s;
+}
+
+xbase::Status PowerCutFileSystem::figures(const std::string& path, xbase::FileFigures* out) {
+    if (dead_) return xbase::Status::error(XB_ERR_OPEN, "stat " + path + ": the power is off");
+    return real_->figures(path, out);
+}
+
 bool PowerCutFileSystem::exists(const std::string& path) {
     return !dead_ && real_->exists(path);
 }
@@ -333,8 +362,8 @@ xbase::Status PowerCutFileSystem::syncDir(const std::string& dir) {
     state.names = std::move(durable_);
     std::vector<Change> rest;
     for (Change& c : pending_) {
-        bool names =
-            c.kind == Change::Create || c.kind == Change::Rename || c.kind == Change::Remove;
+        bool names = c.kind == Change::Create || c.kind == Change::Rename ||
+                     c.kind == Change::Remove || c.kind == Change::Link;
         if (names) {
             apply(c, &state);
         } else {

@@ -46,7 +46,8 @@ class PowerCutFileSystem : public xbase::FileSystem {
     PowerCutFileSystem& operator=(const PowerCutFileSystem&) = delete;
 
     // Calls that change the disk or make changes durable, so far: creating
-    // (opening to create), write, truncate, sync, rename, remove, syncDir.
+    // (opening to create), write, truncate, sync, rename, remove, link,
+    // syncDir.
     long operations() const { return operations_; }
     // What the nth of those calls was ("write EXP.dbf"), for messages.
     std::string operation(long n) const;
@@ -79,6 +80,11 @@ class PowerCutFileSystem : public xbase::FileSystem {
     bool exists(const std::string& path) override;
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override;
     xbase::Status syncDir(const std::string& dir) override;
+    // A second name in the watched folder shares the file's contents, and
+    // is durable once the folder is synced; one outside it is the real
+    // file system's, at once.
+    xbase::Status link(const std::string& from, const std::string& to) override;
+    xbase::Status figures(const std::string& path, xbase::FileFigures* out) override;
 
   private:
     friend class PowerCutFile;
@@ -88,12 +94,12 @@ class PowerCutFileSystem : public xbase::FileSystem {
         long writes = 0;
     };
     struct Change {
-        enum Kind { Write, Truncate, Create, Rename, Remove };
+        enum Kind { Write, Truncate, Create, Rename, Remove, Link };
         explicit Change(Kind k) : kind(k) {}
         Kind kind;
         int node = -1;     // Write, Truncate, Create
-        std::string name;  // Create, Rename (from), Remove
-        std::string to;    // Rename
+        std::string name;  // Create, Rename (from), Remove, Link (from)
+        std::string to;    // Rename, Link
         uint64_t offset = 0;
         std::string bytes;  // Write
     };

@@ -8,6 +8,7 @@
 // values, and never open tags that are out of step with their table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -217,6 +218,9 @@ struct Trial {
 struct Scenario {
     const char* name;
     std::function<void(Trial&)> operate;
+    // The table has a second name in a folder of its own (a restore point's
+    // link) when the operation starts; that file must stay as it was.
+    bool linked = false;
 };
 void PrintTo(const Scenario& s, std::ostream* os) {
     *os << s.name;
@@ -347,6 +351,20 @@ const Scenario kScenarios[] = {
          }
          r.settle("EXP", d4close(d));
      }},
+    {"ChangesOfALinkedTable",
+     [](Trial& r) {
+         // The first write gives the table a copy of its own; the writes
+         // after it, and the next save's, go to that copy.
+         DATA4* d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open"));
+         if (d4go(d, 6) != 0) return void(r.fail("go"));
+         r.change("EXP", d, "20300101", 99, 9, 1);
+         r.add("EXP", d, "linked1", "20250101", 7, 1, 10.5);
+         if (!r.commit("EXP", d4flush(d))) return;
+         r.add("EXP", d, "linked2", "20250102", 7, 2, 11.25);
+         r.settle("EXP", d4close(d));
+     },
+     true},
     {"IndexRebuild",
      [](Trial& r) {
          code4autoOpen(r.c4, 0);
@@ -411,6 +429,12 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
     // folder. label names the run in every failure.
     CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
         testsupport::putFolderImage(dir.path(), baseline_);
+        const std::string pointFile = dir.file("point/EXP.dbf");
+        if (s.linked) {
+            std::filesystem::create_directories(dir.file("point"));
+            std::filesystem::remove(pointFile);
+            std::filesystem::create_hard_link(dir.file("EXP.dbf"), pointFile);
+        }
         Trial run;
         for (const auto& [key, value] : baseRows_) run.tables["EXP"].ledger.known(key, value);
         CutRun out;
@@ -450,6 +474,9 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
         }
         for (const auto& [alias, t] : run.tables)
             checkTable(dir, alias, t, out.succeeded, label + ", table " + alias);
+        if (s.linked)
+            EXPECT_TRUE(testsupport::readFile(pointFile) == baseline_.at("EXP.dbf"))
+                << label << ": the other name's file was changed";
         return out;
     }
 

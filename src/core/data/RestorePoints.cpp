@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <memory>
 
 #include "data/AppLocale.h"
 #include "data/Backup.h"
@@ -33,6 +35,7 @@ const char kFailureTail[] = ". Nothing was changed.";
 // Folders being written or removed; never offered, and cleared away.
 const char kNewMark[] = ".new ";
 const char kOldMark[] = ".old ";
+const char kManifest[] = "Tables.txt";
 
 std::string local(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -109,16 +112,69 @@ void removeFolder(FileSystem* fs, const QString& parent, const QString& name) {
     QDir(parent).rmdir(doomed);
 }
 
-Status copyTables(FileSystem* fs, const QString& dataDir, const QString& into) {
+// Each table is given a second name in the point: no bytes move, and the
+// engine gives the live table a copy of its own before it next changes it
+// in place (xbase/Dbf.h), so that the point keeps the file as it is now.
+// Where the file system has no such names the table is copied. The
+// manifest records each shared file's size and modification time as the
+// point saw them: a program that wrote the table in place behind the
+// engine's back would have changed the point's file too.
+Status takeTables(FileSystem* fs, const QString& dataDir, const QString& into) {
+    std::string manifest;
     for (const TableSchema& t : AllTables()) {
         const std::string name = std::string(t.alias) + ".dbf";
         std::string source;
         if (!xbase::locateFileNoCase(fs, local(dataDir), name, &source))
             return Status::error(XB_ERR_OPEN, "the table " + name + " is missing");
-        Status s = fs->copyFile(source, xbase::joinPath(local(into), name));
+        const std::string target = xbase::joinPath(local(into), name);
+        xbase::FileFigures figures;
+        if (fs->link(source, target).isOk()) {
+            // The engine's writes may not all have reached the disk yet.
+            std::unique_ptr<xbase::File> f;
+            Status s = fs->open(target, xbase::OpenMode::Read, &f);
+            if (s.isOk()) s = f->sync();
+            f.reset();
+            if (s.isOk() && fs->figures(target, &figures).isOk()) {
+                manifest += name + " " + std::to_string(figures.size) + " " +
+                            std::to_string(figures.modifiedNs) + "\n";
+                continue;
+            }
+            // A shared file the point cannot watch over is no use to it.
+            fs->remove(target);
+            if (!s.isOk()) return s;
+        }
+        Status s = fs->copyFile(source, target);
+        if (!s.isOk()) return s;
+    }
+    if (!manifest.empty()) {
+        Status s = xbase::writeWholeFile(fs, xbase::joinPath(local(into), kManifest), manifest);
         if (!s.isOk()) return s;
     }
     return fs->syncDir(local(into));
+}
+
+// Whether the point's shared files are as the point saw them. The tables
+// the manifest does not name (all, in a point made without one) are copies
+// of the point's own.
+bool pointIntact(FileSystem* fs, const QString& pointDir) {
+    const std::string path = xbase::joinPath(local(pointDir), kManifest);
+    if (!fs->exists(path)) return true;
+    QFile file(shown(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    std::map<QString, std::pair<qulonglong, qlonglong>> seen;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() != 3) continue;
+        seen[QString::fromLatin1(parts[0])] = {parts[1].toULongLong(), parts[2].toLongLong()};
+    }
+    if (seen.empty()) return false;
+    for (const auto& [name, was] : seen) {
+        xbase::FileFigures now;
+        if (!fs->figures(xbase::joinPath(local(pointDir), local(name)), &now).isOk() ||
+            now.size != was.first || now.modifiedNs != static_cast<int64_t>(was.second))
+            return false;
+    }
+    return true;
 }
 
 // What the engine holds of the open tables reaches the files before they are copied.
@@ -175,7 +231,7 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
         if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
         return failed("the folder " + local(staging) + " could not be made");
     }
-    Status s = copyTables(fs, dataDir, staging);
+    Status s = takeTables(fs, dataDir, staging);
     bool named = false;
     if (s.isOk()) {
         s = fs->rename(local(staging), local(QDir(parent).filePath(name)));
@@ -237,6 +293,10 @@ QString RestorePointTimeText(const RestorePoint& point) {
 }
 
 Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStringList* keptAside) {
+    if (!pointIntact(xbase::defaultFileSystem(), point.path))
+        return Result::failure("The restore point " + point.operation + " of " +
+                               RestorePointTimeText(point) +
+                               " was changed since it was made and cannot be used.");
     const int progress[] = {20, 30, 40, 70, 95, 100};
     std::vector<TableSource> sources;
     size_t i = 0;

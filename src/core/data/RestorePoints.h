@@ -1,8 +1,8 @@
 // Restore points: before an operation that changes many records at once (a
 // merge or cascading delete of an account or folder, the payment import, the
 // rate change, archive and de-archive, erasing the data, a restore) the five
-// data tables and the settings table are copied into a folder of their own,
-// so that the operation can be undone.
+// data tables and the settings table are kept in a folder of their own, so
+// that the operation can be undone.
 //
 // The points live in the folder RestorePoints of the data folder, one folder
 // each, named by the minute it was made and the operation:
@@ -11,6 +11,16 @@
 // time: "2026-12-13 10.42 (2) Delete folder 3". A point holds ACC.dbf,
 // ACCI.dbf, FOLDER.dbf, GSTEXP1.dbf, GSTINC1.dbf and ZORN1.dbf; the index
 // files are not kept (they are made again after an undo).
+//
+// A table goes into a point as a second name (a hard link) of its file,
+// which costs the same on a table of any size; the engine gives the live
+// table a copy of its own before it next changes it in place, so the first
+// write after a point pays for the copy, once, and only for the tables that
+// are written. Where the folder cannot hold such names (removable media)
+// the tables are copied. The point's Tables.txt records the size and
+// modification time of each file it shares, so that a point whose files
+// another program changed in place is refused; points made without it
+// hold copies.
 //
 // A point is written under a temporary name, every file synced, and renamed
 // into place whole: a point cut short by a crash is never offered. The
@@ -63,6 +73,9 @@ QString RestorePointTimeText(const RestorePoint& point);
 // every index file again (RebuildIndexes), also after a failure, and loads
 // the settings again. Fails, saying why, with the tables as they were
 // (unless the disk refused even to put them back: then *keptAside names
-// where each is kept) and the point still there.
+// where each is kept) and the point still there. A point whose files no
+// longer have the size and time they had when it was made is refused,
+// changing nothing: "The restore point " + its operation + " of " + its time
+// + " was changed since it was made and cannot be used."
 Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point,
                         QStringList* keptAside = nullptr);
