@@ -24,6 +24,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
+#include "support/CliRun.h"
 
 namespace {
 
@@ -31,22 +32,6 @@ using testsupport::readFile;
 using testsupport::TempDir;
 
 const char* const kTables[] = {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1"};
-
-struct CliRun {
-    int rc;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args) {
-    CliRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.rc = RunCli(args, out, err);
-    return r;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // A payment table of the invoicing program with three payments in November 2026.
 void writePayments(const std::string& path) {
