@@ -10,7 +10,9 @@
 // run twice on parts of the books of about the same size (two accounts, two
 // folders, two years), first without and then with the point, and in
 // between the system's cache of the files is left as it is: both runs read
-// tables the first has warmed.
+// tables the first has warmed. A merge and a deletion are timed twice: as
+// the routine alone, and as the account and folder windows run them, with
+// the pack of every table that follows before the user goes on.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -272,6 +274,19 @@ int main(int argc, char** argv) {
     const std::vector<Operation> operations = {
         {"merge of an expense account", mergeAccount},
         {"cascading delete of a folder", deleteFolder},
+        // As the account and folder windows run them: a merge that marks the
+        // merged account deleted, and a deletion, are followed by the pack of
+        // every table before the user goes on.
+        {"merge of an expense account + pack",
+         [](int which) {
+             mergeAccount(2 + which);
+             check(PackAll(), "pack");
+         }},
+        {"cascading delete of a folder + pack",
+         [](int which) {
+             deleteFolder(2 + which);
+             check(PackAll(), "pack");
+         }},
         {"rate change of one account", rateChange},
         {"payment import (2,000 payments)", [&](int which) { importPayments(dir, which); }},
         {"archive of a year", archive},
