@@ -247,6 +247,36 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     EXPECT_EQ(main->FolderCBox->currentText(), folderList().at(2));
 }
 
+// A restore leaves a restore point of the books as they were: Undo Last
+// Operation on the same page takes them back, the folder added after the
+// backup included.
+TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
+    choose(media.path());
+    main->BtnBackup->click();
+    main->close();
+    main.reset();
+    backuptest::addFolder(books.path(), 9, "After the backup");
+    main = std::make_unique<TFormMain>();
+    ASSERT_TRUE(main->StartUp());
+    const auto before = tablesAsBackup();
+    ASSERT_TRUE(folderList().contains(kFolder9));
+
+    choose(media.path());
+    main->BtnRestore->click();
+    ASSERT_FALSE(folderList().contains(kFolder9));
+    ASSERT_NE(tablesAsBackup(), before);
+
+    prompts.allowAny();  // Yes to the question, OK to the news
+    main->BtnUndo->click();
+    ASSERT_GE(prompts.seen().size(), 2u);
+    EXPECT_TRUE(prompts.seen()[0].text.startsWith("Undo Restore from backup of "))
+        << prompts.seen()[0].text.toStdString();
+    EXPECT_TRUE(prompts.seen()[1].text.endsWith(" has been undone."))
+        << prompts.seen()[1].text.toStdString();
+    EXPECT_EQ(tablesAsBackup(), before);
+    EXPECT_TRUE(folderList().contains(kFolder9));
+}
+
 // Cancel, Escape and the close box all give up, whatever folder an earlier
 // showing chose: no copy, no index rebuild, and the current directory is the
 // start-up directory again although the browsing moved it.
