@@ -70,6 +70,21 @@ class LockedPeriodTest : public PeriodTest {
             w->BtnApply->click();
         });
     }
+    void importPayments(QDate from, QDate through) {
+        press<TPmtImport>(main->BtnImport, [=](TPmtImport* w) {
+            w->DateTimePicker1->setDate(from);
+            w->DateTimePicker2->setDate(through);
+            w->BtnImport->click();
+        });
+    }
+    // Archive (or de-archive) the year 2025 in its window.
+    void archive2025(bool archive) {
+        press<TArchive>(archive ? main->BtnArchive : main->BtnDeArchive, [](TArchive* w) {
+            w->DateTimePicker1->setDate(QDate(2025, 1, 1));
+            w->DateTimePicker2->setDate(QDate(2025, 12, 31));
+            w->BtnOK->click();
+        });
+    }
 };
 
 TEST_F(LockedPeriodTest, RateChangeAcrossTheLockDateRefusesAndOneAfterItGoesThrough) {
@@ -94,29 +109,17 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
         {"payment import: an earlier import to remove and a payment to add",
          [this] {
              prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
-             press<TPmtImport>(main->BtnImport, [](TPmtImport* w) {
-                 w->DateTimePicker1->setDate(QDate(2025, 6, 1));
-                 w->DateTimePicker2->setDate(QDate(2025, 7, 31));
-                 w->BtnImport->click();
-             });
+             importPayments(QDate(2025, 6, 1), QDate(2025, 7, 31));
          }},
         {"archive: the unarchived records of the range",
          [this] {
              prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
-             press<TArchive>(main->BtnArchive, [](TArchive* w) {
-                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
-                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
-                 w->BtnOK->click();
-             });
+             archive2025(true);
          }},
         {"de-archive: the one archived record",
          [this] {
              prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
-             press<TArchive>(main->BtnDeArchive, [](TArchive* w) {
-                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
-                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
-                 w->BtnOK->click();
-             });
+             archive2025(false);
          }},
         {"merge of expense account 1 into 2",
          [this] {
@@ -206,29 +209,9 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         {"Rate change of expense account 1",
          [this] { rateChange(QDate(2025, 1, 1), QDate(2025, 12, 31)); }},
         {"Import payments 2025-06-01 to 2025-07-31",
-         [this] {
-             press<TPmtImport>(main->BtnImport, [](TPmtImport* w) {
-                 w->DateTimePicker1->setDate(QDate(2025, 6, 1));
-                 w->DateTimePicker2->setDate(QDate(2025, 7, 31));
-                 w->BtnImport->click();
-             });
-         }},
-        {"Archive 2025-01-01 to 2025-12-31",
-         [this] {
-             press<TArchive>(main->BtnArchive, [](TArchive* w) {
-                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
-                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
-                 w->BtnOK->click();
-             });
-         }},
-        {"De-archive 2025-01-01 to 2025-12-31",
-         [this] {
-             press<TArchive>(main->BtnDeArchive, [](TArchive* w) {
-                 w->DateTimePicker1->setDate(QDate(2025, 1, 1));
-                 w->DateTimePicker2->setDate(QDate(2025, 12, 31));
-                 w->BtnOK->click();
-             });
-         }},
+         [this] { importPayments(QDate(2025, 6, 1), QDate(2025, 7, 31)); }},
+        {"Archive 2025-01-01 to 2025-12-31", [this] { archive2025(true); }},
+        {"De-archive 2025-01-01 to 2025-12-31", [this] { archive2025(false); }},
         {"Delete folder 1",
          [this] {
              ASSERT_TRUE(OpenFOLDER());
