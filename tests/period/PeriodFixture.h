@@ -39,6 +39,7 @@
 #include "platform/DataFailures.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"
+#include "support/BookFiles.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ScriptedPrompter.h"
@@ -59,31 +60,8 @@ inline double day(int y, int m, int d) {
     return EncodeDate(y, m, d);
 }
 
-// An income or expense record as the tests write and read it.
-struct Row {
-    QString date;  // yyyymmdd, empty for none
-    int acc = 1;
-    int folder = 1;
-    QString text;  // description or payee
-    double amount = 0;
-    double tax = 0;
-    bool included = false;
-    bool imported = false;  // income only
-    bool archived = false;
-    bool deleted = false;
-    bool operator==(const Row& o) const {
-        return date == o.date && acc == o.acc && folder == o.folder && text == o.text &&
-               amount == o.amount && tax == o.tax && included == o.included &&
-               imported == o.imported && archived == o.archived && deleted == o.deleted;
-    }
-};
-
-inline void PrintTo(const Row& r, std::ostream* os) {
-    *os << "{" << r.date.toStdString() << " acc " << r.acc << " fol " << r.folder << " \""
-        << r.text.toStdString() << "\" " << r.amount << " tax " << r.tax
-        << (r.included ? " incl" : "") << (r.imported ? " imported" : "")
-        << (r.archived ? " archived" : "") << (r.deleted ? " deleted" : "") << "}";
-}
+using Row = testsupport::BookRow;
+using Files = testsupport::BookFiles;
 
 inline Row row(const char* date, int acc, const char* text, double amount, bool imported = false,
                double tax = 0) {
@@ -93,107 +71,10 @@ inline Row row(const char* date, int acc, const char* text, double amount, bool 
     r.text = text;
     r.amount = amount;
     r.tax = tax;
+    r.included = false;
     r.imported = imported;
     return r;
 }
-
-// The engine beside the program: writes the books and reads the files back.
-class Files {
-  public:
-    explicit Files(const std::string& dir) : c4_(code4initP()) { code4directory(c4_, dir); }
-    ~Files() { code4initUndoP(c4_); }
-    Files(const Files&) = delete;
-    Files& operator=(const Files&) = delete;
-
-    void addAccount(const char* alias, int no, const char* desc) {
-        DATA4* d = open(alias);
-        d4appendBlank(d);
-        f4assignInt(d4field(d, "ACCNO"), no);
-        f4assign(d4field(d, "ACDESC"), desc);
-        f4assign(d4field(d, "ACDED"), "T");
-        d4close(d);
-    }
-    void addFolder(int no, const char* name) {
-        DATA4* d = open("FOLDER");
-        d4appendBlank(d);
-        f4assignInt(d4field(d, "FOLNO"), no);
-        f4assign(d4field(d, "FOLNAME"), name);
-        d4close(d);
-    }
-    void add(bool income, const std::vector<Row>& rows) {
-        DATA4* d = open(income ? "GSTINC1" : "GSTEXP1");
-        for (const Row& r : rows) {
-            d4appendBlank(d);
-            set(d, income ? "INCDATE" : "EXPDATE", r.date);
-            f4assignInt(d4field(d, income ? "INCACC" : "ACCNO"), r.acc);
-            f4assignInt(d4field(d, "FOLNO"), r.folder);
-            set(d, income ? "INCDESC" : "PAYTO", r.text);
-            f4assignDouble(d4field(d, income ? "INCAMT" : "AMOUNT"), r.amount);
-            f4assignDouble(d4field(d, income ? "GSTI" : "GSTE"), r.tax);
-            set(d, income ? "LGSTI" : "LGSTE", r.included ? "T" : "F");
-            set(d, "ARCHIVE", r.archived ? "T" : "F");
-            if (income) set(d, "INCIMP", r.imported ? "T" : "F");
-            if (r.deleted) d4delete(d);
-        }
-        d4close(d);
-    }
-    // Every record of the file in record-number order.
-    std::vector<Row> read(bool income) {
-        std::vector<Row> out;
-        code4autoOpen(c4_, 0);
-        code4readOnly(c4_, 1);
-        DATA4* d = d4open(c4_, income ? "GSTINC1" : "GSTEXP1");
-        EXPECT_NE(d, nullptr) << code4errorText(c4_);
-        code4readOnly(c4_, 0);
-        code4autoOpen(c4_, 1);
-        for (long n = 1; d != nullptr && n <= d4recCountDo(d); ++n) {
-            d4go(d, n);
-            Row r;
-            r.date = text(d, income ? "INCDATE" : "EXPDATE");
-            r.acc = f4int(d4field(d, income ? "INCACC" : "ACCNO"));
-            r.folder = f4int(d4field(d, "FOLNO"));
-            r.text = text(d, income ? "INCDESC" : "PAYTO");
-            r.amount = f4double2(d4field(d, income ? "INCAMT" : "AMOUNT"));
-            r.tax = f4double2(d4field(d, income ? "GSTI" : "GSTE"));
-            r.included = f4true(d4field(d, income ? "LGSTI" : "LGSTE")) != 0;
-            r.archived = f4true(d4field(d, "ARCHIVE")) != 0;
-            if (income) r.imported = f4true(d4field(d, "INCIMP")) != 0;
-            r.deleted = d4deleted(d) != 0;
-            out.push_back(r);
-        }
-        if (d != nullptr) d4close(d);
-        return out;
-    }
-    // Every tag of the table checked against it; empty when all is well.
-    std::string tagProblems(const char* alias) {
-        DATA4* d = d4open(c4_, alias);
-        if (d == nullptr) {
-            std::string why = code4errorText(c4_);
-            code4errorCode(c4_, 0);
-            return std::string("cannot open ") + alias + ": " + why;
-        }
-        std::string report;
-        if (d4numTags(d) == 0) report = "no tags open";
-        d4check(d, &report);
-        d4close(d);
-        code4errorCode(c4_, 0);
-        return report;
-    }
-
-  private:
-    DATA4* open(const char* alias) {
-        DATA4* d = d4open(c4_, alias);
-        EXPECT_NE(d, nullptr) << alias << ": " << code4errorText(c4_);
-        return d;
-    }
-    static void set(DATA4* d, const char* field, const QString& value) {
-        f4assign(d4field(d, field), value.toLatin1().constData());
-    }
-    static QString text(DATA4* d, const char* field) {
-        return QString::fromLatin1(QByteArray::fromStdString(f4str(d4field(d, field)))).trimmed();
-    }
-    CODE4* c4_;
-};
 
 // ---- Payment tables ----------------------------------------------------------------
 

@@ -37,6 +37,7 @@
 #include "records/PickExpU.h"
 #include "records/PickIncU.h"
 #include "records/RecordWindows.h"
+#include "support/BookFiles.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
@@ -52,20 +53,8 @@ inline QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// An income or expense record as the tests write and read it.
-struct Row {
-    QString date;  // yyyymmdd
-    int acc = 1;
-    int folder = 1;
-    QString text;  // description or payee
-    double amount = 0;
-    double tax = 0;
-    bool included = true;
-    bool archived = false;
-    bool imported = false;  // income only
-    long check = 0;         // expenses only
-    QString memo;           // expenses only
-};
+using Row = testsupport::BookRow;
+using Files = testsupport::BookFiles;
 
 inline Row record(const char* date, int acc, int folder, const char* text, double amount = 0,
                   double tax = 0, bool included = true, bool imported = false, long check = 0,
@@ -83,103 +72,6 @@ inline Row record(const char* date, int acc, int folder, const char* text, doubl
     r.memo = memo;
     return r;
 }
-
-// The engine beside the program: writes fixture rows and reads the files back.
-class Files {
-  public:
-    explicit Files(const std::string& dir) : c4_(code4initP()) { code4directory(c4_, dir); }
-    ~Files() { code4initUndoP(c4_); }
-    Files(const Files&) = delete;
-    Files& operator=(const Files&) = delete;
-
-    void addAccount(const char* alias, int no, const char* desc) {
-        DATA4* d = open(alias);
-        d4appendBlank(d);
-        f4assignInt(d4field(d, "ACCNO"), no);
-        f4assign(d4field(d, "ACDESC"), desc);
-        f4assign(d4field(d, "ACDED"), "T");
-        d4close(d);
-    }
-    void addFolder(int no, const char* name) {
-        DATA4* d = open("FOLDER");
-        d4appendBlank(d);
-        f4assignInt(d4field(d, "FOLNO"), no);
-        f4assign(d4field(d, "FOLNAME"), name);
-        d4close(d);
-    }
-    void add(bool income, const std::vector<Row>& rows) {
-        DATA4* d = open(income ? "GSTINC1" : "GSTEXP1");
-        for (const Row& r : rows) {
-            d4appendBlank(d);
-            set(d, income ? "INCDATE" : "EXPDATE", r.date);
-            f4assignInt(d4field(d, income ? "INCACC" : "ACCNO"), r.acc);
-            f4assignInt(d4field(d, "FOLNO"), r.folder);
-            set(d, income ? "INCDESC" : "PAYTO", r.text);
-            f4assignDouble(d4field(d, income ? "INCAMT" : "AMOUNT"), r.amount);
-            f4assignDouble(d4field(d, income ? "GSTI" : "GSTE"), r.tax);
-            set(d, income ? "LGSTI" : "LGSTE", r.included ? "T" : "F");
-            set(d, "ARCHIVE", r.archived ? "T" : "F");
-            if (income) {
-                set(d, "INCIMP", r.imported ? "T" : "F");
-            } else {
-                f4assignLong(d4field(d, "CHECKNO"), r.check);
-                set(d, "EMEMO", r.memo);
-            }
-        }
-        d4close(d);
-    }
-    // Every record of the file in record-number order, and its count.
-    std::vector<Row> read(bool income) {
-        std::vector<Row> out;
-        // A reader, beside the program's own open of the table.
-        code4autoOpen(c4_, 0);
-        code4readOnly(c4_, 1);
-        DATA4* d = d4open(c4_, income ? "GSTINC1" : "GSTEXP1");
-        EXPECT_NE(d, nullptr) << code4errorText(c4_);
-        code4readOnly(c4_, 0);
-        code4autoOpen(c4_, 1);
-        for (long n = 1; d != nullptr && n <= d4recCountDo(d); ++n) {
-            d4go(d, n);
-            Row r;
-            r.date = text(d, income ? "INCDATE" : "EXPDATE");
-            r.acc = f4int(d4field(d, income ? "INCACC" : "ACCNO"));
-            r.folder = f4int(d4field(d, "FOLNO"));
-            r.text = text(d, income ? "INCDESC" : "PAYTO");
-            r.amount = f4double2(d4field(d, income ? "INCAMT" : "AMOUNT"));
-            r.tax = f4double2(d4field(d, income ? "GSTI" : "GSTE"));
-            r.included = f4true(d4field(d, income ? "LGSTI" : "LGSTE")) != 0;
-            r.archived = f4true(d4field(d, "ARCHIVE")) != 0;
-            if (income) {
-                r.imported = f4true(d4field(d, "INCIMP")) != 0;
-            } else {
-                r.check = f4long(d4field(d, "CHECKNO"));
-                r.memo = text(d, "EMEMO");
-            }
-            out.push_back(r);
-        }
-        if (d != nullptr) d4close(d);
-        return out;
-    }
-    void empty(const char* alias) {
-        DATA4* d = open(alias);
-        d4zap(d, 1, d4recCountDo(d));
-        d4close(d);
-    }
-
-  private:
-    DATA4* open(const char* alias) {
-        DATA4* d = d4open(c4_, alias);
-        EXPECT_NE(d, nullptr) << alias;
-        return d;
-    }
-    static void set(DATA4* d, const char* field, const QString& value) {
-        f4assign(d4field(d, field), value.toLatin1().constData());
-    }
-    static QString text(DATA4* d, const char* field) {
-        return QString::fromStdString(f4str(d4field(d, field))).trimmed();
-    }
-    CODE4* c4_;
-};
 
 class RecordsTest : public ::testing::Test {
   protected:
