@@ -45,6 +45,7 @@
 #include "reports/RptUtil.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
+#include "support/StatusSpy.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,24 +57,7 @@ std::vector<int>& exits() {
     return calls;
 }
 
-// Records the status line calls and passes them on to the window.
-class StatusSpy : public StatusSink {
-  public:
-    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
-    ~StatusSpy() override { SetStatusSink(next_); }
-    void showStatus(const QString& text) override {
-        calls.push_back("status:" + text);
-        next_->showStatus(text);
-    }
-    void showProgress(int percent) override {
-        calls.push_back("progress:" + QString::number(percent));
-        next_->showProgress(percent);
-    }
-    QStringList calls;
-
-  private:
-    StatusSink* next_;
-};
+using testsupport::StatusSpy;
 
 class MainWindowTest : public ::testing::Test {
   protected:

@@ -27,6 +27,7 @@
 #include "platform/DataFailures.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
+#include "support/StatusSpy.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
 
@@ -44,24 +45,7 @@ std::vector<int>& exits() {
     return calls;
 }
 
-// Records the status line and passes it on to the window.
-class StatusSpy : public StatusSink {
-  public:
-    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
-    ~StatusSpy() override { SetStatusSink(next_); }
-    void showStatus(const QString& text) override {
-        calls << "status:" + text;
-        next_->showStatus(text);
-    }
-    void showProgress(int percent) override {
-        calls << "progress:" + QString::number(percent);
-        next_->showProgress(percent);
-    }
-    QStringList calls;
-
-  private:
-    StatusSink* next_;
-};
+using testsupport::StatusSpy;
 
 class BackupWindowTest : public ::testing::Test {
   protected:

@@ -44,6 +44,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/StatusSpy.h"
 
 namespace periodtest {
 
@@ -135,24 +136,7 @@ class PeriodPlatform : public testsupport::FakePlatform {
     QString answer;  // empty: the user cancels
 };
 
-// Records the status line and passes it on to the window.
-class StatusSpy : public StatusSink {
-  public:
-    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
-    ~StatusSpy() override { SetStatusSink(next_); }
-    void showStatus(const QString& text) override {
-        calls << "status:" + text;
-        next_->showStatus(text);
-    }
-    void showProgress(int percent) override {
-        calls << "progress:" + QString::number(percent);
-        next_->showProgress(percent);
-    }
-    QStringList calls;
-
-  private:
-    StatusSink* next_;
-};
+using testsupport::StatusSpy;
 
 class PeriodTest : public ::testing::Test {
   protected:

@@ -20,6 +20,7 @@
 #include "reports/ReportExport.h"
 #include "reports/ReportFixture.h"
 #include "reports/ReportWindows.h"
+#include "support/StatusSpy.h"
 
 namespace reporttest {
 namespace {
@@ -237,24 +238,7 @@ TEST_F(ReportMenuTest, CancellingTheFolderSelectionRunsNoReport) {
     EXPECT_TRUE(NoTableHandles());
 }
 
-// Records the status line calls and passes them on to the window.
-class StatusSpy : public StatusSink {
-  public:
-    explicit StatusSpy(StatusSink* next) : next_(next) { SetStatusSink(this); }
-    ~StatusSpy() override { SetStatusSink(next_); }
-    void showStatus(const QString& text) override {
-        calls << "status:" + text;
-        next_->showStatus(text);
-    }
-    void showProgress(int percent) override {
-        calls << "progress:" + QString::number(percent);
-        next_->showProgress(percent);
-    }
-    QStringList calls;
-
-  private:
-    StatusSink* next_;
-};
+using testsupport::StatusSpy;
 
 TEST_F(ReportMenuTest, TheStatusLineShowsTheBuildAndIsClearedAfterIt) {
     start(MarchBooks());
