@@ -18,8 +18,8 @@
 #include "app/MainU.h"
 #include "data/NewTables.h"
 #include "data/dbFiles.h"
-#include "platform/DataFailures.h"
 #include "ledger/LedgerWindows.h"
+#include "platform/DataFailures.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ScriptedPrompter.h"
@@ -259,18 +259,7 @@ class LedgerTest : public ::testing::Test {
     // Every tag of the table checked against it; empty when all is well.
     // The program's tables must be closed.
     std::string tagProblems(const char* alias) {
-        DATA4* d = d4open(EngineContext, alias);
-        if (d == nullptr) {
-            std::string why = code4errorText(EngineContext);
-            code4errorCode(EngineContext, 0);
-            return std::string("cannot open ") + alias + ": " + why;
-        }
-        std::string report;
-        if (d4numTags(d) == 0) report = "no tags open";
-        d4check(d, &report);
-        d4close(d);
-        code4errorCode(EngineContext, 0);
-        return report;
+        return testsupport::tagProblems(EngineContext, alias);
     }
     void expectTagsConsistent() {
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})

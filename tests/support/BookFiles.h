@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 
 namespace testsupport {
@@ -131,20 +132,7 @@ class BookFiles {
         d4close(d);
     }
     // Every tag of the table checked against it; empty when all is well.
-    std::string tagProblems(const char* alias) {
-        DATA4* d = d4open(c4_, alias);
-        if (d == nullptr) {
-            std::string why = code4errorText(c4_);
-            code4errorCode(c4_, 0);
-            return std::string("cannot open ") + alias + ": " + why;
-        }
-        std::string report;
-        if (d4numTags(d) == 0) report = "no tags open";
-        d4check(d, &report);
-        d4close(d);
-        code4errorCode(c4_, 0);
-        return report;
-    }
+    std::string tagProblems(const char* alias) { return testsupport::tagProblems(c4_, alias); }
 
   private:
     DATA4* open(const char* alias) {

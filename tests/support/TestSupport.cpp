@@ -80,4 +80,19 @@ FolderSnapshot folderSnapshot(const std::string& dir) {
     return files;
 }
 
+std::string tagProblems(CODE4* c4, const char* alias) {
+    DATA4* d = d4open(c4, alias);
+    if (d == nullptr) {
+        std::string why = code4errorText(c4);
+        code4errorCode(c4, 0);
+        return std::string("cannot open ") + alias + ": " + why;
+    }
+    std::string report;
+    if (d4numTags(d) == 0) report = "no tags open";
+    d4check(d, &report);
+    d4close(d);
+    code4errorCode(c4, 0);
+    return report;
+}
+
 }  // namespace testsupport

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/CodeBase.h"
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed with its
@@ -46,5 +48,10 @@ bool fileExists(const std::string& path);
 using FolderSnapshot =
     std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
 FolderSnapshot folderSnapshot(const std::string& dir);
+
+// Opens the table alias in c4 with its tags and checks every tag against it:
+// empty when all is well, else what is wrong ("no tags open" when it has
+// none). The context's error is cleared afterwards.
+std::string tagProblems(CODE4* c4, const char* alias);
 
 }  // namespace testsupport
