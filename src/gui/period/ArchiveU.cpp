@@ -16,6 +16,7 @@
 #include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
+#include "platform/TaskWindows.h"
 
 namespace {
 
@@ -52,17 +53,10 @@ TArchive::TArchive(QWidget* parent) : QDialog(parent) {
     grid->addWidget(DateTimePicker1, 0, 1, Qt::AlignLeft);
     grid->addWidget(Label2, 1, 0);
     grid->addWidget(DateTimePicker2, 1, 1, Qt::AlignLeft);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
-
-    QWidget* order[] = {DateTimePicker1, DateTimePicker2, BtnOK, BtnCancel, BitBtn1};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    layout->addLayout(ButtonRow({BtnOK, BtnCancel}, BitBtn1));
+    SetTabOrder({DateTimePicker1, DateTimePicker2, BtnOK, BtnCancel, BitBtn1});
 
     connect(BtnOK, &QPushButton::clicked, this, &TArchive::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TArchive::BtnCancelClick);

@@ -20,6 +20,7 @@
 #include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
+#include "platform/TaskWindows.h"
 #include "records/RecordWindows.h"
 #include "reports/RptGen.h"
 
@@ -77,18 +78,11 @@ TPmtImport::TPmtImport(QWidget* parent) : QDialog(parent) {
     grid->addWidget(ComboBox1, 2, 1, 1, 3);
     grid->addWidget(label("Import to Folder:", ComboBox2), 3, 0);
     grid->addWidget(ComboBox2, 3, 1, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnImport);
-    buttons->addWidget(BtnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
-
-    QWidget* order[] = {BtnBrowse, Edit1,   ComboBox1,       ComboBox2,      BtnImport,
-                        BtnCancel, BitBtn1, DateTimePicker1, DateTimePicker2};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    layout->addLayout(ButtonRow({BtnImport, BtnCancel}, BitBtn1));
+    SetTabOrder({BtnBrowse, Edit1, ComboBox1, ComboBox2, BtnImport, BtnCancel, BitBtn1,
+                 DateTimePicker1, DateTimePicker2});
 
     connect(BtnBrowse, &QPushButton::clicked, this, &TPmtImport::BtnBrowseClick);
     connect(BtnImport, &QPushButton::clicked, this, &TPmtImport::BtnImportClick);

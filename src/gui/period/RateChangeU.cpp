@@ -21,6 +21,7 @@
 #include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
+#include "platform/TaskWindows.h"
 #include "records/RecordWindows.h"
 
 namespace {
@@ -106,19 +107,12 @@ TRateChange::TRateChange(QWidget* parent) : QDialog(parent) {
     grid->addWidget(DateTimePicker1, 3, 1, Qt::AlignLeft);
     grid->addWidget(label("Through:", DateTimePicker2), 3, 2);
     grid->addWidget(DateTimePicker2, 3, 3, Qt::AlignLeft);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnApply);
-    buttons->addWidget(BtnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Shape1);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
-
-    QWidget* order[] = {ComboBox1,       MaskEdit1, MaskEdit2, DateTimePicker1,
-                        DateTimePicker2, BtnApply,  BtnCancel, BitBtn1};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    layout->addLayout(ButtonRow({BtnApply, BtnCancel}, BitBtn1));
+    SetTabOrder({ComboBox1, MaskEdit1, MaskEdit2, DateTimePicker1, DateTimePicker2, BtnApply,
+                 BtnCancel, BitBtn1});
 
     DiscardTyping(ComboBox1);
     connect(BtnApply, &QPushButton::clicked, this, &TRateChange::BtnApplyClick);

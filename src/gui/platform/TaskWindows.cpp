@@ -1,6 +1,7 @@
 #include "platform/TaskWindows.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QMap>
 #include <QPoint>
@@ -44,4 +45,20 @@ void RememberPlace(const QDialog* window) {
     if (!places().contains(window))
         QObject::connect(window, &QObject::destroyed, [window] { places().remove(window); });
     places()[window] = window->pos();
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* b : actions) row->addWidget(b);
+    row->addStretch(1);
+    row->addWidget(help);
+    return row;
+}
+
+void SetTabOrder(std::initializer_list<QWidget*> order) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }

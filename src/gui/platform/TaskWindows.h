@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
 class QDialog;
+class QHBoxLayout;
+class QWidget;
 
 // Null for a window the program does not have.
 QDialog* TaskWindow(const QString& name);
@@ -16,3 +19,9 @@ void RegisterTaskWindow(const QString& name, QDialog* window);
 // before each showing; RememberPlace after it closes.
 void PlaceTaskWindow(QDialog* window);
 void RememberPlace(const QDialog* window);
+
+// The row of buttons at a task window's foot: its action buttons from the
+// left, its help button at the right.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help);
+// The keyboard visits the widgets in this order.
+void SetTabOrder(std::initializer_list<QWidget*> order);

@@ -22,6 +22,7 @@
 #include "platform/DataFailures.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
+#include "platform/TaskWindows.h"
 #include "records/RecordOps.h"
 #include "records/RecordWindows.h"
 
@@ -90,20 +91,10 @@ QLabel* TRecordEditor::label(const char* text, QWidget* buddy) {
 }
 
 void TRecordEditor::finishLayout(std::initializer_list<QWidget*> tabOrder) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnDelete);
-    buttons->addWidget(BtnCancel);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
-    const QWidget* previous = nullptr;
-    for (QWidget* w : tabOrder) {
-        if (previous) setTabOrder(const_cast<QWidget*>(previous), w);
-        previous = w;
-    }
+    layout->addLayout(ButtonRow({BtnSave, BtnDelete, BtnCancel}, BitBtn1));
+    SetTabOrder(tabOrder);
 }
 
 void TRecordEditor::showEvent(QShowEvent* event) {
