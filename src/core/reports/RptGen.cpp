@@ -37,7 +37,7 @@ long long eightDigits(std::uint64_t w) {
     constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
     if ((w & kHigh) != kZeros || ((w + 0x0606060606060606ULL) & kHigh) != kZeros) return -1;
     std::uint64_t x = w - kZeros;
-    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;   // pairs of digits
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;    // pairs of digits
     x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;  // fours
     x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;        // all eight
     return static_cast<long long>(x);
@@ -341,8 +341,7 @@ void LineCells::putNumber(int cellNo, std::string_view code, long long number) {
     put(cellNo, code, std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 
-std::size_t LineCells::putField(int cellNo, std::string_view code, const FIELD4* field,
-                                bool trim) {
+std::size_t LineCells::putField(int cellNo, std::string_view code, const FIELD4* field, bool trim) {
     const std::size_t most = code.size() + 2 * f4view(field).size();
     if (char* p = room(cellNo, most)) {
         CopyShort(p, code.data(), code.size());
@@ -486,6 +485,11 @@ long RecordCount(DATA4* data) {
 }  // namespace rpt
 
 // ---- Shared helpers ----------------------------------------------------------------
+
+ReportOutcome FoldersNotReady(ReportEnd prepared) {
+    if (prepared == ReportEnd::NoFolders) return {ReportEnd::NoFolders, kNoFoldersMessage};
+    return {ReportEnd::NotRun, QString()};
+}
 
 ReportEnd PrepareFolders() {
     SelectedFolders.clear();

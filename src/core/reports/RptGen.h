@@ -43,6 +43,9 @@ extern const char kNoFoldersMessage[];  // "Create folders before running report
 // without asking; two or more are asked of the chooser (which may leave the
 // list empty). FOLDER must be open.
 ReportEnd PrepareFolders();
+// What a report tells when PrepareFolders gave `prepared`, other than Shown:
+// no folders (with its message), or not run.
+ReportOutcome FoldersNotReady(ReportEnd prepared);
 // The trimmed name of the folder found by seeking number in FolTag (the
 // next folder when number is none; empty past the last).
 QString FolderName(int number);

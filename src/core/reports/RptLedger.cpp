@@ -27,11 +27,6 @@ ReportOutcome shown() {
     return {ReportEnd::Shown, QString()};
 }
 
-ReportOutcome notRun(ReportEnd end) {
-    if (end == ReportEnd::NoFolders) return {ReportEnd::NoFolders, kNoFoldersMessage};
-    return {ReportEnd::NotRun, QString()};
-}
-
 void setHeading(int row, int cellNo, const char* code, const QString& text) {
     HeadingRows.setCell(cellNo, row, QString(code) + text);
 }
@@ -137,7 +132,7 @@ int sumDays(DATA4* data, FIELD4* date, FIELD4* folder, FIELD4* account, FIELD4* 
 
 ReportOutcome profitReport(bool weekly) {
     const ReportEnd prepared = PrepareFolders();
-    if (prepared != ReportEnd::Shown) return notRun(prepared);
+    if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     ReportWidth = 99;
     RowCells = 8;
     BeginReport();
@@ -265,7 +260,7 @@ bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, i
 
 ReportOutcome ledgerReport() {
     const ReportEnd prepared = PrepareFolders();
-    if (prepared != ReportEnd::Shown) return notRun(prepared);
+    if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     ReportWidth = 73;
     RowCells = 6;
     BeginReport();
@@ -420,7 +415,7 @@ bool taxPart(const TaxPart& p, LineCells& line, MoneyFormat& money, const Folder
 
 ReportOutcome taxReport() {
     const ReportEnd prepared = PrepareFolders();
-    if (prepared != ReportEnd::Shown) return notRun(prepared);
+    if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     const QString taxName = Settings.GSTString.trimmed();
     ReportWidth = 65;
     RowCells = 5;

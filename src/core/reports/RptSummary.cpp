@@ -57,14 +57,8 @@ void putSummaryLine(LineCells& line, MoneyFormat& money, const std::string& numb
 }
 
 ReportOutcome summaryReport(const SummaryTables& t) {
-    switch (PrepareFolders()) {
-        case ReportEnd::NoFolders:
-            return {ReportEnd::NoFolders, kNoFoldersMessage};
-        case ReportEnd::Shown:
-            break;
-        default:
-            return {ReportEnd::NotRun, QString()};
-    }
+    if (const ReportEnd prepared = PrepareFolders(); prepared != ReportEnd::Shown)
+        return FoldersNotReady(prepared);
     ReportWidth = 76;
     RowCells = 6;
     BeginReport();
@@ -135,8 +129,8 @@ ReportOutcome summaryReport(const SummaryTables& t) {
         progress.clear();
         if (DocHasRows()) {
             StyleLastRow("U");
-            putSummaryLine(line, money, std::string(), ToUtf8("Total " + SubTitle), secPeriod + secPrior,
-                           secPrior, secPeriod);
+            putSummaryLine(line, money, std::string(), ToUtf8("Total " + SubTitle),
+                           secPeriod + secPrior, secPrior, secPeriod);
         }
         grandPeriod += secPeriod;
         grandPrior += secPrior;
@@ -241,14 +235,8 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
                            &outcome))
             return outcome;
     }
-    switch (PrepareFolders()) {
-        case ReportEnd::NoFolders:
-            return {ReportEnd::NoFolders, kNoFoldersMessage};
-        case ReportEnd::Shown:
-            break;
-        default:
-            return {ReportEnd::NotRun, QString()};
-    }
+    if (const ReportEnd prepared = PrepareFolders(); prepared != ReportEnd::Shown)
+        return FoldersNotReady(prepared);
     const QString taxName = Settings.GSTString.trimmed();
     QString title = income ? "Income Detail Report" : "Expense Detail Report";
     if (accountDetail) title = accDesc + " " + title;
