@@ -24,10 +24,47 @@ std::string describe(const std::string& what, const std::string& path, int err) 
     return what + " " + path + ": " + std::strerror(err);
 }
 
+// What a look at a file tells without its times.
+struct Figures {
+    mode_t mode = 0;
+    nlink_t links = 0;
+    off_t size = 0;
+};
+
+// A file's figures, of an open file (fd, path empty) or by path (fd
+// AT_FDCWD). Reading a file's change times tells the file system that
+// someone watches them, and some then give the next write times of their
+// own, fine enough to tell it apart, which makes the file's next sync write
+// its inode as well as its data: about a third more time for a save. So the
+// checks a save makes (its table's size, link count and kind) ask for none.
+bool figuresOf(int fd, const char* path, Figures* out) {
+#if defined(__linux__) && defined(STATX_SIZE)
+    struct statx sx;
+    const unsigned mask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_SIZE;
+    const int flags = *path == '\0' ? AT_EMPTY_PATH : 0;
+    if (::statx(fd, path, flags, mask, &sx) == 0) {
+        if ((sx.stx_mask & mask) == mask) {
+            out->mode = static_cast<mode_t>(sx.stx_mode);
+            out->links = static_cast<nlink_t>(sx.stx_nlink);
+            out->size = static_cast<off_t>(sx.stx_size);
+            return true;
+        }
+    } else if (errno != ENOSYS) {
+        return false;
+    }
+#endif
+    struct stat st;
+    if ((*path == '\0' ? ::fstat(fd, &st) : ::stat(path, &st)) != 0) return false;
+    out->mode = st.st_mode;
+    out->links = st.st_nlink;
+    out->size = st.st_size;
+    return true;
+}
+
 class PosixFile : public File {
   public:
-    PosixFile(int fd, std::string path, const struct stat& st)
-        : fd_(fd), path_(std::move(path)), opened_(st) {}
+    PosixFile(int fd, std::string path, const Figures& opened)
+        : fd_(fd), path_(std::move(path)), opened_(opened) {}
     ~PosixFile() override { ::close(fd_); }
 
     Status read(uint64_t offset, void* buffer, size_t n, size_t* got) override {
@@ -48,7 +85,7 @@ class PosixFile : public File {
     }
 
     Status write(uint64_t offset, const void* data, size_t n) override {
-        sizeFresh_ = idFresh_ = false;
+        sizeFresh_ = false;
         size_t done = 0;
         const auto* p = static_cast<const char*>(data);
         while (done < n) {
@@ -63,15 +100,16 @@ class PosixFile : public File {
     }
 
     Status size(uint64_t* size) override {
-        struct stat st;
-        if (!stat(&st, &sizeFresh_))
+        Figures f = opened_;
+        if (!sizeFresh_ && !figuresOf(fd_, "", &f))
             return Status::error(XB_ERR_READ, describe("stat", path_, errno));
-        *size = static_cast<uint64_t>(st.st_size);
+        sizeFresh_ = false;
+        *size = static_cast<uint64_t>(f.size);
         return Status::ok();
     }
 
     Status truncate(uint64_t size) override {
-        sizeFresh_ = idFresh_ = false;
+        sizeFresh_ = false;
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
             return Status::error(XB_ERR_WRITE, describe("truncate", path_, errno));
         return Status::ok();
@@ -108,9 +146,10 @@ class PosixFile : public File {
         return path_;
     }
 
+    // The one look that takes the file's time: it tells whether anyone wrote it.
     bool identity(std::string* id) override {
         struct stat st;
-        if (!stat(&st, &idFresh_)) return false;
+        if (::fstat(fd_, &st) != 0) return false;
         *id = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
               std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
               std::to_string(st.st_mtim.tv_nsec);
@@ -118,25 +157,14 @@ class PosixFile : public File {
     }
 
     Status linkCount(uint64_t* links) override {
-        struct stat st;
-        if (::fstat(fd_, &st) != 0)
+        Figures f;
+        if (!figuresOf(fd_, "", &f))
             return Status::error(XB_ERR_READ, describe("stat", path_, errno));
-        *links = static_cast<uint64_t>(st.st_nlink);
+        *links = static_cast<uint64_t>(f.links);
         return Status::ok();
     }
 
   private:
-    // The file's figures. Those taken at opening serve the first reading of
-    // its size and the first of its identity, unless this open wrote since:
-    // opening a file, reading its size and checking it are one moment.
-    bool stat(struct stat* st, bool* fresh) {
-        if (*fresh) {
-            *fresh = false;
-            *st = opened_;
-            return true;
-        }
-        return ::fstat(fd_, st) == 0;
-    }
 
     // Readers share one byte, far past any file's end; a writer holds a
     // second one alone; sole use holds both alone. The locks belong to this
@@ -161,8 +189,11 @@ class PosixFile : public File {
 
     int fd_;
     std::string path_;
-    struct stat opened_;
-    bool sizeFresh_ = true, idFresh_ = true;
+    // The figures taken at opening serve the first reading of the size,
+    // unless this open wrote since: opening a file and reading its size are
+    // one moment.
+    Figures opened_;
+    bool sizeFresh_ = true;
 };
 
 // The bytes of in (size long) into the empty file out: a clone of its
@@ -239,17 +270,17 @@ class PosixFileSystem : public FileSystem {
             int code = (mode == OpenMode::Create) ? XB_ERR_WRITE : XB_ERR_OPEN;
             return Status::error(code, describe("open", path, errno));
         }
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
+        Figures f;
+        if (!figuresOf(fd, "", &f)) {
             const int err = errno;
             ::close(fd);
             return Status::error(XB_ERR_OPEN, describe("stat", path, err));
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!S_ISREG(f.mode)) {
             ::close(fd);
             return Status::error(XB_ERR_OPEN, path + " is not a regular file");
         }
-        *file = std::make_unique<PosixFile>(fd, path, st);
+        *file = std::make_unique<PosixFile>(fd, path, f);
         return Status::ok();
     }
 
@@ -266,8 +297,8 @@ class PosixFileSystem : public FileSystem {
     }
 
     bool exists(const std::string& path) override {
-        struct stat st;
-        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        Figures f;
+        return !path.empty() && figuresOf(AT_FDCWD, path.c_str(), &f) && S_ISREG(f.mode);
     }
 
     Status list(const std::string& dir, std::vector<std::string>* names) override {
