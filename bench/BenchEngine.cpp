@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -236,26 +237,36 @@ double writeFloor(const std::string& dir, uint64_t bytes) {
 
 // One page of the table written in place (with the bytes it holds) and
 // synced: the least a durable save of a record where it lies could cost.
-// The median of a number of them, as the disk's latency varies.
-double syncFloor(const std::string& table) {
+// The median of a number of them, as the disk's latency varies. A second
+// run of them comes each after a stat of the file, which reads its times:
+// some file systems then give the next write a time of its own, and the
+// sync writes the inode too, which a save must not pay (its checks ask for
+// no times). They run apart, as such a write makes the next one pay as well.
+struct SyncFloor {
+    double plain = 0, afterStat = 0;
+};
+
+SyncFloor syncFloor(const std::string& table) {
     const int fd = ::open(table.c_str(), O_RDWR);
     if (fd < 0) throw EngineError("cannot write " + table);
     const off_t size = ::lseek(fd, 0, SEEK_END);
     const off_t pages = std::max<off_t>(1, size / 4096 - 1);
     std::vector<char> page(4096);
-    std::vector<double> times;
-    for (int i = 0; i < 60; ++i) {
+    std::vector<double> times[2];
+    for (int i = 0; i < 120; ++i) {
         const off_t at = (off_t(i) * 7919 % pages) * 4096;
         if (::pread(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
+        struct stat st;
+        if (i >= 60 && ::fstat(fd, &st) != 0) break;
         const auto t0 = Clock::now();
         if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
         ::fdatasync(fd);
-        times.push_back(secondsSince(t0));
+        times[i >= 60 ? 1 : 0].push_back(secondsSince(t0));
     }
     ::close(fd);
-    if (times.empty()) throw EngineError("cannot write " + table);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    if (times[0].empty() || times[1].empty()) throw EngineError("cannot write " + table);
+    for (auto& t : times) std::sort(t.begin(), t.end());
+    return {times[0][times[0].size() / 2], times[1][times[1].size() / 2]};
 }
 
 struct StepInfo {
@@ -352,7 +363,7 @@ class Bench {
     MemoryProbe memory_;
     std::map<char, StepFigures> steps_;
     std::vector<double> readFloor_, sortByDate_, sortByAccount_, tagDate_, tagAccount_;
-    std::vector<double> writeFloor_, syncFloor_;
+    std::vector<double> writeFloor_, syncFloor_, statSyncFloor_, smallSyncFloor_;
     // Of the table's records, the share the month and the account walks visit.
     double monthShare_ = 0, accountShare_ = 0;
     // The floor of each step, in seconds, from the medians of the floors.
@@ -414,6 +425,11 @@ void Bench::savesInTurns(const DataSet& smallData, const Workload& smallWork,
         side->buildTags();
         side->reopen();
     }
+    // The device's own growth: a page synced in place in the small table.
+    const std::string smallTable = smallOurs.tablePath();
+    smallOurs.close();
+    smallSyncFloor_.push_back(syncFloor(smallTable).plain);
+    smallOurs.reopen();
     struct Party {
         char step;
         int index;  // 0 = ours, 1 = sqlite
@@ -531,7 +547,9 @@ int Bench::run() {
             // closed meanwhile.
             const std::string table = ours_.tablePath();
             ours_.close();
-            syncFloor_.push_back(syncFloor(table));
+            const SyncFloor floor = syncFloor(table);
+            syncFloor_.push_back(floor.plain);
+            statSyncFloor_.push_back(floor.afterStat);
             ours_.reopen();
             savesInTurns(smallData, smallWork, work, withDigests);
             splits_.push_back(ours_.lastSaveSplit());
@@ -642,6 +660,8 @@ int Bench::report() {
                     median(syncFloor_) * 1e6);
         for (double v : syncFloor_) std::printf(" %.0f", v * 1e6);
         std::printf(")\n");
+        std::printf("   the same after a stat of the file, which reads its times: %.0f us\n",
+                    median(statSyncFloor_) * 1e6);
     }
     std::printf("   (c visits %.1f%% of the records, d %.1f%%)\n", monthShare_ * 100,
                 accountShare_ * 100);
@@ -685,6 +705,11 @@ int Bench::report() {
                     hex(small.side[1].sums.front()).c_str(), agree ? "agree" : "MISMATCH");
         std::printf("   %ld records against %ld: ours %.2f x  target 1.20 %s;  sqlite %.2f x\n",
                     o_.records, smallRecords_, growth, verdict(growth, 1.2), growthOf(1));
+        if (!smallSyncFloor_.empty() && !syncFloor_.empty())
+            std::printf("   a 4 KB page synced in place: %.0f us in the small table, %.0f us in the "
+                        "big one (%.2f x)\n",
+                        median(smallSyncFloor_) * 1e6, median(syncFloor_) * 1e6,
+                        median(syncFloor_) / median(smallSyncFloor_));
         std::vector<double> edit, close, open, restore;
         for (const auto& s : splits_) {
             edit.push_back(s.edit);
