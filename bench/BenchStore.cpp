@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,9 +65,32 @@ bool fill(const QString& dir, long n) {
 struct Figures {
     double store;   // store step + commit, median microseconds
     double commit;  // the commit alone (close, open, select, go), median microseconds
+    double floor;   // a page of the table written in place and synced, median microseconds
 };
 
+// The least a durable save where the record lies could cost: one 4 KB page
+// of the table written back in place and synced, the median of 60. The
+// disk's and the file system's own growth with the file shows in it.
+double pageSyncFloor(const QString& table) {
+    const int fd = ::open(table.toLocal8Bit().constData(), O_RDWR);
+    if (fd < 0) return 0;
+    const off_t pages = std::max<off_t>(1, ::lseek(fd, 0, SEEK_END) / 4096 - 1);
+    std::vector<char> page(4096);
+    std::vector<double> times;
+    for (int i = 0; i < 60; ++i) {
+        const off_t at = (off_t(i) * 7919 % pages) * 4096;
+        if (::pread(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
+        const auto t0 = Clock::now();
+        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
+        ::fdatasync(fd);
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    ::close(fd);
+    return median(times);
+}
+
 Figures measure(const QString& dir, int saves) {
+    const double floor = pageSyncFloor(dir + "/GSTEXP1.dbf");
     InitEngine(dir);
     if (Result opened = Books().open(TableId::Expenses); !opened) {
         std::fprintf(stderr, "bench_store: %s\n", opened.message().toLocal8Bit().constData());
@@ -96,7 +122,7 @@ Figures measure(const QString& dir, int saves) {
     }
     code4close(EngineContext);
     ReleaseEngine();
-    return {median(store), median(commit)};
+    return {median(store), median(commit), floor};
 }
 
 }  // namespace
@@ -129,5 +155,10 @@ int main(int argc, char** argv) {
                 l.store / s.store <= 1.2 ? "PASS" : "MISS");
     std::printf("  store against the commit alone at %ld records: %.2f x\n", large,
                 l.store / l.commit);
+    if (s.floor > 0 && l.floor > 0)
+        std::printf("  a 4 KB page of the table synced in place: %.1f at %ld records, %.1f at %ld "
+                    "(%.2f x); the store against it: %.2f x and %.2f x\n",
+                    s.floor, small, l.floor, large, l.floor / s.floor, s.store / s.floor,
+                    l.store / l.floor);
     return 0;
 }
