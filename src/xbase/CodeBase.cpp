@@ -174,6 +174,10 @@ struct PendingClean {
     std::unique_ptr<xbase::File> groupFile;
     uint64_t stamp;                     // of the files as the close left them
     std::vector<std::string> tagPaths;  // to sync before the mark
+    std::string tablePath;
+    // Deletions whose keys the close left in the tags (see "Deletions left
+    // to the pack"): the open that takes the group over takes them too.
+    std::vector<uint32_t> keysBehind;
 };
 
 std::map<std::string, PendingClean>& pendingCleans() {
@@ -226,7 +230,9 @@ Status endWrite(DATA4* d) {
 
 // Step 4 left for later: the group stays OPEN, held by the context.
 void deferEndWrite(DATA4* d) {
-    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d), {}};
+    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d), {}, d->dbf->path(),
+                   std::move(d->keysBehind)};
+    d->keysBehind.clear();
     for (auto& t : d->tags)
         if (t->inGroup) p.tagPaths.push_back(t->index->path());
     pendingCleans()[d->groupPath] = std::move(p);
@@ -242,9 +248,36 @@ bool takeOverPending(DATA4* d, const std::string& groupPath) {
     if (!d->dbf->readOnly()) {
         d->groupFile = std::move(it->second.groupFile);
         d->groupMarked = true;
+        d->keysBehind = std::move(it->second.keysBehind);
         pendingCleans().erase(it);
+    } else if (!it->second.keysBehind.empty()) {
+        // A reader would find keys of deleted records; the open brings the
+        // tags up to date before it comes here (finishNotedBefore).
+        return false;
     }
     return true;
+}
+
+DATA4* openTable(CODE4* c4, const std::string& path);
+int closeTable(DATA4* d, bool keepChanges, bool forGood);
+
+// Opens again, in the context that closed it, a table whose close left keys
+// of deleted records in its tags, takes them out and marks its group clean.
+int finishNoted(const std::string& groupPath) {
+    auto it = pendingCleans().find(groupPath);
+    if (it == pendingCleans().end()) return XB_OK;
+    CODE4* owner = it->second.owner;
+    const std::string path = it->second.tablePath;
+    const int readOnly = owner->readOnly, autoOpen = owner->autoOpen, mode = owner->accessMode;
+    owner->readOnly = 0;
+    owner->autoOpen = 1;
+    owner->accessMode = 0;
+    DATA4* d = openTable(owner, path);
+    owner->readOnly = readOnly;
+    owner->autoOpen = autoOpen;
+    owner->accessMode = mode;
+    if (d == nullptr) return owner->error != 0 ? owner->error : XB_ERR_OPEN;
+    return closeTable(d, true, true);
 }
 
 // The group is about to be written whole: what a close left pending of it is moot.
@@ -281,9 +314,13 @@ Status loadRecord(DATA4* d, uint32_t recNo) {
 // the state a crash always leaves, and the tags are made again at start-up.
 // The pack (or zap, or a new group) clears the note. Anything else that
 // needs the tags as the table is (a move in a tag's order, a seek, a change
-// of another kind, a check, a close) first brings them up to date: key by
-// key when few records are noted, by making them again from the table when
-// many are. Only tags that a group watches over are left behind.
+// of another kind, a check) first brings them up to date: key by key when
+// few records are noted, by making them again from the table when many are.
+// A close keeps the note with what it leaves for the end of the work, as a
+// cascade of deletions closes its tables before the pack opens them again:
+// the next writer's open in this process takes it over, a reader's open
+// first has the tags brought up to date, and so does code4close (see
+// finishNoted). Only tags that a group watches over are left behind.
 
 bool onlyMarksDeleted(const DATA4* d) {
     return !d->isNew && d->orig[0] != xbase::dbf::kDeleted &&
@@ -426,17 +463,20 @@ Status placeCursor(DATA4* d, bool* onEntry) {
     return x->find(&d->cursor, key.data(), d->recNo, onEntry);
 }
 
-int closeTable(DATA4* d, bool keepChanges) {
+// forGood: the close ends the table's part of the work (the group is marked
+// clean now rather than at the end of the work).
+int closeTable(DATA4* d, bool keepChanges, bool forGood) {
     CODE4* c4 = d->c4;
     int rc = 0;
     if (keepChanges) {
-        // The group may only be left for its clean mark with tags in step.
         Status s = flushRecord(d);
-        if (s.isOk()) s = catchUpTags(d);
         // While the group says OPEN the tags need not be written for the
         // commit: a save's close keeps their changed pages for its reopening,
-        // and the end of the work writes them before the clean mark.
-        bool keepTags = s.isOk() && d->groupMarked && !d->writeFailed;
+        // and the end of the work writes them before the clean mark. Keys of
+        // deletions left to the pack stay as they are with them: the pack
+        // that follows a cascade of deletions makes the tags anew, and the
+        // end of the work brings them up to date when no pack came.
+        bool keepTags = !forGood && s.isOk() && d->groupMarked && !d->writeFailed;
         for (auto& t : d->tags)
             if (keepTags && (!t->inGroup || !t->index->canPark())) keepTags = false;
         if (!s.isOk()) {
@@ -446,10 +486,17 @@ int closeTable(DATA4* d, bool keepChanges) {
             if (s.isOk()) s = commitTable(d);
             rc = s.isOk() ? XB_OK : fail(d, s);
         } else {
-            rc = d4flush(d);
+            rc = d4flush(d);  // the tags are brought up to date first
         }
     }
-    if (rc == 0 && d->groupMarked) deferEndWrite(d);
+    if (rc == 0 && d->groupMarked) {
+        if (forGood) {
+            Status s = endWrite(d);
+            if (!s.isOk()) rc = fail(d, s);
+        } else {
+            deferEndWrite(d);
+        }
+    }
     // A save closes a table and opens it again: keep its tags for that.
     if (keepChanges && rc == 0)
         for (auto& t : d->tags)
@@ -754,13 +801,29 @@ int code4close(CODE4* c4) {
         int r = d4close(c4->tables.back().get());
         if (rc == 0) rc = r;
     }
+    // Tables closed with keys of deleted records still in their tags are
+    // opened again to take them out; the rest only wait for their mark.
+    std::vector<std::string> noted;
+    for (const auto& entry : pendingCleans())
+        if (entry.second.owner == c4 && !entry.second.keysBehind.empty())
+            noted.push_back(entry.first);
+    for (const std::string& groupPath : noted) {
+        int r = finishNoted(groupPath);
+        if (rc == 0) rc = r;
+    }
     auto& pending = pendingCleans();
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->second.owner != c4) {
             ++it;
             continue;
         }
-        Status s = finishPending(c4->fs, it->first, it->second);
+        // Tags still behind their table are never marked clean: the group
+        // stays OPEN, and the tags are made again at the next start.
+        Status s = it->second.keysBehind.empty()
+                       ? finishPending(c4->fs, it->first, it->second)
+                       : Status::error(XB_ERR_INDEX, it->second.tablePath +
+                                                         ": its index files could not be brought "
+                                                         "up to date");
         if (!s.isOk() && rc == 0) rc = setError(c4, s);
         it = pending.erase(it);
     }
@@ -785,6 +848,22 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
     for (auto& t : c4->tables) {
         if (t->dbf->path() == path) {
             setError(c4, XB_ERR_PARAM, path + " is already open");
+            return nullptr;
+        }
+    }
+    if (c4->autoOpen && c4->readOnly) {
+        // A reader cannot take over keys of deleted records left in the
+        // tags by a close of this process: they are taken out first.
+        std::string groupPath;
+        CODE4* owner = nullptr;
+        for (const auto& entry : pendingCleans()) {
+            if (entry.second.tablePath == path && !entry.second.keysBehind.empty()) {
+                groupPath = entry.first;
+                owner = entry.second.owner;
+            }
+        }
+        if (owner != nullptr && finishNoted(groupPath) != XB_OK) {
+            if (owner != c4) setError(c4, owner->error, owner->errorText);
             return nullptr;
         }
     }
@@ -899,7 +978,7 @@ int d4flush(DATA4* d) {
 
 int d4close(DATA4* d) {
     if (d == nullptr) return 0;
-    return closeTable(d, true);
+    return closeTable(d, true, false);
 }
 
 const char* d4alias(const DATA4* d) {

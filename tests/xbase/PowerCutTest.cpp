@@ -336,9 +336,29 @@ const Scenario kScenarios[] = {
          if (!r.settle("EXP", d4pack(d))) return;
          r.settle("EXP", d4close(d));
      }},
+    {"DeletionsClosedThenPacked",
+     [](Trial& r) {
+         // The close leaves the deleted records' keys to the pack that follows.
+         DATA4* d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open"));
+         std::vector<std::string> gone;
+         for (long rec = 2; rec <= kRecords; rec += 3) {
+             if (d4go(d, rec) != 0) return void(r.fail("go"));
+             d4delete(d);
+             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
+             gone.push_back(rowKey(d));
+         }
+         if (!r.settle("EXP", d4close(d))) return;
+         for (const std::string& key : gone) r.tables["EXP"].ledger.attempt(key, std::nullopt);
+         d = d4open(r.c4, "EXP");
+         if (d == nullptr) return void(r.fail("open again"));
+         if (!r.settle("EXP", d4pack(d))) return;
+         r.settle("EXP", d4close(d));
+     }},
     {"ManyDeletionsThenClose",
      [](Trial& r) {
-         // So many that the close makes the tags again from the table.
+         // So many that the tags are made again from the table: by the end
+         // of the work, as the close leaves them for a pack.
          DATA4* d = d4open(r.c4, "EXP");
          if (d == nullptr) return void(r.fail("open"));
          for (int i = 0; i < 1100; ++i)
@@ -450,7 +470,11 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
             code4fileSystem(run.c4, &pc);
             code4exitHandler(run.c4, [](int, const std::string&) {});
             s.operate(run);
-            int closed = code4initUndoP(run.c4);
+            // The end of the work may fail where it takes out keys left for it.
+            int closed = code4close(run.c4);
+            if (closed != 0) run.fail("closing");
+            if (int undone = code4initUndoP(run.c4); closed == 0) closed = undone;
+            run.c4 = nullptr;
             for (auto& [alias, t] : run.tables) {
                 if (closed == 0) {
                     t.ledger.committed();
@@ -460,7 +484,6 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
             }
             out.calls = pc.operations();
             for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
-            if (closed != 0) run.fail("closing");
             out.failure = run.failure;
             out.succeeded = run.failure.empty();
             if (cut == Cut::DiesKeepingSome) {

@@ -1,5 +1,6 @@
 // Index tags: building, order, seeks, and keys kept in step with every change.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -330,6 +331,44 @@ TEST_F(EngineTest, DeletionsLeftToThePackNeverShowInTheTags) {
                  if (!r.deleted) kept.push_back(r);
              model = kept;
          }},
+        // The keys may stay in the tags past the close, while the work goes on.
+        {"close, open again",
+         [&](DATA4*& d, std::vector<Rec>&) {
+             ASSERT_EQ(d4close(d), 0);
+             d = d4open(c4, "EXP");
+             ASSERT_NE(d, nullptr) << code4errorText(c4);
+         }},
+        {"close, a reader",
+         [&](DATA4*& d, std::vector<Rec>& model) {
+             ASSERT_EQ(d4close(d), 0);
+             CODE4* reader = code4initP();
+             code4directory(reader, dir.path());
+             code4readOnly(reader, 1);
+             DATA4* r = d4open(reader, "EXP");
+             ASSERT_NE(r, nullptr) << code4errorText(reader);
+             d4tagSelect(r, d4tag(r, "EDATE"));
+             const long live = std::count_if(model.begin(), model.end(),
+                                             [](const Rec& m) { return !m.deleted; });
+             std::vector<long> seen = walk(r);
+             EXPECT_EQ(static_cast<long>(seen.size()), live);
+             for (long rec : seen) EXPECT_FALSE(model[static_cast<size_t>(rec - 1)].deleted) << rec;
+             EXPECT_EQ(code4initUndoP(reader), 0);
+             d = d4open(c4, "EXP");
+             ASSERT_NE(d, nullptr) << code4errorText(c4);
+         }},
+        {"close, pack",
+         [&](DATA4*& d, std::vector<Rec>& model) {
+             ASSERT_EQ(d4close(d), 0);
+             code4accessMode(c4, 1);
+             d = d4open(c4, "EXP");
+             code4accessMode(c4, 0);
+             ASSERT_NE(d, nullptr) << code4errorText(c4);
+             ASSERT_EQ(d4pack(d), 0) << code4errorText(c4);
+             std::vector<Rec> kept;
+             for (const Rec& r : model)
+                 if (!r.deleted) kept.push_back(r);
+             model = kept;
+         }},
     };
     for (int deletions : {30, 1200}) {
         for (const auto& [what, then] : next) {
@@ -368,6 +407,49 @@ TEST_F(EngineTest, DeletionsLeftToThePackNeverShowInTheTags) {
             expectConsistent(d);
             ASSERT_EQ(d4close(d), 0);
         }
+    }
+}
+
+// Many deletions closed before their pack: the close makes no tag again
+// (the pack will), and the tags are made once, by the pack; without a pack
+// the end of the work brings them up to date.
+TEST_F(EngineTest, AClosePutsOffTheTagsOfManyDeletionsToThePack) {
+    auto inode = [this](const char* name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(dir.file(name).c_str(), &st), 0) << name;
+        return st.st_ino;
+    };
+    for (bool packs : {true, false}) {
+        SCOPED_TRACE(packs ? "pack" : "no pack");
+        code4safety(c4, 0);
+        DATA4* d = createExp();
+        for (int i = 0; i < 2000; ++i) append(d, dateOf(i % 300).c_str(), i % 40, 1, i, "");
+        ASSERT_EQ(i4create(d, nullptr, expTags()), 0);
+        ASSERT_EQ(d4flush(d), 0);
+        const auto before = inode("EDate.ntx");
+        for (long recNo = 1; recNo <= 1500; ++recNo) {
+            ASSERT_EQ(d4go(d, recNo), 0);
+            d4delete(d);
+        }
+        ASSERT_EQ(d4close(d), 0);
+        EXPECT_EQ(inode("EDate.ntx"), before);
+        if (packs) {
+            code4accessMode(c4, 1);
+            d = d4open(c4, "EXP");
+            code4accessMode(c4, 0);
+            ASSERT_NE(d, nullptr) << code4errorText(c4);
+            ASSERT_EQ(d4pack(d), 0) << code4errorText(c4);
+            EXPECT_EQ(d4recCountDo(d), 500);
+            ASSERT_EQ(d4close(d), 0);
+        }
+        ASSERT_EQ(code4close(c4), 0);
+        d = d4open(c4, "EXP");
+        ASSERT_NE(d, nullptr) << code4errorText(c4);
+        d4tagSelect(d, d4tag(d, "EACC"));
+        EXPECT_EQ(walk(d).size(), 500u);
+        expectConsistent(d);
+        ASSERT_EQ(d4close(d), 0);
+        ASSERT_EQ(code4close(c4), 0);
     }
 }
 
