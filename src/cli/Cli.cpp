@@ -457,14 +457,18 @@ int importPayments(const QString& dir, const QString& file, double from, double 
             if (!done.unopenedFile().isEmpty()) err << done.unopenedFile() << "\n";
         }
     }
-    if (Result closed = CloseTables(); !closed) {
-        err << "The data files could not be written: " << closed.message() << "\n";
-        rc = 1;
-    }
-    // The earlier imports were only marked; they go as the desktop program's pack takes them.
+    // The earlier imports were only marked; they go as the desktop program's
+    // pack takes them, before the work ends (the pack takes the tags over as
+    // the closes left them).
+    Result closed = Books().closeHandles();
     if (PackNeeded) {
         if (Result packed = PackAll(); !packed) err << packed.message() << "\n";
         PackNeeded = false;
+    }
+    if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
+    if (!closed) {
+        err << "The data files could not be written: " << closed.message() << "\n";
+        rc = 1;
     }
     ReleaseEngine();
     SetStatusSink(nullptr);

@@ -135,7 +135,7 @@ double walk(const char* alias) {
         long sum = 0;
         for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) sum += f4int(f);
         if (sum < 0) std::printf("%ld\n", sum);
-        code4close(EngineContext);
+        static_cast<void>(Books().closeAll());
     });
 }
 
@@ -210,25 +210,39 @@ int main(int argc, char** argv) {
     const AccountKind E = AccountKind::Expense, I = AccountKind::Income;
     // Opens the account table, finds the account, runs the step, closes, packs when asked.
     // The cascade alone (without the pack), for the comparison with the walk.
+    // As the program does, a step followed by a pack closes its tables and
+    // packs them before it ends the work.
     double cascade = 0;
-    auto onAccount = [&cascade](AccountKind kind, int no, bool packs,
-                                const std::function<LedgerResult(long)>& step) {
+    auto endWork = [](bool packs) {
+        if (!packs) {
+            static_cast<void>(Books().closeAll());
+            return;
+        }
+        static_cast<void>(Books().closeHandles());
+    };
+    auto packAndEnd = [](bool packs) {
+        if (!packs) return;
+        static_cast<void>(PackAll());
+        static_cast<void>(Books().closeAll());
+    };
+    auto onAccount = [&](AccountKind kind, int no, bool packs,
+                         const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
             if (!(kind == E ? Books().open(TableId::ExpenseAccounts).isOk()
                             : Books().open(TableId::IncomeAccounts).isOk()))
                 return;
             done(step(recNoOfAccount(kind, no)), "account step");
-            code4close(EngineContext);
+            endWork(packs);
         });
-        if (packs) static_cast<void>(PackAll());
+        packAndEnd(packs);
     };
-    auto onFolder = [&cascade](int no, bool packs, const std::function<LedgerResult(long)>& step) {
+    auto onFolder = [&](int no, bool packs, const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
             if (!Books().open(TableId::Folders).isOk()) return;
             done(step(recNoOfFolder(no)), "folder step");
-            code4close(EngineContext);
+            endWork(packs);
         });
-        if (packs) static_cast<void>(PackAll());
+        packAndEnd(packs);
     };
     auto mergeAccount = [onAccount](AccountKind kind, int from, int into) {
         onAccount(kind, from, true, [=](long rec) {

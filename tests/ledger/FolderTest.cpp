@@ -372,6 +372,48 @@ TEST_F(FolderTest, TheFolderLoop) {
     expectTagsConsistent();
 }
 
+// A delete in the loop: the pack that follows takes the record tables over
+// as the cascade closed them, and the work ends with every tag in step.
+TEST_F(FolderTest, TheFolderLoopPacksAwayADeletedFolderAndItsRecords) {
+    folder(1, "Shop");
+    const long three = folder(3, "Three");
+    folder(7, "Seven");
+    records();
+    start();
+    auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
+    script({
+        {"TPickFol",
+         [&](QDialog* d) {
+             pick(d)->StringGrid1->setCurrentCell(1, 0);
+             pick(d)->BtnSelect->click();
+         }},
+        {"TFolderF",
+         [&](QDialog* d) {
+             EXPECT_EQ(FolderRecNo, three);
+             prompts.expect(PromptKind::Warning,
+                            "WARNING: All income and expenses assigned to this folder will be "
+                            "deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
+                            BtnYes, BtnYes | BtnNo);
+             qobject_cast<TFolderF*>(d)->BtnDelete->click();
+         }},
+        {"TPickFol",
+         [&](QDialog* d) {
+             EXPECT_FALSE(PackNeeded);
+             EXPECT_EQ(pick(d)->StringGrid1->rowCount(), 2);
+             pick(d)->BtnExit->click();
+         }},
+    });
+    main->BtnFolders->click();
+    EXPECT_TRUE(scriptDone());
+    EXPECT_EQ(rows("FOLDER").size(), 2u);
+    for (const char* table : {"GSTINC1", "GSTEXP1"}) {
+        std::vector<Row> all = rows(table);
+        EXPECT_EQ(all.size(), 3u) << table;
+        for (const Row& r : all) EXPECT_TRUE(r.folder != 3 && !r.deleted) << table;
+    }
+    expectTagsConsistent();
+}
+
 }  // namespace
 
 namespace {

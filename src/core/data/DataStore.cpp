@@ -184,6 +184,16 @@ Result DataStore::close(TableId id) {
     return Result::ok();
 }
 
+Result DataStore::closeHandles() {
+    Result first = Result::ok();
+    for (TableId id : {TableId::ProgramSettings, TableId::Income, TableId::Expenses,
+                       TableId::Folders, TableId::IncomeAccounts, TableId::ExpenseAccounts}) {
+        Result closed = close(id);
+        if (!closed && first) first = std::move(closed);
+    }
+    return first;
+}
+
 Result DataStore::closeAll() {
     const bool closed = EngineContext == nullptr || code4close(EngineContext) == 0;
     ACC = ACCI = AccountTable{};

@@ -40,6 +40,11 @@ class DataStore {
     Result close(TableId id);
     // Closes every table and empties every handle; fails as close does.
     Result closeAll();
+    // Closes every open table and empties its handles, as close does, but
+    // leaves the end of the work (closeAll) to come: what the closes leave
+    // for it is then taken over by the next opening of their tables, such
+    // as a pack's.
+    Result closeHandles();
     bool isOpen(TableId id) const;
     // True when no handle of any table is set.
     bool noHandles() const;

@@ -700,8 +700,7 @@ void TFormMain::accountLoop(bool income) {
         if (!showWindow("TPickAcc")) recNo = -1;
         if (recNo >= 0) showWindow("TAccount");
         if (PackNeeded) {
-            closeTables();
-            packAll();
+            packAndCloseTables();
             PackNeeded = false;
             if (!open()) return;
             error4exitTest(EngineContext);
@@ -724,8 +723,7 @@ void TFormMain::BtnFoldersClick() {
         if (!showWindow("TPickFol")) FolderRecNo = -1;
         if (FolderRecNo >= 0) showWindow("TFolderF");
         if (PackNeeded) {
-            closeTables();
-            packAll();
+            packAndCloseTables();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
             error4exitTest(EngineContext);
@@ -739,8 +737,10 @@ void TFormMain::BtnFoldersClick() {
 void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
-    closeTables();
-    if (PackNeeded) packAll();
+    if (PackNeeded)
+        packAndCloseTables();
+    else
+        closeTables();
     PackNeeded = false;
 }
 
@@ -785,6 +785,14 @@ void TFormMain::closeTables() {
 
 void TFormMain::packAll() {
     if (Result r = PackAll(); !r.isOk()) ShowPackFailure(r);
+}
+
+void TFormMain::packAndCloseTables() {
+    if (Result r = Books().closeHandles(); !r.isOk())
+        ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
+                   BtnOk);
+    packAll();
+    closeTables();
 }
 
 // Income, expenses, then the account definitions whose records went, then

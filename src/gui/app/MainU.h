@@ -143,6 +143,11 @@ class TFormMain : public QMainWindow, public StatusSink {
     void accountLoop(bool income);
     // Packs every table; a table that could not be packed is named to the user.
     void packAll();
+    // Ends a work that marked records deleted with the pack: the tables are
+    // closed, packed, and the work ended, so that the pack takes the tags
+    // over as the closes left them (keys of deleted records still in them)
+    // rather than having them brought up to date and written first.
+    void packAndCloseTables();
     // Closes every table (no handle is left behind); a change that could not
     // be written is named to the user.
     void closeTables();
