@@ -158,7 +158,18 @@ struct Operation {
     std::function<void(int which)> run;
 };
 
-void mergeAccount(int which) {
+// The end of an operation's work; one that marked records deleted is
+// followed by the pack of every table, which the program runs before it
+// ends the work (the pack takes the tables over as the closes left them).
+void endWork(bool thenPack) {
+    if (thenPack) {
+        check(Books().closeHandles(), "close");
+        check(PackAll(), "pack");
+    }
+    check(CloseTables(), "close");
+}
+
+void mergeAccount(int which, bool thenPack) {
     check(Books().open(TableId::ExpenseAccounts), "open ACC");
     const int from = 1 + 2 * which, into = 2 + 2 * which;
     const long recNo = AccountNumberHolder(AccountKind::Expense, from);
@@ -167,17 +178,17 @@ void mergeAccount(int which) {
     LoadAccountRec(AccountKind::Expense);
     if (MergeAccount(AccountKind::Expense, recNo, target, from, into) != LedgerResult::Done)
         fail("merge: " + LastDataError());
-    check(CloseTables(), "close");
+    endWork(thenPack);
 }
 
-void deleteFolder(int which) {
+void deleteFolder(int which, bool thenPack) {
     check(Books().open(TableId::Folders), "open FOLDER");
     const int no = 1 + which;
     const long recNo = FolderNumberHolder(no);
     d4go(FOLDER.data, recNo);
     LoadFolderRec();
     if (DeleteFolder(recNo, no) != LedgerResult::Done) fail("delete folder: " + LastDataError());
-    check(CloseTables(), "close");
+    endWork(thenPack);
 }
 
 void rateChange(int which) {
@@ -272,21 +283,13 @@ int main(int argc, char** argv) {
         pointBytes += QFileInfo(dir + "/" + t + ".dbf").size();
 
     const std::vector<Operation> operations = {
-        {"merge of an expense account", mergeAccount},
-        {"cascading delete of a folder", deleteFolder},
+        {"merge of an expense account", [](int which) { mergeAccount(which, false); }},
+        {"cascading delete of a folder", [](int which) { deleteFolder(which, false); }},
         // As the account and folder windows run them: a merge that marks the
         // merged account deleted, and a deletion, are followed by the pack of
         // every table before the user goes on.
-        {"merge of an expense account + pack",
-         [](int which) {
-             mergeAccount(2 + which);
-             check(PackAll(), "pack");
-         }},
-        {"cascading delete of a folder + pack",
-         [](int which) {
-             deleteFolder(2 + which);
-             check(PackAll(), "pack");
-         }},
+        {"merge of an expense account + pack", [](int which) { mergeAccount(2 + which, true); }},
+        {"cascading delete of a folder + pack", [](int which) { deleteFolder(2 + which, true); }},
         {"rate change of one account", rateChange},
         {"payment import (2,000 payments)", [&](int which) { importPayments(dir, which); }},
         {"archive of a year", archive},
