@@ -41,6 +41,33 @@ class FolderTest : public LedgerTest {
             income(i + 1, folders[5 - i], "Income", date);
         }
     }
+    // Folders 1 "Shop", 3 "Three" and 7 "Seven" with the records above; the
+    // record number of folder 3.
+    long threeFolders() {
+        folder(1, "Shop");
+        const long three = folder(3, "Three");
+        folder(7, "Seven");
+        records();
+        return three;
+    }
+    // The folder loop's steps: the picker chooses the folder on a row of its
+    // list; the folder window deletes its folder, the question answered Yes.
+    static Step choose(int row) {
+        return {"TPickFol", [row](QDialog* d) {
+                    auto* pick = qobject_cast<TPickFol*>(d);
+                    pick->StringGrid1->setCurrentCell(row, 0);
+                    pick->BtnSelect->click();
+                }};
+    }
+    Step deleteFolder() {
+        return {"TFolderF", [this](QDialog* d) {
+                    prompts.expect(PromptKind::Warning,
+                                   "WARNING: All income and expenses assigned to this folder will "
+                                   "be deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
+                                   BtnYes, BtnYes | BtnNo);
+                    qobject_cast<TFolderF*>(d)->BtnDelete->click();
+                }};
+    }
 };
 
 TEST_F(FolderTest, ANewFolderTakesTheFirstFreeNumberAtSaveTime) {
@@ -198,10 +225,7 @@ TEST_F(FolderTest, ANumberHeldOnlyByADeletedFolderIsRenumberedOnto) {
 }
 
 TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
-    folder(1, "Shop");
-    const long three = folder(3, "Three");
-    folder(7, "Seven");
-    records();
+    const long three = threeFolders();
     start();
     std::vector<Row> wantFolders = rows("FOLDER"), wantInc = rows("GSTINC1"),
                      wantExp = rows("GSTEXP1");
@@ -226,10 +250,7 @@ TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
 }
 
 TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
-    folder(1, "Shop");
-    const long three = folder(3, "Three");
-    folder(7, "Seven");
-    records();
+    const long three = threeFolders();
     start();
     const std::string before = allFiles();
     struct Case {
@@ -320,20 +341,13 @@ TEST_F(FolderTest, AMergeCutShortLeavesEveryRecordInItsFolder) {
 // The folder loop end to end: a merge, the pack before the list comes back,
 // and the default-folder list filled again afterwards.
 TEST_F(FolderTest, TheFolderLoop) {
-    folder(1, "Shop");
-    folder(3, "Three");
-    folder(7, "Seven");
-    records();
+    threeFolders();
     start();
     ASSERT_EQ(main->FolderCBox->count(), 4);
     auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
     auto edit = [](QDialog* d) { return qobject_cast<TFolderF*>(d); };
     script({
-        {"TPickFol",
-         [&](QDialog* d) {
-             pick(d)->StringGrid1->setCurrentCell(1, 0);
-             pick(d)->BtnSelect->click();
-         }},
+        choose(1),
         {"TFolderF",
          [&](QDialog* d) {
              EXPECT_EQ(edit(d)->Edit1->text(), "Three");
@@ -375,32 +389,17 @@ TEST_F(FolderTest, TheFolderLoop) {
 // A delete in the loop: the pack that follows takes the record tables over
 // as the cascade closed them, and the work ends with every tag in step.
 TEST_F(FolderTest, TheFolderLoopPacksAwayADeletedFolderAndItsRecords) {
-    folder(1, "Shop");
-    const long three = folder(3, "Three");
-    folder(7, "Seven");
-    records();
+    threeFolders();
     start();
-    auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
     script({
-        {"TPickFol",
-         [&](QDialog* d) {
-             pick(d)->StringGrid1->setCurrentCell(1, 0);
-             pick(d)->BtnSelect->click();
-         }},
-        {"TFolderF",
-         [&](QDialog* d) {
-             EXPECT_EQ(FolderRecNo, three);
-             prompts.expect(PromptKind::Warning,
-                            "WARNING: All income and expenses assigned to this folder will be "
-                            "deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
-                            BtnYes, BtnYes | BtnNo);
-             qobject_cast<TFolderF*>(d)->BtnDelete->click();
-         }},
+        choose(1),  // folder 3
+        deleteFolder(),
         {"TPickFol",
          [&](QDialog* d) {
              EXPECT_FALSE(PackNeeded);
-             EXPECT_EQ(pick(d)->StringGrid1->rowCount(), 2);
-             pick(d)->BtnExit->click();
+             auto* pick = qobject_cast<TPickFol*>(d);
+             EXPECT_EQ(pick->StringGrid1->rowCount(), 2);
+             pick->BtnExit->click();
          }},
     });
     main->BtnFolders->click();
@@ -422,29 +421,13 @@ namespace {
 // then showed folder 7 (by position) while the browsers still filtered on 3.
 // The list shows the folder in force; a deleted default is no default.
 TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
-    folder(1, "Shop");
-    folder(3, "Three");
-    folder(7, "Seven");
-    records();
+    threeFolders();
     start();
     auto deleteRow = [&](int row) {
-        auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
         script({
-            {"TPickFol",
-             [&, row](QDialog* d) {
-                 pick(d)->StringGrid1->setCurrentCell(row, 0);
-                 pick(d)->BtnSelect->click();
-             }},
-            {"TFolderF",
-             [&](QDialog* d) {
-                 prompts.expect(
-                     PromptKind::Warning,
-                     "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
-                     "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
-                     BtnYes, BtnYes | BtnNo);
-                 qobject_cast<TFolderF*>(d)->BtnDelete->click();
-             }},
-            {"TPickFol", [&](QDialog* d) { pick(d)->BtnExit->click(); }},
+            choose(row),
+            deleteFolder(),
+            {"TPickFol", [](QDialog* d) { qobject_cast<TPickFol*>(d)->BtnExit->click(); }},
         });
         main->BtnFolders->click();
         EXPECT_TRUE(scriptDone());

@@ -207,6 +207,22 @@ struct Trial {
         setRow(d, date, acc, fol, amount);
         tables[alias].ledger.attempt(key, rowText(d));
     }
+    // Marks every step-th record from the first on deleted; their keys go
+    // to gone. False when a move fails.
+    bool markDeleted(const char* alias, DATA4* d, long first, long step,
+                     std::vector<std::string>* gone) {
+        for (long rec = first; rec <= kRecords; rec += step) {
+            if (d4go(d, rec) != 0) return fail("go");
+            d4delete(d);
+            tables[alias].ledger.attempt(rowKey(d), rowText(d));
+            gone->push_back(rowKey(d));
+        }
+        return true;
+    }
+    // Rows marked deleted may be gone once the pack that follows is tried.
+    void packTakes(const char* alias, const std::vector<std::string>& gone) {
+        for (const std::string& key : gone) tables[alias].ledger.attempt(key, std::nullopt);
+    }
     // Changes the current record's fields; the keys of every tag move.
     void change(const char* alias, DATA4* d, const std::string& date, int acc, int fol,
                 double amount) {
@@ -276,14 +292,9 @@ const Scenario kScenarios[] = {
          DATA4* d = d4open(r.c4, "EXP");
          if (d == nullptr) return void(r.fail("open"));
          std::vector<std::string> gone;
-         for (long rec = 3; rec <= kRecords; rec += 7) {
-             if (d4go(d, rec) != 0) return void(r.fail("go"));
-             d4delete(d);
-             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
-             gone.push_back(rowKey(d));
-         }
+         if (!r.markDeleted("EXP", d, 3, 7, &gone)) return;
          if (!r.commit("EXP", d4flush(d))) return;
-         for (const std::string& key : gone) r.tables["EXP"].ledger.attempt(key, std::nullopt);
+         r.packTakes("EXP", gone);
          if (!r.settle("EXP", d4pack(d))) return;
          r.settle("EXP", d4close(d));
      }},
@@ -326,13 +337,8 @@ const Scenario kScenarios[] = {
          DATA4* d = d4open(r.c4, "EXP");
          if (d == nullptr) return void(r.fail("open"));
          std::vector<std::string> gone;
-         for (long rec = 4; rec <= kRecords; rec += 5) {
-             if (d4go(d, rec) != 0) return void(r.fail("go"));
-             d4delete(d);
-             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
-             gone.push_back(rowKey(d));
-         }
-         for (const std::string& key : gone) r.tables["EXP"].ledger.attempt(key, std::nullopt);
+         if (!r.markDeleted("EXP", d, 4, 5, &gone)) return;
+         r.packTakes("EXP", gone);
          if (!r.settle("EXP", d4pack(d))) return;
          r.settle("EXP", d4close(d));
      }},
@@ -342,14 +348,9 @@ const Scenario kScenarios[] = {
          DATA4* d = d4open(r.c4, "EXP");
          if (d == nullptr) return void(r.fail("open"));
          std::vector<std::string> gone;
-         for (long rec = 2; rec <= kRecords; rec += 3) {
-             if (d4go(d, rec) != 0) return void(r.fail("go"));
-             d4delete(d);
-             r.tables["EXP"].ledger.attempt(rowKey(d), rowText(d));
-             gone.push_back(rowKey(d));
-         }
+         if (!r.markDeleted("EXP", d, 2, 3, &gone)) return;
          if (!r.settle("EXP", d4close(d))) return;
-         for (const std::string& key : gone) r.tables["EXP"].ledger.attempt(key, std::nullopt);
+         r.packTakes("EXP", gone);
          d = d4open(r.c4, "EXP");
          if (d == nullptr) return void(r.fail("open again"));
          if (!r.settle("EXP", d4pack(d))) return;

@@ -291,6 +291,14 @@ TEST_F(EngineTest, DeletionsLeftToThePackNeverShowInTheTags) {
         int acc;
         bool deleted;
     };
+    // The pack of the table, and of the model with it.
+    auto pack = [this](DATA4* d, std::vector<Rec>& model) {
+        ASSERT_EQ(d4pack(d), 0) << code4errorText(c4);
+        std::vector<Rec> kept;
+        for (const Rec& r : model)
+            if (!r.deleted) kept.push_back(r);
+        model = kept;
+    };
     const std::map<std::string, std::function<void(DATA4*&, std::vector<Rec>&)>> next = {
         {"walk", [](DATA4*&, std::vector<Rec>&) {}},
         {"seek",
@@ -323,14 +331,7 @@ TEST_F(EngineTest, DeletionsLeftToThePackNeverShowInTheTags) {
              d = d4open(c4, "EXP");
              ASSERT_NE(d, nullptr) << code4errorText(c4);
          }},
-        {"pack",
-         [&](DATA4*& d, std::vector<Rec>& model) {
-             ASSERT_EQ(d4pack(d), 0) << code4errorText(c4);
-             std::vector<Rec> kept;
-             for (const Rec& r : model)
-                 if (!r.deleted) kept.push_back(r);
-             model = kept;
-         }},
+        {"pack", [&](DATA4*& d, std::vector<Rec>& model) { pack(d, model); }},
         // The keys may stay in the tags past the close, while the work goes on.
         {"close, open again",
          [&](DATA4*& d, std::vector<Rec>&) {
@@ -363,11 +364,7 @@ TEST_F(EngineTest, DeletionsLeftToThePackNeverShowInTheTags) {
              d = d4open(c4, "EXP");
              code4accessMode(c4, 0);
              ASSERT_NE(d, nullptr) << code4errorText(c4);
-             ASSERT_EQ(d4pack(d), 0) << code4errorText(c4);
-             std::vector<Rec> kept;
-             for (const Rec& r : model)
-                 if (!r.deleted) kept.push_back(r);
-             model = kept;
+             pack(d, model);
          }},
     };
     for (int deletions : {30, 1200}) {
