@@ -263,6 +263,23 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
     EXPECT_TRUE(exits().empty());
 }
 
+// A crash in the middle of a pack, an index build or a first write beside a
+// restore point leaves its new file beside the old one; the next start
+// removes those of the books' files and nothing else.
+TEST_F(MainWindowTest, FilesLeftByWritesCutShortAreRemovedAtStartUp) {
+    const std::string table = readFile(dir.file("GSTEXP1.dbf"));
+    const char* leftovers[] = {"GSTEXP1.dbf.new", "GSTINC1.DBF.OWN", "EDate.ntx.new",
+                               "GSTEXP1.cgp.new", "FolTag.ntx.new"};
+    const char* others[] = {"notes.new", "GSTEXP1.dbf.bak", "Mine.ntx.new"};
+    for (const char* f : leftovers) testsupport::writeFile(dir.file(f), std::string(5000, 'x'));
+    for (const char* f : others) testsupport::writeFile(dir.file(f), "keep");
+    ASSERT_TRUE(start());
+    for (const char* f : leftovers) EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << f;
+    for (const char* f : others) EXPECT_EQ(readFile(dir.file(f)), "keep") << f;
+    EXPECT_TRUE(readFile(dir.file("GSTEXP1.dbf")) == table);
+    EXPECT_TRUE(exits().empty());
+}
+
 TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
     FolderLock first;
     QString error;

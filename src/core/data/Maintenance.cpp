@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/PeriodLock.h"
+#include "data/Schema.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
 #include "xbase/FileSystem.h"
@@ -41,6 +42,29 @@ struct EngineSettings {
     int oldAuto, oldSafety, oldAccess, oldReadOnly;
 };
 
+// What a write cut short by a crash leaves beside the tables: a table, tag
+// or group file written whole beside the old one (".new"), and the copy a
+// table gets of itself before its first write in place (".own"). Only a
+// writer of the folder makes them, and none is at work while this program
+// holds the folder, so the start-up repair removes them; a pack's ".new" is
+// as large as its table.
+void removeFilesOfWritesCutShort() {
+    QStringList names;
+    for (const TableSchema& t : AllTables()) {
+        names << QString(t.alias) + ".dbf.new" << QString(t.alias) + ".dbf.own";
+        if (t.groupName != nullptr) names << QString(t.groupName) + ".cgp.new";
+        for (const TAG4INFO& tag : t.tags)
+            if (tag.name != nullptr) names << QString(tag.name) + ".ntx.new";
+    }
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = code4directoryGet(EngineContext);
+    std::vector<std::string> present;
+    if (!fs->list(dir, &present).isOk()) return;
+    for (const std::string& name : present)
+        if (names.contains(QString::fromStdString(name), Qt::CaseInsensitive))
+            static_cast<void>(fs->remove(xbase::joinPath(dir, name)));
+}
+
 }  // namespace
 
 bool IndexFilesUsable(const char* alias) {
@@ -62,6 +86,7 @@ bool IndexFilesUsable(const char* alias) {
 }
 
 Result RebuildIndexes(bool onlyMissing) {
+    if (onlyMissing) removeFilesOfWritesCutShort();
     std::vector<bool> needed;
     for (const RebuildStep& step : kSteps) {
         const TableSchema* schema = FindTable(step.alias);

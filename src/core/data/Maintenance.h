@@ -14,8 +14,10 @@
 // those of tables whose index files are missing, or that exist but cannot be
 // read as valid tags of their table, are out of date with it, or were being
 // written when the program ended (then what was appended after the last
-// commit is cut from the table first). Stops at the first table it cannot
-// rebuild and fails with the engine's description of it.
+// commit is cut from the table first). At start-up it first removes the
+// files that writes cut short by a crash left beside the tables. Stops at
+// the first table it cannot rebuild and fails with the engine's description
+// of it.
 Result RebuildIndexes(bool onlyMissing);
 
 // The tables whose header count disagrees with their file, each as
