@@ -251,8 +251,8 @@ bool takeOverPending(DATA4* d, const std::string& groupPath) {
         d->keysBehind = std::move(it->second.keysBehind);
         pendingCleans().erase(it);
     } else if (!it->second.keysBehind.empty()) {
-        // A reader would find keys of deleted records; the open brings the
-        // tags up to date before it comes here (finishNotedBefore).
+        // A reader would find keys of deleted records: openTable has them
+        // taken out before a reader's open comes here (finishNoted).
         return false;
     }
     return true;
