@@ -1401,6 +1401,10 @@ std::string d4countFault(const DATA4* d) {
     return d->dbf->countFault();
 }
 
+long d4headerCount(const DATA4* d) {
+    return static_cast<long>(d->dbf->headerCount());
+}
+
 int d4check(DATA4* d, std::string* report) {
     std::string problems;
     int rc = d4flush(d);

@@ -33,6 +33,9 @@ class DbfFile {
     const Layout& layout() const { return layout_; }
     const std::string& path() const { return path_; }
     uint32_t recordCount() const { return count_; }
+    // The count the header states; more than recordCount() when the file
+    // was cut short.
+    uint32_t headerCount() const { return countOnDisk_; }
     int recordLength() const { return layout_.recordLength; }
     bool readOnly() const { return readOnly_; }
     // How the header's record count disagrees with the file, or "" when it

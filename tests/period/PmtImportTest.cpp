@@ -210,6 +210,13 @@ TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
          {good + "\t1"},
          [](std::string& b) { b.resize(40); }},
         {"not a table", kPaymentFields, {}, [](std::string& b) { b = "payments.txt\n"; }},
+        {"a file cut short after its first payment: its header counts three",
+         kPaymentFields,
+         {good + "\t1", good + "\t2", good + "\t3"},
+         [](std::string& b) {
+             const size_t second = b.find(" 20260110", b.find(" 20260110") + 1);
+             b.resize(second);
+         }},
         {"an amount that is no number",
          kPaymentFields,
          {good + "\t1"},

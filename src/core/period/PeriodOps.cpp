@@ -252,6 +252,9 @@ Result ReadPayments(const QString& path, double start, double end, PaymentBatch*
     FIELD4* lgst = table.field("LGST", "L");
     FIELD4* ivno = table.field("IVNO", "CN");
     if (!pdate || !pamt || !gst || !lgst || !ivno) return unusable;
+    // A file cut short holds fewer payments than its header counts: the
+    // missing ones would go unnoticed, so the table is not read at all.
+    if (d4headerCount(p) > d4recCountDo(p)) return unusable;
 
     PaymentBatch b;
     b.path = path;
