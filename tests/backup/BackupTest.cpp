@@ -186,6 +186,15 @@ TEST_F(BackupTest, ARestoreThatCannotBeCompleteChangesNothing) {
     cases.push_back({"not a table",
                      [&] { testsupport::writeFile(media.file("GSTEXP1.bak"), "not a table"); },
                      media.file("GSTEXP1.bak") + " is not a backup of the table GSTEXP1"});
+    cases.push_back({"a copy cut short",
+                     [&] {
+                         std::string b = readFile(media.file("GSTINC1.bak"));
+                         b.resize(b.size() - 200);
+                         testsupport::writeFile(media.file("GSTINC1.bak"), b);
+                     },
+                     media.file("GSTINC1.bak") +
+                         " is not a backup of the table GSTINC1: it was cut short: the header "
+                         "counts"});
     cases.push_back(
         {"another table's backup",
          [&] { testsupport::copyFile(media.file("FOLDER.bak"), media.file("ACCI.bak")); },

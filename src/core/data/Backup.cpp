@@ -176,7 +176,8 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
 }
 
 // Opens a restored table with an engine context of its own, reading only,
-// and checks that it has the fields the program uses, of their types.
+// and checks that it has the fields the program uses, of their types, and
+// every record its header counts (a copy cut short would lose the rest).
 Result checkTable(const std::string& staged, const QString& source, const TableSchema& schema) {
     CODE4* c4 = code4initP();
     code4exitHandler(c4, [](int, const std::string&) {});
@@ -186,6 +187,8 @@ Result checkTable(const std::string& staged, const QString& source, const TableS
     DATA4* d = d4open(c4, staged.c_str());
     if (d == nullptr) {
         problem = QString::fromStdString(code4errorText(c4));
+    } else if (d4headerCount(d) > d4recCountDo(d)) {
+        problem = QString("it was cut short: %1").arg(QString::fromStdString(d4countFault(d)));
     } else {
         for (const FIELD4INFO& f : schema.fields) {
             if (f.name == nullptr || *f.name == '\0') break;
