@@ -193,17 +193,20 @@ TEST_F(BooksFolderTest, AFolderThatIsThereIsUsedAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir books;
+        // A parent of the test's own: other tests add and remove folders in
+        // the system's temporary folder meanwhile.
+        const std::string parent = root.file(std::string("case ") + c.what);
+        const std::string books = parent + "/books";
+        ASSERT_TRUE(fs::create_directories(books));
         QString error;
-        if (c.tables) ASSERT_TRUE(CreateTables(q(books.path()), true, false, &error));
+        if (c.tables) ASSERT_TRUE(CreateTables(q(books), true, false, &error));
         for (const auto& [name, bytes] : c.files)
-            ASSERT_TRUE(testsupport::writeFile(books.file(name), bytes));
-        const auto before = folderSnapshot(books.path());
-        const std::string parent = fs::path(books.path()).parent_path().string();
+            ASSERT_TRUE(testsupport::writeFile(books + "/" + name, bytes));
+        const auto before = folderSnapshot(books);
         const auto parentBefore = entries(parent);
         ScriptedPrompter prompts;  // any question fails the test
-        EXPECT_TRUE(PrepareBooksFolder(q(books.path()), &error)) << error.toStdString();
-        EXPECT_EQ(folderSnapshot(books.path()), before);
+        EXPECT_TRUE(PrepareBooksFolder(q(books), &error)) << error.toStdString();
+        EXPECT_EQ(folderSnapshot(books), before);
         EXPECT_EQ(entries(parent), parentBefore);
     }
 }
