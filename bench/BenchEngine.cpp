@@ -28,6 +28,7 @@
 #include <sqlite3.h>
 
 #include "BenchData.h"
+#include "PageSyncFloor.h"
 #include "SqliteSide.h"
 #include "XbaseSide.h"
 
@@ -235,38 +236,19 @@ double writeFloor(const std::string& dir, uint64_t bytes) {
     return seconds;
 }
 
-// One page of the table written in place (with the bytes it holds) and
-// synced: the least a durable save of a record where it lies could cost.
-// The median of a number of them, as the disk's latency varies. A second
-// run of them comes each after a stat of the file, which reads its times:
-// some file systems then give the next write a time of its own, and the
-// sync writes the inode too, which a save must not pay (its checks ask for
-// no times). They run apart, as such a write makes the next one pay as well.
+// The page-sync floor of the table, plainly and after a stat of the file.
 struct SyncFloor {
     double plain = 0, afterStat = 0;
 };
 
+double pageSyncFloor(const std::string& table, bool statFirst, int first = 0) {
+    const double floor = bench::pageSyncFloor(table, 60, statFirst, first);
+    if (floor < 0) throw EngineError("cannot write " + table);
+    return floor;
+}
+
 SyncFloor syncFloor(const std::string& table) {
-    const int fd = ::open(table.c_str(), O_RDWR);
-    if (fd < 0) throw EngineError("cannot write " + table);
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    const off_t pages = std::max<off_t>(1, size / 4096 - 1);
-    std::vector<char> page(4096);
-    std::vector<double> times[2];
-    for (int i = 0; i < 120; ++i) {
-        const off_t at = (off_t(i) * 7919 % pages) * 4096;
-        if (::pread(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
-        struct stat st;
-        if (i >= 60 && ::fstat(fd, &st) != 0) break;
-        const auto t0 = Clock::now();
-        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
-        ::fdatasync(fd);
-        times[i >= 60 ? 1 : 0].push_back(secondsSince(t0));
-    }
-    ::close(fd);
-    if (times[0].empty() || times[1].empty()) throw EngineError("cannot write " + table);
-    for (auto& t : times) std::sort(t.begin(), t.end());
-    return {times[0][times[0].size() / 2], times[1][times[1].size() / 2]};
+    return {pageSyncFloor(table, false), pageSyncFloor(table, true, 60)};
 }
 
 struct StepInfo {
@@ -428,7 +410,7 @@ void Bench::savesInTurns(const DataSet& smallData, const Workload& smallWork,
     // The device's own growth: a page synced in place in the small table.
     const std::string smallTable = smallOurs.tablePath();
     smallOurs.close();
-    smallSyncFloor_.push_back(syncFloor(smallTable).plain);
+    smallSyncFloor_.push_back(pageSyncFloor(smallTable, false));
     smallOurs.reopen();
     struct Party {
         char step;

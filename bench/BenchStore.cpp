@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "PageSyncFloor.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/NewTables.h"
@@ -68,29 +67,10 @@ struct Figures {
     double floor;   // a page of the table written in place and synced, median microseconds
 };
 
-// The least a durable save where the record lies could cost: one 4 KB page
-// of the table written back in place and synced, the median of 60. The
-// disk's and the file system's own growth with the file shows in it.
-double pageSyncFloor(const QString& table) {
-    const int fd = ::open(table.toLocal8Bit().constData(), O_RDWR);
-    if (fd < 0) return 0;
-    const off_t pages = std::max<off_t>(1, ::lseek(fd, 0, SEEK_END) / 4096 - 1);
-    std::vector<char> page(4096);
-    std::vector<double> times;
-    for (int i = 0; i < 60; ++i) {
-        const off_t at = (off_t(i) * 7919 % pages) * 4096;
-        if (::pread(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
-        const auto t0 = Clock::now();
-        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
-        ::fdatasync(fd);
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    ::close(fd);
-    return median(times);
-}
-
 Figures measure(const QString& dir, int saves) {
-    const double floor = pageSyncFloor(dir + "/GSTEXP1.dbf");
+    // The page-sync floor of the table, in microseconds (0 when it cannot be measured).
+    const double floor =
+        std::max(0.0, bench::pageSyncFloor((dir + "/GSTEXP1.dbf").toStdString(), 60, false) * 1e6);
     InitEngine(dir);
     if (Result opened = Books().open(TableId::Expenses); !opened) {
         std::fprintf(stderr, "bench_store: %s\n", opened.message().toLocal8Bit().constData());
