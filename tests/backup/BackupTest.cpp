@@ -83,26 +83,23 @@ class BackupTest : public ::testing::Test {
     // call k and taking what was not synced (some of it: DiesKeepingSome).
     testsupport::CutRun restoreCut(const testsupport::FolderImage& image, testsupport::Cut cut,
                                    long k) {
-        testsupport::putFolderImage(books.path(), image);
+        return runCut(books.path(), image, cut, k, [this] { return restore(media.path()); });
+    }
+    // op on dir as image holds it, under the cut; the power goes at its end.
+    static testsupport::CutRun runCut(const std::string& dir, const testsupport::FolderImage& image,
+                                      testsupport::Cut cut, long k,
+                                      const std::function<Result()>& op) {
+        testsupport::putFolderImage(dir, image);
         testsupport::CutRun out;
-        testsupport::PowerCutFileSystem pc(books.path());
-        if (cut == testsupport::Cut::OneCallFails) {
-            pc.failAt(k);
-        } else {
-            pc.cutAt(k);
-        }
+        testsupport::PowerCutFileSystem pc(dir);
+        pc.arm(cut, k);
         xbase::setDefaultFileSystem(&pc);
-        Result r = restore(media.path());
+        Result r = op();
         xbase::setDefaultFileSystem(nullptr);
-        out.calls = pc.operations();
-        for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+        pc.report(&out);
         out.succeeded = r.isOk();
         out.failure = r.message().toStdString();
-        if (cut == testsupport::Cut::DiesKeepingSome) {
-            pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-        } else {
-            pc.powerCut();
-        }
+        pc.cutAtTheEnd(cut, k);
         return out;
     }
 
@@ -474,28 +471,8 @@ TEST_F(BackupTest, APowerCutDuringABackupNeverLeavesAMixedSet) {
     using testsupport::Cut;
     testsupport::forEveryCutPoint(
         "backup", [&](Cut cut, long k, const std::string& label) -> testsupport::CutRun {
-            testsupport::putFolderImage(media.path(), image);
-            testsupport::CutRun out;
-            {
-                testsupport::PowerCutFileSystem pc(media.path());
-                if (cut == Cut::OneCallFails) {
-                    pc.failAt(k);
-                } else {
-                    pc.cutAt(k);
-                }
-                xbase::setDefaultFileSystem(&pc);
-                Result r = backup(media.path());
-                xbase::setDefaultFileSystem(nullptr);
-                out.calls = pc.operations();
-                for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
-                out.succeeded = r.isOk();
-                out.failure = r.message().toStdString();
-                if (cut == Cut::DiesKeepingSome) {
-                    pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-                } else {
-                    pc.powerCut();
-                }
-            }
+            const testsupport::CutRun out =
+                runCut(media.path(), image, cut, k, [this] { return backup(media.path()); });
             const auto now = filesOf(media.path(), "bak");
             if (out.succeeded) {
                 EXPECT_EQ(now, newBackup) << label;

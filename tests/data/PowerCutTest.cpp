@@ -352,11 +352,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         {
             PowerCutFileSystem pc(dir.path());
             t.fs = &pc;
-            if (cut == Cut::OneCallFails) {
-                pc.failAt(k);
-            } else {
-                pc.cutAt(k);
-            }
+            pc.arm(cut, k);
             {
                 Messages said;  // whatever the program says while it runs
                 InitEngine(qdir);
@@ -367,8 +363,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                 if (closed != 0 && t.failure.empty()) t.failure = "closing the tables";
                 if (!t.failure.empty()) t.failure += joined(said.seen);
             }
-            out.calls = pc.operations();
-            for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+            pc.report(&out);
             out.failure = t.failure;
             // Operations that tell no result (pack, index rebuild) count as
             // successful when no call failed.
@@ -380,14 +375,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                     table.ledger.forget();
                 }
             }
-            if (cut == Cut::DiesKeepingSome) {
-                size_t pending = pc.pendingChanges();
-                size_t kept = pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-                label += ", keeping " + std::to_string(kept) + " of " + std::to_string(pending) +
-                         " pending changes";
-            } else {
-                pc.powerCut();
-            }
+            label += pc.cutAtTheEnd(cut, k);
         }
         checkStartUp(dir, t, out.succeeded, label);
         return out;

@@ -39,25 +39,16 @@ class PeriodPowerCutTest : public ::testing::Test {
         CutRun out;
         {
             PowerCutFileSystem pc(dir.path());
-            if (cut == Cut::OneCallFails)
-                pc.failAt(k);
-            else
-                pc.cutAt(k);
+            pc.arm(cut, k);
             InitEngine(qdir);
             code4fileSystem(EngineContext, &pc);
             Result r = op();
             const int closed = code4close(EngineContext);
             ReleaseEngine();
-            out.calls = pc.operations();
-            for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+            pc.report(&out);
             out.succeeded = r.isOk() && closed == 0 && !pc.injected();
             out.failure = r.message().toStdString();
-            if (cut == Cut::DiesKeepingSome) {
-                const size_t kept = pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-                label += ", keeping " + std::to_string(kept) + " pending changes";
-            } else {
-                pc.powerCut();
-            }
+            label += pc.cutAtTheEnd(cut, k);
         }
         InitEngine(qdir);
         Result repaired = RebuildIndexes(true);

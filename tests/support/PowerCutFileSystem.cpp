@@ -258,6 +258,30 @@ size_t PowerCutFileSystem::powerCutKeepingPrefix(unsigned seed) {
     return keep;
 }
 
+void PowerCutFileSystem::arm(Cut cut, long k) {
+    if (cut == Cut::OneCallFails) {
+        failAt(k);
+    } else {
+        cutAt(k);
+    }
+}
+
+void PowerCutFileSystem::report(CutRun* run) const {
+    run->calls = operations();
+    for (long i = 1; i <= run->calls; ++i) run->names.push_back(operation(i));
+}
+
+std::string PowerCutFileSystem::cutAtTheEnd(Cut cut, long k) {
+    if (cut != Cut::DiesKeepingSome) {
+        powerCut();
+        return "";
+    }
+    const size_t pending = pendingChanges();
+    const size_t kept = powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
+    return ", keeping " + std::to_string(kept) + " of " + std::to_string(pending) +
+           " pending changes";
+}
+
 xbase::Status PowerCutFileSystem::open(const std::string& path, xbase::OpenMode mode,
                                        std::unique_ptr<xbase::File>* file) {
     if (dead_) return xbase::Status::error(XB_ERR_OPEN, "open " + path + ": the power is off");

@@ -35,6 +35,19 @@ FolderImage takeFolderImage(const std::string& dir);
 // Removes every file of dir and writes the image's files.
 void putFolderImage(const std::string& dir, const FolderImage& image);
 
+// The ways a cut point is taken: the program dies at call k; dies keeping a
+// random part of what was not synced; or only call k fails, the program goes
+// on, and the power goes at the end.
+enum class Cut { Dies, DiesKeepingSome, OneCallFails };
+
+// What one run of an operation under test reported.
+struct CutRun {
+    long calls = 0;
+    std::vector<std::string> names;  // of the calls, in order
+    bool succeeded = false;
+    std::string failure;
+};
+
 class PowerCutFileSystem : public xbase::FileSystem {
   public:
     // Watches dir; the files it holds now count as durable. Files outside it
@@ -72,6 +85,14 @@ class PowerCutFileSystem : public xbase::FileSystem {
     // all) of the pending changes in the order they were made. Returns how
     // many were kept.
     size_t powerCutKeepingPrefix(unsigned seed);
+
+    // A run at cut point k of the given kind: arm() before it, report() and
+    // cutAtTheEnd() after it. cutAtTheEnd takes the power away (keeping a
+    // part of what was not synced, chosen by k, for DiesKeepingSome) and
+    // returns what the run's label should add: how much was kept, or "".
+    void arm(Cut cut, long k);
+    void report(CutRun* run) const;
+    std::string cutAtTheEnd(Cut cut, long k);
 
     xbase::Status open(const std::string& path, xbase::OpenMode mode,
                        std::unique_ptr<xbase::File>* file) override;
@@ -163,18 +184,6 @@ class CommitLedger {
     std::map<std::string, std::optional<std::string>> last_;  // attempted, not yet committed
 };
 
-// The ways a cut point is taken: the program dies at call k; dies keeping a
-// random part of what was not synced; or only call k fails, the program goes
-// on, and the power goes at the end.
-enum class Cut { Dies, DiesKeepingSome, OneCallFails };
-
-// What one run of an operation under test reported.
-struct CutRun {
-    long calls = 0;
-    std::vector<std::string> names;  // of the calls, in order
-    bool succeeded = false;
-    std::string failure;
-};
 
 // Runs an operation once whole, then at every call k of it in each way of
 // cutting: run(cut, k, label), with k = 0 and Cut::Dies for the whole run

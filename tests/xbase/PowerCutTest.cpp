@@ -461,11 +461,7 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
         CutRun out;
         {
             PowerCutFileSystem pc(dir.path());
-            if (cut == Cut::OneCallFails) {
-                pc.failAt(k);
-            } else {
-                pc.cutAt(k);
-            }
+            pc.arm(cut, k);
             run.c4 = code4initP();
             code4directory(run.c4, dir.path());
             code4fileSystem(run.c4, &pc);
@@ -483,18 +479,10 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
                     t.ledger.forget();
                 }
             }
-            out.calls = pc.operations();
-            for (long i = 1; i <= out.calls; ++i) out.names.push_back(pc.operation(i));
+            pc.report(&out);
             out.failure = run.failure;
             out.succeeded = run.failure.empty();
-            if (cut == Cut::DiesKeepingSome) {
-                size_t pending = pc.pendingChanges();
-                size_t kept = pc.powerCutKeepingPrefix(static_cast<unsigned>(k * 7919));
-                label += ", keeping " + std::to_string(kept) + " of " + std::to_string(pending) +
-                         " pending changes";
-            } else {
-                pc.powerCut();
-            }
+            label += pc.cutAtTheEnd(cut, k);
         }
         for (const auto& [alias, t] : run.tables)
             checkTable(dir, alias, t, out.succeeded, label + ", table " + alias);
