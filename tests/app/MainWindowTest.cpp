@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>

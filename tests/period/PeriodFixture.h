@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QDialog>
 #include <QDir>
 #include <QLabel>

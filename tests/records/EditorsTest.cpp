@@ -23,7 +23,7 @@ struct Editor {
     QComboBox* folders;
     QPushButton* save;
     QPushButton* remove;
-    QDateEdit* date;
+    DatePicker* date;
     long& recNo;
 };
 
@@ -163,10 +163,11 @@ TEST_P(AmountLocaleTest, AmountsAreReLaidOnTheSeparatorAndOnLeaving) {
                            BtnOk);
             typeInto(e.amount, "-");
             EXPECT_EQ(e.amount->text(), local("     -.  "));
-            // The other locale's separator is no separator here.
+            // The other of point and comma is the decimal point while it can only be that.
             const QChar other = sep == '.' ? ',' : '.';
             typeChar(e.tax, other);
-            EXPECT_EQ(e.tax->text(), local("     0.00"));
+            typeChar(e.tax, '5');
+            EXPECT_EQ(e.tax->text(), local("     0.50"));
             e.dialog->reject();
         });
     }
@@ -204,11 +205,11 @@ TEST_F(EditorsTest, NewIncomeWithAddAnother) {
         prompts.expect(PromptKind::Confirmation, "Add another income record?", BtnYes,
                        BtnYes | BtnNo);
         EXPECT_EQ(closings(w, [&] { e.save->click(); }), 0);
-        // Only the amount starts again.
+        // The amount and the tax start again.
         EXPECT_EQ(IncomeRecNo, 0);
         EXPECT_EQ(e.amount->text(), "     0.00");
         EXPECT_EQ(e.text->text(), "Cake order");
-        EXPECT_EQ(e.tax->text(), "    10.00");
+        EXPECT_EQ(e.tax->text(), "     0.00");
         EXPECT_TRUE(e.box->isChecked());
         EXPECT_EQ(e.date->date(), QDate(2026, 2, 3));
         EXPECT_EQ(e.accounts->currentIndex(), 1);
@@ -263,7 +264,7 @@ TEST_F(EditorsTest, NewExpenseWithAddAnother) {
         EXPECT_EQ(e.amount->palette().color(QPalette::Text), QColor(Qt::black));
         EXPECT_EQ(w->Edit1->text(), "Hardware Co");
         EXPECT_EQ(w->Edit2->text(), "Refund");
-        EXPECT_EQ(e.tax->text(), "    -2.00");
+        EXPECT_EQ(e.tax->text(), "     0.00");
         EXPECT_EQ(e.folders->currentIndex(), 1);
         typeInto(e.amount, "33");
         prompts.expect(PromptKind::Confirmation, "Add another expense record?", BtnNo,

@@ -9,7 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>

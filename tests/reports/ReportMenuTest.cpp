@@ -2,7 +2,7 @@
 // report, runs it through the folder selection, the account picker and the
 // viewer, tells the user what there is to tell, and closes every table.
 #include <QAction>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>

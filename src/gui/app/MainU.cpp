@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,6 +42,7 @@
 #include "period/PeriodOps.h"
 #include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
+#include "platform/NumberField.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "reports/RptUtil.h"
@@ -252,11 +253,11 @@ QWidget* TFormMain::buildReportPage() {
     BtnGSTSRpt->setObjectName("BtnGSTSRpt");
     grid->addWidget(BtnGSTSRpt, 1, 0);
     auto* from = new QLabel("Report From:", page);
-    DateTimePicker1 = new QDateEdit(page);
+    DateTimePicker1 = new DatePicker(page);
     DateTimePicker1->setObjectName("DateTimePicker1");
     DateTimePicker1->setCalendarPopup(true);
     auto* through = new QLabel("Through:", page);
-    DateTimePicker2 = new QDateEdit(page);
+    DateTimePicker2 = new DatePicker(page);
     DateTimePicker2->setObjectName("DateTimePicker2");
     DateTimePicker2->setCalendarPopup(true);
     from->setBuddy(DateTimePicker1);
@@ -306,10 +307,10 @@ QWidget* TFormMain::buildReportPage() {
     connect(BtnProfRpt, &QToolButton::clicked, this, [this] { PopupMenu3->popup(QCursor::pos()); });
     connect(BtnGLRpt, &QToolButton::clicked, this, &TFormMain::BtnGLRptClick);
     connect(BtnGSTSRpt, &QPushButton::clicked, this, &TFormMain::BtnGSTSRptClick);
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormMain::DateTimePicker1Change);
-    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &TFormMain::DateTimePicker2Change);
-    connect(DateTimePicker1, &QDateEdit::editingFinished, this, &TFormMain::DateTimePicker1Change);
-    connect(DateTimePicker2, &QDateEdit::editingFinished, this, &TFormMain::DateTimePicker2Change);
+    connect(DateTimePicker1, &DatePicker::dateChanged, this, &TFormMain::DateTimePicker1Change);
+    connect(DateTimePicker2, &DatePicker::dateChanged, this, &TFormMain::DateTimePicker2Change);
+    connect(DateTimePicker1, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker1Change);
+    connect(DateTimePicker2, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker2Change);
     connect(BitBtn3, &QPushButton::clicked, this, [] { Platform().showHelpTopic(600); });
     return page;
 }
@@ -385,7 +386,7 @@ QWidget* TFormMain::buildSetupPage() {
     CheckBox1 = new QCheckBox("Lock records up to:", page);
     CheckBox1->setObjectName("CheckBox1");
     CheckBox1->setToolTip("Refuse changes to records dated on or before this date.");
-    DateTimePicker3 = new QDateEdit(page);
+    DateTimePicker3 = new DatePicker(page);
     DateTimePicker3->setObjectName("DateTimePicker3");
     DateTimePicker3->setCalendarPopup(true);
     grid->addWidget(CheckBox1, 6, 0);
@@ -400,23 +401,14 @@ QWidget* TFormMain::buildSetupPage() {
     connect(MaskEdit4, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit4Exit);
     connect(Edit3, &QLineEdit::editingFinished, this, &TFormMain::Edit3Exit);
     connect(CheckBox1, &QCheckBox::clicked, this, &TFormMain::CheckBox1Click);
-    connect(DateTimePicker3, &QDateEdit::editingFinished, this, &TFormMain::DateTimePicker3Exit);
+    connect(DateTimePicker3, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker3Exit);
     // A date chosen from the calendar, or set while the field has no keyboard
     // focus, counts at once; a date being typed counts when the field is left.
-    connect(DateTimePicker3, &QDateEdit::dateChanged, this, [this] {
+    connect(DateTimePicker3, &DatePicker::dateChanged, this, [this] {
         if (!DateTimePicker3->hasFocus()) DateTimePicker3Exit();
     });
     connect(MaskEdit5, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit5Exit);
-    MaskEdit5->setKeyHandler([this](MaskEdit& edit, const QKeyEvent& key) {
-        if (!key.text().isEmpty() && key.text().at(0) == AppLocale().decimalSeparator) {
-            QString laid;
-            if (!ReformatAmountEdit(edit.text(), "%7.4f", &laid))
-                return MaskEdit::KeyAction::Swallow;
-            edit.setText(laid);
-        }
-        colourRate();
-        return MaskEdit::KeyAction::Apply;
-    });
+    SetUpNumberField(MaskEdit5, "%7.4f", [this](MaskEdit&) { colourRate(); });
     connect(BitBtn4, &QPushButton::clicked, this, [] { Platform().showHelpTopic(300); });
     return page;
 }

@@ -11,7 +11,7 @@
 class MaskEdit;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -69,7 +69,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     // Report Generation
     QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
     QPushButton* BtnGSTSRpt;
-    QDateEdit *DateTimePicker1, *DateTimePicker2;
+    DatePicker *DateTimePicker1, *DateTimePicker2;
     QPushButton* BitBtn3;
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
     // Program Setup
@@ -79,7 +79,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     MaskEdit *MaskEdit3, *MaskEdit4, *MaskEdit5;
     QLabel *Label6, *Label7;
     QCheckBox* CheckBox1;        // "Lock records up to:"
-    QDateEdit* DateTimePicker3;  // the lock date
+    DatePicker* DateTimePicker3;  // the lock date
     QPushButton* BitBtn4;
     // File Maintenance
     QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
@@ -115,6 +115,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     void About1Click();
     void Help2Click();
     // Report entries of the pop-up menus: "E" or "I", and which report.
+    // The report period's dates as typed; false when one is no date.
+    bool periodTaken();
     void ReportEntry(const QString& which);
     // Program Setup page.
     void FillSetupPage();

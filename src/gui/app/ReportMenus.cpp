@@ -2,10 +2,12 @@
 // the builder, tells the user what the builder reports, and closes every
 // table again.
 #include "app/MainU.h"
+
 #include "data/Prompts.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "reports/RptGen.h"
 
 namespace {
@@ -22,7 +24,14 @@ void tellOutcome(const ReportOutcome& outcome) {
 
 }  // namespace
 
+// A period date typed and not yet left counts, as the user sees it; a typed
+// text that is no date stops the report (the user has been told).
+bool TFormMain::periodTaken() {
+    return DateTimePicker1->commit() && DateTimePicker2->commit();
+}
+
 void TFormMain::ReportEntry(const QString& which) {
+    if (!periodTaken()) return;
     // A table that cannot be opened has ended the program; should the
     // program go on all the same, no report runs.
     ReportOutcome outcome;
@@ -56,6 +65,7 @@ void TFormMain::ReportEntry(const QString& which) {
 }
 
 void TFormMain::BtnGLRptClick() {
+    if (!periodTaken()) return;
     ReportOutcome outcome;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) outcome = GeneralLedgerReport();
     tellOutcome(outcome);
@@ -63,6 +73,7 @@ void TFormMain::BtnGLRptClick() {
 }
 
 void TFormMain::BtnGSTSRptClick() {
+    if (!periodTaken()) return;
     ReportOutcome outcome;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
         outcome = TaxSummaryReport();

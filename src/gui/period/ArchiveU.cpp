@@ -1,6 +1,6 @@
 #include "period/ArchiveU.h"
 
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,11 +31,11 @@ TArchive::TArchive(QWidget* parent) : QDialog(parent) {
 
     Label1 = new QLabel("Archive Data From:", this);
     named(Label1, "Label1");
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     named(DateTimePicker1, "DateTimePicker1");
     Label2 = new QLabel("Through:", this);
     named(Label2, "Label2");
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new DatePicker(this);
     named(DateTimePicker2, "DateTimePicker2");
     for (QLabel* l : {Label1, Label2}) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label1->setBuddy(DateTimePicker1);
@@ -83,6 +83,7 @@ void TArchive::FormShow() {
 }
 
 void TArchive::BtnOKClick() {
+    if (!DateTimePicker1->commit() || !DateTimePicker2->commit()) return;
     const double from = QDateToDay(DateTimePicker1->date());
     const double through = QDateToDay(DateTimePicker2->date());
     Result done = Result::ok();

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QPushButton;
 
@@ -15,9 +15,9 @@ class TArchive : public QDialog {
     explicit TArchive(QWidget* parent = nullptr);
 
     QLabel* Label1;
-    QDateEdit* DateTimePicker1;  // From
+    DatePicker* DateTimePicker1;  // From
     QLabel* Label2;
-    QDateEdit* DateTimePicker2;  // Through
+    DatePicker* DateTimePicker2;  // Through
     QPushButton* BtnOK;
     QPushButton* BtnCancel;
     QPushButton* BitBtn1;

@@ -1,6 +1,6 @@
 #include "period/PeriodWindows.h"
 
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QWidget>
 
 #include "data/AppLocale.h"
@@ -30,7 +30,7 @@ void CreatePeriodWindows(QWidget* parent) {
     makeOnce<TArchive>(parent, "TArchive");
 }
 
-void SetUpDatePicker(QDateEdit* picker) {
+void SetUpDatePicker(DatePicker* picker) {
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(AppLocale().shortDateFormat);
 }

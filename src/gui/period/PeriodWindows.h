@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class QDateEdit;
+class DatePicker;
 class QWidget;
 
 // Makes TRateChange, TPmtImport and TArchive once, as windows of parent, and
@@ -13,7 +13,7 @@ void CreatePeriodWindows(QWidget* parent);
 
 // A date picker as the period windows have it: the locale's short date
 // format, a drop-down calendar.
-void SetUpDatePicker(QDateEdit* picker);
+void SetUpDatePicker(DatePicker* picker);
 
 // Keeps a window out of sight while an operation runs with the main
 // window's status line in view, without ending its modal showing; it comes

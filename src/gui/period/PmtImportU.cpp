@@ -1,7 +1,7 @@
 #include "period/PmtImportU.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -56,9 +56,9 @@ TPmtImport::TPmtImport(QWidget* parent) : QDialog(parent) {
     BitBtn1 = new QPushButton(QIcon(":/icons/help.svg"), "&Help", this);
     named(BitBtn1, "BitBtn1");
     for (QPushButton* b : {BtnBrowse, BtnImport, BtnCancel, BitBtn1}) b->setAutoDefault(false);
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     named(DateTimePicker1, "DateTimePicker1");
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new DatePicker(this);
     named(DateTimePicker2, "DateTimePicker2");
 
     auto label = [this](const char* text, QWidget* buddy) {
@@ -147,6 +147,7 @@ void TPmtImport::BtnImportClick() {
         ShowPrompt(PromptKind::Information, "Please Choose Billora Directory.", BtnOk);
         return;
     }
+    if (!DateTimePicker1->commit() || !DateTimePicker2->commit()) return;
     const double start = QDateToDay(DateTimePicker1->date());
     const double end = QDateToDay(DateTimePicker2->date());
     int account = 0, folder = 0;

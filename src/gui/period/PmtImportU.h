@@ -9,7 +9,7 @@
 #include <QString>
 
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QLineEdit;
 class QPushButton;
 
@@ -25,8 +25,8 @@ class TPmtImport : public QDialog {
     QPushButton* BtnImport;
     QPushButton* BtnCancel;
     QPushButton* BitBtn1;
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
+    DatePicker* DateTimePicker1;
+    DatePicker* DateTimePicker2;
 
     // The chosen payment table: a bare file name when it lies in the current
     // directory, spelled as on disk; empty when none is chosen.

@@ -1,7 +1,7 @@
 #include "period/RateChangeU.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,21 +22,12 @@
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"
+#include "platform/NumberField.h"
 #include "records/RecordWindows.h"
 
 namespace {
 
 constexpr int kHelpContext = 540;
-
-// MaskEdit1KeyPress, MaskEdit2KeyPress: the decimal separator first re-lays
-// the rate in "%10.4f"; a text that is no number stops there.
-MaskEdit::KeyAction RateKeyPress(MaskEdit& edit, const QKeyEvent& key) {
-    if (key.text() != QString(AppLocale().decimalSeparator)) return MaskEdit::KeyAction::Apply;
-    QString laid;
-    if (!ReformatAmountEdit(edit.text(), "%10.4f", &laid)) return MaskEdit::KeyAction::Swallow;
-    edit.setText(laid);
-    return MaskEdit::KeyAction::Apply;
-}
 
 }  // namespace
 
@@ -76,11 +67,12 @@ TRateChange::TRateChange(QWidget* parent) : QDialog(parent) {
     named(MaskEdit2, "MaskEdit2");
     for (MaskEdit* e : {MaskEdit1, MaskEdit2}) {
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0") * 13);
-        e->setKeyHandler(RateKeyPress);
+        // MaskEdit1KeyPress, MaskEdit2KeyPress
+        SetUpNumberField(e, "%10.4f");
     }
-    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1 = new DatePicker(this);
     named(DateTimePicker1, "DateTimePicker1");
-    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2 = new DatePicker(this);
     named(DateTimePicker2, "DateTimePicker2");
     BtnApply = new QPushButton("Apply", this);
     named(BtnApply, "BtnApply");
@@ -156,6 +148,7 @@ void TRateChange::BtnApplyClick() {
                    BtnOk);
         return;
     }
+    if (!DateTimePicker1->commit() || !DateTimePicker2->commit()) return;
     const double start = QDateToDay(DateTimePicker1->date());
     const double end = QDateToDay(DateTimePicker2->date());
     Result done = ApplyRateChange(oldRate, newRate, account, start, end);

@@ -8,7 +8,7 @@
 #include "platform/MaskEdit.h"
 
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -24,8 +24,8 @@ class TRateChange : public QDialog {
     QComboBox* ComboBox1;  // expense accounts
     MaskEdit* MaskEdit1;   // old rate
     MaskEdit* MaskEdit2;   // new rate
-    QDateEdit* DateTimePicker1;
-    QDateEdit* DateTimePicker2;
+    DatePicker* DateTimePicker1;
+    DatePicker* DateTimePicker2;
     QPushButton* BtnApply;
     QPushButton* BtnCancel;
     QPushButton* BitBtn1;

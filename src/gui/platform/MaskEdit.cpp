@@ -284,7 +284,12 @@ void MaskEdit::copy() const {
 }
 
 void MaskEdit::paste() {
-    if (!isReadOnly()) enter(QApplication::clipboard()->text(), true);
+    if (!isReadOnly()) pasteText(QApplication::clipboard()->text());
+}
+
+void MaskEdit::pasteText(const QString& text) {
+    if (pasteHandler_ && pasteHandler_(*this, text)) return;
+    enter(text, true);
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent* event) {
@@ -335,6 +340,13 @@ void MaskEdit::inputMethodEvent(QInputMethodEvent* event) {
     event->accept();
 }
 
+void MaskEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // A click puts the cursor where it was clicked.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+        selectAll();
+}
+
 void MaskEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason) emit editingLeft();
@@ -344,7 +356,7 @@ void MaskEdit::mouseReleaseEvent(QMouseEvent* event) {
     QClipboard* clipboard = QApplication::clipboard();
     if (event->button() == Qt::MiddleButton && !isReadOnly() && clipboard->supportsSelection()) {
         setCursorPosition(cursorPositionAt(event->position().toPoint()));
-        enter(clipboard->text(QClipboard::Selection), true);
+        pasteText(clipboard->text(QClipboard::Selection));
         event->accept();
         return;
     }

@@ -79,8 +79,13 @@
 //     contents at the cursor. Returning KeyAction::Swallow drops the key.
 //     Pasted text, input-method text and text set by the program do not pass
 //     through it.
+//   - The paste handler, when set, is given the text of every paste (the
+//     keyboard's, the menu's, the middle button's) first; returning true
+//     means it dealt with it, and the text is not typed in.
 //   - editingLeft() is emitted when the field loses the focus, except to a
 //     popup (its own context menu, a completer): the windows reformat there.
+// Taking the focus other than by the mouse selects the whole contents, so
+// that what is typed replaces what the window put there.
 // The text colour is the palette's Text role, as for any line edit.
 #pragma once
 
@@ -104,6 +109,7 @@ class MaskEdit : public QLineEdit {
   public:
     enum class KeyAction { Apply, Swallow };
     using KeyHandler = std::function<KeyAction(MaskEdit& edit, const QKeyEvent& key)>;
+    using PasteHandler = std::function<bool(MaskEdit& edit, const QString& text)>;
 
     explicit MaskEdit(QWidget* parent = nullptr);
     explicit MaskEdit(const QString& mask, QWidget* parent = nullptr);
@@ -121,6 +127,10 @@ class MaskEdit : public QLineEdit {
     bool isComplete() const;
 
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+    void setPasteHandler(PasteHandler handler) { pasteHandler_ = std::move(handler); }
+    // The positions of the pattern, literals included.
+    qsizetype positionCount() const { return size(); }
+    bool isLiteralAt(qsizetype i) const { return i >= 0 && i < size() && isLiteral(i); }
 
     void cut();
     void copy() const;
@@ -131,6 +141,7 @@ class MaskEdit : public QLineEdit {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -157,6 +168,7 @@ class MaskEdit : public QLineEdit {
     void erase(bool forward);
     void applyKey(QKeyEvent* event);
     void passKeyOn(QKeyEvent* event);
+    void pasteText(const QString& text);
     QString shown() const;
     void render(qsizetype cursor);
     void userEdited(qsizetype cursor);
@@ -169,6 +181,7 @@ class MaskEdit : public QLineEdit {
     bool saveLiterals_ = true;
     QChar blank_ = u'_';
     KeyHandler keyHandler_;
+    PasteHandler pasteHandler_;
     bool updating_ = false;
     bool passingKey_ = false;
     bool keyChangedText_ = false;

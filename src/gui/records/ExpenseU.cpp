@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>

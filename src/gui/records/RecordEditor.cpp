@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "platform/DatePicker.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
 
 #include "data/AppLocale.h"
 #include "data/Clock.h"
@@ -45,7 +47,7 @@ TRecordEditor::TRecordEditor(QWidget* parent, const Kind& kind)
       kind_(kind) {
     setObjectName(QString("T") + kind.noun);
     setWindowTitle(kind.noun);
-    DateTimePicker1 = named(new QDateEdit(this), "DateTimePicker1");
+    DateTimePicker1 = named(new DatePicker(this), "DateTimePicker1");
     DateTimePicker1->setCalendarPopup(true);
     CheckBox1 = named(new QCheckBox("Includes GST", this), "CheckBox1");
     Edit1 = named(new QLineEdit(this), "Edit1");
@@ -60,7 +62,7 @@ TRecordEditor::TRecordEditor(QWidget* parent, const Kind& kind)
     for (MaskEdit* e : {amountEdit, taxEdit}) {
         e->setEditMask(AmountMask());
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0") * 12);
-        e->setKeyHandler(AmountKeyPress);
+        SetUpAmountField(e);
     }
     taxLabel->setBuddy(taxEdit);
     ComboBox1->setMinimumContentsLength(30);
@@ -137,7 +139,38 @@ void TRecordEditor::FormShow() {
                    BtnOk);
         BtnSave->setEnabled(false);
     }
-    firstField()->setFocus();
+    focusWhole(firstField());
+}
+
+// Typing replaces what the window put in the field.
+void TRecordEditor::focusWhole(QWidget* field) {
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+}
+
+// The tax is contained in the amount: never more than it, never of the
+// other sign. The user is told with both figures.
+bool TRecordEditor::taxRefused() {
+    double amount = 0, tax = 0;
+    if (!ScreenAmount(amountEdit, &amount) || !ScreenAmount(taxEdit, &tax)) return false;
+    const long long amountCents = std::llround(amount * 100);
+    const long long taxCents = std::llround(tax * 100);
+    const bool larger = std::llabs(taxCents) > std::llabs(amountCents);
+    const bool otherSign = taxCents != 0 && amountCents != 0 && (taxCents < 0) != (amountCents < 0);
+    if (!larger && !otherSign) return false;
+    const QString taxText = FormatNumber("%9.2f", tax).trimmed();
+    const QString amountText = FormatNumber("%9.2f", amount).trimmed();
+    const QString taxName = Settings.GSTString.trimmed();
+    const QString message =
+        larger ? QString("The %1 amount %2 is larger than the amount %3: the %1 is contained "
+                         "in the amount.")
+                     .arg(taxName, taxText, amountText)
+               : QString("The %1 amount %2 and the amount %3 have different signs: the %1 is "
+                         "contained in the amount.")
+                     .arg(taxName, taxText, amountText);
+    ShowPrompt(PromptKind::Information, message, BtnOk);
+    taxEdit->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void TRecordEditor::RecalcGst() {
@@ -164,11 +197,14 @@ void TRecordEditor::BtnSaveClick() {
     // Enter or a shortcut may press Save with an amount not yet left.
     if (amountEdit->hasFocus()) amountLeft();
     if (taxEdit->hasFocus()) taxLeft();
+    // A typed date that is no date is refused (the user is told), not saved.
+    if (!DateTimePicker1->commit()) return;
     if (!readScreen()) {
         ShowPrompt(PromptKind::Warning, "Data Conversion Error. Please check values and try again",
                    BtnOk);
         return;
     }
+    if (taxRefused()) return;
     if (lockRefuses(recordDate())) return;
     if (handOver() > 0) {
         if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
@@ -186,11 +222,15 @@ void TRecordEditor::BtnSaveClick() {
     if (ShowPrompt(PromptKind::Confirmation,
                    QString("Add another %1 record?").arg(QString(kind_.noun).toLower()),
                    BtnYes | BtnNo) == BtnYes) {
+        // The next record starts with no amount and no tax: a tax kept from
+        // the last one would be saved with an amount of 0.
         recordAmount() = 0;
         amountEdit->setText(FormatNumber("%9.2f", 0));
+        taxEdit->setText(FormatNumber("%9.2f", 0));
         ColourFromText(amountEdit);
+        ColourFromText(taxEdit);
         clearForAnother();
-        firstField()->setFocus();
+        focusWhole(firstField());
         return;
     }
     handOver() = added;

@@ -12,7 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -23,7 +23,7 @@ struct FIELD4;
 class TRecordEditor : public QDialog {
     Q_OBJECT
   public:
-    QDateEdit* DateTimePicker1;
+    DatePicker* DateTimePicker1;
     QCheckBox* CheckBox1;
     QLineEdit* Edit1;
     QComboBox* ComboBox1;  // accounts
@@ -100,6 +100,8 @@ class TRecordEditor : public QDialog {
 
   private:
     void reopen();
+    void focusWhole(QWidget* field);
+    bool taxRefused();
     // The lock of filed periods refuses the change (the user has been told).
     bool lockRefuses(double newDate);
     Kind kind_;

@@ -20,6 +20,7 @@
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
+#include "platform/NumberField.h"
 #include "platform/TaskWindows.h"
 #include "records/ExpenseU.h"
 #include "records/IncomeU.h"
@@ -75,14 +76,8 @@ void ColourFromText(MaskEdit* edit) {
     edit->setPalette(p);
 }
 
-MaskEdit::KeyAction AmountKeyPress(MaskEdit& edit, const QKeyEvent& key) {
-    if (key.text() == QString(AppLocale().decimalSeparator)) {
-        QString laid;
-        if (!ReformatAmountEdit(edit.text(), "%9.2f", &laid)) return MaskEdit::KeyAction::Swallow;
-        edit.setText(laid);
-    }
-    ColourFromText(&edit);
-    return MaskEdit::KeyAction::Apply;
+void SetUpAmountField(MaskEdit* edit) {
+    SetUpNumberField(edit, "%9.2f", [](MaskEdit& e) { ColourFromText(&e); });
 }
 
 bool ReformatAmountField(MaskEdit* edit) {

@@ -27,10 +27,9 @@ void CreateRecordWindows(QWidget* parent);
 QString AmountMask();
 // Red while the text holds a minus, black otherwise.
 void ColourFromText(MaskEdit* edit);
-// The key handling of an amount field: the decimal separator first re-lays
-// the text in "%9.2f"; then the colour follows the text as it was before the
-// key lands. A text that is no number stops here and the key is dropped.
-MaskEdit::KeyAction AmountKeyPress(MaskEdit& edit, const QKeyEvent& key);
+// An amount field: typed and pasted as a number in "%9.2f" (NumberField.h),
+// its colour following the text as it was before each key lands.
+void SetUpAmountField(MaskEdit* edit);
 // Re-lays the field in "%9.2f" and colours it; false (the user was told)
 // when its text is no number.
 bool ReformatAmountField(MaskEdit* edit);
