@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -37,6 +36,7 @@
 #include "data/dbFiles.h"
 #include "ledger/LedgerWindows.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/MaskEdit.h"
 #include "platform/Resources.h"
 #include "platform/TaskWindows.h"

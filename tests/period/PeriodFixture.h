@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -37,14 +36,15 @@
 #include "period/PmtImportU.h"
 #include "period/RateChangeU.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"
 #include "support/BookFiles.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ScriptedPrompter.h"
-#include "support/TestSupport.h"
 #include "support/StatusSpy.h"
+#include "support/TestSupport.h"
 
 namespace periodtest {
 

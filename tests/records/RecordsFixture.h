@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include "platform/DatePicker.h"
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include "data/Settings.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/QtDates.h"
 #include "records/ExpenseU.h"
 #include "records/IncomeU.h"

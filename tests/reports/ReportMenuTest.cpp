@@ -2,7 +2,6 @@
 // report, runs it through the folder selection, the account picker and the
 // viewer, tells the user what there is to tell, and closes every table.
 #include <QAction>
-#include "platform/DatePicker.h"
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "data/StatusLine.h"
 #include "ledger/LedgerWindows.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "records/RecordWindows.h"
 #include "reports/ReportBooks.h"
 #include "reports/ReportExport.h"

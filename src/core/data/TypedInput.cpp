@@ -16,12 +16,12 @@ QString fieldOrder(const QString& format) {
         qsizetype at;
         QChar letter;
     };
-    std::array<Field, 3> fields{{{format.indexOf(u'd'), u'd'},
-                                 {format.indexOf(u'M'), u'M'},
-                                 {format.indexOf(u'y'), u'y'}}};
+    std::array<Field, 3> fields{
+        {{format.indexOf(u'd'), u'd'}, {format.indexOf(u'M'), u'M'}, {format.indexOf(u'y'), u'y'}}};
     for (Field& f : fields)
         if (f.at < 0) f.at = 1000 + f.letter.unicode();  // missing: after the others
-    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.at < b.at; });
+    std::sort(fields.begin(), fields.end(),
+              [](const Field& a, const Field& b) { return a.at < b.at; });
     QString order;
     for (const Field& f : fields) order += f.letter;
     return order;
@@ -100,7 +100,10 @@ TypedDate ReadTypedDate(const QString& text, const QString& shortFormat, int cur
     // or four for the year, in the locale's order.
     if (numbers.size() == 1 && month == 0) {
         const QString all = numbers[0];
-        const qsizetype yearWidth = all.size() == 8 ? 4 : all.size() == 6 ? 2 : all.size() == 4 ? 0 : -1;
+        const qsizetype yearWidth = all.size() == 8   ? 4
+                                    : all.size() == 6 ? 2
+                                    : all.size() == 4 ? 0
+                                                      : -1;
         if (yearWidth < 0) {
             out.problem = notADate;
             return out;
@@ -151,10 +154,11 @@ TypedDate ReadTypedDate(const QString& text, const QString& shortFormat, int cur
         year = low - low % 100 + year;
         if (year < low) year += 100;
     } else if (year < low || year > low + 99) {
-        out.problem = QString("'%1' is not a date the books can hold: their years run from %2 to %3.")
-                          .arg(trimmed)
-                          .arg(low)
-                          .arg(low + 99);
+        out.problem =
+            QString("'%1' is not a date the books can hold: their years run from %2 to %3.")
+                .arg(trimmed)
+                .arg(low)
+                .arg(low + 99);
         return out;
     }
     const QDate date(year, month, day);
@@ -208,7 +212,8 @@ bool ReadTypedNumber(const QString& text, QChar decimal, QChar group, int maxDec
         if (c.isDigit() && c.unicode() < 128) {
             digits += c;
             ++sinceGroup;
-        } else if (isGroup(c) && !digits.isEmpty() && (grouped ? sinceGroup == 3 : sinceGroup <= 3)) {
+        } else if (isGroup(c) && !digits.isEmpty() &&
+                   (grouped ? sinceGroup == 3 : sinceGroup <= 3)) {
             grouped = true;
             sinceGroup = 0;
         } else {

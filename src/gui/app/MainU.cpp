@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +40,7 @@
 #include "data/dbFiles.h"
 #include "period/PeriodOps.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/MaskEdit.h"
 #include "platform/NumberField.h"
 #include "platform/Platform.h"

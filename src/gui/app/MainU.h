@@ -78,7 +78,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     QGroupBox* GroupBox1;
     MaskEdit *MaskEdit3, *MaskEdit4, *MaskEdit5;
     QLabel *Label6, *Label7;
-    QCheckBox* CheckBox1;        // "Lock records up to:"
+    QCheckBox* CheckBox1;         // "Lock records up to:"
     DatePicker* DateTimePicker3;  // the lock date
     QPushButton* BitBtn4;
     // File Maintenance

@@ -1,6 +1,5 @@
 #include "period/ArchiveU.h"
 
-#include "platform/DatePicker.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "period/PeriodOps.h"
 #include "period/PeriodWindows.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"

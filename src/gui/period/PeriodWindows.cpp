@@ -1,12 +1,12 @@
 #include "period/PeriodWindows.h"
 
-#include "platform/DatePicker.h"
 #include <QWidget>
 
 #include "data/AppLocale.h"
 #include "period/ArchiveU.h"
 #include "period/PmtImportU.h"
 #include "period/RateChangeU.h"
+#include "platform/DatePicker.h"
 #include "platform/TaskWindows.h"
 
 namespace {

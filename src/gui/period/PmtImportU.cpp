@@ -1,7 +1,6 @@
 #include "period/PmtImportU.h"
 
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,6 +17,7 @@
 #include "period/PeriodOps.h"
 #include "period/PeriodWindows.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"

@@ -1,7 +1,6 @@
 #include "period/RateChangeU.h"
 
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,10 +18,11 @@
 #include "period/PeriodOps.h"
 #include "period/PeriodWindows.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
+#include "platform/NumberField.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"
-#include "platform/NumberField.h"
 #include "records/RecordWindows.h"
 
 namespace {

@@ -99,7 +99,8 @@ void DatePicker::keyPressEvent(QKeyEvent* event) {
                 return;
             }
             if (!commit()) return;
-            const int step = event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown ? 1 : -1;
+            const int step =
+                event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown ? 1 : -1;
             const bool month = event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp;
             take(month ? date_.addMonths(step) : date_.addDays(step));
             selectAll();

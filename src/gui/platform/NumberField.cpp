@@ -46,7 +46,9 @@ class NumberTyping : public QObject {
         : QObject(edit), fmt_(fmt), eachKey_(std::move(eachKey)) {
         edit->installEventFilter(this);
         edit->setKeyHandler([this](MaskEdit& e, const QKeyEvent& key) { return onKey(e, key); });
-        edit->setPasteHandler([this](MaskEdit& e, const QString& text) { return onPaste(e, text); });
+        edit->setPasteHandler(
+            [this](MaskEdit& e, const QString& text) { return onPaste(e, text); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { lastSeen_ = edit->text(); });
     }
 
   protected:
@@ -65,6 +67,7 @@ class NumberTyping : public QObject {
     void reset() {
         wholeFull_ = false;
         foreignPoint_ = false;
+        pointTyped_ = false;
     }
 
     MaskEdit::KeyAction onKey(MaskEdit& edit, const QKeyEvent& key) {
@@ -74,6 +77,8 @@ class NumberTyping : public QObject {
     }
 
     MaskEdit::KeyAction typed(MaskEdit& edit, const QKeyEvent& key) {
+        // The window set the text since the last key: typing starts anew.
+        if (edit.text() != lastSeen_) reset();
         const QString text = key.text();
         const bool command = key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
         if (text.isEmpty() || !text[0].isPrint() || command) {
@@ -84,12 +89,16 @@ class NumberTyping : public QObject {
         const QChar point = AppLocale().decimalSeparator;
         const Layout l = layoutOf(edit);
         if (l.point < 0) return MaskEdit::KeyAction::Apply;
-        const qsizetype cursor = edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
+        const qsizetype cursor =
+            edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
 
         if (isDigit(c)) {
             if (foreignPoint_ && !edit.hasSelectedText() && cursor >= edit.positionCount())
                 return groupAfterAll(edit, l, c);
-            if (wholeFull_ && !edit.hasSelectedText() && cursor == l.point + 1) {
+            // No room left: the whole positions were filled by typing, or
+            // the decimals are.
+            if (!edit.hasSelectedText() &&
+                ((wholeFull_ && cursor == l.point + 1) || cursor >= edit.positionCount())) {
                 refuseTooLarge(edit);
                 return MaskEdit::KeyAction::Swallow;
             }
@@ -101,25 +110,29 @@ class NumberTyping : public QObject {
             return MaskEdit::KeyAction::Apply;
         }
         if (c == point) {
-            if (foreignPoint_) return refuseSeparator(edit, c);
+            if (pointTyped_) return refuseSeparator(edit, c);
+            pointTyped_ = true;
             wholeFull_ = false;
             QString laid;
             if (!ReformatAmountEdit(edit.text(), fmt_, &laid)) return MaskEdit::KeyAction::Swallow;
             edit.setText(laid);
+            lastSeen_ = edit.text();
             return MaskEdit::KeyAction::Apply;
         }
         if (c == u'.' || c == u',') {
             // Taken as the decimal point for now: what the whole part held is
             // kept in case a third digit shows it was a group separator.
-            if (foreignPoint_) return refuseSeparator(edit, c);
+            if (pointTyped_) return refuseSeparator(edit, c);
             QString whole = edit.text().left(l.point);
             whole.remove(u' ');
             QString laid;
             if (!ReformatAmountEdit(edit.text(), fmt_, &laid)) return MaskEdit::KeyAction::Swallow;
             edit.setText(laid);
             edit.setCursorPosition(static_cast<int>(l.point + 1));
+            lastSeen_ = edit.text();
             wholeBefore_ = whole;
             foreignPoint_ = true;
+            pointTyped_ = true;
             wholeFull_ = false;
             return MaskEdit::KeyAction::Swallow;
         }
@@ -134,26 +147,28 @@ class NumberTyping : public QObject {
         decimals.remove(u' ');
         const QString whole = wholeBefore_ + decimals + digit;
         foreignPoint_ = false;
+        pointTyped_ = false;
         if (whole.size() > l.whole) {
             refuseTooLarge(edit);
             return MaskEdit::KeyAction::Swallow;
         }
         // Laid as typing lays it, from the left, the cursor after the last digit.
-        QString cells = whole + QString(l.whole - whole.size(), u' ') + AppLocale().decimalSeparator +
-                        QString(l.decimals, u' ');
+        QString cells = whole + QString(l.whole - whole.size(), u' ') +
+                        AppLocale().decimalSeparator + QString(l.decimals, u' ');
         edit.setText(cells);
         edit.setCursorPosition(static_cast<int>(whole.size()));
         edit.setModified(true);
+        lastSeen_ = edit.text();
         wholeFull_ = whole.size() == l.whole;
         return MaskEdit::KeyAction::Swallow;
     }
 
     MaskEdit::KeyAction refuseSeparator(MaskEdit& edit, QChar c) {
         QApplication::beep();
-        ShowPrompt(PromptKind::Information,
-                   QString("'%1' cannot stand here: the number already has its decimal separator.")
-                       .arg(c),
-                   BtnOk);
+        ShowPrompt(
+            PromptKind::Information,
+            QString("'%1' cannot stand here: the number already has its decimal separator.").arg(c),
+            BtnOk);
         edit.setFocus();
         return MaskEdit::KeyAction::Swallow;
     }
@@ -189,9 +204,11 @@ class NumberTyping : public QObject {
 
     const char* fmt_;
     std::function<void(MaskEdit&)> eachKey_;
-    bool wholeFull_ = false;    // typing filled the last whole position
-    bool foreignPoint_ = false; // the other separator was taken as the point
-    QString wholeBefore_;       // the whole part as it was typed before it
+    bool wholeFull_ = false;     // typing filled the last whole position
+    bool foreignPoint_ = false;  // the other separator was taken as the point
+    bool pointTyped_ = false;    // a decimal point was typed since the field was entered
+    QString wholeBefore_;        // the whole part as it was typed before it
+    QString lastSeen_;           // the text as the last key left it
 };
 
 }  // namespace
@@ -203,7 +220,7 @@ void SetUpNumberField(MaskEdit* edit, const char* fmt, std::function<void(MaskEd
 
 QString LargestNumberTip(const MaskEdit* edit, const char* fmt) {
     const Layout l = layoutOf(*edit);
-    const double largest =
-        std::pow(10.0, static_cast<double>(l.whole)) - std::pow(10.0, -static_cast<double>(l.decimals));
+    const double largest = std::pow(10.0, static_cast<double>(l.whole)) -
+                           std::pow(10.0, -static_cast<double>(l.decimals));
     return QString("This field holds at most %1.").arg(FormatNumber(fmt, largest).trimmed());
 }

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include "data/Prompts.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
+#include "platform/DatePicker.h"
 #include "platform/QtDates.h"
 #include "records/RecordWindows.h"
 

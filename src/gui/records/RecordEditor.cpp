@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include "platform/DatePicker.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
 #include "platform/Platform.h"
 #include "platform/QtDates.h"
 #include "platform/TaskWindows.h"
@@ -162,11 +162,13 @@ bool TRecordEditor::taxRefused() {
     const QString amountText = FormatNumber("%9.2f", amount).trimmed();
     const QString taxName = Settings.GSTString.trimmed();
     const QString message =
-        larger ? QString("The %1 amount %2 is larger than the amount %3: the %1 is contained "
-                         "in the amount.")
+        larger ? QString(
+                     "The %1 amount %2 is larger than the amount %3: the %1 is contained "
+                     "in the amount.")
                      .arg(taxName, taxText, amountText)
-               : QString("The %1 amount %2 and the amount %3 have different signs: the %1 is "
-                         "contained in the amount.")
+               : QString(
+                     "The %1 amount %2 and the amount %3 have different signs: the %1 is "
+                     "contained in the amount.")
                      .arg(taxName, taxText, amountText);
     ShowPrompt(PromptKind::Information, message, BtnOk);
     taxEdit->setFocus(Qt::OtherFocusReason);
