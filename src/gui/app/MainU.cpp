@@ -489,7 +489,8 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 // Before any window shows and before any file is touched: a second program
-// on these books, or a folder without them, ends with its message alone.
+// on these books, or a folder without their tables, ends with its message
+// alone.
 bool TFormMain::ClaimBooks() {
     if (claimed_) return true;
     const QString dir = QDir::currentPath();
