@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
-#include <tuple>
 
 #include "xbase/FileSystem.h"
 
@@ -28,6 +27,7 @@
 
 namespace {
 
+// The usage, in two parts around the report command's own lines.
 const char kUsage[] =
     "Usage: tallywick-cli COMMAND ...\n"
     "       tallywick-cli --version | --help\n"
@@ -49,16 +49,19 @@ const char kUsage[] =
     "      copy the five data tables of DIR into the folder TARGET as .bak files\n"
     "  restore DIR SOURCE\n"
     "      put the tables backed up in SOURCE in place of those of DIR and make\n"
-    "      the index files again\n"
+    "      the index files again; a restore point of the tables is made first\n";
+
+// The commands after report, in the order of the README's table.
+const char kUsageAfterReport[] =
     "  import-payments DIR FILE --from YYYY-MM-DD --through YYYY-MM-DD --account N\n"
     "                  --folder N\n"
     "      replace the imported income records of the range by the payments of the\n"
     "      payment table FILE (gstpmt.dbf, or the folder that holds it), filed\n"
-    "      under income account N and folder N\n"
+    "      under income account N and folder N; a restore point is made first\n"
     "  archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "  de-archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "      set or clear the archive mark of the income and expense records dated\n"
-    "      in the range\n"
+    "      in the range; a restore point is made first\n"
     "  lock DIR [--until YYYY-MM-DD | --off]\n"
     "      show the lock of filed periods; --until locks the income and expense\n"
     "      records dated on or before the date, --off lifts the lock. While it is\n"
@@ -70,8 +73,7 @@ const char kUsage[] =
     "      undo the operation of the newest restore point: put its tables back\n"
     "      (the records entered since are lost) and make the index files again\n"
     "\n"
-    "restore, import-payments, archive and de-archive make a restore point of\n"
-    "the tables before they change them.\n";
+    "Dates are written YYYY-MM-DD; a period ends on or after the day it starts.\n";
 
 // The project's version, which the build passes in.
 const char* programVersion() {
@@ -82,9 +84,13 @@ const char* programVersion() {
 #endif
 }
 
+void printUsage(QTextStream& stream) {
+    stream << kUsage << kReportUsage << kUsageAfterReport;
+}
+
 int usage(QTextStream& err, const QString& problem) {
     if (!problem.isEmpty()) err << problem << "\n\n";
-    err << kUsage << kReportUsage;
+    printUsage(err);
     err.flush();
     return 2;
 }
@@ -370,11 +376,13 @@ QString takePeriod(QStringList* args, double* from, double* through) {
     if (problem.isEmpty()) problem = takeOption(args, "--through", &b);
     if (!problem.isEmpty()) return problem;
     if (a.isEmpty() || b.isEmpty()) return "--from and --through are needed.";
-    for (auto [text, day, name] : {std::tuple{a, from, "--from"}, {b, through, "--through"}}) {
-        const QDate d = QDate::fromString(text, "yyyy-MM-dd");
-        if (!d.isValid()) return QString(name) + " is no date of the form YYYY-MM-DD: " + text;
-        *day = EncodeDate(d.year(), d.month(), d.day());
-    }
+    QDate first, last;
+    problem = ParseDateOption("--from", a, &first);
+    if (problem.isEmpty()) problem = ParseDateOption("--through", b, &last);
+    if (problem.isEmpty()) problem = PeriodOrderProblem(first, last);
+    if (!problem.isEmpty()) return problem;
+    *from = EncodeDate(first.year(), first.month(), first.day());
+    *through = EncodeDate(last.year(), last.month(), last.day());
     return QString();
 }
 
@@ -623,6 +631,18 @@ bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
 
 }  // namespace
 
+QString ParseDateOption(const QString& name, const QString& text, QDate* date) {
+    *date = QDate::fromString(text, "yyyy-MM-dd");
+    if (date->isValid()) return QString();
+    return name + " must be a date written YYYY-MM-DD, not " + text + ".";
+}
+
+QString PeriodOrderProblem(const QDate& from, const QDate& through) {
+    if (through >= from) return QString();
+    return "The period ends before it starts: --through " + through.toString("yyyy-MM-dd") +
+           " is before --from " + from.toString("yyyy-MM-dd") + ".";
+}
+
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty()) return usage(err, "No command given.");
     const QString cmd = args[0];
@@ -670,6 +690,11 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
                          cmd + (cmd == "backup"
                                     ? " needs the folder of the tables and a target folder."
                                     : " needs the folder of the tables and the backup's folder."));
+        // A backup beside the tables would be lost with them.
+        const QString tables = QFileInfo(rest[0]).canonicalFilePath();
+        if (cmd == "backup" && !tables.isEmpty() &&
+            tables == QFileInfo(rest[1]).canonicalFilePath())
+            return usage(err, "backup needs a target folder other than the folder of the tables.");
         rc = copyTables(rest[0], rest[1], cmd == "backup", out, err);
     } else if (cmd == "import-payments") {
         double from = 0, through = 0;
@@ -703,11 +728,9 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (problem.isEmpty() && off && !until.isEmpty())
             problem = "lock takes --until or --off, not both.";
         if (problem.isEmpty() && !until.isEmpty()) {
-            const QDate d = QDate::fromString(until, "yyyy-MM-dd");
-            if (!d.isValid())
-                problem = "--until is no date of the form YYYY-MM-DD: " + until;
-            else
-                day = EncodeDate(d.year(), d.month(), d.day());
+            QDate d;
+            problem = ParseDateOption("--until", until, &d);
+            if (problem.isEmpty()) day = EncodeDate(d.year(), d.month(), d.day());
         }
         if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
             problem = "lock needs one folder, and knows no other arguments.";
@@ -716,7 +739,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
     } else if (cmd == "report") {
         rc = RunReportCommand(rest, out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-        out << kUsage << kReportUsage;
+        printUsage(out);
         rc = 0;
     } else if (cmd == "--version") {
         out << "tallywick-cli " << programVersion() << "\n";

@@ -1,9 +1,17 @@
 // tallywick-cli: the data store's work without windows.
 #pragma once
 
+#include <QDate>
 #include <QStringList>
 #include <QTextStream>
 
 // Runs one command (args without the program name). Returns the exit code:
 // 0 done, 1 the work failed, 2 a usage error.
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// The date of the date option name ("--from") given as text (*date), or the
+// usage problem when text is no date written YYYY-MM-DD.
+QString ParseDateOption(const QString& name, const QString& text, QDate* date);
+// The usage problem of a period from --from to --through that ends before
+// it starts, or an empty text.
+QString PeriodOrderProblem(const QDate& from, const QDate& through);

@@ -1,5 +1,7 @@
 #include "cli/ReportCommand.h"
 
+#include "cli/Cli.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
@@ -78,11 +80,12 @@ QString parse(QStringList args, Options* o) {
         return "report needs a folder and a report name, and knows no other arguments.";
     o->dir = args[0];
     o->name = args[1];
-    o->from = QDate::fromString(from, "yyyy-MM-dd");
-    o->through = QDate::fromString(through, "yyyy-MM-dd");
     if (from.isEmpty() || through.isEmpty()) return "report needs --from and --through.";
-    if (!o->from.isValid()) return "--from is no date of the form YYYY-MM-DD: " + from;
-    if (!o->through.isValid()) return "--through is no date of the form YYYY-MM-DD: " + through;
+    for (const QString& problem : {ParseDateOption("--from", from, &o->from),
+                                   ParseDateOption("--through", through, &o->through)})
+        if (!problem.isEmpty()) return problem;
+    if (QString problem = PeriodOrderProblem(o->from, o->through); !problem.isEmpty())
+        return problem;
     if (format == "txt")
         o->format = Format::Text;
     else if (format == "tab")

@@ -3,6 +3,7 @@
 // started on what that made.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QProcessEnvironment>
@@ -13,6 +14,7 @@
 
 #include "app/BooksFolder.h"
 #include "app/MainU.h"
+#include "data/FolderLock.h"
 #include "data/NewTables.h"
 #include "platform/DataFailures.h"
 #include "support/FakePlatform.h"
@@ -246,9 +248,6 @@ TEST_F(BooksFolderTest, OnlyTheBooksRequestMakesOrEntersTheBooksFolder) {
     const std::vector<Case> cases = {
         {"started by hand", {K::CurrentFolder, {}, {}}, cwd.path(), ""},
         {"a folder argument", {K::FolderArgument, q(elsewhere), {}}, elsewhere, ""},
-        // As ever, a folder that cannot be entered leaves the program where it
-        // is, and the main window reports the tables missing there.
-        {"a missing folder argument", {K::FolderArgument, q(root.file("no")), {}}, cwd.path(), ""},
         {"--books", {K::Books, {}, {}}, root.file("from-env"), root.file("from-env")},
         {"--books DIR",
          {K::Books, q(root.file("named")), {}},
@@ -269,6 +268,79 @@ TEST_F(BooksFolderTest, OnlyTheBooksRequestMakesOrEntersTheBooksFolder) {
         EXPECT_FALSE(fs::exists(root.file("data")));
         EXPECT_FALSE(fs::exists(root.file("home")));
         if (c.request.kind != K::Books) EXPECT_FALSE(fs::exists(root.file("from-env")));
+    }
+}
+
+// The program's start as main runs it. One that cannot go on shows its
+// message and nothing else: neither the main window nor the splash is shown
+// before it or after it, and the program stays where it was. One that can
+// shows the main window, whose start-up then runs on the books named.
+TEST_F(BooksFolderTest, AStartThatCannotGoOnShowsItsMessageAndNoWindow) {
+    const std::string books = root.file("books"), empty = root.file("empty");
+    fs::create_directory(books);
+    fs::create_directory(empty);
+    QString error;
+    ASSERT_TRUE(CreateTables(q(books), false, false, &error)) << error.toStdString();
+    FolderLock other;
+    auto visibleWindows = [] {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) names << w->objectName();
+        return names;
+    };
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool locked;  // another program holds the books
+        PromptKind kind;
+        QString message;  // empty: the start goes on
+    };
+    const Case cases[] = {
+        {"a second program on the books", books, true, PromptKind::Information,
+         "Tallywick is already running on this folder."},
+        {"a folder that is not there", root.file("nonexistent"), false, PromptKind::Error,
+         "The folder " + q(root.file("nonexistent")) + " does not exist."},
+        {"a folder without the tables", empty, false, PromptKind::Information,
+         "Database files not found in startup directory\nProgram must be started from the "
+         "directory containing the data files.\n\nStartup directory: " +
+             q(empty)},
+        {"the books, free", books, false, PromptKind::Information, ""},
+    };
+    testsupport::FakePlatform platform;
+    static std::vector<int> exits;
+    SetProgramExit([](int code) { exits.push_back(code); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exits.clear();
+        ASSERT_TRUE(QDir::setCurrent(q(cwd.path())));
+        if (c.locked) ASSERT_TRUE(other.acquire(q(c.folder), &error));
+        const auto before = folderSnapshot(books);
+        ScriptedPrompter prompts;
+        QStringList shownWithTheMessage{"not asked"};
+        prompts.whenAsked = [&](const testsupport::SeenPrompt&) {
+            shownWithTheMessage = visibleWindows();
+        };
+        if (!c.message.isEmpty()) prompts.expect(c.kind, c.message, BtnOk, BtnOk);
+        std::unique_ptr<TFormMain> main = LaunchMainWindow(
+            {LaunchRequest::FolderArgument, q(c.folder), {}}, QProcessEnvironment());
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(main != nullptr);
+            EXPECT_TRUE(main->isVisible());
+            QApplication::processEvents();  // the start-up, which the showing set off
+            EXPECT_TRUE(main->startedUp());
+            EXPECT_FALSE(other.acquire(q(books), &error));  // the books are the program's
+            main->close();
+            EXPECT_TRUE(exits.empty());
+            continue;
+        }
+        EXPECT_TRUE(main == nullptr);
+        EXPECT_EQ(shownWithTheMessage.join(", ").toStdString(), "");
+        EXPECT_EQ(visibleWindows().join(", ").toStdString(), "");
+        EXPECT_TRUE(exits.empty());
+        EXPECT_EQ(fs::canonical(QDir::currentPath().toStdString()),
+                  fs::canonical(fs::exists(c.folder) ? c.folder : cwd.path()));
+        EXPECT_EQ(folderSnapshot(books), before);
+        other.release();
     }
 }
 

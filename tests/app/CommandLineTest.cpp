@@ -1,12 +1,18 @@
 // The two programs as a user starts them: --version and --help answer on
-// standard output, without a display, and a command line that is not
-// understood gets the usage on standard error.
+// standard output, without a display, a command line that is not
+// understood gets the usage on standard error, and so does the reason a
+// start cannot go on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -15,13 +21,17 @@ struct ProgramRun {
     QString out, err;
 };
 
-// Runs a program without a display, or with Qt's offscreen one.
-ProgramRun run(const QString& program, const QStringList& args, bool display) {
+QProcessEnvironment environment(bool display) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+// Runs a program without a display, or with Qt's offscreen one.
+ProgramRun run(const QString& program, const QStringList& args, bool display) {
     QProcess p;
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(environment(display));
     p.start(program, args);
     ProgramRun r;
     if (!p.waitForFinished(60000)) return r;
@@ -87,6 +97,44 @@ TEST(CommandLineTest, WhatIsNotUnderstoodGetsTheUsageOnStandardError) {
         EXPECT_TRUE(r.err.contains(c.problem)) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.usage)) << r.err.toStdString();
     }
+}
+
+// A start that cannot go on names its reason, and the folder, on standard
+// error as well as in its message box (left open here: the program is ended
+// once the text is read).
+TEST(CommandLineTest, AStartThatCannotGoOnSaysWhyOnStandardErrorToo) {
+    QTemporaryDir root;
+    const QString books = root.filePath("books");
+    ASSERT_TRUE(QDir().mkdir(books));
+    ASSERT_EQ(run(cli, {"create-tables", books}, false).rc, 0);
+    // Another program holds the books.
+    const int lock = ::open(QDir(books).filePath("tallywick.lock").toLocal8Bit().constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const QString missing = root.filePath("nonexistent");
+    const struct Case {
+        QString folder;
+        QString err;
+    } cases[] = {
+        {missing, "The folder " + missing + " does not exist.\n"},
+        {books, "Tallywick is already running on this folder.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        QProcess p;
+        p.setProcessEnvironment(environment(true));
+        p.setReadChannel(QProcess::StandardError);
+        p.start(gui, {c.folder});
+        QString err;
+        while (!err.contains(c.err) && p.waitForReadyRead(60000))
+            err += QString::fromLocal8Bit(p.readAllStandardError());
+        err += QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        p.kill();
+        p.waitForFinished();
+    }
+    ::close(lock);
 }
 
 }  // namespace

@@ -167,7 +167,9 @@ TEST_F(MainWindowTest, MissingTablesEndTheProgram) {
     std::filesystem::remove(dir.file("GSTINC1.dbf"));
     prompts.expect(PromptKind::Information,
                    "Database files not found in startup directory\n"
-                   "Program must be started from the directory containing the data files.",
+                   "Program must be started from the directory containing the data files.\n\n"
+                   "Startup directory: " +
+                       QDir::currentPath(),
                    BtnOk, BtnOk);
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});

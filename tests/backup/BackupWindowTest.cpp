@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,9 @@ class BackupWindowTest : public ::testing::Test {
         // One drive holds both folders: the system's temporary folder.
         drive = QDir::cleanPath(q(std::filesystem::temp_directory_path().string()));
         SetDriveList([this] { return QList<DriveEntry>{{drive, "Temporary"}}; });
+        // The home folder, where the chooser first opens, is the test's own.
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", home.path().c_str());
         main = std::make_unique<TFormMain>();
         ASSERT_TRUE(main->StartUp());
     }
@@ -67,6 +71,7 @@ class BackupWindowTest : public ::testing::Test {
         if (main) main->close();
         main.reset();
         SetDriveList({});
+        qputenv("HOME", oldHome_);
         QDir::setCurrent(oldDir_);
         EXPECT_TRUE(exits().empty());
     }
@@ -79,6 +84,32 @@ class BackupWindowTest : public ::testing::Test {
             w->BtnOK->click();
             return QDialog::Accepted;
         };
+    }
+
+    // A backup into folder through the chooser, told when it is done.
+    void backUpTo(const std::string& folder) {
+        choose(folder);
+        expectBackedUp(folder);
+        main->BtnBackup->click();
+    }
+    void expectBackedUp(const std::string& folder) {
+        prompts.expect(PromptKind::Information,
+                       "The five tables were backed up to " + q(folder) + ".", BtnOk, BtnOk);
+    }
+    // The question before a restore from folder, answered; with Yes, the
+    // restore is done and says so, unless it fails (done false).
+    void expectRestore(const std::string& folder, int answer = BtnYes, bool done = true) {
+        prompts.expect(PromptKind::Confirmation, restoreQuestion(folder), answer,
+                       BtnYes | BtnNo | DefaultButton(BtnNo));
+        if (answer == BtnYes && done)
+            prompts.expect(PromptKind::Information,
+                           "The five tables were restored from " + q(folder) + ".", BtnOk, BtnOk);
+    }
+    static QString restoreQuestion(const std::string& folder) {
+        return "Replace the books with the backup in " + q(folder) +
+               "?\n\nEverything entered since that backup was made will be replaced. A restore "
+               "point of the books as they are now is kept first: Undo Last Operation brings "
+               "them back.";
     }
 
     // The five tables as a backup holds them.
@@ -95,17 +126,18 @@ class BackupWindowTest : public ::testing::Test {
         return items;
     }
 
-    testsupport::TempDir books, media;
+    testsupport::TempDir books, media, home;
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;
     QString drive;
     QString oldDir_;
+    QByteArray oldHome_;
 };
 
-// The chooser opens on the start-up directory, lists the folders from the
-// drive's top down and the files of the chosen one; a subfolder is opened
-// and chosen, and the backup lands there.
+// The chooser opens on the home folder the first time (never on the books),
+// lists the folders from the drive's top down and the files of the chosen
+// one; a subfolder is opened and chosen, the backup lands there and says so.
 TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     std::filesystem::create_directories(media.file("stick"));
     testsupport::writeFile(media.file("notes.txt"), "x");
@@ -136,14 +168,14 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
         return QDialog::Accepted;
     };
     StatusSpy status(main.get());
+    expectBackedUp(media.file("stick"));
     main->BtnBackup->click();
     EXPECT_EQ(platform.modalShown, std::vector<QString>{"TDriveDir"});
     EXPECT_EQ(caption, "Choose Backup Drive & Directory");
     EXPECT_EQ(okCaption, "Backup");
-    EXPECT_EQ(dirShown, q(books.path()));
-    const QString booksName = QDir(q(books.path())).dirName();
+    EXPECT_EQ(dirShown, q(home.path()));
     EXPECT_EQ(chain.front(), drive);
-    EXPECT_EQ(chain.back().trimmed(), booksName);
+    EXPECT_EQ(chain.back().trimmed(), QDir(q(home.path())).dirName());
     EXPECT_FALSE(filesEnabled);
     EXPECT_EQ(files, QStringList{"notes.txt"});
     EXPECT_EQ(afterOpen, QStringList({"    stick", q(media.file("stick")), "open", "    stick"}));
@@ -157,14 +189,79 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     EXPECT_EQ(QDir::currentPath(), q(books.path()));
 }
 
+// The chooser opens where the last backup went (kept with the books'
+// settings file), or on the home folder once that folder is gone. It does
+// not take the books folder itself, and makes a new folder to back up into.
+TEST_F(BackupWindowTest, TheChooserOpensOnTheLastBackupRefusesTheBooksAndMakesAFolder) {
+    const QString made = q(media.file("Backups 2026"));
+    QStringList seen;  // what the chooser showed and did, in order
+    platform.onModal = [&](QDialog* d) {
+        if (auto* ask = qobject_cast<QInputDialog*>(d)) {
+            seen << "asked: " + ask->labelText();
+            ask->setTextValue(" Backups 2026 ");
+            return static_cast<int>(QDialog::Accepted);
+        }
+        auto* w = static_cast<TDriveDir*>(d);
+        w->show();
+        seen << "opened on " + w->Directory();
+        w->SetDirectory(q(books.path()));
+        w->BtnOK->click();
+        seen << (w->isVisible() ? "still open" : "closed");
+        w->SetDirectory(q(media.path()));
+        w->BtnNewFolder->click();
+        seen << "chosen " + w->Directory();
+        w->BtnOK->click();
+        return w->result();
+    };
+    prompts.expect(PromptKind::Information,
+                   "A backup cannot be kept in the books folder itself. Choose another folder, "
+                   "best on another drive such as a USB stick.",
+                   BtnOk, BtnOk);
+    expectBackedUp(made.toStdString());
+    main->BtnBackup->click();
+    EXPECT_EQ(seen, QStringList({"opened on " + q(home.path()), "still open",
+                                 "asked: Name of the new folder in " + q(media.path()) + ":",
+                                 "chosen " + made}));
+    EXPECT_EQ(filesOf(made.toStdString(), "bak"), tablesAsBackup());
+    EXPECT_TRUE(filesOf(books.path(), "bak").empty());
+    EXPECT_NE(readFile(books.file("tallywick.ini")).find("BackupFolder=" + made.toStdString()),
+              std::string::npos);
+
+    QString openedOn;
+    platform.onModal = [&](QDialog* d) {
+        openedOn = static_cast<TDriveDir*>(d)->Directory();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    for (QToolButton* picture : {main->BtnBackup, main->BtnRestore}) {
+        picture->click();
+        EXPECT_EQ(openedOn, made) << picture->objectName().toStdString();
+    }
+    std::filesystem::remove_all(made.toStdString());
+    main->BtnBackup->click();
+    EXPECT_EQ(openedOn, q(home.path()));
+}
+
+// A restore asks before it replaces the books, and Enter answers No; No
+// changes nothing: no restore point, no index made again.
+TEST_F(BackupWindowTest, ARestoreAsksBeforeItReplacesTheBooks) {
+    backUpTo(media.path());
+    const auto before = testsupport::folderSnapshot(books.path());
+    StatusSpy status(main.get());
+    choose(media.path());
+    expectRestore(media.path(), BtnNo);
+    main->BtnRestore->click();
+    EXPECT_TRUE(prompts.done());
+    EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == before);
+    EXPECT_EQ(status.calls, QStringList());
+}
+
 const QString kFolder9 = "   9 - " + QString("After the backup").leftJustified(30);
 
 // The tables come back as they were backed up, every index file is made
 // again, the settings stay as they are now and the folder list shows the
 // backup's folders.
 TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
-    choose(media.path());
-    main->BtnBackup->click();
+    backUpTo(media.path());
     const auto backedUp = filesOf(media.path(), "bak");
     ASSERT_EQ(backedUp.size(), 5u);
 
@@ -194,7 +291,9 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
         return QDialog::Accepted;
     };
     StatusSpy status(main.get());
+    expectRestore(media.path());
     main->BtnRestore->click();
+    EXPECT_TRUE(prompts.done());
     EXPECT_EQ(caption, "Choose Drive & Directory Containing BACKUP");
     EXPECT_EQ(okCaption, "Restore");
     for (const auto& [name, bytes] : backedUp)
@@ -226,6 +325,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     main->FolderCBox->setCurrentIndex(2);
     main->FolderCBoxChange(2);
     ASSERT_EQ(DefaultFolder, 2);
+    expectRestore(media.path());
     main->BtnRestore->click();
     EXPECT_EQ(DefaultFolder, 2);
     EXPECT_EQ(main->FolderCBox->currentText(), folderList().at(2));
@@ -235,8 +335,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
 // Operation on the same page takes them back, the folder added after the
 // backup included.
 TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
-    choose(media.path());
-    main->BtnBackup->click();
+    backUpTo(media.path());
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
@@ -246,17 +345,19 @@ TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
     ASSERT_TRUE(folderList().contains(kFolder9));
 
     choose(media.path());
+    expectRestore(media.path());
     main->BtnRestore->click();
     ASSERT_FALSE(folderList().contains(kFolder9));
     ASSERT_NE(tablesAsBackup(), before);
 
     prompts.allowAny();  // Yes to the question, OK to the news
+    const size_t earlier = prompts.seen().size();
     main->BtnUndo->click();
-    ASSERT_GE(prompts.seen().size(), 2u);
-    EXPECT_TRUE(prompts.seen()[0].text.startsWith("Undo Restore from backup of "))
-        << prompts.seen()[0].text.toStdString();
-    EXPECT_TRUE(prompts.seen()[1].text.endsWith(" has been undone."))
-        << prompts.seen()[1].text.toStdString();
+    ASSERT_EQ(prompts.seen().size(), earlier + 2);
+    EXPECT_TRUE(prompts.seen()[earlier].text.startsWith("Undo Restore from backup of "))
+        << prompts.seen()[earlier].text.toStdString();
+    EXPECT_TRUE(prompts.seen()[earlier + 1].text.endsWith(" has been undone."))
+        << prompts.seen()[earlier + 1].text.toStdString();
     EXPECT_EQ(tablesAsBackup(), before);
     EXPECT_TRUE(folderList().contains(kFolder9));
 }
@@ -282,8 +383,7 @@ TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
         for (QToolButton* picture : {main->BtnRestore, main->BtnBackup}) {
             SCOPED_TRACE(std::string(way.what) + " on " + picture->objectName().toStdString());
             // The chooser's last answer was a folder.
-            choose(media.path());
-            main->BtnBackup->click();
+            backUpTo(media.path());
             ASSERT_EQ(BackupDir, q(media.path()));
             const auto booksBefore = testsupport::folderSnapshot(books.path());
             const auto mediaBefore = testsupport::folderSnapshot(media.path());
@@ -303,9 +403,9 @@ TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
             EXPECT_EQ(QDir::currentPath(), q(books.path()));
             EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == booksBefore);
             EXPECT_TRUE(testsupport::folderSnapshot(media.path()) == mediaBefore);
+            EXPECT_TRUE(prompts.done());
         }
     }
-    EXPECT_TRUE(prompts.seen().empty());
 }
 
 // A drive that cannot be read is named, and the chooser stays on its drive.
@@ -327,15 +427,14 @@ TEST_F(BackupWindowTest, ADriveThatCannotBeReadIsNamedAndLeft) {
     };
     main->BtnBackup->click();
     EXPECT_EQ(driveAfter, 0);
-    EXPECT_EQ(dirAfter, q(books.path()));
+    EXPECT_EQ(dirAfter, q(home.path()));
     EXPECT_TRUE(filesOf(media.path(), "bak").empty());
 }
 
 // A full or write-protected backup disk: the questions between the tries,
 // then the failure; the earlier backup is kept whole.
 TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
-    choose(media.path());
-    main->BtnBackup->click();
+    backUpTo(media.path());
     const auto oldBackup = filesOf(media.path(), "bak");
     main->close();
     main.reset();
@@ -411,14 +510,14 @@ class DiesAfterTheRenames : public xbase::FileSystem {
 // When not even the undo can be done, the user is told where each table
 // that was replaced is kept.
 TEST_F(BackupWindowTest, ARestoreThatCannotBeUndoneSaysWhereTheTablesAreKept) {
-    choose(media.path());
-    main->BtnBackup->click();
+    backUpTo(media.path());
     backuptest::addFolder(books.path(), 9, "After the backup");
     const auto before = filesOf(books.path(), "dbf");
     QString kept;
     for (const char* alias : backuptest::kAliases)
         kept += "\n" + q(books.file(alias + std::string(".dbf"))) + " is kept as " +
                 q(books.file(alias + std::string(".dbf.old")));
+    expectRestore(media.path(), BtnYes, false);
     prompts.expect(PromptKind::Information, "Restore Failed . . Check that your disk is not full.",
                    BtnOk, BtnOk);
     prompts.expect(
@@ -441,11 +540,11 @@ TEST_F(BackupWindowTest, ARestoreThatCannotBeUndoneSaysWhereTheTablesAreKept) {
 // names the file it could not find, fails, and rebuilds the indexes of the
 // tables, which are as they were.
 TEST_F(BackupWindowTest, ARestoreFromRemovableMediaMissingAFileAsksAndChangesNoTable) {
-    choose(media.path());
-    main->BtnBackup->click();
+    backUpTo(media.path());
     std::filesystem::remove(media.file("ACC.bak"));
     backuptest::RemovableMedia removable(true);
     const auto tables = filesOf(books.path(), "dbf");
+    expectRestore(media.path(), BtnYes, false);
     prompts.expect(PromptKind::Information, "Insert disk containing ACC.bak", BtnOk,
                    BtnOk | BtnCancel);
     prompts.expect(PromptKind::Information,

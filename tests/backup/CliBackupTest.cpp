@@ -114,12 +114,16 @@ TEST_F(CliBackupTest, BackupAndRestoreKeepOutOfAFolderInUseAndCheckTheirArgument
          1,
          "The folder " + q(media.file("none")) + " does not exist.\n"},
         {{"restore", q(books.path())}, 2, ""},
+        {{"backup", q(books.path()), q(books.path()) + "/."},
+         2,
+         "backup needs a target folder other than the folder of the tables.\n\nUsage:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(" ").toStdString());
         CliRun r = cli(c.args);
         EXPECT_EQ(r.rc, c.rc);
         if (c.rc == 1) EXPECT_EQ(r.err, c.err);
+        if (c.rc == 2) EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
         EXPECT_FALSE(r.out.contains("Done."));
     }
     EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == booksBefore);

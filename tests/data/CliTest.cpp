@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QTextStream>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -440,6 +443,88 @@ TEST(CliTest, UsageErrorsAndMissingFolders) {
     CliRun r = cli({"dump", q(empty.path()), "ACC"});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains("no such table")) << r.err.toStdString();
+}
+
+// Every date option of every command is a date written YYYY-MM-DD, and a
+// period that ends before it starts is a usage error, refused before any
+// table is read or changed (a report over it was once said to hold no data).
+TEST(CliTest, DatesAreWrittenYyyyMmDdAndAPeriodEndsAfterItStarts) {
+    TempDir dir;
+    ASSERT_EQ(cli({"create-tables", q(dir.path()), "--sample"}).rc, 0);
+    const QString books = q(dir.path());
+    const QString reversed =
+        "The period ends before it starts: --through 2026-01-01 is before --from 2026-12-31.";
+    auto period = [](const char* from, const char* through) {
+        return QStringList{"--from", from, "--through", through};
+    };
+    const QStringList report = {"report", books, "general-ledger", "--format", "txt"};
+    const QStringList import = {"import-payments", books, books, "--account", "1", "--folder", "1"};
+    struct Case {
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {report + period("2026-12-31", "2026-01-01"), reversed},
+        {report + period("2026-13-01", "2026-12-31"),
+         "--from must be a date written YYYY-MM-DD, not 2026-13-01."},
+        {report + period("2026-01-01", "31/12/2026"),
+         "--through must be a date written YYYY-MM-DD, not 31/12/2026."},
+        {import + period("2026-12-31", "2026-01-01"), reversed},
+        {import + period("2026-1-1", "2026-12-31"),
+         "--from must be a date written YYYY-MM-DD, not 2026-1-1."},
+        {QStringList{"archive", books} + period("2026-12-31", "2026-01-01"), reversed},
+        {QStringList{"de-archive", books} + period("2026-01-01", "2026-02-30"),
+         "--through must be a date written YYYY-MM-DD, not 2026-02-30."},
+        {{"lock", books, "--until", "2026-06-31"},
+         "--until must be a date written YYYY-MM-DD, not 2026-06-31."},
+    };
+    const testsupport::FolderSnapshot before = testsupport::folderSnapshot(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_TRUE(r.err.startsWith(c.message + "\n\nUsage: tallywick-cli"))
+            << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), "");
+    }
+    EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
+    // A period of one day is a period.
+    EXPECT_NE(cli(report + period("2026-01-01", "2026-01-01")).rc, 2);
+}
+
+// --help lists the commands in the order of the README's table of them,
+// each with its own lines beside it.
+TEST(CliTest, HelpListsTheCommandsInTheReadmesOrder) {
+    QStringList readme;
+    std::istringstream text(testsupport::readFile(testsupport::fixturesDir() + "/../../README.md"));
+    bool inSection = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("## ", 0) == 0) inSection = line == "## The command-line tool";
+        if (!inSection || line.rfind("| `", 0) != 0) continue;
+        const QString cell = QString::fromStdString(line).section(" | ", 0, 0);
+        static const QRegularExpression command("`([a-z-]+) DIR");
+        for (auto m = command.globalMatch(cell); m.hasNext();) readme << m.next().captured(1);
+    }
+    ASSERT_FALSE(readme.isEmpty());
+
+    const CliRun r = cli({"--help"});
+    ASSERT_EQ(r.rc, 0);
+    QStringList listed;
+    QMap<QString, QString> lines;  // each command's lines, up to the next command
+    QString current;
+    static const QRegularExpression commandLine("^  ([a-z-]+) DIR");
+    for (const QString& line : r.out.split('\n')) {
+        if (auto m = commandLine.match(line); m.hasMatch()) {
+            current = m.captured(1);
+            listed << current;
+        } else if (!line.startsWith("  ")) {
+            current.clear();
+        }
+        if (!current.isEmpty()) lines[current] += line + "\n";
+    }
+    EXPECT_EQ(listed.join(' ').toStdString(), readme.join(' ').toStdString());
+    EXPECT_TRUE(lines["report"].contains("build a report from the tables in DIR"))
+        << lines["report"].toStdString();
+    EXPECT_TRUE(lines["restore"].contains("a restore point of the tables is made first"));
 }
 
 }  // namespace

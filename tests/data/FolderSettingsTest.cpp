@@ -55,4 +55,19 @@ TEST(FolderSettingsTest, UnreadableValuesGiveTheDefaults) {
     EXPECT_EQ(s.restorePointsKept, 10);
 }
 
+// The folder of the last backup: kept as written, '=' and blanks included,
+// and its line left out when there is none.
+TEST(FolderSettingsTest, TheLastBackupFolderIsKeptWhenThereIsOne) {
+    QTemporaryDir dir;
+    FolderSettings s;
+    s.backupFolder = "/media/usb stick/books=2026";
+    ASSERT_TRUE(SaveFolderSettings(dir.path(), s));
+    EXPECT_TRUE(settingsText(dir).endsWith("\nBackupFolder=/media/usb stick/books=2026\n"))
+        << settingsText(dir).toStdString();
+    EXPECT_EQ(LoadFolderSettings(dir.path()).backupFolder, s.backupFolder);
+    s.backupFolder.clear();
+    ASSERT_TRUE(SaveFolderSettings(dir.path(), s));
+    EXPECT_FALSE(settingsText(dir).contains("BackupFolder"));
+}
+
 }  // namespace

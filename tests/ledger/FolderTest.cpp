@@ -59,15 +59,24 @@ class FolderTest : public LedgerTest {
                     pick->BtnSelect->click();
                 }};
     }
-    Step deleteFolder() {
-        return {"TFolderF", [this](QDialog* d) {
-                    prompts.expect(PromptKind::Warning,
-                                   "WARNING: All income and expenses assigned to this folder will "
-                                   "be deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
-                                   BtnYes, BtnYes | BtnNo);
-                    qobject_cast<TFolderF*>(d)->BtnDelete->click();
-                }};
+    // records: how many go with the folder.
+    Step deleteFolder(int records) {
+        return {
+            "TFolderF", [this, records](QDialog* d) {
+                prompts.expect(
+                    PromptKind::Warning,
+                    deleteQuestion(QString(" and its %1 income and expense records?").arg(records)),
+                    BtnYes, kYesNoDefaultNo);
+                qobject_cast<TFolderF*>(d)->BtnDelete->click();
+            }};
     }
+    // The delete question, ending as given.
+    static QString deleteQuestion(const QString& end) {
+        return "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
+               "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER" +
+               end;
+    }
+    static constexpr int kYesNoDefaultNo = BtnYes | BtnNo | DefaultButton(BtnNo);
 };
 
 TEST_F(FolderTest, ANewFolderTakesTheFirstFreeNumberAtSaveTime) {
@@ -233,10 +242,8 @@ TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
     for (std::vector<Row>* table : {&wantInc, &wantExp})
         for (Row& r : *table) r.deleted = r.folder == 3;
     TFolderF* w = show(three);
-    prompts.expect(PromptKind::Warning,
-                   "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
-                   "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
-                   BtnYes, BtnYes | BtnNo);
+    prompts.expect(PromptKind::Warning, deleteQuestion(" and its 6 income and expense records?"),
+                   BtnYes, kYesNoDefaultNo);
     w->BtnDelete->click();
     EXPECT_TRUE(wasClosed("TFolderF"));
     EXPECT_EQ(FolderRecNo, 0);
@@ -247,6 +254,42 @@ TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
     EXPECT_EQ(rows("GSTINC1"), wantInc);
     EXPECT_EQ(rows("GSTEXP1"), wantExp);
     expectTagsConsistent();
+}
+
+// Before a delete the question says how many income and expense records go
+// with the folder (those marked deleted already are not counted), and Enter
+// answers No.
+TEST_F(FolderTest, TheDeleteQuestionCountsTheRecordsThatGoAlongAndDefaultsToNo) {
+    const long empty = folder(2, "Empty");
+    const long single = folder(4, "Single");
+    const long busy = folder(5, "Busy");
+    folder(6, "Other");
+    income(1, 4, "The one");
+    for (int i = 0; i < 40; ++i) expense(1, 5, "Expense");
+    for (int i = 0; i < 37; ++i) income(1, 5, "Income");
+    expense(1, 6, "Elsewhere");
+    put("GSTEXP1", {{"FOLNO", "5"}, {"PAYTO", "Deleted already"}}, true);
+    put("GSTINC1", {{"FOLNO", "5"}, {"INCDESC", "Deleted already"}}, true);
+    start();
+    const std::string before = allFiles();
+    struct Case {
+        long recNo;
+        QString end;
+    } cases[] = {
+        {empty, "? It holds no income or expense records."},
+        {single, " and its 1 income or expense record?"},
+        {busy, " and its 77 income and expense records?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end.toStdString());
+        TFolderF* w = show(c.recNo);
+        prompts.expect(PromptKind::Warning, deleteQuestion(c.end), BtnNo, kYesNoDefaultNo);
+        w->BtnDelete->click();
+        EXPECT_FALSE(wasClosed("TFolderF"));
+        EXPECT_FALSE(PackNeeded);
+        code4close(EngineContext);
+        EXPECT_TRUE(allFiles() == before);
+    }
 }
 
 TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
@@ -266,10 +309,7 @@ TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
          "FOLDER NUMBER 7 ALREADY EXISTS.\n\nIf you continue, all income and expenses in folder 3 "
          "will be merged into folder number 7 which will be renamed to Changed",
          BtnCancel},
-        {nullptr,
-         "WARNING: All income and expenses assigned to this folder will be deleted.\n\n"
-         "ARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
-         BtnNo},
+        {nullptr, deleteQuestion(" and its 6 income and expense records?"), BtnNo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number ? c.number : "delete");
@@ -393,7 +433,7 @@ TEST_F(FolderTest, TheFolderLoopPacksAwayADeletedFolderAndItsRecords) {
     start();
     script({
         choose(1),  // folder 3
-        deleteFolder(),
+        deleteFolder(6),
         {"TPickFol",
          [&](QDialog* d) {
              EXPECT_FALSE(PackNeeded);
@@ -423,10 +463,10 @@ namespace {
 TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
     threeFolders();
     start();
-    auto deleteRow = [&](int row) {
+    auto deleteRow = [&](int row, int records) {
         script({
             choose(row),
-            deleteFolder(),
+            deleteFolder(records),
             {"TPickFol", [](QDialog* d) { qobject_cast<TPickFol*>(d)->BtnExit->click(); }},
         });
         main->BtnFolders->click();
@@ -436,12 +476,12 @@ TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
     emit main->FolderCBox->activated(2);
     ASSERT_EQ(DefaultFolder, 3);
 
-    deleteRow(0);  // folder 1
+    deleteRow(0, 2);  // folder 1
     EXPECT_EQ(main->FolderCBox->currentText(), "   3 - Three" + QString(25, ' '));
     EXPECT_EQ(DefaultFolder, 3);
     EXPECT_EQ(DefaultFolderIndex, 1);  // what the browsers and new records go by
 
-    deleteRow(0);  // folder 3, the default
+    deleteRow(0, 6);  // folder 3, the default
     EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
     EXPECT_EQ(main->FolderCBox->currentText(), "  -1 - No Default");
     EXPECT_EQ(DefaultFolder, -1);

@@ -84,7 +84,7 @@ TEST_F(CliPeriodTest, RefusalsOfImportPayments) {
         {QStringList{"import-payments", books(), pay} + range + QStringList{"--folder", "1"}, 2,
          "--account is needed."},
         {QStringList{"archive", books(), "--from", "2026-13-01", "--through", "2026-01-31"}, 2,
-         "--from is no date of the form YYYY-MM-DD: 2026-13-01"},
+         "--from must be a date written YYYY-MM-DD, not 2026-13-01."},
         {QStringList{"de-archive", books(), "extra"} + range, 2,
          "de-archive needs one folder, and knows no other arguments."},
     };

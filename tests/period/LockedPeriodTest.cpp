@@ -162,8 +162,9 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
              w->FormShow();
              prompts.expect(PromptKind::Warning,
                             "WARNING: All income and expenses assigned to this folder will be "
-                            "deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER?",
-                            BtnYes, BtnYes | BtnNo);
+                            "deleted.\n\nARE YOU SURE YOU WANT TO DELETE THIS FOLDER and its 4 "
+                            "income and expense records?",
+                            BtnYes, BtnYes | BtnNo | DefaultButton(BtnNo));
              prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
              w->BtnDelete->click();
              EXPECT_EQ(FolderRecNo, 1);

@@ -148,7 +148,14 @@ TEST_F(BuilderTest, WhatCannotBeShownIsSaidOnStandardErrorWithAnExitCode) {
         {"expense-summary", "2030-01-01", "2030-01-31", {}, 1, "Report contains no data."},
         {"income-detail", "2030-01-01", "2030-01-31", {}, 1, "Report contains no data."},
         {"tax-summary", "2030-01-01", "2030-01-31", {}, 1, "Report contains no data."},
-        {"weekly-profit", "2024-03-31", "2024-03-01", {}, 1, "Report contains no data."},
+        // A period that ends before it starts is refused before any report is
+        // made (the report page's pickers still allow it).
+        {"weekly-profit",
+         "2024-03-31",
+         "2024-03-01",
+         {},
+         2,
+         "The period ends before it starts: --through 2024-03-01 is before --from 2024-03-31."},
         // An account without records.
         {"expense-account-detail",
          "2024-03-01",
@@ -226,16 +233,6 @@ TEST_F(BuilderTest, ChartsAndSummariesWithoutAFirstSectionStartOnTheSecond) {
     EXPECT_EQ(summary.value(2).trimmed(), "Markets Expense Summary Report");
     EXPECT_EQ(summary.value(5), "Non-Deductible Expenses");
     EXPECT_FALSE(summary.join('\n').contains("Total Deductible"));
-}
-
-// A period that ends before it starts has nothing in it, but its prior
-// column still runs from the fiscal year's start to the day before it.
-TEST_F(BuilderTest, AReversedPeriodKeepsItsPriorDays) {
-    const QStringList lines = Lines(run("expense-summary", "2024-03-31", "2024-03-01").out);
-    EXPECT_TRUE(lines.contains(
-        "    1  Rent                                   0.00     2,000.00     2,000.00"));
-    EXPECT_TRUE(lines.contains(
-        "    2  Wages                                  0.00       500.00       500.00"));
 }
 
 // A fiscal year said to start on 29 February (a settings table written by

@@ -166,6 +166,21 @@ TEST_F(ReportMenuTest, EachEntryRunsItsReportOnItsTablesAndClosesThem) {
     EXPECT_TRUE(exits().empty());
 }
 
+// A period that ends before it starts, which the pickers allow, has nothing
+// in it, but its prior column still runs from the fiscal year's start to the
+// day before it.
+TEST_F(ReportMenuTest, AReversedPeriodKeepsItsPriorDays) {
+    start(MarchBooks());
+    setPeriod(QDate(2024, 3, 31), QDate(2024, 3, 1));
+    press("ExpenseSummary");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].lines.contains(
+        "    1  Rent                                   0.00     2,000.00     2,000.00"))
+        << shown[0].lines.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].lines.contains(
+        "    2  Wages                                  0.00       500.00       500.00"));
+}
+
 TEST_F(ReportMenuTest, TheUserIsToldOfNoFoldersAndOfNoData) {
     BookSet noFolders = MarchBooks();
     noFolders.folders.clear();

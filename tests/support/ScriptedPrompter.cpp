@@ -20,6 +20,7 @@ void ScriptedPrompter::expect(PromptKind kind, const QString& text, int answer, 
 
 int ScriptedPrompter::ask(PromptKind kind, const QString& text, int buttons) {
     seen_.push_back({kind, text, buttons});
+    if (whenAsked) whenAsked(seen_.back());
     if (expected_.empty()) {
         if (!allowAny_)
             ADD_FAILURE() << "unexpected prompt (" << PromptKindName(kind)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "data/Prompts.h"
@@ -21,11 +22,15 @@ class ScriptedPrompter : public Prompter {
     ScriptedPrompter();
     ~ScriptedPrompter() override;  // uninstalls itself; fails if expectations are left
 
-    // The next prompt must have this kind and text (and buttons, when given);
+    // The next prompt must have this kind and text (and buttons, when given,
+    // with the default button they name: BtnYes | BtnNo | DefaultButton(BtnNo));
     // it is answered with answer.
     void expect(PromptKind kind, const QString& text, int answer = BtnOk, int buttons = 0);
     // Any prompt is accepted and answered with its first button.
     void allowAny() { allowAny_ = true; }
+    // Runs at every prompt, before it is answered: to look at what else the
+    // program shows at that moment.
+    std::function<void(const SeenPrompt&)> whenAsked;
 
     int ask(PromptKind kind, const QString& text, int buttons) override;
 

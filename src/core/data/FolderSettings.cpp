@@ -13,6 +13,7 @@ namespace {
 const char* const kLockEnabled = "LockEnabled";
 const char* const kLockDate = "LockDate";
 const char* const kRestorePointsKept = "RestorePointsKept";
+const char* const kBackupFolder = "BackupFolder";
 
 std::string settingsPath(const QString& dataDir) {
     return xbase::joinPath(dataDir.toStdString(), kFolderSettingsFile);
@@ -36,7 +37,7 @@ bool splitLine(const QString& line, QString* name, QString* value) {
 
 bool isOurs(const QString& name) {
     return name == QLatin1String(kLockEnabled) || name == QLatin1String(kLockDate) ||
-           name == QLatin1String(kRestorePointsKept);
+           name == QLatin1String(kRestorePointsKept) || name == QLatin1String(kBackupFolder);
 }
 
 }  // namespace
@@ -59,6 +60,8 @@ FolderSettings LoadFolderSettings(const QString& dataDir) {
             bool ok = false;
             const int n = value.toInt(&ok);
             if (ok && n >= 1 && n <= 1000) s.restorePointsKept = n;
+        } else if (name == QLatin1String(kBackupFolder)) {
+            s.backupFolder = value;
         }
     }
     if (s.lockDate <= 0) s.lockEnabled = false;
@@ -86,6 +89,9 @@ Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings
         << QStringLiteral("%1=%2")
                .arg(QLatin1String(kRestorePointsKept))
                .arg(settings.restorePointsKept);
+    // A folder name with a line break in it would not read back.
+    if (!settings.backupFolder.isEmpty() && !settings.backupFolder.contains(QLatin1Char('\n')))
+        out << QStringLiteral("%1=%2").arg(QLatin1String(kBackupFolder), settings.backupFolder);
     const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     const xbase::Status s = xbase::writeWholeFile(xbase::defaultFileSystem(), settingsPath(dataDir),
                                                   std::string(bytes.constData(), bytes.size()));

@@ -1,6 +1,7 @@
 // Settings that belong to one data folder but not to the settings table,
 // whose layout other programs read and which therefore stays as it is: the
-// lock date of filed periods and how many restore points are kept. They live
+// lock date of filed periods, how many restore points are kept and where
+// the last backup went. They live
 // in a small text file beside the tables (kFolderSettingsFile), one
 // "Name=value" line each; a missing file, a missing line or a value that
 // cannot be read gives the default, so books without the file behave as they
@@ -19,6 +20,9 @@ struct FolderSettings {
     double lockDate = 0;  // a day number as the tables' dates (0 = none)
     // Restore points kept in the folder; older ones are removed.
     int restorePointsKept = 10;
+    // The folder of the last backup made in the program, where its chooser
+    // opens next time; empty before the first (the line is then left out).
+    QString backupFolder;
 
     // True when the lock is on and date (a record's date; 0 = blank) lies in
     // the locked period. A blank date is never locked.

@@ -16,6 +16,19 @@ enum PromptButton : int {
     BtnNo = 8,
 };
 
+// Added to the buttons, names the one that Enter presses, where that must
+// not be the box's own choice (Yes or OK): a question whose Yes destroys
+// records defaults to No. ShowPrompt(kind, text, BtnYes | BtnNo | DefaultButton(BtnNo)).
+// A prompter that cannot mark a default may ignore it: the button bits stay
+// as they were.
+constexpr int DefaultButton(PromptButton button) {
+    return static_cast<int>(button) << 8;
+}
+// The default button named in buttons, or 0 when none is.
+constexpr int DefaultButtonOf(int buttons) {
+    return (buttons >> 8) & 0xff;
+}
+
 class Prompter {
   public:
     virtual ~Prompter() = default;

@@ -87,16 +87,24 @@ LedgerResult accountRecords(AccountKind kind, int oldNo, int newNo, long* count)
     return closeRecordTables(!expense, expense, walked);
 }
 
-LedgerResult folderRecords(int oldNo, int newNo, long* count) {
-    long n = 0;
+// Opens both record tables, walks the income and then the expenses with
+// walk(table, its folder field), and closes them again.
+template <typename Walk>
+LedgerResult overFolderRecords(Walk walk) {
     if (Result opened = Books().open(TableId::Income); !opened)
         return notOpened(std::move(opened), true, false);
     if (Result opened = Books().open(TableId::Expenses); !opened)
         return notOpened(std::move(opened), true, true);
-    bool walked = carryOver(GSTINC1.data, GSTINC1.FolNo, oldNo, newNo, &n) &&
-                  carryOver(GSTEXP1.data, GSTEXP1.FolNo, oldNo, newNo, &n);
-    if (count) *count = n;
+    const bool walked = walk(GSTINC1.data, GSTINC1.FolNo) && walk(GSTEXP1.data, GSTEXP1.FolNo);
     return closeRecordTables(true, true, walked);
+}
+
+LedgerResult folderRecords(int oldNo, int newNo, long* count) {
+    long n = 0;
+    LedgerResult r = overFolderRecords(
+        [&](DATA4* d, FIELD4* folNo) { return carryOver(d, folNo, oldNo, newNo, &n); });
+    if (count) *count = n;
+    return r;
 }
 
 // Records of a filed period keep their account and folder: a cascade over
@@ -306,6 +314,17 @@ LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count) {
 LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count) {
     if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
     return folderRecords(oldNo, newNo, count);
+}
+
+LedgerResult CountFolderRecords(int no, long* count) {
+    long n = 0;
+    LedgerResult r = overFolderRecords([&](DATA4* d, FIELD4* folNo) {
+        return walkRecords(d, [&] {
+            if (f4int(folNo) == no && !d4deleted(d)) ++n;
+        });
+    });
+    *count = n;
+    return r;
 }
 
 LedgerResult DeleteFolderRecords(int no, long* count) {

@@ -71,6 +71,9 @@ LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long
 LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count = nullptr);
 LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count = nullptr);
 LedgerResult DeleteFolderRecords(int no, long* count = nullptr);
+// How many income and expense records folder no holds, not counting those
+// already marked deleted: what deleting it would take along (*count).
+LedgerResult CountFolderRecords(int no, long* count);
 
 // The whole change of one account, its records included; the account table
 // is open and the in-memory record of the kind holds the description and

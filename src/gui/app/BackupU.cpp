@@ -2,12 +2,14 @@
 // TDriveDir, the copying is the core's (data/Backup.h), and the window tells
 // the user how it went.
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include "app/DriveDirU.h"
 #include "app/MainU.h"
 #include "app/TaskWindowSet.h"
 #include "data/Backup.h"
+#include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/PeriodLock.h"
@@ -40,20 +42,39 @@ void CreateBackupWindows(QWidget* parent) {
 
 namespace {
 
-// Shows the chooser; true when a folder was chosen (BackupDir).
-bool ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption) {
-    TDriveDir* w = DriveDir(parent);
-    w->setWindowTitle(caption);
-    w->BtnOK->setText(okCaption);
-    Platform().showModal(w);
-    return !BackupDir.isEmpty();
-}
-
 // The folder of the tables: the engine context's, made on the start-up directory.
 QString TablesFolder() {
     if (EngineContext != nullptr && !code4directoryGet(EngineContext).empty())
         return QString::fromStdString(code4directoryGet(EngineContext));
     return QDir::currentPath();
+}
+
+// Shows the chooser on the folder of the last backup (while it is there),
+// or else on the home folder: never on the books themselves, where a backup
+// would sit beside the tables it should outlive. refused: a folder that OK
+// does not take (the books, for a backup). True when a folder was chosen
+// (BackupDir).
+bool ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption,
+                  const QString& refused) {
+    TDriveDir* w = DriveDir(parent);
+    w->setWindowTitle(caption);
+    w->BtnOK->setText(okCaption);
+    const QString last = LoadFolderSettings(TablesFolder()).backupFolder;
+    w->StartDir = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+    w->RefusedDir = refused;
+    w->RefusedText =
+        "A backup cannot be kept in the books folder itself. Choose another folder, "
+        "best on another drive such as a USB stick.";
+    Platform().showModal(w);
+    return !BackupDir.isEmpty();
+}
+
+// Where the chooser opens next time. Only a convenience: a settings file that
+// cannot be written costs the backup nothing.
+void RememberBackupFolder(const QString& dir) {
+    FolderSettings settings = LoadFolderSettings(TablesFolder());
+    settings.backupFolder = dir;
+    static_cast<void>(SaveFolderSettings(TablesFolder(), settings));
 }
 
 // A failure whose undo the disk refused leaves some files replaced; what
@@ -69,31 +90,48 @@ void TellKeptAside(const QStringList& keptAside) {
 }  // namespace
 
 void TFormMain::BtnBackupClick() {
-    const bool chosen = ChooseFolder(this, "Choose Backup Drive & Directory", "Backup");
+    const bool chosen =
+        ChooseFolder(this, "Choose Backup Drive & Directory", "Backup", TablesFolder());
     repaint();
     if (!chosen) return;
     PromptedCopyQuestions questions;
     QStringList keptAside;
-    if (!CopyDataFiles(true, BackupDir, TablesFolder(), questions, &keptAside)) {
+    const bool copied =
+        CopyDataFiles(true, BackupDir, TablesFolder(), questions, &keptAside).isOk();
+    if (!copied) {
         ShowPrompt(PromptKind::Information,
                    "Backup Failed . . Check that disk is not write protected", BtnOk);
         TellKeptAside(keptAside);
     }
     ShowStatus("");
+    if (!copied) return;
+    RememberBackupFolder(BackupDir);
+    ShowPrompt(PromptKind::Information, "The five tables were backed up to " + BackupDir + ".",
+               BtnOk);
 }
 
 // The indexes are made again after any restore that was started, also after
 // a failed one: that leaves the tables as they were, unless putting them
 // back could not finish, and then the tags must fit whatever is there.
 void TFormMain::BtnRestoreClick() {
-    if (!ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore")) return;
+    if (!ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore", QString()))
+        return;
+    const QString source = BackupDir;
+    if (ShowPrompt(PromptKind::Confirmation,
+                   "Replace the books with the backup in " + source +
+                       "?\n\nEverything entered since that backup was made will be replaced. "
+                       "A restore point of the books as they are now is kept first: Undo Last "
+                       "Operation brings them back.",
+                   BtnYes | BtnNo | DefaultButton(BtnNo)) != BtnYes)
+        return;
     repaint();
     PromptedCopyQuestions questions;
     QStringList keptAside;
-    if (Result r = CopyDataFiles(false, BackupDir, TablesFolder(), questions, &keptAside); !r) {
+    const Result restored = CopyDataFiles(false, source, TablesFolder(), questions, &keptAside);
+    if (!restored) {
         // A restore point that could not be written stopped it before any change.
-        if (IsRestorePointFailure(r))
-            ShowPrompt(PromptKind::Warning, r.message(), BtnOk);
+        if (IsRestorePointFailure(restored))
+            ShowPrompt(PromptKind::Warning, restored.message(), BtnOk);
         else
             ShowPrompt(PromptKind::Information,
                        "Restore Failed . . Check that your disk is not full.", BtnOk);
@@ -108,6 +146,9 @@ void TFormMain::BtnRestoreClick() {
     // backup has it.
     FolderListStale = true;
     RefillFolderList();
+    if (restored)
+        ShowPrompt(PromptKind::Information, "The five tables were restored from " + source + ".",
+                   BtnOk);
 }
 
 // The last restore point's tables put back, in the restore's safe order, and

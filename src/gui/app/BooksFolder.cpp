@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/MainU.h"
+#include "app/TaskWindowSet.h"
 #include "data/NewTables.h"
 #include "data/Prompts.h"
 
@@ -154,9 +156,14 @@ bool PrepareBooksFolder(const QString& dir, QString* error) {
 bool EnterStartFolder(const LaunchRequest& request, const QProcessEnvironment& env,
                       QString* error) {
     switch (request.kind) {
-        case LaunchRequest::FolderArgument:
-            QDir::setCurrent(request.folder);
-            return true;
+        case LaunchRequest::FolderArgument: {
+            if (QDir::setCurrent(request.folder)) return true;
+            const QString folder = absolute(request.folder);
+            *error = QFileInfo::exists(folder)
+                         ? QString("The folder %1 cannot be opened.").arg(folder)
+                         : QString("The folder %1 does not exist.").arg(folder);
+            return false;
+        }
         case LaunchRequest::Books: {
             const QString books = BooksFolderPath(request.folder, env);
             if (!PrepareBooksFolder(books, error)) return false;
@@ -169,4 +176,25 @@ bool EnterStartFolder(const LaunchRequest& request, const QProcessEnvironment& e
         default:
             return true;
     }
+}
+
+void TellStartEnds(PromptKind kind, const QString& text) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+    ShowPrompt(kind, text, BtnOk);
+}
+
+std::unique_ptr<TFormMain> LaunchMainWindow(const LaunchRequest& request,
+                                            const QProcessEnvironment& env) {
+    QString error;
+    if (!EnterStartFolder(request, env, &error)) {
+        TellStartEnds(PromptKind::Error, error);
+        return nullptr;
+    }
+    auto main = std::make_unique<TFormMain>();
+    if (!main->ClaimBooks()) return nullptr;
+    // The task windows are made once, after the main window, and kept to the end.
+    CreateTaskWindows(main.get());
+    main->show();
+    return main;
 }

@@ -11,6 +11,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+#include "data/Prompts.h"
+
+class TFormMain;
 
 // What the command line asks for.
 struct LaunchRequest {
@@ -53,8 +58,22 @@ QString BooksFolderPath(const QString& named, const QProcessEnvironment& env);
 bool PrepareBooksFolder(const QString& dir, QString* error);
 
 // Makes the folder the request names the current folder, after preparing
-// the books folder for --books. A folder argument is taken as it always
-// was: when it cannot be entered the program stays in the current folder,
-// whose missing tables the main window then reports. False with a message
-// in *error when the books folder cannot be made or entered.
+// the books folder for --books. False with a message in *error, naming the
+// folder, when the books folder cannot be made or entered, or a folder
+// argument cannot be entered (the program then stays where it is: it must
+// not work on the books of another folder than the one named).
 bool EnterStartFolder(const LaunchRequest& request, const QProcessEnvironment& env, QString* error);
+
+// Tells why the start ends: on standard error, for whoever started the
+// program from a terminal, then in a message of kind (OK).
+void TellStartEnds(PromptKind kind, const QString& text);
+
+// The start once the command line is read, in an order that shows no
+// window before the books are known to be there and free: enters the folder
+// (EnterStartFolder), takes the books' lock and checks their tables
+// (TFormMain::ClaimBooks), and only then makes the main window with its task
+// windows and shows it; its start-up (the splash, the tables opened) runs
+// from the event loop. Null when the program must end (exit status 1), after
+// the one message that says why.
+std::unique_ptr<TFormMain> LaunchMainWindow(const LaunchRequest& request,
+                                            const QProcessEnvironment& env);

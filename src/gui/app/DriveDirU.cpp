@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 
 #include "data/Backup.h"
 #include "data/Prompts.h"
+#include "platform/Platform.h"
 
 QString BackupDir;
 
@@ -99,12 +102,16 @@ TDriveDir::TDriveDir(QWidget* parent) : QDialog(parent) {
     BtnOK->setDefault(true);
     BtnCancel = new QPushButton("Cancel", this);
     BtnCancel->setObjectName("BtnCancel");
+    BtnNewFolder = new QPushButton("New Folder...", this);
+    BtnNewFolder->setObjectName("BtnNewFolder");
+    BtnNewFolder->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(DirectoryListBox1, 0, 0);
     grid->addWidget(FileListBox1, 0, 1);
     grid->addWidget(DriveComboBox1, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnNewFolder);
     buttons->addStretch();
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
@@ -120,6 +127,7 @@ TDriveDir::TDriveDir(QWidget* parent) : QDialog(parent) {
     DirectoryListBox1->installEventFilter(this);
     connect(BtnOK, &QPushButton::clicked, this, &TDriveDir::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TDriveDir::BtnCancelClick);
+    connect(BtnNewFolder, &QPushButton::clicked, this, &TDriveDir::BtnNewFolderClick);
 }
 
 void TDriveDir::showEvent(QShowEvent* event) {
@@ -151,7 +159,7 @@ void TDriveDir::FormShow() {
     BackupDir.clear();
     SavedDir = QDir::currentPath();
     fillDrives();
-    SetDirectory(SavedDir);
+    SetDirectory(StartDir.isEmpty() ? SavedDir : StartDir);
     FormActivate();
 }
 
@@ -260,8 +268,39 @@ QString TDriveDir::Directory() const {
 }
 
 void TDriveDir::BtnOKClick() {
-    BackupDir = Directory();
+    const QString dir = Directory();
+    if (!RefusedDir.isEmpty() &&
+        QFileInfo(dir).canonicalFilePath() == QFileInfo(RefusedDir).canonicalFilePath()) {
+        ShowPrompt(PromptKind::Information, RefusedText, BtnOk);
+        return;
+    }
+    BackupDir = dir;
     accept();
+}
+
+// The new folder is made in the chosen one and opened, so that OK takes it.
+// A name that is there already opens that folder.
+void TDriveDir::BtnNewFolderClick() {
+    const QString parent = Directory();
+    QInputDialog ask(this);
+    ask.setObjectName("NewFolder");
+    ask.setWindowTitle("New Folder");
+    ask.setInputMode(QInputDialog::TextInput);
+    ask.setLabelText("Name of the new folder in " + parent + ":");
+    if (Platform().showModal(&ask) != QDialog::Accepted) return;
+    const QString name = ask.textValue().trimmed();
+    if (name.isEmpty()) return;
+    if (name.contains('/') || name == "." || name == "..") {
+        ShowPrompt(PromptKind::Information, "\"" + name + "\" cannot be the name of a folder.",
+                   BtnOk);
+        return;
+    }
+    const QString path = cleaned(parent + "/" + name);
+    if (!QFileInfo(path).isDir() && !QDir(parent).mkdir(name)) {
+        ShowPrompt(PromptKind::Information, "The folder " + path + " could not be made.", BtnOk);
+        return;
+    }
+    openDirectory(path);
 }
 
 void TDriveDir::BtnCancelClick() {

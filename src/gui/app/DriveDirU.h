@@ -1,6 +1,7 @@
 // TDriveDir: the drive and directory chooser of Backup and Restore. The
-// caller sets its caption and the caption of BtnOK before showing it; the
-// answer is BackupDir.
+// caller sets its caption and the caption of BtnOK before showing it, and
+// may name the folder it opens on and a folder it refuses; the answer is
+// BackupDir. BtnNewFolder makes a folder in the chosen one and chooses it.
 //
 // The platform has no drive letters: the drive list holds the home folder,
 // the root of the file system and the mounted volumes that hold files
@@ -50,9 +51,17 @@ class TDriveDir : public QDialog {
     QListWidget* FileListBox1;
     QPushButton* BtnOK;
     QPushButton* BtnCancel;
+    QPushButton* BtnNewFolder;
 
     QString SavedDir;    // the current directory when the window was shown
     QString SavedDrive;  // the top folder of the drive shown when it was activated
+
+    // Set by the caller before showing: the folder the window opens on (empty:
+    // the current directory), and a folder that BtnOK refuses with
+    // RefusedText, the window staying open (empty: none).
+    QString StartDir;
+    QString RefusedDir;
+    QString RefusedText;
 
     // The directory chosen in DirectoryListBox1.
     QString Directory() const;
@@ -66,6 +75,7 @@ class TDriveDir : public QDialog {
     void DirectoryListBox1DblClick(QListWidgetItem* item);
     void BtnOKClick();
     void BtnCancelClick();
+    void BtnNewFolderClick();
 
   public slots:
     void done(int result) override;

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/AboutU.h"
+#include "app/BooksFolder.h"
 #include "app/MainState.h"
 #include "data/AppLocale.h"
 #include "data/Backup.h"
@@ -479,8 +480,38 @@ void TFormMain::showEvent(QShowEvent* event) {
     }
 }
 
+// Before any window shows and before any file is touched: a second program
+// on these books, or a folder without their tables, ends with its message
+// alone.
+bool TFormMain::ClaimBooks() {
+    if (claimed_) return true;
+    const QString dir = QDir::currentPath();
+    QString lockError;
+    if (!dataLock_.acquire(dir, &lockError)) {
+        TellStartEnds(
+            lockError == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
+            lockError);
+        return false;
+    }
+    if (!DataFilesPresent()) {
+        dataLock_.release();
+        TellStartEnds(PromptKind::Information,
+                      "Database files not found in startup directory\n"
+                      "Program must be started from the directory containing the data files."
+                      "\n\nStartup directory: " +
+                          dir);
+        return false;
+    }
+    claimed_ = true;
+    return true;
+}
+
 bool TFormMain::StartUp() {
     startUpRun_ = true;
+    if (!ClaimBooks()) {
+        ProgramExit(1);
+        return false;
+    }
     VersionText = ProgramVersion();
     SplashMode = true;
     AboutForm->show();
@@ -488,24 +519,6 @@ bool TFormMain::StartUp() {
     QApplication::processEvents();
     const double shownAt = Platform().monotonicSeconds();
 
-    // Before any file is touched: a second program on these books ends here.
-    QString lockError;
-    if (!dataLock_.acquire(QDir::currentPath(), &lockError)) {
-        ShowPrompt(lockError == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
-                   lockError, BtnOk);
-        AboutForm->hide();
-        ProgramExit(1);
-        return false;
-    }
-    if (!DataFilesPresent()) {
-        ShowPrompt(PromptKind::Information,
-                   "Database files not found in startup directory\n"
-                   "Program must be started from the directory containing the data files.",
-                   BtnOk);
-        AboutForm->hide();
-        ProgramExit(1);
-        return false;
-    }
     // A restore or an undo that a power cut stopped half way is finished
     // before any table is read; the index check below then fits the tags.
     if (Result r = FinishPutBack(QDir::currentPath()); !r.isOk()) {
@@ -565,6 +578,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         }
         ReleaseEngine();
         dataLock_.release();
+        claimed_ = false;
         started_ = false;
     }
     event->accept();

@@ -50,6 +50,12 @@ class TFormMain : public QMainWindow, public StatusSink {
     // The start-up sequence, run when the window is first shown; false when
     // the program must end (the user has been told why).
     bool StartUp();
+    // The start's first step, before any window shows: takes the lock on the
+    // books in the current folder and checks that their tables are there.
+    // False when the program must end: another program holds the books or a
+    // table is missing (the user has been told, on standard error as well).
+    // StartUp takes it when it was not taken before.
+    bool ClaimBooks();
     bool startedUp() const { return started_; }
 
     // The status line.
@@ -168,7 +174,8 @@ class TFormMain : public QMainWindow, public StatusSink {
 
     bool started_ = false;
     bool startUpRun_ = false;
-    FolderLock dataLock_;  // held from start-up to the end
+    FolderLock dataLock_;   // held from start-up to the end
+    bool claimed_ = false;  // ClaimBooks went through
     bool closing_ = false;
     double lockDateShown_ = 0;
 };

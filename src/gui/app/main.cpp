@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <memory>
 
 #include "app/BooksFolder.h"
 #include "app/MainState.h"
 #include "app/MainU.h"
-#include "app/TaskWindowSet.h"
 #include "data/Prompts.h"
 #include "platform/DataFailures.h"
 #include "platform/MessageBoxPrompter.h"
@@ -42,15 +42,11 @@ int main(int argc, char** argv) {
     }
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);
-    QString error;
-    if (!EnterStartFolder(request, QProcessEnvironment::systemEnvironment(), &error)) {
-        ShowPrompt(PromptKind::Error, error, BtnOk);
-        return 1;
-    }
+    const std::unique_ptr<TFormMain> main =
+        LaunchMainWindow(request, QProcessEnvironment::systemEnvironment());
+    if (!main) return 1;
+    // In place before the event loop runs the main window's start-up, which
+    // opens the tables first.
     InstallDataFailureHandling();
-    // The task windows are made once, after the main window, and kept to the end.
-    TFormMain main;
-    CreateTaskWindows(&main);
-    main.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "data/Prompts.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
+#include "ledger/LedgerWindows.h"
 #include "platform/MaskEdit.h"
 
 TFolderF::TFolderF(QWidget* parent)
@@ -91,4 +92,22 @@ LedgerResult TFolderF::erase() {
 
 QWidget* TFolderF::newEntryField() const {
     return Edit1;
+}
+
+// The warning says how many records go with the folder, and Enter answers
+// No: a key pressed by habit must not take years of records along.
+bool TFolderF::confirmDelete() {
+    long n = 0;
+    if (!ledger::Completed(CountFolderRecords(loadedNo(), &n), "The count of the folder's records"))
+        return false;
+    QString question = texts().deleteWarning;
+    question.chop(1);  // the question mark, which goes after the count
+    if (n == 0)
+        question += "? It holds no income or expense records.";
+    else if (n == 1)
+        question += " and its 1 income or expense record?";
+    else
+        question += QString(" and its %1 income and expense records?").arg(n);
+    return ShowPrompt(PromptKind::Warning, question, BtnYes | BtnNo | DefaultButton(BtnNo)) ==
+           BtnYes;
 }

@@ -31,4 +31,5 @@ class TFolderF : public TLedgerEntry {
     LedgerResult merge(long holder, int n, bool* marked) override;
     LedgerResult erase() override;
     QWidget* newEntryField() const override;
+    bool confirmDelete() override;
 };

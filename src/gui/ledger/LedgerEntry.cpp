@@ -156,8 +156,12 @@ void TLedgerEntry::BtnSaveClick() {
     accept();
 }
 
+bool TLedgerEntry::confirmDelete() {
+    return ShowPrompt(PromptKind::Warning, texts_.deleteWarning, BtnYes | BtnNo) == BtnYes;
+}
+
 void TLedgerEntry::BtnDeleteClick() {
-    if (ShowPrompt(PromptKind::Warning, texts_.deleteWarning, BtnYes | BtnNo) != BtnYes) return;
+    if (!confirmDelete()) return;
     PackNeeded = true;
     if (!ledger::Completed(erase(), QString("The deletion of the ") + texts_.entry)) return;
     recNo() = 0;

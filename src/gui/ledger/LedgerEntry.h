@@ -83,6 +83,10 @@ class TLedgerEntry : public QDialog {
     virtual LedgerResult erase() = 0;
     // Where the keyboard starts on a new entry.
     virtual QWidget* newEntryField() const = 0;
+    // Asks whether to delete the entry: true for Yes. The warning of the
+    // texts, Yes or No.
+    virtual bool confirmDelete();
+    const Texts& texts() const { return texts_; }
 
     // Later, so that the focus is not taken back while it is still moving away.
     void focusLater(QWidget* widget);

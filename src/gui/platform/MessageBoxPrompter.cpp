@@ -30,7 +30,10 @@ int MessageBoxPrompter::ask(PromptKind kind, const QString& text, int buttons) {
                {BtnCancel, QMessageBox::Cancel}};
     for (const Map& m : map)
         if (buttons & m.ours) box.addButton(m.qt);
-    if (buttons == 0) box.addButton(QMessageBox::Ok);
+    if ((buttons & (BtnOk | BtnCancel | BtnYes | BtnNo)) == 0) box.addButton(QMessageBox::Ok);
+    for (const Map& m : map)
+        if (DefaultButtonOf(buttons) == m.ours && box.button(m.qt) != nullptr)
+            box.setDefaultButton(m.qt);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const Map& m : map)
