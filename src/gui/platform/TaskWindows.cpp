@@ -55,7 +55,7 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help) {
     return row;
 }
 
-void SetTabOrder(std::initializer_list<QWidget*> order) {
+void SetTabOrder(const QList<QWidget*>& order) {
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
         if (previous) QWidget::setTabOrder(previous, w);

@@ -3,6 +3,7 @@
 // main window finds them here.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <initializer_list>
 
@@ -23,5 +24,8 @@ void RememberPlace(const QDialog* window);
 // The row of buttons at a task window's foot: its action buttons from the
 // left, its help button at the right.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help);
-// The keyboard visits the widgets in this order.
-void SetTabOrder(std::initializer_list<QWidget*> order);
+// Tab visits the widgets in this order, and Shift+Tab back. A window lists
+// every control, its fields as it lays them out (top to bottom, then left to
+// right), then its buttons left to right with its help button last; from
+// the last Tab goes round to the first.
+void SetTabOrder(const QList<QWidget*>& order);

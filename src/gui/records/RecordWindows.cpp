@@ -237,10 +237,8 @@ TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString&
         w->setSizePolicy(policy);
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setTabOrder(StringGrid1, buttons_[0]);
-    setTabOrder(buttons_[0], buttons_[1]);
-    setTabOrder(buttons_[1], buttons_[2]);
-    setTabOrder(buttons_[2], ScrollBar1);
+    // The scroll bar takes no keyboard: the grid pages with the keys.
+    SetTabOrder({StringGrid1, buttons_[0], buttons_[1], buttons_[2]});
 
     connect(buttons_[0], &QPushButton::clicked, this, &TRecordBrowser::SelectRow);
     connect(buttons_[1], &QPushButton::clicked, this, [this] { finish(0); });

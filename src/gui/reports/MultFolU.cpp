@@ -8,6 +8,7 @@
 
 #include "data/DbUtil.h"
 #include "data/dbFiles.h"
+#include "platform/TaskWindows.h"
 #include "reports/RptUtil.h"
 
 TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
@@ -33,6 +34,7 @@ TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
+    SetTabOrder({ListBox1, BtnRun, BtnAll, BtnCancel});
 
     connect(BtnRun, &QPushButton::clicked, this, &TMultFol::BtnRunClick);
     connect(BtnAll, &QPushButton::clicked, this, &TMultFol::BtnAllClick);
