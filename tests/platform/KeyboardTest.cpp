@@ -50,8 +50,9 @@ void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ASSERT_NE(w, nullptr) << "nothing has the keyboard";
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(w, &press);
+    // The press may have closed the window, and the keyboard gone with it.
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(QApplication::focusWidget(), &release);
+    if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &release);
 }
 
 // The controls Tab (or Shift+Tab) stops at, from the one with the keyboard
@@ -209,6 +210,69 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         EXPECT_EQ(walk(false).join(", ").toStdString(), round.join(", ").toStdString());
         w->hide();
         code4close(EngineContext);
+    }
+}
+
+// Enter, on the main keyboard or the keypad, presses the focused button;
+// in a text field it does what it did: nothing.
+TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* control;  // Tab goes there from where the keyboard starts
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Enter on Cancel", Qt::Key_Return, Qt::NoModifier, "BtnCancel", true},
+        {"keypad Enter on Cancel", Qt::Key_Enter, Qt::KeypadModifier, "BtnCancel", true},
+        {"Enter in the description", Qt::Key_Return, Qt::NoModifier, "Edit1", false},
+    };
+    ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IncomeRecNo = 1;
+        QDialog* w = TaskWindow("TIncome");
+        showForReal(w);
+        w->setResult(-1);
+        for (int presses = 0; presses < 40 && focusName() != c.control; ++presses)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(focusName().toStdString(), c.control);
+        pressKey(c.key, c.modifiers);
+        EXPECT_EQ(w->isVisible(), !c.closes);
+        EXPECT_EQ(w->result(), c.closes ? int(QDialog::Rejected) : -1);
+        EXPECT_EQ(IncomeRecNo, 1);  // nothing saved, nothing chosen
+        w->hide();
+    }
+    EXPECT_TRUE(prompts.seen().empty());
+}
+
+// Enter on a focused picture of the main window opens its window, as a
+// click does.
+TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
+    struct Case {
+        int page;
+        QToolButton* TFormMain::*picture;
+        const char* window;
+    };
+    const Case cases[] = {
+        {0, &TFormMain::BtnIncome, "TPickInc"},
+        {0, &TFormMain::BtnRateChange, "TRateChange"},
+        {3, &TFormMain::BtnArchive, "TArchive"},
+    };
+    platform.onModal = [](QDialog*) {
+        IncomeRecNo = -1;  // the income loop ends
+        return int(QDialog::Rejected);
+    };
+    showForReal(main.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        platform.modalShown.clear();
+        main->PageControl1->setCurrentIndex(c.page);
+        (main.get()->*c.picture)->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), main.get()->*c.picture);
+        pressKey(Qt::Key_Return);
+        EXPECT_EQ(platform.modalShown, std::vector<QString>{c.window});
     }
 }
 

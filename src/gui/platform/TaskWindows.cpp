@@ -1,10 +1,14 @@
 #include "platform/TaskWindows.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 
 namespace {
 QMap<QString, QDialog*>& windows() {
@@ -15,6 +19,23 @@ QHash<const QDialog*, QPoint>& places() {
     static QHash<const QDialog*, QPoint> map;
     return map;
 }
+class EnterPressesButtons : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every event of the program comes by here: the cheap test first.
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr || !button->hasFocus() || button->isCheckable()) return false;
+        // A key held down presses once: a window it opens must not open again.
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+};
+
 }  // namespace
 
 QDialog* TaskWindow(const QString& name) {
@@ -61,4 +82,11 @@ void SetTabOrder(const QList<QWidget*>& order) {
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void InstallEnterPressesButtons(QCoreApplication* app) {
+    static QPointer<EnterPressesButtons> filter;
+    if (filter) return;
+    filter = new EnterPressesButtons(app);
+    app->installEventFilter(filter);
 }

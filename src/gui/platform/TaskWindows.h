@@ -7,6 +7,7 @@
 #include <QString>
 #include <initializer_list>
 
+class QCoreApplication;
 class QDialog;
 class QHBoxLayout;
 class QWidget;
@@ -29,3 +30,9 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help);
 // right), then its buttons left to right with its help button last; from
 // the last Tab goes round to the first.
 void SetTabOrder(const QList<QWidget*>& order);
+
+// Enter on a focused button or picture presses it, as Space does, in every
+// window of the program; Enter anywhere else does what it did (a grid opens
+// its row, a text field keeps it). Check boxes keep Space alone. Installed
+// once on the application, by the program and by the tests of its windows.
+void InstallEnterPressesButtons(QCoreApplication* app);
