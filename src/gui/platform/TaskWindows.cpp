@@ -19,6 +19,10 @@ QHash<const QDialog*, QPoint>& places() {
     static QHash<const QDialog*, QPoint> map;
     return map;
 }
+
+// Enter on a push button or picture that has the focus clicks it. Qt
+// presses only a dialog's default button with Enter, and these windows have
+// none: Enter did nothing.
 class EnterPressesButtons : public QObject {
   public:
     using QObject::QObject;

@@ -169,9 +169,9 @@ namespace {
 // amount and its most negative one (the sign takes a place of the field).
 QStringList widestAmounts(const FIELD4INFO& field) {
     const int places = field.len - (field.dec > 0 ? field.dec + 1 : 0);
-    const double cent = std::pow(10.0, -field.dec);
-    return {FormatNumber("%12.2n", std::pow(10.0, places) - cent),
-            FormatNumber("%12.2n", -(std::pow(10.0, places - 1) - cent))};
+    const double last = std::pow(10.0, -field.dec);  // the last decimal place
+    return {FormatNumber("%12.2n", std::pow(10.0, places) - last),
+            FormatNumber("%12.2n", -(std::pow(10.0, places - 1) - last))};
 }
 
 // The width a cell of the grid needs to show text whole, as its items are
