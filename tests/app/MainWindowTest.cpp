@@ -378,6 +378,56 @@ TEST_F(MainWindowTest, StatusLineAndProgressBar) {
     EXPECT_EQ(main->StatusText->text(), "");
 }
 
+// The issue seen: an empty progress bar stayed in the status line after
+// leaving the account list, whose deletion the pack of the tables followed.
+// The bar shows while work is under way, and only then.
+TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
+    ASSERT_TRUE(start());
+    CreateTaskWindows(main.get());
+    main->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(main->ProgressBar->isVisible()) << "before any work";
+    // Each call of the status line as the user sees it then: the call, and
+    // whether the bar shows after it.
+    struct Watch : StatusSink {
+        explicit Watch(TFormMain* m) : main(m) { SetStatusSink(this); }
+        ~Watch() override { SetStatusSink(main); }
+        void showStatus(const QString& text) override {
+            main->showStatus(text);
+            seen << "status:" + text + (main->ProgressBar->isVisible() ? " (bar)" : "");
+        }
+        void showProgress(int percent) override {
+            main->showProgress(percent);
+            seen << QString("progress:%1").arg(percent) +
+                        (main->ProgressBar->isVisible() ? " (bar)" : "");
+        }
+        TFormMain* main;
+        QStringList seen;
+    } watch(main.get());
+    // The account list: the first account is chosen and deleted, then the list is left.
+    int lists = 0;
+    platform.onModal = [&](QDialog* w) {
+        if (w->objectName() == "TAccount") {
+            prompts.expect(PromptKind::Warning,
+                           "WARNING: All expenses assigned to this account will be deleted.\n\n"
+                           "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                           BtnYes);
+            w->findChild<QPushButton*>("BtnDelete")->click();
+        } else {
+            ExpAccRecNo = lists++ == 0 ? 1 : -1;
+        }
+        return w->result();
+    };
+    main->BtnAccountE->click();
+    EXPECT_EQ(lists, 2);
+    EXPECT_EQ(watch.seen.join(", ").toStdString(),
+              "status:Packing Data Files (bar), progress:10 (bar), progress:40 (bar), "
+              "progress:50 (bar), progress:90 (bar), progress:95 (bar), progress:100 (bar), "
+              "status:");
+    EXPECT_FALSE(main->ProgressBar->isVisible()) << "after the account list";
+    EXPECT_EQ(main->StatusText->text(), "");
+}
+
 TEST_F(MainWindowTest, RebuildAndPackReportTheirProgress) {
     ASSERT_TRUE(start());
     {

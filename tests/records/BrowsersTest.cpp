@@ -352,7 +352,6 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
     }
 }
 
-
 // Shows a window for real, as its loop's modal showing does, with the keyboard in it.
 void showForReal(QDialog* w) {
     w->show();
@@ -391,8 +390,8 @@ TEST_F(BrowsersTest, BackFromTheEditorEnterOpensTheCurrentRecord) {
         [&](QDialog*) { b->BtnExit->click(); },
     };
     main->BtnExpense->click();
-    EXPECT_EQ(platform.modalShown, std::vector<QString>({"TPickExp", "TExpense", "TPickExp",
-                                                         "TExpense", "TPickExp"}));
+    EXPECT_EQ(platform.modalShown,
+              std::vector<QString>({"TPickExp", "TExpense", "TPickExp", "TExpense", "TPickExp"}));
 }
 
 }  // namespace
@@ -418,6 +417,52 @@ TEST_F(BrowsersTest, AnEmptyBrowserKeepsItsSize) {
         });
     }
     EXPECT_EQ(empty, full);
+}
+
+// What a grid needs to show a column's texts whole, as the grid itself
+// measures it when asked to fit the column to its contents.
+int widthNeeded(const QTableWidget* grid, int column) {
+    struct Grid : QTableWidget {
+        using QTableWidget::sizeHintForColumn;
+    };
+    const auto needed = &Grid::sizeHintForColumn;
+    return (grid->*needed)(column);
+}
+
+// The issue seen: "3.200,…" in the Amount column under de_DE, and the window
+// cannot be widened. Under every locale, the widest amount the field can
+// hold, either way of zero, is shown whole in its column.
+TEST_F(BrowsersTest, TheWidestAmountFitsItsColumnInEveryLocale) {
+    basics();
+    const double amounts[] = {3200, 999999999.99, -99999999.99};
+    std::vector<Row> rows;
+    for (double a : amounts) rows.push_back(record("20260105", 1, 1, "payee", a));
+    add(true, rows);
+    add(false, rows);
+    struct Browser {
+        const char* window;
+        int amountColumn;
+    };
+    for (const char* name : {"C", "en_AU", "en_US", "de_DE", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        const QLocale l(name);
+        SetAppLocale(
+            {l.decimalPoint().at(0), l.groupSeparator().at(0), l.dateFormat(QLocale::ShortFormat)});
+        for (const Browser& b : {Browser{"TPickInc", 3}, Browser{"TPickExp", 4}}) {
+            SCOPED_TRACE(b.window);
+            show(b.window, [&](QDialog* w) {
+                auto* browser = static_cast<TRecordBrowser*>(w);
+                QTableWidget* grid = browser->StringGrid1;
+                ASSERT_EQ(grid->rowCount(), 3);
+                for (int row = 0; row < 3; ++row)
+                    EXPECT_EQ(grid->item(row, b.amountColumn)->text(),
+                              FormatNumber("%12.2n", amounts[row]));
+                EXPECT_LE(widthNeeded(grid, b.amountColumn), grid->columnWidth(b.amountColumn));
+                browser->FormClose();
+                w->reject();
+            });
+        }
+    }
 }
 
 }  // namespace

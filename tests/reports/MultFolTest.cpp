@@ -106,6 +106,32 @@ TEST_F(MultFolTest, CancelChoosesNothing) {
     EXPECT_TRUE(SelectedFolders.isEmpty());
 }
 
+// Space toggles the row that has the keyboard, and that row only; the
+// arrows move without choosing.
+TEST_F(MultFolTest, SpaceTogglesTheCurrentRowOnly) {
+    TMultFol w;
+    show(w);
+    w.activateWindow();
+    QApplication::processEvents();
+    w.ListBox1->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), w.ListBox1);
+    struct Step {
+        Qt::Key key;
+        QList<int> selected;  // rows, after the key
+    };
+    const Step steps[] = {
+        {Qt::Key_Space, {0}}, {Qt::Key_Space, {}},        {Qt::Key_Space, {0}},
+        {Qt::Key_Down, {0}},  {Qt::Key_Down, {0}},        {Qt::Key_Space, {0, 2}},
+        {Qt::Key_Up, {0, 2}}, {Qt::Key_Space, {0, 1, 2}}, {Qt::Key_Space, {0, 2}},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(w.ListBox1, s.key);
+        EXPECT_EQ(selectedRows(w), s.selected) << "after key " << s.key;
+    }
+    QTest::mouseClick(w.BtnRun, Qt::LeftButton);
+    EXPECT_EQ(SelectedFolders, QList<int>({2, 7}));
+}
+
 TEST_F(MultFolTest, BuildersAskThroughTheWindow) {
     QWidget main;
     CreateReportWindows(&main);

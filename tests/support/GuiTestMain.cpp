@@ -1,12 +1,14 @@
-// main() for the tests of windows: a QApplication on the offscreen platform,
-// and every test started and ended with the program's shared state as at
-// program start, whatever the test before it left.
+// main() for the tests of windows: a QApplication on the offscreen platform
+// with the keys the program gives it, and every test started and ended with
+// the program's shared state as at program start, whatever the test before
+// it left.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include "app/MainState.h"
 #include "platform/Resources.h"
+#include "platform/TaskWindows.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitResources();
+    InstallEnterPressesButtons(&app);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetSharedStateListener);
     return RUN_ALL_TESTS();

@@ -20,6 +20,7 @@
 #include "data/Backup.h"
 #include "data/Prompts.h"
 #include "platform/Platform.h"
+#include "platform/TaskWindows.h"
 
 QString BackupDir;
 
@@ -116,6 +117,7 @@ TDriveDir::TDriveDir(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(BtnOK);
     buttons->addWidget(BtnCancel);
     grid->addLayout(buttons, 2, 0, 1, 2);
+    SetTabOrder({DirectoryListBox1, FileListBox1, DriveComboBox1, BtnNewFolder, BtnOK, BtnCancel});
     resize(520, 340);
 
     connect(DriveComboBox1, qOverload<int>(&QComboBox::activated), this,

@@ -110,6 +110,12 @@ ProgressPanel::ProgressPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("ProgressPanel");
     setFixedWidth(110);
     setMinimumHeight(18);
+    // Out of sight until work is under way; its place stays, so that the
+    // status text does not move when it comes and goes.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    hide();
 }
 
 void ProgressPanel::resizeEvent(QResizeEvent* event) {
@@ -592,7 +598,11 @@ void TFormMain::showStatus(const QString& text) {
     repaint();
 }
 
+// The bar shows while work is under way: from a status text (or a figure)
+// to the empty text that ends the work. A cleared bar left in sight looked
+// like work that had stopped.
 void TFormMain::showProgress(int percent) {
+    ProgressBar->setVisible(percent > 0 || !StatusText->text().isEmpty());
     ProgressBar->setProgress(percent);
 }
 

@@ -23,7 +23,7 @@ class TAboutForm;
 
 // The first panel of the status bar: a progress bar drawn by the program.
 // Fills accumulate: a longer bar paints over a shorter one and nothing is
-// cleared until the bar goes back to 0.
+// cleared until the bar goes back to 0. Hidden while no work is under way.
 class ProgressPanel : public QWidget {
     Q_OBJECT
   public:

@@ -14,6 +14,7 @@
 #include "platform/DataFailures.h"
 #include "platform/MessageBoxPrompter.h"
 #include "platform/Resources.h"
+#include "platform/TaskWindows.h"
 
 int main(int argc, char** argv) {
     // --version and --help answer before any window, so that they need no display.
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitResources();
     ConfigureApplication();
+    InstallEnterPressesButtons(&app);
     // Lets the desktop match the windows with the desktop entry and its icon.
     QGuiApplication::setDesktopFileName("org.tallywick.Tallywick");
     // Qt has taken its own options (such as -style) out of the arguments by now.

@@ -23,7 +23,7 @@ TAccount::TAccount(QWidget* parent) : TLedgerEntry(parent, textsFor(AccountKind:
     CheckBox1 = new QCheckBox(this);
     CheckBox1->setObjectName("CheckBox1");
     grid->addWidget(CheckBox1, 2, 1);
-    layOut(Label1, Label2, 3);
+    layOut(Label1, Label2, 3, {CheckBox1});
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
 #include "platform/Platform.h"
+#include "platform/TaskWindows.h"
 
 TLedgerEntry::TLedgerEntry(QWidget* parent, const Texts& texts)
     : QDialog(parent), grid(new QGridLayout(this)), texts_(texts) {
@@ -44,7 +45,8 @@ TLedgerEntry::TLedgerEntry(QWidget* parent, const Texts& texts)
     connect(BitBtn1, &QPushButton::clicked, this, &TLedgerEntry::BitBtn1Click);
 }
 
-void TLedgerEntry::layOut(QLabel* numberLabel, QLabel* textLabel, int buttonRow) {
+void TLedgerEntry::layOut(QLabel* numberLabel, QLabel* textLabel, int buttonRow,
+                          std::initializer_list<QWidget*> ownFields) {
     numberLabel->setBuddy(MaskEdit1);
     textLabel->setBuddy(Edit1);
     grid->addWidget(numberLabel, 0, 0, Qt::AlignRight);
@@ -57,6 +59,10 @@ void TLedgerEntry::layOut(QLabel* numberLabel, QLabel* textLabel, int buttonRow)
         buttons->addWidget(b);
     }
     grid->addLayout(buttons, buttonRow, 0, 1, 2);
+    QList<QWidget*> order = {MaskEdit1, Edit1};
+    order += ownFields;
+    order += {BtnSave, BtnDelete, BtnCancel, BitBtn1};
+    SetTabOrder(order);
 }
 
 QString TLedgerEntry::entryWord() const {

@@ -53,9 +53,11 @@ class TLedgerEntry : public QDialog {
 
     // The grid the windows lay their fields out in: the number in row 0 and
     // the description in row 1 (labels given); rows from 2 on are the
-    // window's own, then the buttons.
+    // window's own (ownFields, top to bottom), then the buttons. Tab visits
+    // them in that order.
     QGridLayout* const grid;
-    void layOut(QLabel* numberLabel, QLabel* textLabel, int buttonRow);
+    void layOut(QLabel* numberLabel, QLabel* textLabel, int buttonRow,
+                std::initializer_list<QWidget*> ownFields = {});
     void showNumber(int number);
 
     // Before each showing (the kind of account, say).

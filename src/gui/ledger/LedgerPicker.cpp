@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ledger/LedgerWindows.h"
+#include "platform/TaskWindows.h"
 
 TLedgerPicker::TLedgerPicker(QWidget* parent, const char* name, const QString& caption, int columns)
     : QDialog(parent), columns_(columns) {
@@ -32,10 +33,7 @@ TLedgerPicker::TLedgerPicker(QWidget* parent, const char* name, const QString& c
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
-    // Tab leaves the grid for the buttons, in this order.
-    setTabOrder(StringGrid1, BtnSelect);
-    setTabOrder(BtnSelect, BtnNew);
-    setTabOrder(BtnNew, BtnExit);
+    SetTabOrder({StringGrid1, BtnSelect, BtnNew, BtnExit});
 
     connect(StringGrid1, &QTableWidget::cellClicked, this, &TLedgerPicker::StringGrid1Click);
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,

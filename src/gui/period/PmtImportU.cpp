@@ -81,8 +81,8 @@ TPmtImport::TPmtImport(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(ButtonRow({BtnImport, BtnCancel}, BitBtn1));
-    SetTabOrder({BtnBrowse, Edit1, ComboBox1, ComboBox2, BtnImport, BtnCancel, BitBtn1,
-                 DateTimePicker1, DateTimePicker2});
+    SetTabOrder({BtnBrowse, Edit1, DateTimePicker1, DateTimePicker2, ComboBox1, ComboBox2,
+                 BtnImport, BtnCancel, BitBtn1});
 
     connect(BtnBrowse, &QPushButton::clicked, this, &TPmtImport::BtnBrowseClick);
     connect(BtnImport, &QPushButton::clicked, this, &TPmtImport::BtnImportClick);

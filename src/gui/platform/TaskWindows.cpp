@@ -1,10 +1,14 @@
 #include "platform/TaskWindows.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 
 namespace {
 QMap<QString, QDialog*>& windows() {
@@ -15,6 +19,27 @@ QHash<const QDialog*, QPoint>& places() {
     static QHash<const QDialog*, QPoint> map;
     return map;
 }
+
+// Enter on a push button or picture that has the focus clicks it. Qt
+// presses only a dialog's default button with Enter, and these windows have
+// none: Enter did nothing.
+class EnterPressesButtons : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every event of the program comes by here: the cheap test first.
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr || !button->hasFocus() || button->isCheckable()) return false;
+        // A key held down presses once: a window it opens must not open again.
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+};
+
 }  // namespace
 
 QDialog* TaskWindow(const QString& name) {
@@ -55,10 +80,17 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help) {
     return row;
 }
 
-void SetTabOrder(std::initializer_list<QWidget*> order) {
+void SetTabOrder(const QList<QWidget*>& order) {
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void InstallEnterPressesButtons(QCoreApplication* app) {
+    static QPointer<EnterPressesButtons> filter;
+    if (filter) return;
+    filter = new EnterPressesButtons(app);
+    app->installEventFilter(filter);
 }

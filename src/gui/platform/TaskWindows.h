@@ -3,9 +3,11 @@
 // main window finds them here.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <initializer_list>
 
+class QCoreApplication;
 class QDialog;
 class QHBoxLayout;
 class QWidget;
@@ -23,5 +25,14 @@ void RememberPlace(const QDialog* window);
 // The row of buttons at a task window's foot: its action buttons from the
 // left, its help button at the right.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> actions, QWidget* help);
-// The keyboard visits the widgets in this order.
-void SetTabOrder(std::initializer_list<QWidget*> order);
+// Tab visits the widgets in this order, and Shift+Tab back. A window lists
+// every control, its fields as it lays them out (top to bottom, then left to
+// right), then its buttons left to right with its help button last; from
+// the last Tab goes round to the first.
+void SetTabOrder(const QList<QWidget*>& order);
+
+// Enter on a focused button or picture presses it, as Space does, in every
+// window of the program; Enter anywhere else does what it did (a grid opens
+// its row, a text field keeps it). Check boxes keep Space alone. Installed
+// once on the application, by the program and by the tests of its windows.
+void InstallEnterPressesButtons(QCoreApplication* app);

@@ -64,8 +64,8 @@ TExpense::TExpense(QWidget* parent)
     grid->addWidget(ComboBox1, 6, 1, 1, 2);
     grid->addWidget(label("Folder:", ComboBox2), 7, 0);
     grid->addWidget(ComboBox2, 7, 1, 1, 2);
-    finishLayout({MaskEdit1, MaskEdit3, CheckBox1, MaskEdit4, Edit1, Edit2, ComboBox1, ComboBox2,
-                  BtnSave, BtnDelete, BtnCancel, BitBtn1, DateTimePicker1});
+    finishLayout({DateTimePicker1, MaskEdit1, MaskEdit3, CheckBox1, MaskEdit4, Edit1, Edit2,
+                  ComboBox1, ComboBox2, BtnSave, BtnDelete, BtnCancel, BitBtn1});
 }
 
 DATA4* TExpense::data() const {

@@ -33,9 +33,8 @@ TIncome::TIncome(QWidget* parent)
     grid->addWidget(ComboBox1, 4, 1, 1, 2);
     grid->addWidget(label("Folder", ComboBox2), 5, 0);
     grid->addWidget(ComboBox2, 5, 1, 1, 2);
-    // Amount, box, tax, description, account, Save, Delete, Cancel, folder, help, date.
-    finishLayout({MaskEdit2, CheckBox1, MaskEdit3, Edit1, ComboBox1, BtnSave, BtnDelete, BtnCancel,
-                  ComboBox2, BitBtn1, DateTimePicker1});
+    finishLayout({DateTimePicker1, MaskEdit2, CheckBox1, MaskEdit3, Edit1, ComboBox1, ComboBox2,
+                  BtnSave, BtnDelete, BtnCancel, BitBtn1});
 }
 
 DATA4* TIncome::data() const {

@@ -17,7 +17,7 @@ void TPickExp::FormShow() {
            {32, "Acc#"},
            {32, "Fol#"},
            {64, "Check#"},
-           {72, "Amount"},
+           {72, "Amount", SchemaField("GSTEXP1", "AMOUNT")},
            {240, "Paid To"},
            {0, ""}},
           GSTEXP1.data, GSTEXP1.FolNo, GSTEXP1.Archive);

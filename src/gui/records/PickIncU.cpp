@@ -13,9 +13,13 @@ TPickInc::TPickInc(QWidget* parent)
       Button3(exitButton()) {}
 
 void TPickInc::FormShow() {
-    build(
-        {{64, "Date"}, {32, "Acc#"}, {48, "Folder"}, {96, "Amount"}, {240, "Description"}, {0, ""}},
-        GSTINC1.data, GSTINC1.FolNo, GSTINC1.Archive);
+    build({{64, "Date"},
+           {32, "Acc#"},
+           {48, "Folder"},
+           {96, "Amount", SchemaField("GSTINC1", "INCAMT")},
+           {240, "Description"},
+           {0, ""}},
+          GSTINC1.data, GSTINC1.FolNo, GSTINC1.Archive);
 }
 
 long& TPickInc::handOver() {

@@ -9,13 +9,17 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
 #include "data/Prompts.h"
+#include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
@@ -146,6 +150,43 @@ BusyCursor::~BusyCursor() {
 
 // ---- Browsers -------------------------------------------------------------------------------
 
+const FIELD4INFO* SchemaField(const char* alias, const char* name) {
+    const TableSchema* table = FindTable(alias);
+    if (table == nullptr) return nullptr;
+    for (const FIELD4INFO& f : table->fields)
+        if (f.name != nullptr && QString(f.name).compare(name, Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}
+
+namespace {
+
+// The widest texts of an amount field as the browsers show it: its largest
+// amount and its most negative one (the sign takes a place of the field).
+QStringList widestAmounts(const FIELD4INFO& field) {
+    const int places = field.len - (field.dec > 0 ? field.dec + 1 : 0);
+    const double last = std::pow(10.0, -field.dec);  // the last decimal place
+    return {FormatNumber("%12.2n", std::pow(10.0, places) - last),
+            FormatNumber("%12.2n", -(std::pow(10.0, places - 1) - last))};
+}
+
+// The width a cell of the grid needs to show text whole, as its items are
+// drawn: the text in the grid's font, the item's margins, the grid line.
+int cellWidth(const QTableWidget* grid, const QString& text) {
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.widget = grid;
+    option.font = grid->font();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    option.textElideMode = grid->textElideMode();
+    const QSize size =
+        grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid);
+    return size.width() + (grid->showGrid() ? 1 : 0);
+}
+
+}  // namespace
+
 TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString& caption,
                                const std::array<const char*, 3>& buttonNames)
     : QDialog(parent) {
@@ -232,10 +273,8 @@ TRecordBrowser::TRecordBrowser(QWidget* parent, const char* name, const QString&
         w->setSizePolicy(policy);
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setTabOrder(StringGrid1, buttons_[0]);
-    setTabOrder(buttons_[0], buttons_[1]);
-    setTabOrder(buttons_[1], buttons_[2]);
-    setTabOrder(buttons_[2], ScrollBar1);
+    // The scroll bar takes no keyboard: the grid pages with the keys.
+    SetTabOrder({StringGrid1, buttons_[0], buttons_[1], buttons_[2]});
 
     connect(buttons_[0], &QPushButton::clicked, this, &TRecordBrowser::SelectRow);
     connect(buttons_[1], &QPushButton::clicked, this, [this] { finish(0); });
@@ -270,9 +309,15 @@ void TRecordBrowser::build(const std::vector<Column>& columns, DATA4* d, FIELD4*
     const double grow =
         std::max(1.0, (StringGrid1->fontMetrics().horizontalAdvance(sampleDate) + 12) / 64.0);
     for (int c = 0; c < count; ++c) {
-        headings << columns[static_cast<size_t>(c)].heading;
-        StringGrid1->setColumnWidth(c,
-                                    static_cast<int>(columns[static_cast<size_t>(c)].width * grow));
+        const Column& column = columns[static_cast<size_t>(c)];
+        headings << column.heading;
+        int width = static_cast<int>(column.width * grow);
+        // Amounts in the thousands and millions, with the locale's separators,
+        // are shown whole: the window cannot be widened to see more of them.
+        if (column.amount != nullptr)
+            for (const QString& text : widestAmounts(*column.amount))
+                width = std::max(width, cellWidth(StringGrid1, text));
+        StringGrid1->setColumnWidth(c, width);
     }
     StringGrid1->setHorizontalHeaderLabels(headings);
     // The record number rides along in a column nobody sees.

@@ -63,6 +63,10 @@ class BusyCursor {
 
 // ---- Browsers ---------------------------------------------------------------------------
 
+// A field of a table as the books' schema makes it (width and decimals);
+// null when the table has no such field.
+const FIELD4INFO* SchemaField(const char* alias, const char* name);
+
 // What the two browsers share: a grid of ten data rows over RecList with a
 // separate scroll bar, its paging, and its hand-over of the choice. A grid row
 // r (1 to 10) is row r - 1 of StringGrid1; the headings are its header.
@@ -130,6 +134,9 @@ class TRecordBrowser : public QDialog {
     struct Column {
         int width;
         const char* heading;
+        // An amount column: the field whose amounts it shows ("%12.2n"). It
+        // is widened, when need be, to the widest amount the field holds.
+        const FIELD4INFO* amount = nullptr;
     };
     void build(const std::vector<Column>& columns, DATA4* d, FIELD4* folNo, FIELD4* archive);
     // Amounts sit at the right of their cells, as numbers do.

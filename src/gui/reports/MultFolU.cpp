@@ -2,12 +2,14 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "data/DbUtil.h"
 #include "data/dbFiles.h"
+#include "platform/TaskWindows.h"
 #include "reports/RptUtil.h"
 
 TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
@@ -20,6 +22,7 @@ TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
     // The numbers are right-aligned with blanks: they line up in a fixed pitch.
     ListBox1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ListBox1->setMinimumSize(300, 200);
+    ListBox1->installEventFilter(this);
     layout->addWidget(ListBox1, 1);
     auto* buttons = new QHBoxLayout;
     BtnRun = new QPushButton("Run", this);
@@ -33,6 +36,7 @@ TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
         buttons->addWidget(b);
     }
     layout->addLayout(buttons);
+    SetTabOrder({ListBox1, BtnRun, BtnAll, BtnCancel});
 
     connect(BtnRun, &QPushButton::clicked, this, &TMultFol::BtnRunClick);
     connect(BtnAll, &QPushButton::clicked, this, &TMultFol::BtnAllClick);
@@ -42,6 +46,21 @@ TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
 void TMultFol::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
+}
+
+// Space toggles the current item and goes no further. The list would also
+// take the typed blank as the start of an item to look for, and every item
+// starts with one: the next item became current and was chosen as well.
+bool TMultFol::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            if (QListWidgetItem* item = ListBox1->currentItem())
+                item->setSelected(!item->isSelected());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TMultFol::FormShow() {

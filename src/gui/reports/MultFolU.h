@@ -14,7 +14,8 @@ class TMultFol : public QDialog {
     explicit TMultFol(QWidget* parent = nullptr);
 
     // One item a folder: its number right-aligned in four characters,
-    // " - ", its name as stored. A click toggles an item.
+    // " - ", its name as stored. A click, or Space on the current item,
+    // toggles that item.
     QListWidget* ListBox1;
     QPushButton* BtnRun;
     QPushButton* BtnAll;
@@ -29,4 +30,5 @@ class TMultFol : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
