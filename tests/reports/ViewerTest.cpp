@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <string>
@@ -135,6 +136,54 @@ TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
     viewer.show();
     QApplication::processEvents();
     EXPECT_EQ(viewer.FirstRow(), 0);
+}
+
+TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
+    rows(100);
+    TReportF viewer;
+    showWithRows(viewer, 40);
+    ASSERT_EQ(viewer.ScrollBar1->maximum(), 60);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int firstRow;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Up, Qt::NoModifier, 0},           // nothing above the first row
+        {Qt::Key_PageDown, Qt::NoModifier, 39},    // a screen, less the row kept in view
+        {Qt::Key_Down, Qt::NoModifier, 40},        // a row
+        {Qt::Key_Down, Qt::KeypadModifier, 41},    // the keypad's arrow as well
+        {Qt::Key_Up, Qt::NoModifier, 40},
+        {Qt::Key_PageDown, Qt::NoModifier, 60},    // no further than the last screen
+        {Qt::Key_Down, Qt::NoModifier, 60},
+        {Qt::Key_PageUp, Qt::NoModifier, 21},
+        {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_End, Qt::NoModifier, 60},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+        {Qt::Key_End, Qt::ControlModifier, 60},
+        {Qt::Key_PageUp, Qt::NoModifier, 21},
+        {Qt::Key_PageUp, Qt::NoModifier, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        // Sent where the rows are drawn; the window takes what the drawing
+        // area leaves.
+        QTest::keyClick(viewer.PaintBox1, step.key, step.modifiers);
+        EXPECT_EQ(viewer.FirstRow(), step.firstRow);
+        EXPECT_EQ(viewer.ScrollBar1->value(), step.firstRow);
+    }
+    EXPECT_TRUE(viewer.isVisible());
+
+    // A report that fits does not move.
+    rows(30);
+    viewer.hide();
+    showWithRows(viewer, 40);
+    QTest::keyClick(viewer.PaintBox1, Qt::Key_PageDown);
+    QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(viewer.FirstRow(), 0);
+    // Escape still closes the viewer.
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 TEST_F(ViewerTest, AShortReportNeedsNoScrolling) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -172,6 +173,41 @@ void TReportF::FormPaint(QPainter* painter) {
         if (ReportDoc.styleHas(r, 'U'))
             surface.drawLine(screen_.leftMargin, y, screen_.rightEdge, y, false);
     }
+}
+
+void TReportF::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool ends = plain || modifiers == Qt::ControlModifier;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+        case Qt::Key_Down:
+            if (plain) action = QAbstractSlider::SliderSingleStepAdd;
+            break;
+        case Qt::Key_Up:
+            if (plain) action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_PageDown:
+            if (plain) action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            if (plain) action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            if (ends) action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            if (ends) action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            break;
+    }
+    if (action == QAbstractSlider::SliderNoAction) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (ScrollBar1->isEnabled()) ScrollBar1->triggerAction(action);
+    event->accept();
 }
 
 void TReportF::ScrollBar1Change(int position) {

@@ -71,6 +71,10 @@ class TReportF : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // The keys move through the rows as the scroll bar does: Down and Up a
+    // row, Page Down and Page Up a screen, Home and End (with Ctrl or
+    // without) to the first and the last rows.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     friend class ReportPaintBox;
