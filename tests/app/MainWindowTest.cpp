@@ -678,10 +678,11 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
 // its default printer.
 TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
     SystemPrinter office{"Office", true, {QPageSize(QPageSize::A4)}, QPageSize(QPageSize::A4)};
-    SystemPrinter back{"Back", false,
-                       {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter),
-                        QPageSize(QPageSize::Legal)},
-                       QPageSize(QPageSize::Letter)};
+    SystemPrinter back{
+        "Back",
+        false,
+        {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter), QPageSize(QPageSize::Legal)},
+        QPageSize(QPageSize::Letter)};
     platform.printers = {office, back};
     ASSERT_TRUE(start());
     EXPECT_EQ(main->Edit2->text(), "Office-Portrait");
@@ -707,8 +708,9 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
     EXPECT_EQ(platform.pageSetups, 1);
     EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
     const std::string ini = dir.file(kFolderSettingsFile);
-    EXPECT_NE(readFile(ini).find("Printer=Back\nPrinterOrientation=Landscape\nPrinterPaper=Legal\n"),
-              std::string::npos)
+    EXPECT_NE(
+        readFile(ini).find("Printer=Back\nPrinterOrientation=Landscape\nPrinterPaper=Legal\n"),
+        std::string::npos)
         << readFile(ini);
 
     // Cancelled, nothing changes.

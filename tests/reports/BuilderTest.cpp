@@ -297,9 +297,7 @@ TEST_F(BuilderTest, AnExpenseAndItsMemoStayOnOnePage) {
 // tab-delimited text every row has its amounts under its headings, a total
 // row too, whether written to standard output or to a file.
 TEST_F(BuilderTest, ExportsKeepCellsApartAndAmountsUnderTheirHeadings) {
-    auto bytes = [](const std::string& fixture) {
-        return Expected(fixture).join("\r\n") + "\r\n";
-    };
+    auto bytes = [](const std::string& fixture) { return Expected(fixture).join("\r\n") + "\r\n"; };
     const QString file = q(dir.file("tax-summary.asc"));
     const CliRun tab = cli({"report", q(dir.path()), "tax-summary", "--from", "2024-03-01",
                             "--through", "2024-03-31", "--format", "tab"});

@@ -42,7 +42,9 @@ class ReportPlatform : public testsupport::FakePlatform {
 
 // A printer of the system as a test has it: A4 and Letter, A4 its own.
 inline SystemPrinter APrinter(const QString& name, bool isDefault = false) {
-    return {name, isDefault, {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)},
+    return {name,
+            isDefault,
+            {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)},
             QPageSize(QPageSize::A4)};
 }
 

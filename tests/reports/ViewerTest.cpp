@@ -149,12 +149,12 @@ TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
         int firstRow;
     };
     const std::vector<Step> steps = {
-        {Qt::Key_Up, Qt::NoModifier, 0},           // nothing above the first row
-        {Qt::Key_PageDown, Qt::NoModifier, 39},    // a screen, less the row kept in view
-        {Qt::Key_Down, Qt::NoModifier, 40},        // a row
-        {Qt::Key_Down, Qt::KeypadModifier, 41},    // the keypad's arrow as well
+        {Qt::Key_Up, Qt::NoModifier, 0},         // nothing above the first row
+        {Qt::Key_PageDown, Qt::NoModifier, 39},  // a screen, less the row kept in view
+        {Qt::Key_Down, Qt::NoModifier, 40},      // a row
+        {Qt::Key_Down, Qt::KeypadModifier, 41},  // the keypad's arrow as well
         {Qt::Key_Up, Qt::NoModifier, 40},
-        {Qt::Key_PageDown, Qt::NoModifier, 60},    // no further than the last screen
+        {Qt::Key_PageDown, Qt::NoModifier, 60},  // no further than the last screen
         {Qt::Key_Down, Qt::NoModifier, 60},
         {Qt::Key_PageUp, Qt::NoModifier, 21},
         {Qt::Key_Home, Qt::NoModifier, 0},
@@ -392,8 +392,8 @@ TEST_F(ViewerTest, PrintingSaysHowManyPagesWentToWhichPrinter) {
     ASSERT_EQ(PdfPages(platform.printedFile), 3);
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
-        EXPECT_TRUE(PdfPageStart(platform.printedFile, p)
-                        .startsWith(QString("Page %1 14/3/2025").arg(p)))
+        EXPECT_TRUE(
+            PdfPageStart(platform.printedFile, p).startsWith(QString("Page %1 14/3/2025").arg(p)))
             << PdfPageStart(platform.printedFile, p).toStdString();
     }
     EXPECT_TRUE(platform.saveCalls.empty());

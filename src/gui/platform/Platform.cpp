@@ -111,7 +111,8 @@ using CupsLastErrorString = const char* (*)();
 Result PlatformServices::printPdf(const PrintJob& job) {
     static QLibrary cups(QStringLiteral("cups"), 2);
     const auto printFile = reinterpret_cast<CupsPrintFile>(cups.resolve("cupsPrintFile"));
-    const auto lastError = reinterpret_cast<CupsLastErrorString>(cups.resolve("cupsLastErrorString"));
+    const auto lastError =
+        reinterpret_cast<CupsLastErrorString>(cups.resolve("cupsLastErrorString"));
     if (printFile == nullptr || lastError == nullptr)
         return Result::failure(QStringLiteral("The printing system cannot be reached."));
     // The pages are already laid out in their orientation: the printer is
@@ -231,8 +232,7 @@ PrinterSetupDialog::PrinterSetupDialog(const QList<SystemPrinter>& printers,
 
 void PrinterSetupDialog::fillPapers(const QString& wanted) {
     const int at = PrinterBox->currentIndex();
-    const SystemPrinter* printer =
-        at >= 0 && at < printers_.size() ? &printers_[at] : nullptr;
+    const SystemPrinter* printer = at >= 0 && at < printers_.size() ? &printers_[at] : nullptr;
     const QList<QPageSize> papers =
         printer != nullptr && !printer->papers.isEmpty() ? printer->papers : CommonPapers();
     PaperBox->clear();

@@ -176,38 +176,29 @@ void TReportF::FormPaint(QPainter* painter) {
 }
 
 void TReportF::keyPressEvent(QKeyEvent* event) {
+    struct Move {
+        int key;
+        bool alsoWithCtrl;
+        QAbstractSlider::SliderAction action;
+    };
+    static const Move kMoves[] = {
+        {Qt::Key_Down, false, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_Up, false, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_PageDown, false, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_PageUp, false, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_Home, true, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, true, QAbstractSlider::SliderToMaximum},
+    };
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool plain = modifiers == Qt::NoModifier;
-    const bool ends = plain || modifiers == Qt::ControlModifier;
-    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
-    switch (event->key()) {
-        case Qt::Key_Down:
-            if (plain) action = QAbstractSlider::SliderSingleStepAdd;
+    for (const Move& move : kMoves) {
+        if (event->key() != move.key) continue;
+        if (modifiers != Qt::NoModifier && !(move.alsoWithCtrl && modifiers == Qt::ControlModifier))
             break;
-        case Qt::Key_Up:
-            if (plain) action = QAbstractSlider::SliderSingleStepSub;
-            break;
-        case Qt::Key_PageDown:
-            if (plain) action = QAbstractSlider::SliderPageStepAdd;
-            break;
-        case Qt::Key_PageUp:
-            if (plain) action = QAbstractSlider::SliderPageStepSub;
-            break;
-        case Qt::Key_Home:
-            if (ends) action = QAbstractSlider::SliderToMinimum;
-            break;
-        case Qt::Key_End:
-            if (ends) action = QAbstractSlider::SliderToMaximum;
-            break;
-        default:
-            break;
-    }
-    if (action == QAbstractSlider::SliderNoAction) {
-        QDialog::keyPressEvent(event);
+        if (ScrollBar1->isEnabled()) ScrollBar1->triggerAction(move.action);
+        event->accept();
         return;
     }
-    if (ScrollBar1->isEnabled()) ScrollBar1->triggerAction(action);
-    event->accept();
+    QDialog::keyPressEvent(event);
 }
 
 void TReportF::ScrollBar1Change(int position) {
@@ -239,7 +230,8 @@ void TReportF::mPrintClick() {
             if (!file.flush()) pages = 0;
             file.close();
         }
-        if (pages > 0) sent = Platform().printPdf({name, file.fileName(), ReportTitle(), chosen.layout});
+        if (pages > 0)
+            sent = Platform().printPdf({name, file.fileName(), ReportTitle(), chosen.layout});
     }
     if (pages == 0) {
         ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);
