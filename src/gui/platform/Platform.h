@@ -61,7 +61,6 @@ class PlatformServices {
     // PDF files). Only this asks the system: everything else that prints
     // goes through it, so that a test decides which printers there are.
     virtual QList<SystemPrinter> systemPrinters();
-    bool hasSystemPrinter() { return !systemPrinters().isEmpty(); }
     // The printer set-up dialog over printers, preset with *choice; true
     // when confirmed, *choice then holding the printer and page chosen.
     virtual bool printerSetup(QWidget* parent, const QList<SystemPrinter>& printers,
