@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "platform/DataFailures.h"
 #include "platform/DatePicker.h"
 #include "platform/MaskEdit.h"
+#include "platform/Platform.h"
 #include "platform/Resources.h"
 #include "platform/TaskWindows.h"
 #include "records/RecordWindows.h"
@@ -720,6 +722,90 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     main->BtnPSetup->click();
     EXPECT_EQ(platform.pageSetups, 1);
     EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+}
+
+// The printer set-up chooses the printer and its page, through the printer
+// set-up dialog; the choice is kept in the books' settings file and used
+// from the next start on, and what the system no longer has gives way to
+// its default printer.
+TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
+    SystemPrinter office{"Office", true, {QPageSize(QPageSize::A4)}, QPageSize(QPageSize::A4)};
+    SystemPrinter back{
+        "Back",
+        false,
+        {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter), QPageSize(QPageSize::Legal)},
+        QPageSize(QPageSize::Letter)};
+    platform.printers = {office, back};
+    ASSERT_TRUE(start());
+    EXPECT_EQ(main->Edit2->text(), "Office-Portrait");
+
+    // The dialog offers the system's printers and the papers of the one chosen.
+    platform.onPrinterSetup = [&](PrinterChoice* choice) {
+        PrinterSetupDialog dialog(platform.setupOffered, *choice);
+        EXPECT_EQ(dialog.PrinterBox->count(), 2);
+        EXPECT_EQ(dialog.PrinterBox->currentText(), "Office");
+        EXPECT_EQ(dialog.PaperBox->count(), 1);
+        EXPECT_TRUE(dialog.Portrait->isChecked());
+        dialog.PrinterBox->setCurrentIndex(dialog.PrinterBox->findText("Back"));
+        EXPECT_EQ(dialog.PaperBox->count(), 3);
+        EXPECT_EQ(dialog.PaperBox->currentData().toString(), "A4");  // kept: Back takes it
+        dialog.PaperBox->setCurrentIndex(dialog.PaperBox->findData("Legal"));
+        dialog.Landscape->click();
+        dialog.BtnOK->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        *choice = dialog.choice();
+        return true;
+    };
+    main->BtnPSetup->click();
+    EXPECT_EQ(platform.pageSetups, 1);
+    EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
+    const std::string ini = dir.file(kFolderSettingsFile);
+    EXPECT_NE(
+        readFile(ini).find("Printer=Back\nPrinterOrientation=Landscape\nPrinterPaper=Legal\n"),
+        std::string::npos)
+        << readFile(ini);
+
+    // Cancelled, nothing changes.
+    const std::string kept = readFile(ini);
+    platform.onPrinterSetup = [](PrinterChoice* choice) {
+        choice->name = "Office";
+        return false;
+    };
+    main->BtnPSetup->click();
+    EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
+    EXPECT_EQ(readFile(ini), kept);
+
+    // The next start prints where this one left off.
+    main->close();
+    main.reset();
+    ResetSharedState();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
+    EXPECT_EQ(LoadedFolderSettings.printer, (PrinterChoice{"Back", true, "Legal"}));
+
+    // A printer the system no longer has: its default, in the orientation chosen.
+    main->close();
+    main.reset();
+    platform.printers = {office};
+    ASSERT_TRUE(start());
+    EXPECT_EQ(main->Edit2->text(), "Office-Landscape");
+
+    // Without printers the dialog sets up the page of the PDF files.
+    platform.printers.clear();
+    platform.onPrinterSetup = [&](PrinterChoice* choice) {
+        PrinterSetupDialog dialog(platform.setupOffered, *choice);
+        EXPECT_FALSE(dialog.PrinterBox->isEnabled());
+        EXPECT_EQ(dialog.PrinterBox->currentText(), "PDF file (no printer installed)");
+        EXPECT_TRUE(dialog.Landscape->isChecked());
+        EXPECT_EQ(dialog.PaperBox->currentData().toString(), "Legal");
+        dialog.Portrait->click();
+        dialog.PaperBox->setCurrentIndex(dialog.PaperBox->findData("A5"));
+        *choice = dialog.choice();
+        return true;
+    };
+    main->BtnPSetup->click();
+    EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+    EXPECT_EQ(LoadFolderSettings(q(dir.path())).printer, (PrinterChoice{"", false, "A5"}));
 }
 
 TEST_F(MainWindowTest, HelpAndAbout) {

@@ -1,6 +1,7 @@
 // The help window and the manual it shows: every help context number of the
 // program has a real topic, every link of the manual leads somewhere, the index
-// finds topics by keyword, and the window stays usable over modal windows.
+// finds topics by keyword, the window stays usable over modal windows and
+// closes from the keyboard, and the manual names what the windows offer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,8 +9,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "platform/HelpWindow.h"
+#include "reports/ReportU.h"
 
 namespace {
 
@@ -304,6 +309,47 @@ TEST(HelpWindowModality, StaysUsableOverAModalWindowAndOutlivesIt) {
     EXPECT_FALSE(watch.blocked);
     EXPECT_EQ(help->currentTopic(), 510);
     help->removeEventFilter(&watch);
+}
+
+TEST(HelpWindowClosing, EscapeAndTheCloseButtonCloseIt) {
+    HelpWindow* help = HelpWindow::instance();
+    auto* close = Child<QPushButton>("helpClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    // Escape wherever the focus is: the page, the contents, the index's filter.
+    for (const char* name : {"helpBrowser", "helpContents", "helpIndex", "helpIndexFilter"}) {
+        SCOPED_TRACE(name);
+        help->showTopic(600);
+        ASSERT_TRUE(help->isVisible());
+        QWidget* where = Child<QWidget>(name);
+        ASSERT_NE(where, nullptr);
+        QKeyEvent other(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(where, &other);
+        EXPECT_TRUE(help->isVisible());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(where, &escape);
+        EXPECT_FALSE(help->isVisible());
+    }
+    help->showTopic(600);
+    close->click();
+    EXPECT_FALSE(help->isVisible());
+    // Help asked for again shows the window again.
+    help->showTopic(0);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->currentTopic(), 0);
+}
+
+TEST(HelpTopics, TheReportTopicNamesEveryExportOfTheViewer) {
+    TReportF viewer;
+    const QString topic = Page(HelpWindow::topicUrl(600)).doc.toPlainText().simplified();
+    const QList<QAction*> exports = viewer.mExport->actions();
+    ASSERT_GE(exports.size(), 3);
+    for (const QAction* a : exports) {
+        const QString name = a->text().remove(QLatin1Char('&')).remove(QChar(0x2026));
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(topic.contains(name)) << "Export " << name.toStdString();
+    }
+    EXPECT_TRUE(topic.contains(viewer.mPrint->text()));
 }
 
 }  // namespace

@@ -288,5 +288,43 @@ TEST_F(BuilderTest, AnExpenseAndItsMemoStayOnOnePage) {
               QStringList({"", "                  Markets                       "}));
 }
 
+// The exports as a bookkeeper reads them, byte for byte. In the text no
+// cell runs into the one before it: a date with its month's name and the
+// description after it, an amount and a balance of seven figures. In the
+// tab-delimited text every row has its amounts under its headings, a total
+// row too, whether written to standard output or to a file.
+TEST_F(BuilderTest, ExportsKeepCellsApartAndAmountsUnderTheirHeadings) {
+    auto bytes = [](const std::string& fixture) { return Expected(fixture).join("\r\n") + "\r\n"; };
+    const QString file = q(dir.file("tax-summary.asc"));
+    const CliRun tab = cli({"report", q(dir.path()), "tax-summary", "--from", "2024-03-01",
+                            "--through", "2024-03-31", "--format", "tab"});
+    const CliRun tabFile = cli({"report", q(dir.path()), "tax-summary", "--from", "2024-03-01",
+                                "--through", "2024-03-31", "--format", "tab", "--out", file});
+    ASSERT_EQ(tab.rc, 0) << tab.err.toStdString();
+    ASSERT_EQ(tabFile.rc, 0) << tabFile.err.toStdString();
+    EXPECT_EQ(tab.out, bytes("tax-summary.tab"));
+    EXPECT_EQ(testsupport::readFile(dir.file("tax-summary.asc")),
+              bytes("tax-summary.tab").toStdString());
+
+    BookSet large;
+    large.folders = {{1, "Main"}};
+    large.expenseAccounts = {{1, "Bank fees", true}, {2, "Building", true}};
+    large.incomeAccounts = {{1, "Interest", false}};
+    large.expenses = {
+        {"20250815", 0, 2, 1, "Builder", "1780486.76", "0.00", ""},
+        {"20260702", 0, 1, 1, "Bank fees", "13.55", "0.00", ""},
+    };
+    large.income = {{1, "20260701", "Interest on cheque account", "2.50", "0.00", 1}};
+    testsupport::TempDir largeDir;
+    WriteBooks(largeDir.path(), large);
+    AppLocaleInfo l;
+    l.shortDateFormat = "dd MMM yyyy";
+    SetAppLocale(l);
+    const CliRun ledger = cli({"report", q(largeDir.path()), "general-ledger", "--from",
+                               "2026-07-01", "--through", "2026-07-31", "--format", "txt"});
+    ASSERT_EQ(ledger.rc, 0) << ledger.err.toStdString();
+    EXPECT_EQ(ledger.out, bytes("general-ledger-large.txt")) << ledger.out.toStdString();
+}
+
 }  // namespace
 }  // namespace reporttest

@@ -1,11 +1,10 @@
 // What the report window tests share: a platform whose save dialog and
-// printer answer from the test, documents written through the line writer,
+// printers answer from the test, documents written through the line writer,
 // and PDF files looked at with poppler's tools.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QPrinter>
 #include <QProcess>
 #include <QString>
 #include <functional>
@@ -35,22 +34,18 @@ class ReportPlatform : public testsupport::FakePlatform {
         if (onSave) onSave();
         return saveAnswer;
     }
-    QPrinter* printer() override { return printerAnswer; }
-    bool hasSystemPrinter() override { return systemPrinter; }
 
     QString saveAnswer;
     std::function<void()> onSave;
     std::vector<SaveDialogCall> saveCalls;
-    QPrinter* printerAnswer = nullptr;
-    bool systemPrinter = false;
 };
 
-// A PDF printer writing to file, standing in for a real one.
-inline std::unique_ptr<QPrinter> PdfPrinter(const QString& file) {
-    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    p->setOutputFormat(QPrinter::PdfFormat);
-    p->setOutputFileName(file);
-    return p;
+// A printer of the system as a test has it: A4 and Letter, A4 its own.
+inline SystemPrinter APrinter(const QString& name, bool isDefault = false) {
+    return {name,
+            isDefault,
+            {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)},
+            QPageSize(QPageSize::A4)};
 }
 
 inline QString q(const std::string& s) {
@@ -88,11 +83,26 @@ inline QString RunTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-inline int PdfPages(const QString& file) {
+// What pdfinfo says of the file after "key:" ("Pages", "Title", "Page size").
+inline QString PdfInfo(const QString& file, const QString& key) {
     const QString info = RunTool(TALLYWICK_PDFINFO, {file});
     for (const QString& l : info.split('\n'))
-        if (l.startsWith("Pages:")) return l.mid(6).trimmed().toInt();
-    return -1;
+        if (l.startsWith(key + ":")) return l.mid(key.size() + 1).trimmed();
+    return QString();
+}
+
+inline int PdfPages(const QString& file) {
+    const QString pages = PdfInfo(file, "Pages");
+    return pages.isEmpty() ? -1 : pages.toInt();
+}
+
+inline QString PdfTitle(const QString& file) {
+    return PdfInfo(file, "Title");
+}
+
+// Width x height in points, and the paper's name when pdfinfo knows it.
+inline QString PdfPageSize(const QString& file) {
+    return PdfInfo(file, "Page size");
 }
 
 // The first text on page n (from 1).
@@ -108,13 +118,17 @@ class ReportWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetReportState();
+        LoadedFolderSettings.printer = PrinterChoice{};
         AppLocaleInfo l;
         l.shortDateFormat = "d/M/yyyy";
         SetAppLocale(l);
         SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
         ReportFont = QFont("DejaVu Sans", 10);
     }
-    void TearDown() override { ResetReportState(); }
+    void TearDown() override {
+        ResetReportState();
+        LoadedFolderSettings.printer = PrinterChoice{};
+    }
 
     testsupport::TempDir dir;
     ReportPlatform platform;

@@ -54,8 +54,6 @@ class ReportMenuTest : public ReportWindowTest {
     void start(const BookSet& books) {
         WriteBooks(dir.path(), books);
         QDir::setCurrent(q(dir.path()));
-        printer = PdfPrinter(q(dir.file("printer.pdf")));
-        platform.printerAnswer = printer.get();
         main = std::make_unique<TFormMain>();
         CreateRecordWindows(main.get());
         CreateLedgerWindows(main.get());
@@ -106,7 +104,6 @@ class ReportMenuTest : public ReportWindowTest {
         return QDialog::Rejected;
     }
 
-    std::unique_ptr<QPrinter> printer;
     std::unique_ptr<TFormMain> main;
     std::vector<Shown> shown;
     std::vector<const char*> folderButtons = {"BtnAll", "BtnRun"};

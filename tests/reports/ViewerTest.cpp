@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <string>
@@ -135,6 +136,54 @@ TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
     viewer.show();
     QApplication::processEvents();
     EXPECT_EQ(viewer.FirstRow(), 0);
+}
+
+TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
+    rows(100);
+    TReportF viewer;
+    showWithRows(viewer, 40);
+    ASSERT_EQ(viewer.ScrollBar1->maximum(), 60);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int firstRow;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_Up, Qt::NoModifier, 0},         // nothing above the first row
+        {Qt::Key_PageDown, Qt::NoModifier, 39},  // a screen, less the row kept in view
+        {Qt::Key_Down, Qt::NoModifier, 40},      // a row
+        {Qt::Key_Down, Qt::KeypadModifier, 41},  // the keypad's arrow as well
+        {Qt::Key_Up, Qt::NoModifier, 40},
+        {Qt::Key_PageDown, Qt::NoModifier, 60},  // no further than the last screen
+        {Qt::Key_Down, Qt::NoModifier, 60},
+        {Qt::Key_PageUp, Qt::NoModifier, 21},
+        {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_End, Qt::NoModifier, 60},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+        {Qt::Key_End, Qt::ControlModifier, 60},
+        {Qt::Key_PageUp, Qt::NoModifier, 21},
+        {Qt::Key_PageUp, Qt::NoModifier, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        // Sent where the rows are drawn; the window takes what the drawing
+        // area leaves.
+        QTest::keyClick(viewer.PaintBox1, step.key, step.modifiers);
+        EXPECT_EQ(viewer.FirstRow(), step.firstRow);
+        EXPECT_EQ(viewer.ScrollBar1->value(), step.firstRow);
+    }
+    EXPECT_TRUE(viewer.isVisible());
+
+    // A report that fits does not move.
+    rows(30);
+    viewer.hide();
+    showWithRows(viewer, 40);
+    QTest::keyClick(viewer.PaintBox1, Qt::Key_PageDown);
+    QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(viewer.FirstRow(), 0);
+    // Escape still closes the viewer.
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 TEST_F(ViewerTest, AShortReportNeedsNoScrolling) {
@@ -325,21 +374,85 @@ TEST_F(ViewerTest, ExportToAFolderThatDoesNotExistSaysSo) {
     }
 }
 
-TEST_F(ViewerTest, PrintingPutsEveryPageOnThePrinter) {
+TEST_F(ViewerTest, PrintingSaysHowManyPagesWentToWhichPrinter) {
     WritePages(3);
-    const QString file = q(dir.file("printed.pdf"));
-    auto printer = PdfPrinter(file);
-    platform.printerAnswer = printer.get();
-    platform.systemPrinter = true;
+    platform.printers = {APrinter("Office", true)};
+    platform.printedFile = q(dir.file("printed.pdf"));
     TReportF viewer;
+    prompts.expect(PromptKind::Information, "3 pages of the report went to the printer Office.",
+                   BtnOk, BtnOk);
     action(viewer, "mPrint")->trigger();
-    ASSERT_EQ(PdfPages(file), 3);
+    EXPECT_TRUE(prompts.done());
+    ASSERT_EQ(platform.printJobs.size(), 1u);
+    const PrintJob& job = platform.printJobs[0];
+    EXPECT_EQ(job.printer, "Office");
+    // The job and the printed file carry the report's name.
+    EXPECT_EQ(job.title, "Sample Report");
+    EXPECT_EQ(PdfTitle(platform.printedFile), "Sample Report");
+    ASSERT_EQ(PdfPages(platform.printedFile), 3);
     for (int p = 1; p <= 3; ++p) {
         SCOPED_TRACE(p);
-        EXPECT_TRUE(PdfPageStart(file, p).startsWith(QString("Page %1 14/3/2025").arg(p)))
-            << PdfPageStart(file, p).toStdString();
+        EXPECT_TRUE(
+            PdfPageStart(platform.printedFile, p).startsWith(QString("Page %1 14/3/2025").arg(p)))
+            << PdfPageStart(platform.printedFile, p).toStdString();
     }
     EXPECT_TRUE(platform.saveCalls.empty());
+    // The file was the job's only: nothing is left of it.
+    EXPECT_FALSE(QFile::exists(job.file));
+
+    WritePages(1);
+    prompts.expect(PromptKind::Information, "1 page of the report went to the printer Office.",
+                   BtnOk, BtnOk);
+    action(viewer, "mPrint")->trigger();
+    EXPECT_TRUE(prompts.done());
+    EXPECT_EQ(platform.printJobs.size(), 2u);
+}
+
+TEST_F(ViewerTest, AJobThePrintingSystemRefusesIsShownWithItsReason) {
+    WritePages(1);
+    platform.printers = {APrinter("Office", true)};
+    platform.printRefusal = "Destination \"Office\" is not accepting jobs.";
+    TReportF viewer;
+    prompts.expect(PromptKind::Warning,
+                   "The printer Office did not take the report:\n"
+                   "Destination \"Office\" is not accepting jobs.",
+                   BtnOk, BtnOk);
+    action(viewer, "mPrint")->trigger();
+    EXPECT_TRUE(prompts.done());
+    EXPECT_EQ(platform.printJobs.size(), 1u);
+}
+
+TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
+    WritePages(1);
+    platform.printers = {APrinter("Office", true), APrinter("Back")};
+    struct Case {
+        PrinterChoice choice;
+        const char* printer;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Office", QPageSize::A4, QPageLayout::Portrait},
+        {{"Back", true, "Letter"}, "Back", QPageSize::Letter, QPageLayout::Landscape},
+        // A printer the system no longer has gives way to its default.
+        {{"Gone", false, "Letter"}, "Office", QPageSize::Letter, QPageLayout::Portrait},
+        // So does a paper the printer does not take.
+        {{"Back", false, "A3"}, "Back", QPageSize::A4, QPageLayout::Portrait},
+    };
+    TReportF viewer;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.printer);
+        LoadedFolderSettings.printer = k.choice;
+        platform.printJobs.clear();
+        prompts.expect(PromptKind::Information,
+                       QString("1 page of the report went to the printer %1.").arg(k.printer),
+                       BtnOk, BtnOk);
+        action(viewer, "mPrint")->trigger();
+        ASSERT_EQ(platform.printJobs.size(), 1u);
+        EXPECT_EQ(platform.printJobs[0].printer, k.printer);
+        EXPECT_EQ(platform.printJobs[0].layout.pageSize().id(), k.paper);
+        EXPECT_EQ(platform.printJobs[0].layout.orientation(), k.orientation);
+    }
 }
 
 TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
@@ -357,9 +470,7 @@ TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
 
 TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
     WritePages(2);
-    auto pdfPrinter = PdfPrinter(QString());
-    platform.printerAnswer = pdfPrinter.get();
-    platform.systemPrinter = false;
+    LoadedFolderSettings.printer = {QString(), true, "Letter"};
     TReportF viewer;
     const QString offer = "No printer is installed. Print the report to a PDF file instead?";
 
@@ -373,16 +484,10 @@ TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
     ASSERT_EQ(platform.saveCalls.size(), 1u);
     EXPECT_EQ(platform.saveCalls[0].caption, "Print to PDF");
     EXPECT_EQ(PdfPages(platform.saveAnswer), 2);
-}
-
-TEST_F(ViewerTest, WithNoPrinterAtAllNothingIsPrinted) {
-    WritePages(1);
-    platform.printerAnswer = nullptr;
-    TReportF viewer;
-    prompts.expect(PromptKind::Warning, "No printer is available. The report was not printed.",
-                   BtnOk, BtnOk);
-    action(viewer, "mPrint")->trigger();
-    EXPECT_TRUE(platform.saveCalls.empty());
+    // On the paper of the printer set-up.
+    EXPECT_TRUE(PdfPageSize(platform.saveAnswer).startsWith("792 x 612"))
+        << PdfPageSize(platform.saveAnswer).toStdString();
+    EXPECT_TRUE(platform.printJobs.empty());
 }
 
 TEST_F(ViewerTest, BuildersShowTheOneViewer) {
@@ -410,9 +515,7 @@ TEST_F(ViewerTest, BuildersShowTheOneViewer) {
 TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     QWidget main;
     CreateReportWindows(&main);
-    auto printer = PdfPrinter(q(dir.file("unused.pdf")));
-    platform.printerAnswer = printer.get();
-    platform.systemPrinter = true;
+    platform.printers = {APrinter("Office", true)};
     RowCells = 2;
     ReportFont = QFont("DejaVu Sans", 10);
     BeginReport();
@@ -423,6 +526,10 @@ TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     EXPECT_GT(at10, 40);
     EXPECT_LT(at20, at10 / 2 + 4);
     EXPECT_GT(at20, at10 / 2 - 6);
+    // And the page of the printer set-up: landscape A4 holds fewer lines.
+    LoadedFolderSettings.printer.landscape = true;
+    BeginReport();
+    EXPECT_LT(LinesPerPage, at20 * 3 / 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFile>
 #include <QFont>
 #include <QMetaObject>
 #include <functional>
@@ -31,10 +32,23 @@ class FakePlatform : public PlatformServices {
         *accepted = fontAccept;
         return fontAccept ? fontAnswer : initial;
     }
-    bool hasSystemPrinter() override { return false; }
-    bool pageSetup(QWidget*) override {
+    // The machine's printers never show through: the test says which there are.
+    QList<SystemPrinter> systemPrinters() override { return printers; }
+    bool printerSetup(QWidget*, const QList<SystemPrinter>& offered,
+                      PrinterChoice* choice) override {
         ++pageSetups;
-        return true;
+        setupOffered = offered;
+        if (!onPrinterSetup) return true;
+        return onPrinterSetup(choice);
+    }
+    // Keeps the job, and its file as printedFile when one is named.
+    Result printPdf(const PrintJob& job) override {
+        printJobs.push_back(job);
+        if (!printedFile.isEmpty()) {
+            QFile::remove(printedFile);
+            QFile::copy(job.file, printedFile);
+        }
+        return printRefusal.isEmpty() ? Result::ok() : Result::failure(printRefusal);
     }
     double monotonicSeconds() override { return clock; }
     void wait(double seconds) override {
@@ -49,7 +63,14 @@ class FakePlatform : public PlatformServices {
     QFont fontAnswer;
     bool fontAccept = true;
     int fontAsked = 0;
-    int pageSetups = 0;
+    int pageSetups = 0;  // printer set-ups shown
+    QList<SystemPrinter> printers;
+    QList<SystemPrinter> setupOffered;
+    // Answers the printer set-up (false: cancelled); without it, confirmed unchanged.
+    std::function<bool(PrinterChoice*)> onPrinterSetup;
+    std::vector<PrintJob> printJobs;
+    QString printedFile;
+    QString printRefusal;  // the printing system's reason for refusing a job; empty: taken
     double clock = 100;
     double waited = 0;
 };

@@ -14,6 +14,9 @@ const char* const kLockEnabled = "LockEnabled";
 const char* const kLockDate = "LockDate";
 const char* const kRestorePointsKept = "RestorePointsKept";
 const char* const kBackupFolder = "BackupFolder";
+const char* const kPrinter = "Printer";
+const char* const kPrinterOrientation = "PrinterOrientation";
+const char* const kPrinterPaper = "PrinterPaper";
 
 std::string settingsPath(const QString& dataDir) {
     return xbase::joinPath(dataDir.toStdString(), kFolderSettingsFile);
@@ -37,7 +40,9 @@ bool splitLine(const QString& line, QString* name, QString* value) {
 
 bool isOurs(const QString& name) {
     return name == QLatin1String(kLockEnabled) || name == QLatin1String(kLockDate) ||
-           name == QLatin1String(kRestorePointsKept) || name == QLatin1String(kBackupFolder);
+           name == QLatin1String(kRestorePointsKept) || name == QLatin1String(kBackupFolder) ||
+           name == QLatin1String(kPrinter) || name == QLatin1String(kPrinterOrientation) ||
+           name == QLatin1String(kPrinterPaper);
 }
 
 }  // namespace
@@ -62,6 +67,12 @@ FolderSettings LoadFolderSettings(const QString& dataDir) {
             if (ok && n >= 1 && n <= 1000) s.restorePointsKept = n;
         } else if (name == QLatin1String(kBackupFolder)) {
             s.backupFolder = value;
+        } else if (name == QLatin1String(kPrinter)) {
+            s.printer.name = value;
+        } else if (name == QLatin1String(kPrinterOrientation)) {
+            s.printer.landscape = value == QLatin1String("Landscape");
+        } else if (name == QLatin1String(kPrinterPaper)) {
+            s.printer.paper = value;
         }
     }
     if (s.lockDate <= 0) s.lockEnabled = false;
@@ -92,6 +103,13 @@ Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings
     // A folder name with a line break in it would not read back.
     if (!settings.backupFolder.isEmpty() && !settings.backupFolder.contains(QLatin1Char('\n')))
         out << QStringLiteral("%1=%2").arg(QLatin1String(kBackupFolder), settings.backupFolder);
+    // Only a choice made is written: books that never had one keep the
+    // system's default printer, whatever it becomes.
+    if (!(settings.printer == PrinterChoice{}))
+        out << QStringLiteral("%1=%2").arg(QLatin1String(kPrinter), settings.printer.name)
+            << QStringLiteral("%1=%2").arg(QLatin1String(kPrinterOrientation),
+                                           settings.printer.landscape ? "Landscape" : "Portrait")
+            << QStringLiteral("%1=%2").arg(QLatin1String(kPrinterPaper), settings.printer.paper);
     const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
     const xbase::Status s = xbase::writeWholeFile(xbase::defaultFileSystem(), settingsPath(dataDir),
                                                   std::string(bytes.constData(), bytes.size()));

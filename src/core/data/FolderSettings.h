@@ -1,7 +1,7 @@
 // Settings that belong to one data folder but not to the settings table,
 // whose layout other programs read and which therefore stays as it is: the
-// lock date of filed periods, how many restore points are kept and where
-// the last backup went. They live
+// lock date of filed periods, how many restore points are kept, where the
+// last backup went, and the printer that reports go to with its page. They live
 // in a small text file beside the tables (kFolderSettingsFile), one
 // "Name=value" line each; a missing file, a missing line or a value that
 // cannot be read gives the default, so books without the file behave as they
@@ -14,6 +14,19 @@
 
 extern const char* const kFolderSettingsFile;  // "tallywick.ini"
 
+// The printer set-up of the books: the printer and the page reports print
+// on. The names are the printing system's; what the system no longer has
+// gives way to its defaults when printing.
+struct PrinterChoice {
+    QString name;  // a printer of the system; empty for its default printer
+    bool landscape = false;
+    QString paper;  // a paper size's key ("A4", "Letter"); empty for the printer's own
+
+    bool operator==(const PrinterChoice& o) const {
+        return name == o.name && landscape == o.landscape && paper == o.paper;
+    }
+};
+
 struct FolderSettings {
     // Records dated on or before lockDate may not change while lockEnabled.
     bool lockEnabled = false;
@@ -23,6 +36,7 @@ struct FolderSettings {
     // The folder of the last backup made in the program, where its chooser
     // opens next time; empty before the first (the line is then left out).
     QString backupFolder;
+    PrinterChoice printer;
 
     // True when the lock is on and date (a record's date; 0 = blank) lies in
     // the locked period. A blank date is never locked.

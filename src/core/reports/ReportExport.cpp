@@ -10,8 +10,9 @@ namespace {
 
 // Lines are gathered into pieces of about this size before they are written.
 constexpr std::size_t kPieceBytes = 1u << 20;
-// What a line can hold beyond its texts: blanks up to column 99 and a tab
-// before each cell, and the line end.
+// What a line can hold beyond its texts: blanks up to column 99, or the
+// one blank that keeps a text off the one before it, or a tab, for each
+// cell, and the line end.
 constexpr std::size_t kRoomPerCell = 104;
 
 // Characters, not bytes: the blanks of plain text line up characters.
@@ -43,9 +44,20 @@ std::size_t lineBound(const ReportTable::RowView& row) {
     return bytes;
 }
 
-// Writes the row's line, without its end, at out (room for lineBound bytes);
-// returns where it ends.
-char* putLine(const ReportTable::RowView& row, ExportMode mode, char* out) {
+// The text of a text cell (L, R, C) at cell, n bytes long; false for any
+// other cell (empty, "EJECT", rules, pictures), which has no text to write.
+bool cellText(const char* cell, std::size_t n, const char** text, std::size_t* bytes) {
+    if (n == 0) return false;
+    const char kind = cell[0];
+    if (kind != 'L' && kind != 'R' && kind != 'C') return false;
+    *text = cell + 3;
+    *bytes = n > 3 ? n - 3 : 0;
+    return true;
+}
+
+// Plain text: each text at its column, and never touching the text before
+// it, which would run two cells into one ("01/03/2024Landlord").
+char* putPlainLine(const ReportTable::RowView& row, char* out) {
     char* const start = out;
     std::size_t lineChars = 0;
     const char* cell = row.bytes;
@@ -54,35 +66,75 @@ char* putLine(const ReportTable::RowView& row, ExportMode mode, char* out) {
         const std::size_t n = row.lengths[c];
         const char* here = cell;
         cell += n;
-        if (n == 0) continue;
-        const char kind = here[0];
-        if (kind != 'L' && kind != 'R' && kind != 'C') continue;
-        const char* text = here + 3;
-        const std::size_t textBytes = n > 3 ? n - 3 : 0;
+        const char* text = nullptr;
+        std::size_t textBytes = 0;
+        if (!cellText(here, n, &text, &textBytes)) continue;
         const std::size_t textChars = characters(text, textBytes);
-        if (mode == ExportMode::TabDelimited) {
-            if (out != start) {
-                *out++ = '\t';
-                ++lineChars;
-            }
-        } else {
-            long place = columnOf(here, n);
-            if (kind == 'R')
-                place -= static_cast<long>(textChars);
-            else if (kind == 'C')
-                place -= static_cast<long>(textChars / 2);
-            if (place > static_cast<long>(lineChars)) {
-                const std::size_t blanks = static_cast<std::size_t>(place) - lineChars;
-                std::memset(out, ' ', blanks);
-                out += blanks;
-                lineChars += blanks;
-            }
+        long place = columnOf(here, n);
+        if (here[0] == 'R')
+            place -= static_cast<long>(textChars);
+        else if (here[0] == 'C')
+            place -= static_cast<long>(textChars / 2);
+        if (place > static_cast<long>(lineChars)) {
+            const std::size_t blanks = static_cast<std::size_t>(place) - lineChars;
+            std::memset(out, ' ', blanks);
+            out += blanks;
+            lineChars += blanks;
+        } else if (out != start && out[-1] != ' ' && textBytes > 0 && text[0] != ' ') {
+            *out++ = ' ';
+            ++lineChars;
         }
         if (textBytes > 0) std::memcpy(out, text, textBytes);
         out += textBytes;
         lineChars += textChars;
     }
     return out;
+}
+
+// The text without the blanks a builder put around it to fill its column:
+// they only line up the plain text.
+void trimBlanks(const char** text, std::size_t* bytes) {
+    while (*bytes > 0 && **text == ' ') {
+        ++*text;
+        --*bytes;
+    }
+    while (*bytes > 0 && (*text)[*bytes - 1] == ' ') --*bytes;
+}
+
+// Tab-delimited: one field per column cell up to the last one with text,
+// so that a field stays under its heading in a spreadsheet whichever cells
+// of the row are empty.
+char* putTabLine(const ReportTable::RowView& row, char* out) {
+    int fields = 0;
+    const char* cell = row.bytes;
+    for (int c = 0; c + 1 < row.cells; ++c) {
+        const char* text = nullptr;
+        std::size_t textBytes = 0;
+        if (cellText(cell, row.lengths[c], &text, &textBytes)) {
+            trimBlanks(&text, &textBytes);
+            if (textBytes > 0) fields = c + 1;
+        }
+        cell += row.lengths[c];
+    }
+    cell = row.bytes;
+    for (int c = 0; c < fields; ++c) {
+        if (c > 0) *out++ = '\t';
+        const char* text = nullptr;
+        std::size_t textBytes = 0;
+        if (cellText(cell, row.lengths[c], &text, &textBytes)) {
+            trimBlanks(&text, &textBytes);
+            if (textBytes > 0) std::memcpy(out, text, textBytes);
+            out += textBytes;
+        }
+        cell += row.lengths[c];
+    }
+    return out;
+}
+
+// Writes the row's line, without its end, at out (room for lineBound bytes);
+// returns where it ends.
+char* putLine(const ReportTable::RowView& row, ExportMode mode, char* out) {
+    return mode == ExportMode::TabDelimited ? putTabLine(row, out) : putPlainLine(row, out);
 }
 
 }  // namespace

@@ -18,8 +18,11 @@ enum class ExportMode { PlainText, TabDelimited };
 // One row of the table as an export line, without its line end, appended to
 // *line. Plain text: an L cell starts at its column, an R cell ends there, a
 // C cell is centred on it; blanks fill up to that place and text is never
-// cut (a line already past it just continues). Tab-delimited: the texts in
-// cell order, a tab before each once the line holds something.
+// cut: a line already at or past it continues, one blank after the text
+// before it unless one of the two texts has a blank there, and the rest of
+// the line follows. Tab-delimited: one field per column cell up to the last
+// with text, a tab between fields; a cell without text (empty, a rule, a
+// picture) is an empty field, and a text goes without the blanks around it.
 void AppendExportLine(const ReportTable& table, int row, ExportMode mode, std::string* line);
 
 // Writes every row of the table through write (called with large pieces);

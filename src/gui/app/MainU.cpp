@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -865,13 +864,13 @@ void TFormMain::showFontText() {
     Edit1->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize()));
 }
 
+// The printer that reports print on now: the one chosen while the system
+// has it, else the system's default.
 void TFormMain::fillPrinterText() {
-    QPrinter* printer = Platform().printer();
-    QString name = Platform().hasSystemPrinter() ? printer->printerName()
-                                                 : QString("PDF file (no printer installed)");
-    Edit2->setText(name + (printer->pageLayout().orientation() == QPageLayout::Landscape
-                               ? "-Landscape"
-                               : "-Portrait"));
+    const PrinterChoice& choice = LoadedFolderSettings.printer;
+    const QList<SystemPrinter> printers = Platform().systemPrinters();
+    Edit2->setText(PrinterName(PrinterFor(printers, choice.name)) +
+                   (choice.landscape ? "-Landscape" : "-Portrait"));
 }
 
 void TFormMain::colourRate() {
@@ -954,8 +953,22 @@ void TFormMain::BtnFontClick() {
     saveSettings();
 }
 
+// The choice is kept with the books, in their settings file: the settings
+// table has no field for it. It is in force for this run even when the
+// file cannot be written.
 void TFormMain::BtnPSetupClick() {
-    Platform().pageSetup(this);
+    PrinterChoice choice = LoadedFolderSettings.printer;
+    if (Platform().printerSetup(this, Platform().systemPrinters(), &choice) &&
+        !(choice == LoadedFolderSettings.printer)) {
+        LoadedFolderSettings.printer = choice;
+        const QString dir = Books().dir();
+        FolderSettings next = LoadFolderSettings(dir);
+        next.printer = choice;
+        Result saved = SaveFolderSettings(dir, next);
+        if (!saved)
+            ShowPrompt(PromptKind::Warning,
+                       "The printer set-up could not be saved:\n" + saved.message(), BtnOk);
+    }
     fillPrinterText();
 }
 

@@ -14,6 +14,7 @@
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 class QToolButton;
@@ -40,6 +41,8 @@ class HelpWindow : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape closes the window, as it closes the program's other windows.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     explicit HelpWindow(QWidget* parent = nullptr);
@@ -64,6 +67,7 @@ class HelpWindow : public QWidget {
     QToolButton* back_ = nullptr;
     QToolButton* forward_ = nullptr;
     QToolButton* home_ = nullptr;
+    QPushButton* close_ = nullptr;
     // The modal window the help window lives in while that window is up.
     QPointer<QWidget> host_;
     int current_ = 0;

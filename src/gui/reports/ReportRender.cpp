@@ -72,7 +72,9 @@ void PainterSurface::drawImageStretched(const QRect& rect, const QImage& image) 
 }
 
 bool PainterSurface::newPage() {
-    return device_ != nullptr && device_->newPage();
+    if (device_ == nullptr || !device_->newPage()) return false;
+    ++pages_;
+    return true;
 }
 
 int PainterSurface::pageWidth() const {
@@ -181,9 +183,9 @@ void DrawRow(ReportSurface& surface, const ReportMetrics& m, int row, int* y) {
 
 // ---- Printing ------------------------------------------------------------------------------
 
-bool PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont) {
+int PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont) {
     QPainter painter;
-    if (!painter.begin(device)) return false;
+    if (!painter.begin(device)) return 0;
     PainterSurface surface(&painter, device);
     ReportMetrics m = MeasureReport(surface, reportFont, device->width(), 1);
     m.topMargin = 3 * m.lineHeight;
@@ -194,22 +196,28 @@ bool PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont) {
         y += m.lineHeight;
         if (ReportDoc.styleHas(r, 'U')) surface.drawLine(m.leftMargin, y, m.rightEdge, y, false);
     }
-    return painter.end();
+    return painter.end() ? surface.pages() : 0;
+}
+
+QString ReportTitle() {
+    return ReportTitles.isEmpty() ? QStringLiteral("Report") : ReportTitles.first();
+}
+
+int WriteReportPdf(QIODevice* device, const QFont& reportFont, const QPageLayout& layout) {
+    QPdfWriter pdf(device);
+    pdf.setCreator("Tallywick");
+    pdf.setTitle(ReportTitle());
+    pdf.setPageLayout(layout);
+    return PrintReportPages(&pdf, reportFont);
 }
 
 Result SaveReportPdf(const QString& fileName, const QFont& reportFont, const QPageLayout& layout) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return unable;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setCreator("Tallywick");
-        if (!ReportTitles.isEmpty()) pdf.setTitle(ReportTitles.first());
-        pdf.setPageLayout(layout);
-        if (!PrintReportPages(&pdf, reportFont)) {
-            file.cancelWriting();
-            return unable;
-        }
+    if (WriteReportPdf(&file, reportFont, layout) == 0) {
+        file.cancelWriting();
+        return unable;
     }
     return file.commit() ? Result::ok() : unable;
 }

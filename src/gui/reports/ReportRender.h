@@ -55,10 +55,13 @@ class PainterSurface : public ReportSurface {
     int pageWidth() const override;
     int resolutionX() const override;
     int resolutionY() const override;
+    // The pages begun on the device so far, the first included.
+    int pages() const { return pages_; }
 
   private:
     QPainter* painter_;
     QPagedPaintDevice* device_;
+    int pages_ = 1;
 };
 
 // Measures texts as a device would draw them and draws nothing: for laying
@@ -106,9 +109,17 @@ ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int
 void DrawRow(ReportSurface& surface, const ReportMetrics& m, int row, int* y);
 
 // Prints every row of ReportDoc in one job on device: pages break at the
-// "EJECT" rows, each starting three line heights down. False when the
-// device cannot be painted on.
-bool PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont);
+// "EJECT" rows, each starting three line heights down. The number of pages;
+// 0 when the device cannot be painted on.
+int PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont);
+
+// The report's name for a print job and a PDF file's title: its first title line.
+QString ReportTitle();
+
+// The printed pages as PDF with the given page layout, written to device
+// (open for writing) and titled with ReportTitle. The number of pages; 0
+// when they could not be written.
+int WriteReportPdf(QIODevice* device, const QFont& reportFont, const QPageLayout& layout);
 
 // The printed pages as a PDF file with the given page layout, written beside
 // fileName and put in its place when complete; fails with

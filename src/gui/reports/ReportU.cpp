@@ -2,14 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QScrollBar>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -26,13 +29,24 @@ constexpr int kPreviewMinPoints = 8;
 const char kExportCaption[] = "Export Report";
 const char kNoPrinterOfferPdf[] =
     "No printer is installed. Print the report to a PDF file instead?";
-const char kNoPrinter[] = "No printer is available. The report was not printed.";
 const char kPrintFailed[] = "The report could not be printed.";
 
 class WaitCursor {
   public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// The printer of the books' printer set-up as the system has it now, and
+// its page.
+struct ChosenPrinter {
+    ChosenPrinter()
+        : printers(Platform().systemPrinters()),
+          printer(PrinterFor(printers, LoadedFolderSettings.printer.name)),
+          layout(ReportPageLayout(printer, LoadedFolderSettings.printer)) {}
+    const QList<SystemPrinter> printers;
+    const SystemPrinter* const printer;  // into printers; null when there is none
+    const QPageLayout layout;
 };
 
 }  // namespace
@@ -161,6 +175,32 @@ void TReportF::FormPaint(QPainter* painter) {
     }
 }
 
+void TReportF::keyPressEvent(QKeyEvent* event) {
+    struct Move {
+        int key;
+        bool alsoWithCtrl;
+        QAbstractSlider::SliderAction action;
+    };
+    static const Move kMoves[] = {
+        {Qt::Key_Down, false, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::Key_Up, false, QAbstractSlider::SliderSingleStepSub},
+        {Qt::Key_PageDown, false, QAbstractSlider::SliderPageStepAdd},
+        {Qt::Key_PageUp, false, QAbstractSlider::SliderPageStepSub},
+        {Qt::Key_Home, true, QAbstractSlider::SliderToMinimum},
+        {Qt::Key_End, true, QAbstractSlider::SliderToMaximum},
+    };
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    for (const Move& move : kMoves) {
+        if (event->key() != move.key) continue;
+        if (modifiers != Qt::NoModifier && !(move.alsoWithCtrl && modifiers == Qt::ControlModifier))
+            break;
+        if (ScrollBar1->isEnabled()) ScrollBar1->triggerAction(move.action);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TReportF::ScrollBar1Change(int position) {
     firstRow_ = position;
     PaintBox1->update();
@@ -171,27 +211,40 @@ void TReportF::mExitClick() {
 }
 
 void TReportF::mPrintClick() {
-    QPrinter* printer = Platform().printer();
-    if (printer == nullptr || !printer->isValid()) {
-        ShowPrompt(PromptKind::Warning, kNoPrinter, BtnOk);
-        return;
-    }
-    if (!Platform().hasSystemPrinter()) {
-        // Qt's PDF printer stands in for the printer the machine lacks.
-        if (printer->outputFormat() != QPrinter::PdfFormat) {
-            ShowPrompt(PromptKind::Warning, kNoPrinter, BtnOk);
-            return;
-        }
+    const ChosenPrinter chosen;
+    if (chosen.printer == nullptr) {
         if (ShowPrompt(PromptKind::Confirmation, kNoPrinterOfferPdf, BtnYes | BtnNo) == BtnYes)
-            savePdf("Print to PDF");
+            savePdf("Print to PDF", chosen.layout);
         return;
     }
-    bool printed;
+    const QString name = chosen.printer->name;
+    int pages = 0;
+    Result sent = Result::ok();
     {
         WaitCursor busy;
-        printed = PrintReportPages(printer, ReportFont);
+        // The pages go to the printing system as a PDF file: it names the
+        // job and tells whether the job was taken.
+        QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
+        if (file.open()) {
+            pages = WriteReportPdf(&file, ReportFont, chosen.layout);
+            if (!file.flush()) pages = 0;
+            file.close();
+        }
+        if (pages > 0)
+            sent = Platform().printPdf({name, file.fileName(), ReportTitle(), chosen.layout});
     }
-    if (!printed) ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);
+    if (pages == 0) {
+        ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);
+    } else if (!sent) {
+        ShowPrompt(PromptKind::Warning,
+                   QString("The printer %1 did not take the report:\n%2").arg(name, sent.message()),
+                   BtnOk);
+    } else {
+        ShowPrompt(PromptKind::Information,
+                   (pages == 1 ? QString("1 page") : QString("%1 pages").arg(pages)) +
+                       " of the report went to the printer " + name + ".",
+                   BtnOk);
+    }
 }
 
 void TReportF::AsciiText1Click() {
@@ -203,7 +256,7 @@ void TReportF::TabDelimited1Click() {
 }
 
 void TReportF::PDF1Click() {
-    savePdf(kExportCaption);
+    savePdf(kExportCaption, ChosenPrinter().layout);
 }
 
 void TReportF::ExportReport(ExportMode mode) {
@@ -224,15 +277,12 @@ void TReportF::ExportReport(ExportMode mode) {
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
 
-void TReportF::savePdf(const QString& caption) {
+void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
     const QString current = QDir::currentPath();
     const QString fileName =
         Platform().saveFileName(this, caption, QString(), "PDF files (*.pdf)", "pdf");
     QDir::setCurrent(current);
     if (fileName.isEmpty()) return;
-    QPrinter* printer = Platform().printer();
-    const QPageLayout layout =
-        printer != nullptr ? printer->pageLayout() : DefaultReportPageLayout();
     Result saved = Result::ok();
     {
         WaitCursor busy;
@@ -241,13 +291,36 @@ void TReportF::savePdf(const QString& caption) {
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
 
-// ---- Page length --------------------------------------------------------------------------
+// ---- The page --------------------------------------------------------------------------
+
+QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& choice) {
+    QPageLayout layout = DefaultReportPageLayout();
+    QPageSize paper;
+    if (!choice.paper.isEmpty()) {
+        if (printer != nullptr && !printer->papers.isEmpty()) {
+            for (const QPageSize& p : printer->papers)
+                if (p.key() == choice.paper) paper = p;
+        } else {
+            for (int id = 0; id <= QPageSize::LastPageSize && !paper.isValid(); ++id)
+                if (QPageSize::key(QPageSize::PageSizeId(id)) == choice.paper)
+                    paper = QPageSize(QPageSize::PageSizeId(id));
+        }
+    }
+    if (!paper.isValid() && printer != nullptr) paper = printer->defaultPaper;
+    if (paper.isValid()) layout.setPageSize(paper);
+    layout.setOrientation(choice.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return layout;
+}
 
 int PrinterPageLines() {
-    if (!Platform().hasSystemPrinter()) return 0;
-    QPrinter* printer = Platform().printer();
-    if (printer == nullptr || !printer->isValid()) return 0;
-    const int h = QFontMetrics(ReportFont, printer).height();
+    const ChosenPrinter chosen;
+    if (chosen.printer == nullptr) return 0;
+    // Measured as the pages are printed: on a PDF of the printer's page.
+    QBuffer nowhere;
+    nowhere.open(QIODevice::WriteOnly);
+    QPdfWriter page(&nowhere);
+    page.setPageLayout(chosen.layout);
+    const int h = QFontMetrics(ReportFont, &page).height();
     if (h <= 0) return 0;
-    return printer->height() / h - 6;
+    return page.height() / h - 6;
 }

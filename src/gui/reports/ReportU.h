@@ -1,12 +1,14 @@
 // TReportF: the report viewer. Shows ReportDoc row by row under a menu
-// (Exit, Print, Export), prints it on the printer of this run and exports it
-// as plain text, tab-delimited text or PDF. It reads the document and never
-// changes it; every showing lays it out again for the current document.
+// (Exit, Print, Export), prints it on the printer of the books' printer
+// set-up and exports it as plain text, tab-delimited text or PDF. It reads
+// the document and never changes it; every showing lays it out again for
+// the current document.
 #pragma once
 
 #include <QDialog>
 #include <QWidget>
 
+#include "platform/Platform.h"
 #include "reports/ReportExport.h"
 #include "reports/ReportRender.h"
 
@@ -69,6 +71,10 @@ class TReportF : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // The keys move through the rows as the scroll bar does: Down and Up a
+    // row, Page Down and Page Up a screen, Home and End (with Ctrl or
+    // without) to the first and the last rows.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     friend class ReportPaintBox;
@@ -76,13 +82,19 @@ class TReportF : public QDialog {
     // bar for the current size of the drawing area; keeps the first row.
     void layOut();
     // The printed pages as a PDF file chosen in the save dialog.
-    void savePdf(const QString& caption);
+    void savePdf(const QString& caption, const QPageLayout& layout);
 
     ReportMetrics screen_;
     int visibleRows_ = 0;
     int firstRow_ = 0;
 };
 
+// The page of a printed or PDF report: the chosen paper when the printer
+// takes it (a printer that names none takes any), else the printer's own,
+// else A4; the chosen orientation; the margins of DefaultReportPageLayout.
+QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& choice);
+
 // The lines of a printed page for BeginReport: the report font's height on
-// the selected printer; 0 without one (the page then holds 60 rows).
+// the page of the books' printer; 0 when the system has no printer (the
+// page then holds 60 rows).
 int PrinterPageLines();
