@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <functional>
@@ -274,6 +276,18 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
         pressKey(Qt::Key_Return);
         EXPECT_EQ(platform.modalShown, std::vector<QString>{c.window});
     }
+}
+
+TEST_F(KeyboardTest, AReportPicturePressedByTheKeyboardDropsItsMenuUnderIt) {
+    showForReal(main.get());
+    main->PageControl1->setCurrentIndex(1);
+    QToolButton* picture = main->BtnIncRpt;
+    picture->setFocus(Qt::TabFocusReason);
+    QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 2, main->height() - 2)));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(main->PopupMenu2->isVisible());
+    EXPECT_EQ(main->PopupMenu2->pos(), picture->mapToGlobal(picture->rect().bottomLeft()));
+    main->PopupMenu2->hide();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/SharedState.h"
+#include "support/TestLocale.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ class ResetSharedStateListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    testsupport::PinTestLocale();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetSharedStateListener);
     return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 #include "app/MainState.h"
 #include "platform/Resources.h"
 #include "platform/TaskWindows.h"
+#include "support/TestLocale.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ class ResetSharedStateListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    testsupport::PinTestLocale();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitResources();

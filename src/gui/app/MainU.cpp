@@ -308,9 +308,16 @@ QWidget* TFormMain::buildReportPage() {
         QString which = e.which;
         connect(a, &QAction::triggered, this, [this, which] { ReportEntry(which); });
     }
-    connect(BtnIncRpt, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
-    connect(BtnExpRpt, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
-    connect(BtnProfRpt, &QToolButton::clicked, this, [this] { PopupMenu3->popup(QCursor::pos()); });
+    // At the mouse when it pressed the picture; under the picture when the
+    // keyboard did.
+    const auto popUp = [](QMenu* menu, QToolButton* picture) {
+        const QPoint mouse = QCursor::pos();
+        const bool byMouse = picture->rect().contains(picture->mapFromGlobal(mouse));
+        menu->popup(byMouse ? mouse : picture->mapToGlobal(picture->rect().bottomLeft()));
+    };
+    connect(BtnIncRpt, &QToolButton::clicked, this, [=] { popUp(PopupMenu2, BtnIncRpt); });
+    connect(BtnExpRpt, &QToolButton::clicked, this, [=] { popUp(PopupMenu1, BtnExpRpt); });
+    connect(BtnProfRpt, &QToolButton::clicked, this, [=] { popUp(PopupMenu3, BtnProfRpt); });
     connect(BtnGLRpt, &QToolButton::clicked, this, &TFormMain::BtnGLRptClick);
     connect(BtnGSTSRpt, &QPushButton::clicked, this, &TFormMain::BtnGSTSRptClick);
     connect(DateTimePicker1, &DatePicker::dateChanged, this, &TFormMain::DateTimePicker1Change);
