@@ -280,7 +280,9 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return 1;
     }
     if (!o.allFolders && FOLDER.data != nullptr) {
-        OptionChooser all(Options{}, err);
+        // The chooser keeps a reference: the options must outlive it.
+        const Options everyFolder;
+        OptionChooser all(everyFolder, err);
         all.chooseFolders();
         // A number that is no folder would be taken for the next folder
         // (FolderName seeks), so it is refused before any report is made.
