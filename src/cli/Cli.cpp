@@ -230,7 +230,8 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
 // The writing commands hold the data folder's lock while they run. Once it
 // is theirs, a restore or undo that a power cut stopped half way is finished
 // first (and the index files made to fit), as the desktop program does at its
-// start, so that no command works on a mix of old and new tables.
+// start, so that no command works on a mix of old and new tables; what
+// commands killed part way left beside the tables goes then too.
 bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
     QString error;
     if (!lock->acquire(dir, &error)) {
@@ -239,6 +240,7 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
     }
     bool finished = false;
     Result r = FinishPutBack(dir, &finished);
+    if (r) RemoveFilesOfWritesCutShort(dir);
     if (r && finished && QFileInfo(dir).isDir()) {
         InitEngine(dir);
         r = RebuildIndexes(true);

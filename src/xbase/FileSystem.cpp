@@ -301,6 +301,11 @@ class PosixFileSystem : public FileSystem {
         return !path.empty() && figuresOf(AT_FDCWD, path.c_str(), &f) && S_ISREG(f.mode);
     }
 
+    bool plainFile(const std::string& path) override {
+        struct stat st;
+        return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
     Status list(const std::string& dir, std::vector<std::string>* names) override {
         names->clear();
         DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

@@ -110,6 +110,10 @@ class FileSystem {
     virtual Status rename(const std::string& from, const std::string& to) = 0;
     virtual Status remove(const std::string& path) = 0;
     virtual bool exists(const std::string& path) = 0;
+    // True when path itself is a regular file: a link is not followed (and
+    // is no regular file), so whatever it points to is never looked at. By
+    // default as exists(), for file systems that have no links.
+    virtual bool plainFile(const std::string& path) { return exists(path); }
     // Names (not paths) of the entries of a folder.
     virtual Status list(const std::string& dir, std::vector<std::string>* names) = 0;
     // Makes a rename in the folder durable.

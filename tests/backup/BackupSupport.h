@@ -63,6 +63,7 @@ class SmallDisk : public xbase::FileSystem {
         return real_->remove(path);
     }
     bool exists(const std::string& path) override { return real_->exists(path); }
+    bool plainFile(const std::string& path) override { return real_->plainFile(path); }
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override {
         return real_->list(dir, names);
     }

@@ -155,4 +155,38 @@ TEST_F(CliSafetyTest, AnOlderCopyOfAnIndexIsNotTrusted) {
     EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
 }
 
+// Commands killed part way leave their own files beside the tables (a
+// restore's staged and kept tables and its note being written, a pack's or
+// a save's new files); the next writing command removes them, and nothing
+// else: not other files of such names, not a link named as a leftover, and
+// never what such a link points to.
+TEST_F(CliSafetyTest, WritingCommandsRemoveWhatKilledCommandsLeft) {
+    TempDir outside;
+    const std::string theirs = outside.file("theirs.dbf");
+    const char* leftovers[] = {"GSTEXP1.restore.dbf", "ACC.dbf.old",     "tallywick.putback.new",
+                               "GSTEXP1.dbf.new",     "GSTINC1.DBF.OWN", "EDate.ntx.new",
+                               "tallywick.ini.new"};
+    const char* others[] = {"notes.new", "GSTEXP1.dbf.bak", "Mine.restore.dbf", "mine.dbf.old"};
+    const char* links[] = {"GSTINC1.restore.dbf", "FOLDER.dbf.old"};
+    for (const QStringList& args :
+         {QStringList{"pack", q(dir.path())}, QStringList{"rebuild-indexes", q(dir.path())},
+          QStringList{"lock", q(dir.path()), "--off"}}) {
+        SCOPED_TRACE(args.join(" ").toStdString());
+        writeFile(theirs, "another program's file");
+        for (const char* f : leftovers) writeFile(dir.file(f), std::string(5000, 'x'));
+        for (const char* f : others) writeFile(dir.file(f), "keep");
+        for (const char* f : links) {
+            std::filesystem::remove(dir.file(f));
+            std::filesystem::create_symlink(theirs, dir.file(f));
+        }
+        CliRun r = cli(args);
+        EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+        for (const char* f : leftovers) EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << f;
+        for (const char* f : others) EXPECT_EQ(readFile(dir.file(f)), "keep") << f;
+        for (const char* f : links) EXPECT_TRUE(std::filesystem::is_symlink(dir.file(f))) << f;
+        EXPECT_EQ(readFile(theirs), "another program's file");
+        EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
+    }
+}
+
 }  // namespace

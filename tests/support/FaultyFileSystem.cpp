@@ -97,6 +97,10 @@ bool FaultyFileSystem::exists(const std::string& path) {
     return real_->exists(path);
 }
 
+bool FaultyFileSystem::plainFile(const std::string& path) {
+    return real_->plainFile(path);
+}
+
 xbase::Status FaultyFileSystem::list(const std::string& dir, std::vector<std::string>* names) {
     return real_->list(dir, names);
 }

@@ -38,6 +38,7 @@ class FaultyFileSystem : public xbase::FileSystem {
     xbase::Status rename(const std::string& from, const std::string& to) override;
     xbase::Status remove(const std::string& path) override;
     bool exists(const std::string& path) override;
+    bool plainFile(const std::string& path) override;
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override;
     xbase::Status syncDir(const std::string& dir) override;
     xbase::Status link(const std::string& from, const std::string& to) override;

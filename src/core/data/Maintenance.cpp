@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "data/Backup.h"
+#include "data/FolderSettings.h"
 #include "data/PeriodLock.h"
 #include "data/Schema.h"
 #include "data/StatusLine.h"
@@ -42,29 +44,6 @@ struct EngineSettings {
     int oldAuto, oldSafety, oldAccess, oldReadOnly;
 };
 
-// What a write cut short by a crash leaves beside the tables: a table, tag
-// or group file written whole beside the old one (".new"), and the copy a
-// table gets of itself before its first write in place (".own"). Only a
-// writer of the folder makes them, and none is at work while this program
-// holds the folder, so the start-up repair removes them; a pack's ".new" is
-// as large as its table.
-void removeFilesOfWritesCutShort() {
-    QStringList names;
-    for (const TableSchema& t : AllTables()) {
-        names << QString(t.alias) + ".dbf.new" << QString(t.alias) + ".dbf.own";
-        if (t.groupName != nullptr) names << QString(t.groupName) + ".cgp.new";
-        for (const TAG4INFO& tag : t.tags)
-            if (tag.name != nullptr) names << QString(tag.name) + ".ntx.new";
-    }
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    const std::string dir = code4directoryGet(EngineContext);
-    std::vector<std::string> present;
-    if (!fs->list(dir, &present).isOk()) return;
-    for (const std::string& name : present)
-        if (names.contains(QString::fromStdString(name), Qt::CaseInsensitive))
-            static_cast<void>(fs->remove(xbase::joinPath(dir, name)));
-}
-
 }  // namespace
 
 bool IndexFilesUsable(const char* alias) {
@@ -85,8 +64,40 @@ bool IndexFilesUsable(const char* alias) {
     return usable;
 }
 
+// What a write cut short by a crash leaves beside the tables: a table, tag,
+// group or settings file written whole beside the old one (".new"), the copy
+// a table gets of itself before its first write in place (".own"), and a
+// restore's or undo's tables staged beside the live ones (".restore.dbf"),
+// the live ones kept aside (".dbf.old") and its note being written. Only a
+// writer of the folder makes them, and none is at work while this program
+// holds the folder, so they go; a pack's ".new" is as large as its table.
+// While a put-back's note is there its files are still needed, and it is
+// left to FinishPutBack. Only these names, and only regular files: a link
+// under one of them is left alone, and so is whatever it points to.
+void RemoveFilesOfWritesCutShort(const QString& dataDir) {
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = dataDir.toStdString();
+    if (fs->exists(xbase::joinPath(dir, kPutBackNote))) return;
+    QStringList names = {QString(kPutBackNote) + ".new", QString(kFolderSettingsFile) + ".new"};
+    for (const TableSchema& t : AllTables()) {
+        names << QString(t.alias) + ".dbf.new" << QString(t.alias) + ".dbf.own"
+              << QString(t.alias) + ".restore.dbf" << QString(t.alias) + ".dbf.old";
+        if (t.groupName != nullptr) names << QString(t.groupName) + ".cgp.new";
+        for (const TAG4INFO& tag : t.tags)
+            if (tag.name != nullptr) names << QString(tag.name) + ".ntx.new";
+    }
+    std::vector<std::string> present;
+    if (!fs->list(dir, &present).isOk()) return;
+    for (const std::string& name : present) {
+        if (!names.contains(QString::fromStdString(name), Qt::CaseInsensitive)) continue;
+        const std::string path = xbase::joinPath(dir, name);
+        if (fs->plainFile(path)) static_cast<void>(fs->remove(path));
+    }
+}
+
 Result RebuildIndexes(bool onlyMissing) {
-    if (onlyMissing) removeFilesOfWritesCutShort();
+    if (onlyMissing)
+        RemoveFilesOfWritesCutShort(QString::fromStdString(code4directoryGet(EngineContext)));
     std::vector<bool> needed;
     for (const RebuildStep& step : kSteps) {
         const TableSchema* schema = FindTable(step.alias);

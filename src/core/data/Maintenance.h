@@ -20,6 +20,13 @@
 // of it.
 Result RebuildIndexes(bool onlyMissing);
 
+// Removes, from the folder of the tables, the files of this program's own
+// names that a write or a restore cut short left there (the regular files
+// only; a link of such a name stays, and what it points to is untouched).
+// Nothing while a put-back is still to be finished (see FinishPutBack).
+// What cannot be removed stays; the next start tries again.
+void RemoveFilesOfWritesCutShort(const QString& dataDir);
+
 // The tables whose header count disagrees with their file, each as
 // "<file>: <what is wrong>". Reads only.
 QStringList TableCountFaults();
