@@ -639,6 +639,19 @@ QString ParseDateOption(const QString& name, const QString& text, QDate* date) {
     return name + " must be a date written YYYY-MM-DD, not " + text + ".";
 }
 
+QString LockDateProblem(const QDate& until) {
+    // From 1899-12-30 back the day number is not above 0, which the settings
+    // read as no lock: such a lock would be written and silently not hold.
+    if (until >= QDate(1900, 1, 1) && until <= QDate(9999, 12, 31)) return QString();
+    return "--until must be a date from 1900-01-01 through 9999-12-31, not " +
+           until.toString("yyyy-MM-dd") + ".";
+}
+
+void TellUnreadSettings(const QString& dir, QTextStream& err) {
+    const QString told = UnreadLockLinesMessage(LoadFolderSettings(dir));
+    if (!told.isEmpty()) err << told << "\n";
+}
+
 QString PeriodOrderProblem(const QDate& from, const QDate& through) {
     if (through >= from) return QString();
     return "The period ends before it starts: --through " + through.toString("yyyy-MM-dd") +
@@ -656,6 +669,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (rest.size() != 1 || rest[0].startsWith("--"))
             return usage(err, "create-tables needs one folder.");
         QString error;
+        TellUnreadSettings(rest[0], err);
         FolderLock lock;
         if (QFileInfo(rest[0]).isDir() && !lockFolder(rest[0], &lock, err)) {
             rc = 1;
@@ -679,12 +693,15 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
             rest.removeAt(at);
         }
         if (rest.size() != 2) return usage(err, "dump needs a folder and a table alias.");
+        TellUnreadSettings(rest[0], err);
         rc = dump(rest[0], rest[1], tag, out, err);
     } else if (cmd == "check") {
         if (rest.size() != 1) return usage(err, "check needs one folder.");
+        TellUnreadSettings(rest[0], err);
         rc = check(rest[0], out, err);
     } else if (cmd == "rebuild-indexes" || cmd == "pack") {
         if (rest.size() != 1) return usage(err, cmd + " needs one folder.");
+        TellUnreadSettings(rest[0], err);
         rc = maintain(rest[0], cmd == "rebuild-indexes", out, err);
     } else if (cmd == "backup" || cmd == "restore") {
         if (rest.size() != 2)
@@ -697,6 +714,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (cmd == "backup" && !tables.isEmpty() &&
             tables == QFileInfo(rest[1]).canonicalFilePath())
             return usage(err, "backup needs a target folder other than the folder of the tables.");
+        TellUnreadSettings(rest[0], err);
         rc = copyTables(rest[0], rest[1], cmd == "backup", out, err);
     } else if (cmd == "import-payments") {
         double from = 0, through = 0;
@@ -710,6 +728,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
                 "import-payments needs the folder of the tables and the payment table, "
                 "and knows no other arguments.";
         if (!problem.isEmpty()) return usage(err, problem);
+        TellUnreadSettings(rest[0], err);
         rc = importPayments(rest[0], rest[1], from, through, account, folder, out, err);
     } else if (cmd == "archive" || cmd == "de-archive") {
         double from = 0, through = 0;
@@ -717,10 +736,12 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
             problem = cmd + " needs one folder, and knows no other arguments.";
         if (!problem.isEmpty()) return usage(err, problem);
+        TellUnreadSettings(rest[0], err);
         rc = archive(rest[0], cmd == "archive", from, through, out, err);
     } else if (cmd == "restore-points" || cmd == "undo") {
         if (rest.size() != 1 || rest[0].startsWith("--"))
             return usage(err, cmd + " needs one folder.");
+        TellUnreadSettings(rest[0], err);
         rc = cmd == "undo" ? undoLast(rest[0], out, err) : listRestorePoints(rest[0], out, err);
     } else if (cmd == "lock") {
         QString until;
@@ -732,11 +753,13 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (problem.isEmpty() && !until.isEmpty()) {
             QDate d;
             problem = ParseDateOption("--until", until, &d);
+            if (problem.isEmpty()) problem = LockDateProblem(d);
             if (problem.isEmpty()) day = EncodeDate(d.year(), d.month(), d.day());
         }
         if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
             problem = "lock needs one folder, and knows no other arguments.";
         if (!problem.isEmpty()) return usage(err, problem);
+        TellUnreadSettings(rest[0], err);
         rc = lockCommand(rest[0], day, off, out, err);
     } else if (cmd == "report") {
         rc = RunReportCommand(rest, out, err);

@@ -15,3 +15,11 @@ QString ParseDateOption(const QString& name, const QString& text, QDate* date);
 // The usage problem of a period from --from to --through that ends before
 // it starts, or an empty text.
 QString PeriodOrderProblem(const QDate& from, const QDate& through);
+// The usage problem of a lock date (--until) the books cannot keep, or an
+// empty text: the tables' dates begin on 1900-01-01.
+QString LockDateProblem(const QDate& until);
+// Tells on err of the lock's lines in the settings file of the books in dir
+// that cannot be read (the lock then counts as off); nothing when there are
+// none. Every command on a books folder says this first; its exit code does
+// not change.
+void TellUnreadSettings(const QString& dir, QTextStream& err);

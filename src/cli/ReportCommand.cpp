@@ -256,6 +256,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         err << "The folder " << o.dir << " does not exist.\n";
         return 1;
     }
+    TellUnreadSettings(o.dir, err);
 
     Restore restore;
     ErrorPrompter prompter(err);

@@ -704,6 +704,30 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 3, 31));
 }
 
+// A lock line nobody can read is said at start, quoted, and the lock shows
+// off; setting it again on the page replaces the line, and the next start
+// has nothing to say.
+TEST_F(MainWindowTest, ALockLineThatCannotBeReadIsToldAtStartUp) {
+    SetAppLocale({'.', ',', "dd/MM/yyyy"});
+    testsupport::writeFile(dir.file(kFolderSettingsFile),
+                           "LockEnabled=1\nLockDate=garbage\nRestorePointsKept=10\n");
+    prompts.expect(PromptKind::Warning,
+                   "The line \"LockDate=garbage\" of tallywick.ini is not understood.\n"
+                   "The lock of filed periods counts as off until it is set again.",
+                   BtnOk, BtnOk);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(exits().empty());
+    EXPECT_FALSE(main->CheckBox1->isChecked());
+    EXPECT_FALSE(LoadedFolderSettings.lockEnabled);
+    main->DateTimePicker3->setDate(QDate(2025, 3, 31));
+    main->CheckBox1->click();
+    EXPECT_TRUE(LoadedFolderSettings.locks(EncodeDate(2025, 3, 31)));
+    main->close();
+    main.reset();
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(main->CheckBox1->isChecked());
+}
+
 TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     ASSERT_TRUE(start());
     QFont chosen = main->font();

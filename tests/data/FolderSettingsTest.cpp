@@ -53,6 +53,50 @@ TEST(FolderSettingsTest, UnreadableValuesGiveTheDefaults) {
     EXPECT_FALSE(s.lockEnabled);  // on, but with no date it cannot lock anything
     EXPECT_EQ(s.lockDate, 0);
     EXPECT_EQ(s.restorePointsKept, 10);
+    EXPECT_EQ(s.unreadLockLines, QStringList{"LockDate=2026-02-30"});
+}
+
+// A lock line that cannot be read turns the lock off and is told, quoted;
+// the lock's own lines as written (an empty date included) are not, and
+// saving the lock replaces what could not be read.
+TEST(FolderSettingsTest, LockLinesThatCannotBeReadAreToldAndLeaveTheLockOff) {
+    struct Case {
+        const char* text;
+        QStringList unread;
+    };
+    const Case cases[] = {
+        {"LockEnabled=1\nLockDate=garbage\n", {"LockDate=garbage"}},
+        {"LockEnabled=yes\nLockDate=2026-06-30\n", {"LockEnabled=yes"}},
+        {"LockEnabled=1\nLockDate=1899-12-31\n", {"LockDate=1899-12-31"}},
+        {"LockEnabled=1\nLockDate=2026-06-x\n", {"LockDate=2026-06-x"}},
+        {"LockEnabled=\n  LockDate = 30/06/2026 \n", {"LockEnabled=", "LockDate = 30/06/2026"}},
+        {"LockEnabled=0\nLockDate=\n", {}},
+        {"LockEnabled=1\nLockDate=1900-01-01\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTemporaryDir dir;
+        writeText(dir, c.text);
+        FolderSettings s = LoadFolderSettings(dir.path());
+        EXPECT_EQ(s.unreadLockLines, c.unread);
+        if (c.unread.isEmpty()) {
+            EXPECT_EQ(UnreadLockLinesMessage(s), QString());
+            continue;
+        }
+        EXPECT_FALSE(s.lockEnabled);
+        EXPECT_FALSE(s.locks(EncodeDate(1950, 1, 1)));
+        s.lockEnabled = true;
+        s.lockDate = EncodeDate(2026, 6, 30);
+        ASSERT_TRUE(SaveFolderSettings(dir.path(), s));
+        EXPECT_TRUE(LoadFolderSettings(dir.path()).unreadLockLines.isEmpty())
+            << settingsText(dir).toStdString();
+    }
+    FolderSettings two;
+    two.unreadLockLines = QStringList{"LockEnabled=yes", "LockDate=garbage"};
+    EXPECT_EQ(UnreadLockLinesMessage(two),
+              "The line \"LockEnabled=yes\" of tallywick.ini is not understood.\n"
+              "The line \"LockDate=garbage\" of tallywick.ini is not understood.\n"
+              "The lock of filed periods counts as off until it is set again.");
 }
 
 // The folder of the last backup: kept as written, '=' and blanks included,

@@ -221,6 +221,19 @@ TEST_F(CliPeriodTest, TheLockIsShownSetAndHonouredByTheWritingCommands) {
     EXPECT_TRUE(none.out.endsWith("De-archived 0 records.\n"));
 
     EXPECT_EQ(cli({"lock", books(), "--until", "2026-02-30"}).rc, 2);
+    // A lock the books cannot keep is refused, not written as no lock.
+    const std::string locked = booksFiles(dir);
+    for (const char* day : {"1899-12-29", "1899-12-30", "1899-12-31", "0001-01-01"}) {
+        SCOPED_TRACE(day);
+        CliRun early = cli({"lock", books(), "--until", day});
+        EXPECT_EQ(early.rc, 2);
+        EXPECT_TRUE(early.err.startsWith(
+            QString("--until must be a date from 1900-01-01 through 9999-12-31, not %1.\n")
+                .arg(day)))
+            << early.err.toStdString();
+        EXPECT_EQ(booksFiles(dir), locked);
+    }
+    EXPECT_EQ(cli({"lock", books()}).out, set.out);
     EXPECT_EQ(cli({"lock", books(), "--until", "2026-01-15", "--off"}).rc, 2);
     EXPECT_EQ(cli({"lock", books(), "--off"}).out, "The lock is off.\n");
     CliRun archived = cli(QStringList{"archive", books()} + range);
@@ -239,6 +252,52 @@ TEST_F(CliPeriodTest, TheLockIsShownSetAndHonouredByTheWritingCommands) {
     ASSERT_EQ(cli({"lock", books(), "--off"}).rc, 0);
     CliRun undone = cli({"undo", books()});
     EXPECT_EQ(undone.rc, 0) << undone.err.toStdString();
+}
+
+// A lock line that cannot be read is told by every command on the books,
+// quoted, before its own work; the command does what it would have done and
+// exits as it would have. Setting the lock again replaces the line.
+TEST_F(CliPeriodTest, ALockLineThatCannotBeReadIsToldByEveryCommand) {
+    const std::string ini = dir.file("tallywick.ini");
+    const QString told =
+        "The line \"LockDate=garbage\" of tallywick.ini is not understood.\n"
+        "The lock of filed periods counts as off until it is set again.\n";
+    const QStringList range = {"--from", "2026-01-01", "--through", "2026-01-31"};
+    ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-20", 9, 0, false, "B"}}));
+    const struct {
+        QStringList args;
+        int rc;
+    } cases[] = {
+        {{"check", books()}, 0},
+        {{"dump", books(), "FOLDER"}, 0},
+        {{"dump", books(), "NOTHERE"}, 1},
+        {{"lock", books()}, 0},
+        {{"pack", books()}, 0},
+        {{"rebuild-indexes", books()}, 0},
+        {{"restore-points", books()}, 0},
+        {QStringList{"archive", books()} + range, 0},
+        {QStringList{"import-payments", books(), q(billing.path()), "--account", "1", "--folder",
+                     "1"} +
+             range,
+         0},
+        {QStringList{"report", books(), "expense-detail", "--format", "txt"} + range,
+         1},  // "Report contains no data."
+        {{"create-tables", books()}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        testsupport::writeFile(ini, "LockEnabled=1\nLockDate=garbage\n");
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(told)) << r.err.toStdString();
+    }
+    EXPECT_EQ(cli({"lock", books()}).out, "The lock is off.\n");
+    CliRun set = cli({"lock", books(), "--until", "2026-01-15"});
+    EXPECT_EQ(set.rc, 0);
+    EXPECT_EQ(set.out, "Records dated up to 2026-01-15 are locked.\n");
+    CliRun after = cli({"check", books()});
+    EXPECT_EQ(after.rc, 0);
+    EXPECT_EQ(after.err, "");
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ bool splitLine(const QString& line, QString* name, QString* value) {
     return true;
 }
 
+// A lock date as written ("2026-06-30"), or none (empty: 0). The books'
+// dates begin on 1900-01-01; an earlier day would read as no lock at all.
+bool readLockDate(const QString& value, double* day) {
+    *day = 0;
+    if (value.isEmpty()) return true;
+    const QStringList parts = value.split(QLatin1Char('-'));
+    if (parts.size() != 3) return false;
+    bool ok[3] = {false, false, false};
+    const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), d = parts[2].toInt(&ok[2]);
+    return ok[0] && ok[1] && ok[2] && y >= 1900 && TryEncodeDate(y, m, d, day);
+}
+
 bool isOurs(const QString& name) {
     return name == QLatin1String(kLockEnabled) || name == QLatin1String(kLockDate) ||
            name == QLatin1String(kRestorePointsKept) || name == QLatin1String(kBackupFolder) ||
@@ -54,13 +66,14 @@ FolderSettings LoadFolderSettings(const QString& dataDir) {
         if (!splitLine(raw, &name, &value)) continue;
         if (name == QLatin1String(kLockEnabled)) {
             s.lockEnabled = value == QLatin1String("1");
+            if (!s.lockEnabled && value != QLatin1String("0")) s.unreadLockLines << raw.trimmed();
         } else if (name == QLatin1String(kLockDate)) {
-            // yyyy-MM-dd
-            const QStringList parts = value.split(QLatin1Char('-'));
+            // yyyy-MM-dd; empty while no date was ever set.
             double d = 0;
-            if (parts.size() == 3 &&
-                TryEncodeDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), &d))
+            if (readLockDate(value, &d))
                 s.lockDate = d;
+            else
+                s.unreadLockLines << raw.trimmed();
         } else if (name == QLatin1String(kRestorePointsKept)) {
             bool ok = false;
             const int n = value.toInt(&ok);
@@ -75,8 +88,18 @@ FolderSettings LoadFolderSettings(const QString& dataDir) {
             s.printer.paper = value;
         }
     }
-    if (s.lockDate <= 0) s.lockEnabled = false;
+    if (s.lockDate <= 0 || !s.unreadLockLines.isEmpty()) s.lockEnabled = false;
     return s;
+}
+
+QString UnreadLockLinesMessage(const FolderSettings& settings) {
+    if (settings.unreadLockLines.isEmpty()) return QString();
+    QStringList lines;
+    for (const QString& line : settings.unreadLockLines)
+        lines << QStringLiteral("The line \"%1\" of %2 is not understood.")
+                     .arg(line, QLatin1String(kFolderSettingsFile));
+    lines << QStringLiteral("The lock of filed periods counts as off until it is set again.");
+    return lines.join(QLatin1Char('\n'));
 }
 
 Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings) {

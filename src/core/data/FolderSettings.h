@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "data/Result.h"
 
@@ -37,6 +38,10 @@ struct FolderSettings {
     // opens next time; empty before the first (the line is then left out).
     QString backupFolder;
     PrinterChoice printer;
+    // The lock's lines of the file whose value could not be read, as they
+    // stand ("LockDate=garbage"); with any, the lock is off. Never written:
+    // saving the lock's lines replaces them.
+    QStringList unreadLockLines;
 
     // True when the lock is on and date (a record's date; 0 = blank) lies in
     // the locked period. A blank date is never locked.
@@ -46,7 +51,13 @@ struct FolderSettings {
 };
 
 // Reads the folder's settings; defaults for anything missing or unreadable.
+// A lock line whose value cannot be read (a date the books cannot hold is
+// one) turns the lock off and is kept in unreadLockLines.
 FolderSettings LoadFolderSettings(const QString& dataDir);
+// What the user is told of settings' unreadLockLines, or an empty text when
+// there are none: each line quoted as not understood, and that the lock
+// counts as off until it is set again.
+QString UnreadLockLinesMessage(const FolderSettings& settings);
 // Writes them in one step (a new file synced and renamed over the old one),
 // keeping lines it does not know. Fails with the reason when the file could
 // not be written; the old file is then as it was.

@@ -553,6 +553,9 @@ bool TFormMain::StartUp() {
                    "used as they are:\n" +
                        faults.join("\n"),
                    BtnOk);
+    // A lock line that cannot be read leaves filed periods open: said, not guessed.
+    if (const QString unread = UnreadLockLinesMessage(LoadedFolderSettings); !unread.isEmpty())
+        ShowPrompt(PromptKind::Warning, unread, BtnOk);
     if (OpenZORN1()) {
         LoadSettings();
         closeTables();
