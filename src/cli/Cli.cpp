@@ -300,7 +300,7 @@ class TextQuestions : public CopyQuestions {
   public:
     explicit TextQuestions(QTextStream& err) : err_(err) {}
     bool diskFull(const QString& backupFile) override {
-        err_ << "Disk Full. Insert another disk." << backupFile << "\n";
+        err_ << DiskFullMessage(backupFile) << "\n";
         return false;
     }
     bool writeProtected() override {

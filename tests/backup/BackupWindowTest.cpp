@@ -449,8 +449,8 @@ TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
     } cases[] = {
         {"full",
          false,
-         {{"Disk Full. Insert another disk.ACC.bak", BtnOk},
-          {"Disk Full. Insert another disk.ACC.bak", BtnOk},
+         {{"Disk Full. Insert another disk.\nACC.bak", BtnOk},
+          {"Disk Full. Insert another disk.\nACC.bak", BtnOk},
           {failed, BtnOk}}},
         {"write protected", true, {{"Disk is Write Protected", BtnCancel}, {failed, BtnOk}}},
     };

@@ -74,7 +74,7 @@ TEST_F(CliBackupTest, AFullOrWriteProtectedDiskEndsTheBackup) {
         QString err;
     } cases[] = {
         {"full", false,
-         "Disk Full. Insert another disk.ACC.bak\nBackup failed: write " + q(staged) + ": " +
+         "Disk Full. Insert another disk.\nACC.bak\nBackup failed: write " + q(staged) + ": " +
              std::strerror(ENOSPC) + "\n"},
         {"write protected", true,
          "Disk is Write Protected\nBackup failed: open " + q(staged) + ": " + std::strerror(EROFS) +

@@ -346,9 +346,13 @@ bool sysfsRemovable(const QString& blockDevice) {
 
 }  // namespace
 
+QString DiskFullMessage(const QString& backupFile) {
+    return "Disk Full. Insert another disk.\n" + backupFile;
+}
+
 bool PromptedCopyQuestions::diskFull(const QString& backupFile) {
-    return ShowPrompt(PromptKind::Information, "Disk Full. Insert another disk." + backupFile,
-                      BtnOk | BtnCancel) == BtnOk;
+    return ShowPrompt(PromptKind::Information, DiskFullMessage(backupFile), BtnOk | BtnCancel) ==
+           BtnOk;
 }
 
 bool PromptedCopyQuestions::writeProtected() {

@@ -40,8 +40,13 @@ class CopyQuestions {
     virtual void notFound(const QString& source) = 0;
 };
 
+// What a backup says when the disk fills while it writes backupFile
+// ("ACC.bak"): "Disk Full. Insert another disk." and, on a line of its own,
+// the file, so that the two do not run together.
+QString DiskFullMessage(const QString& backupFile);
+
 // The questions as information messages through the prompts seam:
-// "Disk Full. Insert another disk." + file, "Disk is Write Protected",
+// DiskFullMessage(file), "Disk is Write Protected",
 // "Insert disk containing " + file (each OK and Cancel, OK = true) and
 // "Unable to find " + path + line break + "Function Aborted" (OK).
 class PromptedCopyQuestions : public CopyQuestions {
