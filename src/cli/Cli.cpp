@@ -451,6 +451,7 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     InitEngine(dir);
     int rc = 1;
     ImportCounts counts;
+    QString skipped;
     if (startUpRepair(err) && openTable(TableId::Income, err) &&
         openTable(TableId::IncomeAccounts, err) && openTable(TableId::Folders, err)) {
         PaymentBatch batch;
@@ -463,6 +464,7 @@ int importPayments(const QString& dir, const QString& file, double from, double 
         if (done) done = ImportPayments(batch, account, folder, &counts);
         if (done) {
             rc = 0;
+            skipped = SkippedPaymentsNote(batch);
         } else {
             err << done.message() << "\n";
             if (!done.unopenedFile().isEmpty()) err << done.unopenedFile() << "\n";
@@ -487,6 +489,7 @@ int importPayments(const QString& dir, const QString& file, double from, double 
         out << "Imported " << counts.imported << (counts.imported == 1 ? " payment" : " payments")
             << "; " << counts.removed << " earlier " << (counts.removed == 1 ? "import" : "imports")
             << " of the range removed.\n";
+    if (rc == 0 && !skipped.isEmpty()) err << skipped << "\n";
     return rc;
 }
 

@@ -1405,6 +1405,10 @@ long d4headerCount(const DATA4* d) {
     return static_cast<long>(d->dbf->headerCount());
 }
 
+long d4recordsAfterCount(const DATA4* d) {
+    return static_cast<long>(d->dbf->recordsAfterCount());
+}
+
 int d4check(DATA4* d, std::string* report) {
     std::string problems;
     int rc = d4flush(d);

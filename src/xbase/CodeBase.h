@@ -159,6 +159,8 @@ std::string d4countFault(const DATA4* d4);
 // The record count the header states: more than d4recCountDo when the file
 // holds fewer records than its header counts (a file cut short).
 long d4headerCount(const DATA4* d4);
+// Whole records standing after the counted ones (see d4countFault); never read.
+long d4recordsAfterCount(const DATA4* d4);
 // After a write that was cut short (the table's group was found OPEN): makes
 // the count the whole records the file holds and cuts what follows them,
 // which no commit ever vouched for. No record is current afterwards. 0 or an error.

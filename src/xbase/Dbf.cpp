@@ -593,6 +593,13 @@ std::string DbfFile::countFault() const {
     return "";
 }
 
+uint32_t DbfFile::recordsAfterCount() const {
+    const uint64_t length = static_cast<uint64_t>(layout_.recordLength);
+    const uint64_t end = headerLength_ + uint64_t(count_) * length;
+    if (length == 0 || diskSize_ <= end + 2) return 0;
+    return static_cast<uint32_t>((diskSize_ - end) / length);
+}
+
 Status DbfFile::sync(bool always) {
     Status s = usable();
     if (!s.isOk()) return s;

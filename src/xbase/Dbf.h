@@ -43,6 +43,9 @@ class DbfFile {
     // short; the records that are there are read), or bytes after the
     // counted records. Nothing is changed on opening either way.
     std::string countFault() const;
+    // Whole records' worth of bytes after the counted records (the end marks
+    // aside): records another program appended without counting them.
+    uint32_t recordsAfterCount() const;
     // Figures that change whenever the file is written, by us or by another
     // program that keeps its header up to date: the header's count and date
     // of last update, and the file's size.

@@ -1,7 +1,11 @@
 // tallywick-cli keeps the books safe: its writing commands keep out of a
 // folder another program is writing, and its reading commands never change a
 // file, whatever state the file is in.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QString>
 #include <QTextStream>
@@ -187,6 +191,69 @@ TEST_F(CliSafetyTest, WritingCommandsRemoveWhatKilledCommandsLeft) {
         EXPECT_EQ(readFile(theirs), "another program's file");
         EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
     }
+}
+
+// Runs the command as another user of the machine (nobody) when the test
+// runs as root, whom no permission stops; as the test's own user otherwise.
+CliRun cliAsAnotherUser(const QStringList& args) {
+    if (::geteuid() != 0) return cli(args);
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, {}, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(120);
+        const CliRun r = cli(args);
+        const QByteArray err = r.err.toUtf8();
+        const bool told = ::write(fds[1], err.constData(), err.size()) == err.size();
+        ::_exit(told ? r.rc : 121);
+    }
+    ::close(fds[1]);
+    QByteArray err;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, QString::fromUtf8(err)};
+}
+
+// A lock file the command cannot open (another user's, mode 000; or no file
+// at all) must not let it write unlocked: it refuses, naming the lock file
+// and the reason, and changes nothing.
+TEST_F(CliSafetyTest, ALockThatCannotBeTakenRefusesTheCommand) {
+    namespace fs = std::filesystem;
+    const std::string lock = dir.file("tallywick.lock");
+    // The books are open to the other user; only the lock file is not.
+    fs::permissions(dir.path(), fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        fs::permissions(entry.path(), entry.is_directory()
+                                          ? fs::perms::all
+                                          : fs::perms::owner_read | fs::perms::owner_write |
+                                                fs::perms::group_read | fs::perms::group_write |
+                                                fs::perms::others_read | fs::perms::others_write);
+    ASSERT_TRUE(writeFile(lock, ""));
+    ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
+    const QString refused = "The data folder " + q(dir.path()) +
+                            " cannot be locked: its lock file " + q(lock) +
+                            " cannot be opened (%1).\n";
+    const auto before = testsupport::folderSnapshot(dir.path());
+    for (const char* command : {"pack", "rebuild-indexes"}) {
+        SCOPED_TRACE(command);
+        const CliRun r = cliAsAnotherUser({command, q(dir.path())});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err.toStdString(), refused.arg("Permission denied").toStdString());
+    }
+    EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
+    // Something else standing at the lock file's name.
+    fs::remove(lock);
+    fs::create_directory(lock);
+    const auto withFolder = testsupport::folderSnapshot(dir.path());
+    const CliRun r = cli({"pack", q(dir.path())});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err.toStdString(), refused.arg("Is a directory").toStdString());
+    EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == withFolder);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ TEST_F(CliPeriodTest, ImportPaymentsReplacesTheRangesEarlierImports) {
                     .out.endsWith("Imported 1 payment; 1 earlier import of the range removed.\n"));
 }
 
+// What the import passed over goes to standard error; it still succeeds.
+TEST_F(CliPeriodTest, ImportPaymentsTellsWhatItPassedOver) {
+    ASSERT_TRUE(writeOddPayments(billing.file("gstpmt.dbf")));
+    CliRun r = cli({"import-payments", books(), q(billing.path()), "--from", "2026-01-01",
+                    "--through", "2026-01-31", "--account", "1", "--folder", "1"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.out.endsWith("Imported 2 payments; 0 earlier imports of the range removed.\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(r.err,
+              "3 payments were skipped: their dates are blank or not a valid date (records 2, 3, "
+              "4).\nThe payment table holds 2 records after the 6 its header counts; they were "
+              "not read.\n");
+    EXPECT_EQ(Files(dir.path()).read(true).size(), 2u);
+}
+
 TEST_F(CliPeriodTest, RefusalsOfImportPayments) {
     ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-01", 1, 0, false, "A"}}));
     const QString pay = q(billing.file("gstpmt.dbf"));
@@ -74,7 +89,9 @@ TEST_F(CliPeriodTest, RefusalsOfImportPayments) {
          1, "There is no folder 7.\n"},
         {QStringList{"import-payments", books(), q(dir.file("nothing.dbf"))} + range +
              QStringList{"--account", "1", "--folder", "1"},
-         1, "Unable to Open " + q(dir.file("nothing.dbf")) + "\n"},
+         1,
+         "Unable to Open " + q(dir.file("nothing.dbf")) +
+             "\nno such table: " + q(dir.file("nothing.dbf")) + "\n"},
         {QStringList{"import-payments", books(), q(dir.path())} + range +
              QStringList{"--account", "1", "--folder", "1"},
          1, "The folder " + books() + " holds no gstpmt.dbf.\n"},

@@ -119,6 +119,31 @@ inline bool writePayments(const std::string& path, const std::vector<Pay>& pays)
     return writePaymentTable(path, kPaymentFields, rows);
 }
 
+// A payment table as other programs leave them: two good payments of January
+// 2026 (records 1 and 6, invoices A1 and B2), dates 20260230, 2026134X and
+// blank (records 2 to 4), a deleted one without date (5), and two payments
+// of the range (X1, X2) after the six records its header counts.
+inline bool writeOddPayments(const std::string& path) {
+    if (!writePayments(path, {{"2026-01-05", 110, 10, true, "A1"},
+                              {"2026-01-06", 1, 0, false, "FEB30"},
+                              {"2026-01-07", 2, 0, false, "MONTH13"},
+                              {"", 3, 0, false, "NODATE"},
+                              {"", 4, 0, false, "GONE", true},
+                              {"2026-01-08", 20, 0, false, "B2"},
+                              {"2026-01-09", 5, 0, false, "X1"},
+                              {"2026-01-10", 6, 0, false, "X2"}}))
+        return false;
+    std::string bytes = testsupport::readFile(path);
+    for (auto [from, to] : {std::pair{"20260106", "20260230"}, std::pair{"20260107", "2026134X"}}) {
+        const size_t at = bytes.find(from);
+        if (at == std::string::npos) return false;
+        bytes.replace(at, 8, to);
+    }
+    if (bytes.size() < 8 || bytes[4] != 8) return false;
+    bytes[4] = 6;  // another program's append whose count never reached the header
+    return testsupport::writeFile(path, bytes);
+}
+
 // ---- The program -----------------------------------------------------------------------
 
 // The fake platform, with a file dialog that answers from the test.

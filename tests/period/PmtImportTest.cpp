@@ -125,7 +125,11 @@ TEST_F(PmtImportTest, ImportingARangeAgainReplacesItsEarlierImports) {
         imported("20260131", "Payment on Invoice #C3", 33.33, 3.03, true, 2, 2)};
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
+        prompts.expect(PromptKind::Information,
+                       "1 payment was skipped: its date is blank or not a valid date (record 4).",
+                       BtnOk, BtnOk);
         EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}, 1, 1));
+        EXPECT_TRUE(prompts.done());
         EXPECT_FALSE(PackNeeded);  // the main window packed the tables
         const std::vector<Row> now = stored(true);
         ASSERT_EQ(now.size(), 6u);
@@ -183,47 +187,70 @@ TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
         const char* fields;  // the payment table's field list
         std::vector<std::string> rows;
         std::function<void(std::string&)> damage;
+        QString why;  // the refusal's second line; FILE stands for the table's full path
     };
     const Case cases[] = {
+        {"no PAMT field",
+         "PDATE D; GST N(10,2); LGST L; IVNO C(10)",
+         {"\t2026-01-10\t0.00\tF\tA1"},
+         nullptr,
+         "field PAMT is missing"},
+        {"PDATE a character field",
+         "PDATE C(8); PAMT N(10,2); GST N(10,2); LGST L; IVNO C(10)",
+         {"\t20260110\t1.00\t0.00\tF\tA1"},
+         nullptr,
+         "field PDATE is not a date field"},
         {"no LGST field",
          "PDATE D; PAMT N(10,2); GST N(10,2); IVNO C(10)",
          {"\t2026-01-10\t1.00\t0.00\tA1"},
-         nullptr},
+         nullptr,
+         "field LGST is missing"},
         {"LGST a character field",
          "PDATE D; PAMT N(10,2); GST N(10,2); LGST C(1); IVNO C(10)",
          {good},
-         nullptr},
+         nullptr,
+         "field LGST is not a logical field"},
         {"PAMT a character field",
          "PDATE D; PAMT C(10); GST N(10,2); LGST L; IVNO C(10)",
          {good},
-         nullptr},
+         nullptr,
+         "field PAMT is not a numeric field"},
         {"an amount too large for the income record",
          "PDATE D; PAMT N(18,2); GST N(10,2); LGST L; IVNO C(10)",
          {good, "\t2026-01-11\t123456789012345.00\t0.00\tF\tA2"},
-         nullptr},
+         nullptr,
+         "record 2: PAMT is too large for an income record"},
         {"a damaged header",
          kPaymentFields,
          {good + "\t1"},
-         [](std::string& b) { b[8] = '\x01', b[9] = '\x00'; }},
+         [](std::string& b) { b[8] = '\x01', b[9] = '\x00'; },
+         "FILE is not a table that can be read: the header length is too small"},
         {"a header cut short",
          kPaymentFields,
          {good + "\t1"},
-         [](std::string& b) { b.resize(40); }},
-        {"not a table", kPaymentFields, {}, [](std::string& b) { b = "payments.txt\n"; }},
+         [](std::string& b) { b.resize(40); },
+         "FILE is not a table that can be read: the header is longer than the file"},
+        {"not a table",
+         kPaymentFields,
+         {},
+         [](std::string& b) { b = "payments.txt\n"; },
+         "FILE is not a table that can be read: the file is shorter than a table header"},
         {"a file cut short after its first payment: its header counts three",
          kPaymentFields,
          {good + "\t1", good + "\t2", good + "\t3"},
          [](std::string& b) {
              const size_t second = b.find(" 20260110", b.find(" 20260110") + 1);
              b.resize(second);
-         }},
+         },
+         "the header counts 3 records but the file holds 1"},
         {"an amount that is no number",
          kPaymentFields,
          {good + "\t1"},
          [](std::string& b) {
              const size_t at = b.find("      1.00");
              b.replace(at, 10, "  1x.00   ");
-         }},
+         },
+         "record 1: PAMT is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,13 +265,42 @@ TEST_F(PmtImportTest, AnUnusablePaymentTableChangesNothing) {
         bool accepted = import([&](TPmtImport* w) {
             w->DateTimePicker1->setDate({2026, 1, 1});
             w->DateTimePicker2->setDate({2026, 1, 31});
-            prompts.expect(PromptKind::Warning, "Unable to Open gstpmt.dbf", BtnOk, BtnOk);
+            prompts.expect(
+                PromptKind::Warning,
+                "Unable to Open gstpmt.dbf\n" + QString(c.why).replace("FILE", q(payFile())), BtnOk,
+                BtnOk);
             w->BtnImport->click();
         });
         EXPECT_FALSE(accepted);
         EXPECT_TRUE(prompts.done());
         EXPECT_EQ(testsupport::folderSnapshot(dir.path()) == before, true);
     }
+}
+
+// Payments passed over for their date, and records after the count the
+// header states, are imported no more than before, but the window says so
+// before it closes.
+TEST_F(PmtImportTest, PaymentsPassedOverAreToldWhenTheWindowCloses) {
+    basics();
+    ASSERT_TRUE(writeOddPayments(payFile()));
+    const std::string table = testsupport::readFile(payFile());
+    prompts.expect(PromptKind::Information,
+                   "3 payments were skipped: their dates are blank or not a valid date "
+                   "(records 2, 3, 4).\n"
+                   "The payment table holds 2 records after the 6 its header counts; they were "
+                   "not read.",
+                   BtnOk, BtnOk);
+    EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}));
+    EXPECT_TRUE(prompts.done());
+    EXPECT_EQ(liveImports(),
+              (std::vector<Row>{imported("20260105", "Payment on Invoice #A1", 110, 10, true),
+                                imported("20260108", "Payment on Invoice #B2", 20, 0, false)}));
+    EXPECT_EQ(testsupport::readFile(payFile()), table);  // read, never written
+    // A table without such payments closes the window without a word.
+    ASSERT_TRUE(QFile::remove(q(payFile())));
+    ASSERT_TRUE(writePayments(payFile(), {{"2026-01-05", 110, 10, true, "A1"}}));
+    EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}));
+    EXPECT_EQ(liveImports().size(), 1u);
 }
 
 // The chooser: Cancel changes nothing and says nothing; a folder without a

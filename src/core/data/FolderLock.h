@@ -19,9 +19,10 @@ class FolderLock {
     FolderLock& operator=(const FolderLock&) = delete;
 
     // Takes the lock on dir. False when another program holds it (*error is
-    // kAlreadyRunningText) or it cannot be taken (*error says why). A folder
-    // where no lock file can be made (read-only media) is not locked: nothing
-    // can be written there anyway.
+    // kAlreadyRunningText) or it cannot be taken (*error says why: a lock
+    // file that cannot be opened, a file system without locks). Only a
+    // read-only file system that holds no lock file is not locked: nothing can
+    // be written there anyway.
     bool acquire(const QString& dir, QString* error);
     void release();
     bool held() const { return fd_ >= 0; }

@@ -237,47 +237,104 @@ bool numberOf(FIELD4* f, double* value) {
     return xbase::parseNumber(text.data(), text.size(), value) && std::isfinite(*value);
 }
 
+// What the engine said of its last failure, or otherwise when it said nothing.
+QString engineReason(const char* otherwise) {
+    const QString why = QString::fromStdString(code4errorText(EngineContext)).trimmed();
+    return why.isEmpty() ? QString(otherwise) : why;
+}
+
 }  // namespace
 
 Result ReadPayments(const QString& path, double start, double end, PaymentBatch* batch) {
     *batch = PaymentBatch{};
-    const Result unusable = Result::failure("Unable to Open " + path);
-    if (path.isEmpty()) return unusable;
+    // The first line is the one the window always gave; the second says why.
+    auto unusable = [&path](const QString& why) {
+        return Result::failure("Unable to Open " + path + "\n" + why);
+    };
+    if (path.isEmpty()) return unusable("no payment table was chosen");
     PaymentTable table(QFileInfo(path).absoluteFilePath());
     DATA4* p = table.data();
-    if (p == nullptr) return unusable;
-    FIELD4* pdate = table.field("PDATE", "D");
-    FIELD4* pamt = table.field("PAMT", "N");
-    FIELD4* gst = table.field("GST", "N");
-    FIELD4* lgst = table.field("LGST", "L");
-    FIELD4* ivno = table.field("IVNO", "CN");
-    if (!pdate || !pamt || !gst || !lgst || !ivno) return unusable;
+    if (p == nullptr) return unusable(engineReason("the file cannot be read as a table"));
+    struct Wanted {
+        FIELD4** field;
+        const char* name;
+        const char* types;
+        const char* kind;
+    };
+    FIELD4 *pdate = nullptr, *pamt = nullptr, *gst = nullptr, *lgst = nullptr, *ivno = nullptr;
+    const Wanted wanted[] = {{&pdate, "PDATE", "D", "a date field"},
+                             {&pamt, "PAMT", "N", "a numeric field"},
+                             {&gst, "GST", "N", "a numeric field"},
+                             {&lgst, "LGST", "L", "a logical field"},
+                             {&ivno, "IVNO", "CN", "a character or numeric field"}};
+    for (const Wanted& w : wanted) {
+        if (table.field(w.name, "CNDLFM") == nullptr)
+            return unusable(QString("field %1 is missing").arg(w.name));
+        *w.field = table.field(w.name, w.types);
+        if (*w.field == nullptr) return unusable(QString("field %1 is not %2").arg(w.name, w.kind));
+    }
     // A file cut short holds fewer payments than its header counts: the
     // missing ones would go unnoticed, so the table is not read at all.
-    if (d4headerCount(p) > d4recCountDo(p)) return unusable;
+    if (d4headerCount(p) > d4recCountDo(p))
+        return unusable(QString::fromStdString(d4countFault(p)));
 
     PaymentBatch b;
     b.path = path;
     b.start = start;
     b.end = end;
     b.fileRecords = d4recCountDo(p);
+    b.beyondCount = d4recordsAfterCount(p);
+    auto atRecord = [p](const QString& what) {
+        return QString("record %1: %2").arg(d4recNo(p)).arg(what);
+    };
     int rc = d4top(p);
     for (; rc == 0; rc = d4skip(p, 1)) {
         if (d4deleted(p)) continue;
         Payment pay;
         pay.fileRecord = d4recNo(p);
         pay.date = KeyToDate(QString::fromLatin1(QByteArray::fromStdString(f4str(pdate))));
+        // A blank or impossible date is outside every range, whatever the range.
+        if (pay.date == 0) {
+            b.undated.push_back(pay.fileRecord);
+            continue;
+        }
         if (pay.date < start || pay.date > end) continue;
-        if (!numberOf(pamt, &pay.amount) || !numberOf(gst, &pay.tax)) return unusable;
-        if (!fitsField(pay.amount, GSTINC1.IncAmt) || !fitsField(pay.tax, GSTINC1.GstI))
-            return unusable;
+        if (!numberOf(pamt, &pay.amount)) return unusable(atRecord("PAMT is not a number"));
+        if (!numberOf(gst, &pay.tax)) return unusable(atRecord("GST is not a number"));
+        if (!fitsField(pay.amount, GSTINC1.IncAmt))
+            return unusable(atRecord("PAMT is too large for an income record"));
+        if (!fitsField(pay.tax, GSTINC1.GstI))
+            return unusable(atRecord("GST is too large for an income record"));
         pay.taxIncluded = f4true(lgst) != 0;
         pay.invoice = QString::fromLatin1(QByteArray::fromStdString(f4str(ivno))).trimmed();
         b.payments.push_back(std::move(pay));
     }
-    if (rc < 0) return unusable;
+    if (rc < 0) return unusable(engineReason("the file cannot be read to its end"));
     *batch = std::move(b);
     return Result::ok();
+}
+
+QString SkippedPaymentsNote(const PaymentBatch& batch) {
+    QStringList lines;
+    if (const auto n = static_cast<long>(batch.undated.size()); n > 0) {
+        // A long list is cut: the numbers are there to find the records, not to be read out.
+        constexpr long kListed = 20;
+        QStringList numbers;
+        for (long i = 0; i < n && i < kListed; ++i) numbers << QString::number(batch.undated[i]);
+        QString list = numbers.join(", ");
+        if (n > kListed) list += QString(" and %1 more").arg(n - kListed);
+        lines << QString("%1 skipped: %2 blank or not a valid date (%3 %4).")
+                     .arg(n == 1 ? "1 payment was" : QString("%1 payments were").arg(n),
+                          n == 1 ? "its date is" : "their dates are", n == 1 ? "record" : "records",
+                          list);
+    }
+    if (batch.beyondCount > 0)
+        lines << QString("The payment table holds %1 after the %2 its header counts; %3 not read.")
+                     .arg(batch.beyondCount == 1 ? QString("1 record")
+                                                 : QString("%1 records").arg(batch.beyondCount))
+                     .arg(batch.fileRecords)
+                     .arg(batch.beyondCount == 1 ? "it was" : "they were");
+    return lines.join('\n');
 }
 
 namespace {

@@ -64,19 +64,29 @@ struct Payment {
 struct PaymentBatch {
     QString path;
     double start = 0, end = 0;
-    long fileRecords = 0;           // records of the payment table, all of them
+    long fileRecords = 0;           // records of the payment table its header counts
     std::vector<Payment> payments;  // those dated start to end, in table order
+    std::vector<long> undated;      // records skipped for a blank or invalid PDATE
+    long beyondCount = 0;           // whole records after the counted ones, not read
 };
 
 // Reads the payment table at path (never written; opened without index
 // files) once, whole, and keeps its payments dated start to end. Payments
 // marked deleted in that table are not payments any more and are left out.
+// Payments with a blank or invalid date are outside every range: their
+// record numbers are kept in undated. Records the file holds beyond its
+// header's count are not read, only counted (beyondCount).
 // GSTINC1 must be open: each payment must fit its income fields. Fails with
-// "Unable to Open " + path, changing nothing, when the file cannot be opened
-// or read, lacks one of PDATE (date), PAMT, GST (numeric), LGST (logical) and
-// IVNO (character or numeric), or holds an amount of the range that the
-// income fields cannot take.
+// "Unable to Open " + path and, on a second line, what is wrong, changing
+// nothing, when the file cannot be opened or read, holds fewer records than
+// its header counts, lacks one of PDATE (date), PAMT, GST (numeric), LGST
+// (logical) and IVNO (character or numeric), or holds an amount of the range
+// that is no number or that the income fields cannot take.
 Result ReadPayments(const QString& path, double start, double end, PaymentBatch* batch);
+
+// What the import passed over and why, one sentence a line, for the import's
+// closing message; empty when it passed over nothing.
+QString SkippedPaymentsNote(const PaymentBatch& batch);
 
 struct ImportCounts {
     long removed = 0;   // earlier imports of the range marked deleted

@@ -172,6 +172,9 @@ void TPmtImport::BtnImportClick() {
         ShowPrompt(PromptKind::Warning, done.message(), BtnOk);
         return;
     }
+    // The import succeeded, but payments it passed over must not go unseen.
+    if (const QString skipped = SkippedPaymentsNote(batch); !skipped.isEmpty())
+        ShowPrompt(PromptKind::Information, skipped, BtnOk);
     accept();
 }
 
