@@ -13,8 +13,8 @@
 #include <map>
 #include <string>
 
-#include "support/CliRun.h"
 #include "data/FolderLock.h"
+#include "support/CliRun.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 
