@@ -85,3 +85,11 @@ const TableSchema* FindTable(const QString& alias) {
         if (alias.compare(t.alias, Qt::CaseInsensitive) == 0) return &t;
     return nullptr;
 }
+
+const FIELD4INFO* FindField(const QString& alias, const QString& name) {
+    const TableSchema* table = FindTable(alias);
+    if (table == nullptr) return nullptr;
+    for (const FIELD4INFO& f : table->fields)
+        if (f.name != nullptr && name.compare(f.name, Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}

@@ -34,6 +34,9 @@ struct TableSchema {
 // ACC, ACCI, FOLDER, GSTEXP1, GSTINC1, ZORN1, in that order.
 const std::vector<TableSchema>& AllTables();
 const TableSchema* FindTable(const QString& alias);
+// A field of a table as the books make it (type, width, decimals); null when
+// the table has no field of that name.
+const FIELD4INFO* FindField(const QString& alias, const QString& name);
 
 // The filter every tag has.
 extern const char* const kNotDeleted;

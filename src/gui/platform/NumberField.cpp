@@ -113,11 +113,7 @@ class NumberTyping : public QObject {
             if (pointTyped_) return refuseSeparator(edit, c);
             pointTyped_ = true;
             wholeFull_ = false;
-            QString laid;
-            if (!ReformatAmountEdit(edit.text(), fmt_, &laid)) return MaskEdit::KeyAction::Swallow;
-            edit.setText(laid);
-            lastSeen_ = edit.text();
-            return MaskEdit::KeyAction::Apply;
+            return relaid(edit) ? MaskEdit::KeyAction::Apply : MaskEdit::KeyAction::Swallow;
         }
         if (c == u'.' || c == u',') {
             // Taken as the decimal point for now: what the whole part held is
@@ -125,11 +121,8 @@ class NumberTyping : public QObject {
             if (pointTyped_) return refuseSeparator(edit, c);
             QString whole = edit.text().left(l.point);
             whole.remove(u' ');
-            QString laid;
-            if (!ReformatAmountEdit(edit.text(), fmt_, &laid)) return MaskEdit::KeyAction::Swallow;
-            edit.setText(laid);
+            if (!relaid(edit)) return MaskEdit::KeyAction::Swallow;
             edit.setCursorPosition(static_cast<int>(l.point + 1));
-            lastSeen_ = edit.text();
             wholeBefore_ = whole;
             foreignPoint_ = true;
             pointTyped_ = true;
@@ -138,6 +131,16 @@ class NumberTyping : public QObject {
         }
         reset();
         return MaskEdit::KeyAction::Apply;
+    }
+
+    // The text laid out in the field's format, as a decimal point does it;
+    // false (the user was told) when it is no number.
+    bool relaid(MaskEdit& edit) {
+        QString laid;
+        if (!ReformatAmountEdit(edit.text(), fmt_, &laid)) return false;
+        edit.setText(laid);
+        lastSeen_ = edit.text();
+        return true;
     }
 
     // A third digit after the separator taken as the point: the separator

@@ -2,6 +2,7 @@
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
+#include "data/Schema.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/QtDates.h"
@@ -17,7 +18,7 @@ void TPickExp::FormShow() {
            {32, "Acc#"},
            {32, "Fol#"},
            {64, "Check#"},
-           {72, "Amount", SchemaField("GSTEXP1", "AMOUNT")},
+           {72, "Amount", FindField("GSTEXP1", "AMOUNT")},
            {240, "Paid To"},
            {0, ""}},
           GSTEXP1.data, GSTEXP1.FolNo, GSTEXP1.Archive);

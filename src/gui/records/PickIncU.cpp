@@ -2,6 +2,7 @@
 
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
+#include "data/Schema.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
 #include "platform/QtDates.h"
@@ -16,7 +17,7 @@ void TPickInc::FormShow() {
     build({{64, "Date"},
            {32, "Acc#"},
            {48, "Folder"},
-           {96, "Amount", SchemaField("GSTINC1", "INCAMT")},
+           {96, "Amount", FindField("GSTINC1", "INCAMT")},
            {240, "Description"},
            {0, ""}},
           GSTINC1.data, GSTINC1.FolNo, GSTINC1.Archive);

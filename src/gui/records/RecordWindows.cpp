@@ -19,7 +19,6 @@
 #include "data/AppLocale.h"
 #include "data/DbUtil.h"
 #include "data/Prompts.h"
-#include "data/Schema.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
 #include "data/dbFiles.h"
@@ -149,14 +148,6 @@ BusyCursor::~BusyCursor() {
 }
 
 // ---- Browsers -------------------------------------------------------------------------------
-
-const FIELD4INFO* SchemaField(const char* alias, const char* name) {
-    const TableSchema* table = FindTable(alias);
-    if (table == nullptr) return nullptr;
-    for (const FIELD4INFO& f : table->fields)
-        if (f.name != nullptr && QString(f.name).compare(name, Qt::CaseInsensitive) == 0) return &f;
-    return nullptr;
-}
 
 namespace {
 

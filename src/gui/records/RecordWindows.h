@@ -63,10 +63,6 @@ class BusyCursor {
 
 // ---- Browsers ---------------------------------------------------------------------------
 
-// A field of a table as the books' schema makes it (width and decimals);
-// null when the table has no such field.
-const FIELD4INFO* SchemaField(const char* alias, const char* name);
-
 // What the two browsers share: a grid of ten data rows over RecList with a
 // separate scroll bar, its paging, and its hand-over of the choice. A grid row
 // r (1 to 10) is row r - 1 of StringGrid1; the headings are its header.
