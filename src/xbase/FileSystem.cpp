@@ -156,6 +156,12 @@ class PosixFile : public File {
         return true;
     }
 
+    Status setMode(unsigned mode) override {
+        if (::fchmod(fd_, static_cast<mode_t>(mode & 07777)) != 0)
+            return Status::error(XB_ERR_WRITE, describe("set the permissions of", path_, errno));
+        return Status::ok();
+    }
+
     Status linkCount(uint64_t* links) override {
         Figures f;
         if (!figuresOf(fd_, "", &f))
@@ -165,7 +171,6 @@ class PosixFile : public File {
     }
 
   private:
-
     // Readers share one byte, far past any file's end; a writer holds a
     // second one alone; sole use holds both alone. The locks belong to this
     // open of the file (not to the process), so that two engine contexts of
@@ -247,6 +252,56 @@ Status copyContents(int in, int out, uint64_t size, const std::string& from,
     return Status::ok();
 }
 
+EntryKind kindOf(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return EntryKind::Missing;
+    if (S_ISREG(st.st_mode)) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+std::string notOurs(const std::string& path, EntryKind kind) {
+    switch (kind) {
+        case EntryKind::Link:
+            return path + " is a link; no file is written through a link";
+        case EntryKind::Folder:
+            return path + " is a folder, not a file";
+        default:
+            return path + " is not a regular file";
+    }
+}
+
+// Clears the name for a new file: a regular file there (one an earlier
+// write left) goes; anything else stays and is refused. A name that is
+// taken between this look and the exclusive open fails that open.
+Status clearForNew(const std::string& path) {
+    const EntryKind kind = kindOf(path);
+    if (kind == EntryKind::Missing) return Status::ok();
+    if (kind != EntryKind::File) return Status::error(XB_ERR_WRITE, notOurs(path, kind));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return Status::error(XB_ERR_WRITE, describe("remove", path, errno));
+    return Status::ok();
+}
+
+// An open that failed, in words: a link met where no link is followed is named as such.
+Status openFailure(const std::string& path, int code, int err) {
+    if (err == ELOOP || err == EEXIST) {
+        const EntryKind kind = kindOf(path);
+        if (kind == EntryKind::Link || kind == EntryKind::Folder || kind == EntryKind::Other)
+            return Status::error(code, notOurs(path, kind));
+    }
+    return Status::error(code, describe("open", path, err));
+}
+
+int openRetrying(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 class PosixFileSystem : public FileSystem {
   public:
     Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
@@ -256,20 +311,22 @@ class PosixFileSystem : public FileSystem {
                 flags |= O_RDONLY;
                 break;
             case OpenMode::ReadWrite:
-                flags |= O_RDWR;
+                flags |= O_RDWR | O_NOFOLLOW;
                 break;
             case OpenMode::Create:
-                flags |= O_RDWR | O_CREAT | O_TRUNC;
+                flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+                break;
+            case OpenMode::OpenOrCreate:
+                flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
                 break;
         }
-        int fd;
-        do {
-            fd = ::open(path.c_str(), flags, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            int code = (mode == OpenMode::Create) ? XB_ERR_WRITE : XB_ERR_OPEN;
-            return Status::error(code, describe("open", path, errno));
+        const bool makes = mode == OpenMode::Create || mode == OpenMode::OpenOrCreate;
+        if (mode == OpenMode::Create) {
+            Status cleared = clearForNew(path);
+            if (!cleared.isOk()) return cleared;
         }
+        const int fd = openRetrying(path.c_str(), flags, 0666);
+        if (fd < 0) return openFailure(path, makes ? XB_ERR_WRITE : XB_ERR_OPEN, errno);
         Figures f;
         if (!figuresOf(fd, "", &f)) {
             const int err = errno;
@@ -301,9 +358,28 @@ class PosixFileSystem : public FileSystem {
         return !path.empty() && figuresOf(AT_FDCWD, path.c_str(), &f) && S_ISREG(f.mode);
     }
 
-    bool plainFile(const std::string& path) override {
-        struct stat st;
-        return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    bool plainFile(const std::string& path) override { return kindOf(path) == EntryKind::File; }
+
+    EntryKind kind(const std::string& path) override { return kindOf(path); }
+
+    Status makeFolder(const std::string& path) override {
+        if (::mkdir(path.c_str(), 0700) == 0) return Status::ok();
+        const int err = errno;
+        const EntryKind kind = kindOf(path);
+        if (err == EEXIST && kind == EntryKind::Folder) return Status::ok();
+        if (err == EEXIST) return Status::error(XB_ERR_WRITE, notOurs(path, kind));
+        return Status::error(XB_ERR_WRITE, describe("make the folder", path, err));
+    }
+
+    Status removeFolder(const std::string& path) override {
+        const EntryKind kind = kindOf(path);
+        if (kind == EntryKind::Missing) return Status::ok();
+        if (kind != EntryKind::Folder)
+            return Status::error(XB_ERR_WRITE,
+                                 path + " is not a folder of this program's; it stays");
+        if (::rmdir(path.c_str()) != 0 && errno != ENOENT)
+            return Status::error(XB_ERR_WRITE, describe("remove the folder", path, errno));
+        return Status::ok();
     }
 
     Status list(const std::string& dir, std::vector<std::string>* names) override {
@@ -316,27 +392,31 @@ class PosixFileSystem : public FileSystem {
     }
 
     Status copyFile(const std::string& from, const std::string& to) override {
-        int in;
-        do {
-            in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (in < 0 && errno == EINTR);
-        if (in < 0) return Status::error(XB_ERR_OPEN, describe("open", from, errno));
+        const int in = openRetrying(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (in < 0) return openFailure(from, XB_ERR_OPEN, errno);
         struct stat st;
         if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
             const int err = errno;
             ::close(in);
+            if (err == 0) return Status::error(XB_ERR_OPEN, from + " is not a regular file");
             return Status::error(XB_ERR_OPEN, describe("open", from, err));
         }
-        int out;
-        do {
-            out = ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        } while (out < 0 && errno == EINTR);
+        Status s = clearForNew(to);
+        if (!s.isOk()) {
+            ::close(in);
+            return s;
+        }
+        const int out = openRetrying(to.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     st.st_mode & 0777);
         if (out < 0) {
             const int err = errno;
             ::close(in);
-            return Status::error(XB_ERR_WRITE, describe("open", to, err));
+            return openFailure(to, XB_ERR_WRITE, err);
         }
-        Status s = copyContents(in, out, static_cast<uint64_t>(st.st_size), from, to);
+        // Exactly the source's permissions, whatever the process's mask.
+        if (::fchmod(out, st.st_mode & 07777) != 0)
+            s = Status::error(XB_ERR_WRITE, describe("set the permissions of", to, errno));
+        if (s.isOk()) s = copyContents(in, out, static_cast<uint64_t>(st.st_size), from, to);
         if (s.isOk() && ::fdatasync(out) != 0)
             s = Status::error(XB_ERR_WRITE, describe("sync", to, errno));
         ::close(out);
@@ -346,6 +426,9 @@ class PosixFileSystem : public FileSystem {
     }
 
     Status link(const std::string& from, const std::string& to) override {
+        const EntryKind kind = kindOf(from);
+        if (kind != EntryKind::File && kind != EntryKind::Missing)
+            return Status::error(XB_ERR_WRITE, notOurs(from, kind));
         if (::link(from.c_str(), to.c_str()) != 0)
             return Status::error(XB_ERR_WRITE, describe("link " + from + " to", to, errno));
         return Status::ok();
@@ -355,13 +438,15 @@ class PosixFileSystem : public FileSystem {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0)
             return Status::error(XB_ERR_OPEN, describe("stat", path, errno));
-        if (!S_ISREG(st.st_mode)) return Status::error(XB_ERR_OPEN, path + " is not a regular file");
+        if (!S_ISREG(st.st_mode))
+            return Status::error(XB_ERR_OPEN, path + " is not a regular file");
         out->size = static_cast<uint64_t>(st.st_size);
         out->modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                           static_cast<int64_t>(st.st_mtim.tv_nsec);
         out->device = static_cast<uint64_t>(st.st_dev);
         out->inode = static_cast<uint64_t>(st.st_ino);
         out->links = static_cast<uint64_t>(st.st_nlink);
+        out->mode = static_cast<unsigned>(st.st_mode & 07777);
         return Status::ok();
     }
 
@@ -414,6 +499,8 @@ Status FileSystem::copyFile(const std::string& from, const std::string& to) {
     std::unique_ptr<File> out;
     s = open(to, OpenMode::Create, &out);
     if (!s.isOk()) return s;
+    FileFigures source;
+    if (figures(from, &source).isOk() && source.mode != 0) s = out->setMode(source.mode);
     std::vector<char> buffer(1 << 16);
     uint64_t done = 0;
     while (s.isOk() && done < size) {
@@ -436,6 +523,14 @@ Status FileSystem::link(const std::string& from, const std::string& to) {
                                            ": the file system gives a file one name only");
 }
 
+Status FileSystem::makeFolder(const std::string& path) {
+    return Status::error(XB_ERR_WRITE, "make the folder " + path + ": the file system has none");
+}
+
+Status FileSystem::removeFolder(const std::string& path) {
+    return Status::error(XB_ERR_WRITE, "remove the folder " + path + ": the file system has none");
+}
+
 Status FileSystem::figures(const std::string& path, FileFigures* out) {
     (void)out;
     return Status::error(XB_ERR_OPEN, "stat " + path + ": the file system cannot tell");
@@ -444,6 +539,9 @@ Status FileSystem::figures(const std::string& path, FileFigures* out) {
 Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,
                       const std::string& path, Status soFar) {
     Status s = std::move(soFar);
+    FileFigures old;
+    if (s.isOk() && *written && fs->figures(path, &old).isOk() && old.mode != 0)
+        s = (*written)->setMode(old.mode);
     if (s.isOk() && *written) s = (*written)->sync();
     written->reset();
     if (s.isOk()) s = fs->rename(tmp, path);

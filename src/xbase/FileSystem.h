@@ -85,6 +85,12 @@ class File {
         *links = 1;
         return Status::ok();
     }
+    // Gives the file these permission bits (as chmod does); nothing where
+    // the file system keeps none.
+    virtual Status setMode(unsigned mode) {
+        (void)mode;
+        return Status::ok();
+    }
 };
 
 // What the file system says of a file without opening it.
@@ -93,18 +99,32 @@ struct FileFigures {
     int64_t modifiedNs = 0;  // modification time, nanoseconds since 1970
     uint64_t device = 0, inode = 0;
     uint64_t links = 1;
+    unsigned mode = 0;  // permission bits; 0 where the file system keeps none
 };
+
+// What stands at a name, the name itself looked at (a link is not followed).
+enum class EntryKind { Missing, File, Folder, Link, Other };
 
 enum class OpenMode {
     Read,       // existing file, read only
     ReadWrite,  // existing file
-    Create,     // new or emptied file, read and write
+    // A new file, read and write. Made exclusively and never through a
+    // link: a regular file already at the name is removed first (a file
+    // left by an earlier write), while a link, a folder or anything else
+    // there is refused with a message naming it, and stays as it is.
+    Create,
+    // An existing file, or a new one when none is there; never emptied, and
+    // never through a link. Read and write.
+    OpenOrCreate,
 };
 
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
-    // XB_ERR_OPEN when the file does not exist or cannot be opened.
+    // XB_ERR_OPEN when the file does not exist or cannot be opened. Files
+    // are written only through their own name: ReadWrite, Create and
+    // OpenOrCreate refuse a link at the name (Read follows it: reading one
+    // harms nothing).
     virtual Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
     // Replaces `to` by `from` in one step.
     virtual Status rename(const std::string& from, const std::string& to) = 0;
@@ -114,6 +134,17 @@ class FileSystem {
     // is no regular file), so whatever it points to is never looked at. By
     // default as exists(), for file systems that have no links.
     virtual bool plainFile(const std::string& path) { return exists(path); }
+    // What stands at path, without following a link there. By default a
+    // file or nothing, for file systems that have neither folders nor links.
+    virtual EntryKind kind(const std::string& path) {
+        return exists(path) ? EntryKind::File : EntryKind::Missing;
+    }
+    // Makes the folder path, private to its owner; ok when a folder (not a
+    // link to one) is already there. Its parent is not synced.
+    virtual Status makeFolder(const std::string& path);
+    // Removes the empty folder path; ok when nothing is there. A link is
+    // never followed: one at path is refused.
+    virtual Status removeFolder(const std::string& path);
     // Names (not paths) of the entries of a folder.
     virtual Status list(const std::string& dir, std::vector<std::string>* names) = 0;
     // Makes a rename in the folder durable.
@@ -125,13 +156,16 @@ class FileSystem {
     // copies through open, read and write, so that a file system made for
     // tests fails it as it fails any write; the real one asks the system to
     // share the file's blocks (a clone) where it can, else to copy them
-    // itself, and reads and writes only where it can do neither.
+    // itself, and reads and writes only where it can do neither. The copy
+    // has the permissions of from; a link at from is refused, and to is
+    // made as Create makes a file.
     virtual Status copyFile(const std::string& from, const std::string& to);
     // Gives the file from a second name, to (which must not exist): both
     // names then stand for the same bytes, and a change through one is a
     // change through the other. Durable once the folder of to is synced.
-    // Fails where the file system has no such names (then nothing is made);
-    // by default it has none.
+    // Fails where the file system has no such names (then nothing is made),
+    // and when from is not a regular file (a link is not followed); by
+    // default it has none.
     virtual Status link(const std::string& from, const std::string& to);
     // The file's figures; XB_ERR_OPEN when it does not exist, and by default
     // (a file system that cannot tell).
@@ -148,6 +182,8 @@ void setDefaultFileSystem(FileSystem* fs);
 
 // The last steps of replacing a file by a new one written beside it (tmp):
 // sync and close the new file, rename it over the old one, sync the folder.
+// The new file takes the permissions of the old one, so that rewriting a
+// file never opens it to more readers.
 // soFar is the status of the writing until now. On a failure before the
 // rename the new file is removed and the old one stays as it was; a failed
 // folder sync after it is reported too (the new file is in place but may not
