@@ -232,8 +232,13 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
 // is theirs, a restore or undo that a power cut stopped half way is finished
 // first (and the index files made to fit), as the desktop program does at its
 // start, so that no command works on a mix of old and new tables; what
-// commands killed part way left beside the tables goes then too.
-bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
+// commands killed part way left beside the tables goes then too, and what
+// the repair leaves alone in RestorePoints (a link) is named.
+//
+// Then what stands in the way of the command's work (writes, of
+// WritesBeside: a link at a table's name or at a name the work writes
+// under) is refused, naming it, before anything changes.
+bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned writes) {
     QString error;
     if (!lock->acquire(dir, &error)) {
         err << error << "\n";
@@ -242,11 +247,14 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
     bool finished = false;
     Result r = FinishPutBack(dir, &finished);
     if (r) RemoveFilesOfWritesCutShort(dir);
+    // What the repair would not touch is named, once, before the work.
+    for (const QString& line : RestorePointsLeftAlone(dir)) err << line << "\n";
     if (r && finished && QFileInfo(dir).isDir()) {
         InitEngine(dir);
         r = RebuildIndexes(true);
         ReleaseEngine();
     }
+    if (r) r = RefuseWhatStandsInTheWay(dir, writes);
     if (r) return true;
     err << r.message() << "\n";
     return false;
@@ -280,7 +288,7 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
         }
     }
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err)) return 1;
+    if (!lockFolder(dir, &lock, err, kRewrites)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -335,7 +343,7 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
         }
     }
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err)) return 1;
+    if (!lockFolder(dir, &lock, err, toBackup ? 0u : kPutBack | kRewrites)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     TextQuestions questions(err);
@@ -445,7 +453,7 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     }
     path = QFileInfo(path).absoluteFilePath();
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err)) return 1;
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -497,7 +505,7 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
             QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err)) return 1;
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -540,7 +548,7 @@ int listRestorePoints(const QString& dir, QTextStream& out, QTextStream& err) {
 int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err)) return 1;
+    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites)) return 1;
     const std::vector<RestorePoint> points = ListRestorePoints(dir);
     if (points.empty()) {
         out << "There is nothing to undo.\n";
@@ -587,7 +595,7 @@ int lockCommand(const QString& dir, double until, bool off, QTextStream& out, QT
     if (until > 0 || off) {
         if (!tablesPresent(dir, err)) return 1;
         FolderLock folder;
-        if (!lockFolder(dir, &folder, err)) return 1;
+        if (!lockFolder(dir, &folder, err, kSettings)) return 1;
         FolderSettings s = LoadFolderSettings(dir);
         s.lockEnabled = !off;
         if (until > 0) s.lockDate = until;
@@ -675,7 +683,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         QString error;
         TellUnreadSettings(rest[0], err);
         FolderLock lock;
-        if (QFileInfo(rest[0]).isDir() && !lockFolder(rest[0], &lock, err)) {
+        if (QFileInfo(rest[0]).isDir() && !lockFolder(rest[0], &lock, err, 0)) {
             rc = 1;
         } else if (force && QFileInfo(rest[0]).isDir() && !lockAllowsReplacing(rest[0], err)) {
             rc = 1;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,17 @@ class PosixFile : public File {
         return s.isOk() ? lockByte(kWriterByte, true) : s;
     }
 
+    Status lockWhole() override {
+        int rc;
+        do {
+            rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0) return Status::ok();
+        if (errno == EWOULDBLOCK)
+            return Status::error(XB_ERR_LOCKED, path_ + " is in use by another program");
+        return Status::error(XB_ERR_WRITE, describe("lock", path_, errno));
+    }
+
     const std::string& path() const override {
         return path_;
     }
@@ -272,13 +284,19 @@ std::string notOurs(const std::string& path, EntryKind kind) {
     }
 }
 
-// Clears the name for a new file: a regular file there (one an earlier
-// write left) goes; anything else stays and is refused. A name that is
-// taken between this look and the exclusive open fails that open.
+// Clears the name for a new file: a regular file of this user's there (one
+// an earlier write left) goes; anything else stays and is refused: in a
+// folder shared with others, a file of theirs under such a name is not ours
+// to remove. A name that is taken between this look and the exclusive open
+// fails that open.
 Status clearForNew(const std::string& path) {
     const EntryKind kind = kindOf(path);
     if (kind == EntryKind::Missing) return Status::ok();
     if (kind != EntryKind::File) return Status::error(XB_ERR_WRITE, notOurs(path, kind));
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+        return Status::error(XB_ERR_WRITE,
+                             path + " belongs to another user; it is left as it is");
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return Status::error(XB_ERR_WRITE, describe("remove", path, errno));
     return Status::ok();
@@ -359,6 +377,12 @@ class PosixFileSystem : public FileSystem {
     }
 
     bool plainFile(const std::string& path) override { return kindOf(path) == EntryKind::File; }
+
+    bool ownFile(const std::string& path) override {
+        struct stat st;
+        return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_uid == ::geteuid();
+    }
 
     EntryKind kind(const std::string& path) override { return kindOf(path); }
 
@@ -534,6 +558,12 @@ Status FileSystem::removeFolder(const std::string& path) {
 Status FileSystem::figures(const std::string& path, FileFigures* out) {
     (void)out;
     return Status::error(XB_ERR_OPEN, "stat " + path + ": the file system cannot tell");
+}
+
+bool causedBy(const Status& s, int error) {
+    const std::string cause = std::string(": ") + std::strerror(error);
+    const std::string& m = s.message();
+    return m.size() >= cause.size() && m.compare(m.size() - cause.size(), cause.size(), cause) == 0;
 }
 
 Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std::string& tmp,

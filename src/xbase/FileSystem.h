@@ -72,6 +72,12 @@ class File {
     // A writer: shares the file with readers, but not with another writer or
     // with sole use. File systems that cannot tell writers apart take a reader's lock.
     virtual Status lockWriter() { return lock(false); }
+    // The whole file for this open alone, until it is closed; the system
+    // drops it when the process ends, however it ends: the lock of a
+    // folder. XB_ERR_LOCKED when another open holds it; a file system that
+    // keeps no locks fails with its cause (XB_ERR_WRITE), never goes on
+    // unlocked. By default sole use.
+    virtual Status lockWhole() { return lock(true); }
     virtual const std::string& path() const = 0;
     // Something that changes whenever the file is written (device, inode,
     // size and modification time); false when the file system cannot tell.
@@ -134,6 +140,11 @@ class FileSystem {
     // is no regular file), so whatever it points to is never looked at. By
     // default as exists(), for file systems that have no links.
     virtual bool plainFile(const std::string& path) { return exists(path); }
+    // True when path itself is a regular file of this user's: one the
+    // program may remove as a leftover of its own. A link is not followed,
+    // and another user's file (in a folder shared with others) is not ours.
+    // By default as plainFile(), for file systems that know no owners.
+    virtual bool ownFile(const std::string& path) { return plainFile(path); }
     // What stands at path, without following a link there. By default a
     // file or nothing, for file systems that have neither folders nor links.
     virtual EntryKind kind(const std::string& path) {
@@ -192,6 +203,11 @@ Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std:
                       const std::string& path, Status soFar);
 // A whole new file holding bytes, replacing any old one in one step.
 Status writeWholeFile(FileSystem* fs, const std::string& path, const std::string& bytes);
+
+// Whether the real file system's message for s ends with the system's text
+// of error (strerror, in this process's language, so the texts compare):
+// the cause of a failure, for callers that answer some causes themselves.
+bool causedBy(const Status& s, int error);
 
 // Path helpers.
 std::string joinPath(const std::string& dir, const std::string& name);

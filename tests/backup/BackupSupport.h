@@ -64,6 +64,16 @@ class SmallDisk : public xbase::FileSystem {
     }
     bool exists(const std::string& path) override { return real_->exists(path); }
     bool plainFile(const std::string& path) override { return real_->plainFile(path); }
+    bool ownFile(const std::string& path) override { return real_->ownFile(path); }
+    xbase::EntryKind kind(const std::string& path) override { return real_->kind(path); }
+    xbase::Status makeFolder(const std::string& path) override {
+        if (onDisk(path) && writeProtected) return fault("mkdir", path, EROFS);
+        return real_->makeFolder(path);
+    }
+    xbase::Status removeFolder(const std::string& path) override {
+        if (onDisk(path) && writeProtected) return fault("rmdir", path, EROFS);
+        return real_->removeFolder(path);
+    }
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override {
         return real_->list(dir, names);
     }
@@ -91,6 +101,8 @@ class SmallDisk : public xbase::FileSystem {
         xbase::Status truncate(uint64_t size) override { return real_->truncate(size); }
         xbase::Status sync() override { return real_->sync(); }
         xbase::Status lock(bool exclusive) override { return real_->lock(exclusive); }
+        xbase::Status lockWhole() override { return real_->lockWhole(); }
+        xbase::Status setMode(unsigned mode) override { return real_->setMode(mode); }
         const std::string& path() const override { return real_->path(); }
 
       private:

@@ -491,6 +491,13 @@ class DiesAfterTheRenames : public xbase::FileSystem {
         return dead() ? refused(path) : real_->remove(path);
     }
     bool exists(const std::string& path) override { return real_->exists(path); }
+    xbase::EntryKind kind(const std::string& path) override { return real_->kind(path); }
+    xbase::Status makeFolder(const std::string& path) override {
+        return dead() ? refused(path) : real_->makeFolder(path);
+    }
+    xbase::Status removeFolder(const std::string& path) override {
+        return dead() ? refused(path) : real_->removeFolder(path);
+    }
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override {
         return real_->list(dir, names);
     }

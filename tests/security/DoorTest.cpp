@@ -54,6 +54,8 @@ const Allowed kAllowed[] = {
      "reads the system's own note whether a disk is removable (/sys), not a file of the books"},
     {"src/core/reports/ReportExport.cpp", "QSaveFile",
      "saves a report where the user chose, as a new file renamed over the old one"},
+    {"src/core/reports/ReportExport.cpp", "a writing open of a device",
+     "the report's new file (QSaveFile) opened for writing"},
 };
 
 std::string sourcePath(const fs::path& p) {

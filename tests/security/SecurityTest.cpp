@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"backup", P::Target, "ACC.bak.new", K::DanglingLink, O::Refused},
         Case{"backup", P::Target, "GSTINC1.bak.new", K::OthersFile, O::Refused},
         Case{"backup", P::Target, "GSTINC1.bak", K::LinkToFile, O::Refused},
-        Case{"backup", P::Target, "FOLDER.bak.old", K::LinkToFile, O::Done, nullptr, false},
+        Case{"backup", P::Target, "FOLDER.bak.old", K::LinkToFile, O::Refused},
         Case{"restore", P::Target, "ACC.bak", K::LinkToFile, O::Refused},
         // RestorePoints: leftover names and points that are links, left
         // alone and named; a point's table that is a link.
@@ -286,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"undo", P::Points, kPoint, K::LinkToFolder, O::Done, kPoint},
         Case{"archive", P::Points, "2000-01-01 10.00 Archive", K::LinkToFolder, O::Done,
              "2000-01-01 10.00 Archive"},
-        Case{"undo", P::Point, "ACC.dbf", K::LinkToFile, O::Refused}));
+        Case{"undo", P::Point, "ACC.dbf", K::LinkToFile, O::Refused,
+             "was changed since it was made and cannot be used"}));
 
 // Files written in place of others keep their permissions: a private table
 // stays private through pack and restore, its backup is as private, and so

@@ -38,8 +38,13 @@ class FaultyFile : public xbase::File {
     xbase::Status lockWriter() override {
         return readOnly_ ? real_->lock(false) : real_->lockWriter();
     }
+    xbase::Status lockWhole() override { return real_->lockWhole(); }
     const std::string& path() const override { return real_->path(); }
     xbase::Status linkCount(uint64_t* links) override { return real_->linkCount(links); }
+    xbase::Status setMode(unsigned mode) override {
+        if (fs_->shouldFail()) return refused("set the permissions of " + path());
+        return real_->setMode(mode);
+    }
 
   private:
     FaultyFileSystem* fs_;
@@ -99,6 +104,24 @@ bool FaultyFileSystem::exists(const std::string& path) {
 
 bool FaultyFileSystem::plainFile(const std::string& path) {
     return real_->plainFile(path);
+}
+
+bool FaultyFileSystem::ownFile(const std::string& path) {
+    return real_->ownFile(path);
+}
+
+xbase::EntryKind FaultyFileSystem::kind(const std::string& path) {
+    return real_->kind(path);
+}
+
+xbase::Status FaultyFileSystem::makeFolder(const std::string& path) {
+    if (shouldFail()) return refused("make the folder " + path);
+    return real_->makeFolder(path);
+}
+
+xbase::Status FaultyFileSystem::removeFolder(const std::string& path) {
+    if (shouldFail()) return refused("remove the folder " + path);
+    return real_->removeFolder(path);
 }
 
 xbase::Status FaultyFileSystem::list(const std::string& dir, std::vector<std::string>* names) {

@@ -39,6 +39,10 @@ class FaultyFileSystem : public xbase::FileSystem {
     xbase::Status remove(const std::string& path) override;
     bool exists(const std::string& path) override;
     bool plainFile(const std::string& path) override;
+    bool ownFile(const std::string& path) override;
+    xbase::EntryKind kind(const std::string& path) override;
+    xbase::Status makeFolder(const std::string& path) override;
+    xbase::Status removeFolder(const std::string& path) override;
     xbase::Status list(const std::string& dir, std::vector<std::string>* names) override;
     xbase::Status syncDir(const std::string& dir) override;
     xbase::Status link(const std::string& from, const std::string& to) override;

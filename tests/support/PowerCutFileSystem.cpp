@@ -103,6 +103,15 @@ class PowerCutFile : public xbase::File {
         if (fs_->dead_) return deadRead("lock");
         return real_->lockWriter();
     }
+    xbase::Status lockWhole() override {
+        if (fs_->dead_) return deadRead("lock");
+        return real_->lockWhole();
+    }
+    // Permissions are not part of what the power cut keeps or loses.
+    xbase::Status setMode(unsigned mode) override {
+        if (fs_->dead_) return deadRead("set the permissions of");
+        return real_->setMode(mode);
+    }
 
     const std::string& path() const override { return real_->path(); }
 
@@ -285,7 +294,11 @@ std::string PowerCutFileSystem::cutAtTheEnd(Cut cut, long k) {
 xbase::Status PowerCutFileSystem::open(const std::string& path, xbase::OpenMode mode,
                                        std::unique_ptr<xbase::File>* file) {
     if (dead_) return xbase::Status::error(XB_ERR_OPEN, "open " + path + ": the power is off");
-    if (mode == xbase::OpenMode::Create) {
+    // A file that OpenOrCreate makes is a new file as Create's is.
+    const bool creates = mode == xbase::OpenMode::Create ||
+                         (mode == xbase::OpenMode::OpenOrCreate &&
+                          real_->kind(path) == xbase::EntryKind::Missing);
+    if (creates) {
         xbase::Status s = step("create " + path);
         if (!s.isOk()) return s;
     }
@@ -296,16 +309,17 @@ xbase::Status PowerCutFileSystem::open(const std::string& path, xbase::OpenMode 
     if (tracked(path)) {
         const std::string name = xbase::baseName(path);
         auto it = live_.find(name);
+        if (it != live_.end() && mode == xbase::OpenMode::Create) {
+            // A file left at the name is removed, and a new one made in its place.
+            live_.erase(it);
+            Change c(Change::Remove);
+            c.name = name;
+            pending_.push_back(std::move(c));
+            it = live_.end();
+        }
         if (it != live_.end()) {
             node = it->second;
-            if (mode == xbase::OpenMode::Create) {
-                // An existing file opened to create is emptied, in place.
-                Change c(Change::Truncate);
-                c.node = node;
-                c.offset = 0;
-                recordData(std::move(c));
-            }
-        } else if (mode == xbase::OpenMode::Create) {
+        } else if (creates) {
             node = nextNode_++;
             nodes_[node] = Node{std::string(), 0};
             live_[name] = node;
@@ -369,6 +383,31 @@ xbase::Status PowerCutFileSystem::figures(const std::string& path, xbase::FileFi
 
 bool PowerCutFileSystem::exists(const std::string& path) {
     return !dead_ && real_->exists(path);
+}
+
+bool PowerCutFileSystem::plainFile(const std::string& path) {
+    return !dead_ && real_->plainFile(path);
+}
+
+bool PowerCutFileSystem::ownFile(const std::string& path) {
+    return !dead_ && real_->ownFile(path);
+}
+
+xbase::EntryKind PowerCutFileSystem::kind(const std::string& path) {
+    return dead_ ? xbase::EntryKind::Missing : real_->kind(path);
+}
+
+// Folders are made and removed outside the watched folder (RestorePoints
+// and its points): the real file system's, at once, each a step that a cut
+// can stop.
+xbase::Status PowerCutFileSystem::makeFolder(const std::string& path) {
+    xbase::Status s = step("mkdir " + path);
+    return s.isOk() ? real_->makeFolder(path) : s;
+}
+
+xbase::Status PowerCutFileSystem::removeFolder(const std::string& path) {
+    xbase::Status s = step("rmdir " + path);
+    return s.isOk() ? real_->removeFolder(path) : s;
 }
 
 xbase::Status PowerCutFileSystem::list(const std::string& dir, std::vector<std::string>* names) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/RestorePoints.h"
 #include "data/Schema.h"
@@ -68,20 +69,23 @@ Status copyWhole(FileSystem* fs, const std::string& from, const std::string& to)
     return fs->copyFile(from, to);
 }
 
-// The real file system ends its messages with the system's text of the
-// cause (strerror, in this process's language, so the texts compare).
-bool causedBy(const Status& s, int error) {
-    const std::string cause = std::string(": ") + std::strerror(error);
-    const std::string& m = s.message();
-    return m.size() >= cause.size() && m.compare(m.size() - cause.size(), cause.size(), cause) == 0;
+// Gives the file at path the permissions of the file at like (when it can
+// tell them), so that a file put in another's place is open to no one more.
+Status takeModeOf(FileSystem* fs, const std::string& path, const std::string& like) {
+    xbase::FileFigures old;
+    if (!fs->figures(like, &old).isOk() || old.mode == 0) return Status::ok();
+    std::unique_ptr<File> f;
+    Status s = fs->open(path, OpenMode::ReadWrite, &f);
+    if (s.isOk()) s = f->setMode(old.mode);
+    return s;
 }
 
 enum class Fault { DiskFull, WriteProtected, Other };
 
 Fault faultOf(const Status& s) {
     if (s.code() != XB_ERR_WRITE) return Fault::Other;
-    if (causedBy(s, ENOSPC) || causedBy(s, EDQUOT)) return Fault::DiskFull;
-    if (causedBy(s, EROFS) || causedBy(s, EACCES) || causedBy(s, EPERM))
+    if (xbase::causedBy(s, ENOSPC) || xbase::causedBy(s, EDQUOT)) return Fault::DiskFull;
+    if (xbase::causedBy(s, EROFS) || xbase::causedBy(s, EACCES) || xbase::causedBy(s, EPERM))
         return Fault::WriteProtected;
     return Fault::Other;
 }
@@ -95,6 +99,18 @@ struct Placing {
     bool keptOld = false;
     bool placed = false;
 };
+
+// Refuses a set's file whose name holds what the program will not use: a
+// table or backup that is a link or no regular file (or, where it goes in
+// the end, targetGoes, another user's), and anything but a regular file of
+// this user's where the new file or the kept one goes.
+Result refuseWhatStandsInTheWay(const Placing& p, bool targetGoes) {
+    QString why = StandsInTheWay(p.target, targetGoes);
+    if (why.isEmpty()) why = StandsInTheWay(p.staged, true);
+    if (why.isEmpty()) why = StandsInTheWay(p.kept, true);
+    return why.isEmpty() ? Result::ok() : Result::failure(why);
+}
+
 
 // Puts every staged file in place of its target, all or none. What the
 // targets hold is kept aside first: copied when byCopy (the target is never
@@ -228,7 +244,8 @@ Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::v
                 ShowProgress(steps[i].progress);
                 continue;
             }
-            for (const Placing& p : set) fs->remove(p.staged);
+            for (const Placing& p : set)
+                if (fs->ownFile(p.staged)) fs->remove(p.staged);
             if (outcome == CopyOutcome::Failed) return Result::failure(why);
             again = true;
         }
@@ -254,11 +271,16 @@ Result putInPlace(const std::vector<QString>& sources, const std::vector<CopySte
         p.staged = xbase::joinPath(tables, std::string(step.alias) + ".restore.dbf");
         p.target = xbase::findFileNoCase(fs, tables, std::string(step.alias) + ".dbf");
         p.kept = p.target + ".old";
+        if (Result r = refuseWhatStandsInTheWay(p, false); !r) return r;
         set.push_back(p);
     }
     if (Result r = stageAll(false, sources, set, steps, questions); !r) return r;
     for (size_t i = 0; i < set.size(); ++i) {
         Result r = checkTable(set[i].staged, sources[i], *FindTable(steps[i].alias));
+        if (r) {
+            const Status kept = takeModeOf(fs, set[i].staged, set[i].target);
+            if (!kept.isOk()) r = Result::failure(shown(kept.message()));
+        }
         if (!r) {
             for (const Placing& p : set) fs->remove(p.staged);
             return r;
@@ -277,10 +299,32 @@ Result putInPlace(const std::vector<QString>& sources, const std::vector<CopySte
     return Result::ok();
 }
 
+// Clears away what a backup cut short left in its folder, and only that:
+// new files (".bak.new") of a backup whose set was never switched, and the
+// earlier set (".bak.old") once the new one is whole. While a switch was
+// under way (a table's backup missing) every file stays, for the user to
+// see. Only regular files of the five names are removed, never a link.
+void tidyBackupFolder(FileSystem* fs, const std::string& dir) {
+    bool switching = false, anyOld = false;
+    for (const CopyStep& step : kSteps) {
+        const std::string name = std::string(step.alias) + ".bak";
+        std::string path;
+        if (!xbase::locateFileNoCase(fs, dir, name, &path)) switching = true;
+        if (fs->kind(xbase::joinPath(dir, name + ".old")) != xbase::EntryKind::Missing) anyOld = true;
+    }
+    for (const CopyStep& step : kSteps) {
+        const std::string bak = xbase::joinPath(dir, std::string(step.alias) + ".bak");
+        if (!anyOld && fs->ownFile(bak + ".new")) fs->remove(bak + ".new");
+        if (!switching && fs->ownFile(bak + ".old") && !fs->plainFile(bak + ".new"))
+            fs->remove(bak + ".old");
+    }
+}
+
 Result backup(const QString& folder, const QString& dataDir, CopyQuestions& questions,
               QStringList* keptAside) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
+    tidyBackupFolder(fs, dir);
     std::vector<QString> sources;
     std::vector<Placing> set;
     for (const CopyStep& step : kSteps) {
@@ -294,6 +338,7 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
         p.staged = xbase::joinPath(dir, std::string(step.alias) + ".bak.new");
         p.target = xbase::findFileNoCase(fs, dir, std::string(step.alias) + ".bak");
         p.kept = xbase::joinPath(dir, std::string(step.alias) + ".bak.old");
+        if (Result r = refuseWhatStandsInTheWay(p, true); !r) return r;
         set.push_back(p);
     }
     if (Result r = stageAll(true, sources, set, backupSteps(), questions); !r) return r;
@@ -309,6 +354,7 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
     const bool removable = OnRemovableMedia(folder);
+    tidyBackupFolder(fs, dir);
     std::vector<QString> sources;
     // All five must be there before anything is copied.
     for (const CopyStep& step : kSteps) {
@@ -325,6 +371,8 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
                 return Result::failure("Unable to find " + path);
             }
         }
+        if (const QString why = StandsInTheWay(source, false); !why.isEmpty())
+            return Result::failure(why);
         sources.push_back(shown(source));
     }
     return putInPlace(sources, backupSteps(), dataDir, questions, keptAside,
@@ -436,7 +484,9 @@ Result FinishPutBack(const QString& dataDir, bool* finished) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(dataDir);
     const std::string note = xbase::joinPath(dir, kPutBackNote);
-    if (!fs->exists(note)) return Result::ok();
+    if (fs->kind(note) == xbase::EntryKind::Missing) return Result::ok();
+    if (const QString why = StandsInTheWay(note, true); !why.isEmpty())
+        return Result::failure("The tables could not be put in place: " + why);
     std::unique_ptr<File> f;
     Status s = fs->open(note, OpenMode::Read, &f);
     uint64_t size = 0;
@@ -475,7 +525,7 @@ Result FinishPutBack(const QString& dataDir, bool* finished) {
         if (!fields[2].isEmpty()) e.kept = xbase::joinPath(dir, fields[2].toStdString());
         e.size = fields[3].toULongLong();
         uint64_t n = 0;
-        const bool staged = fs->exists(e.staged);
+        const bool staged = fs->plainFile(e.staged);
         if (!sizeOf(staged ? e.staged : e.target, &n) || n != e.size) forward = false;
         entries.push_back(e);
     }
@@ -484,8 +534,8 @@ Result FinishPutBack(const QString& dataDir, bool* finished) {
     s = Status::ok();
     for (const Entry& e : entries) {
         if (!s.isOk()) break;
-        if (forward && fs->exists(e.staged)) s = fs->rename(e.staged, e.target);
-        if (!forward && !e.kept.empty() && fs->exists(e.kept)) s = fs->rename(e.kept, e.target);
+        if (forward && fs->plainFile(e.staged)) s = fs->rename(e.staged, e.target);
+        if (!forward && !e.kept.empty() && fs->plainFile(e.kept)) s = fs->rename(e.kept, e.target);
     }
     if (s.isOk()) s = fs->syncDir(dir);
     if (!s.isOk())

@@ -1,18 +1,24 @@
 #include "data/FolderLock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <QDir>
+#include <QFile>
 #include <cerrno>
-#include <cstring>
+#include <string>
+
+#include "xbase/Errors.h"
+#include "xbase/FileSystem.h"
 
 const char* const kAlreadyRunningText = "Tallywick is already running on this folder.";
 
 namespace {
 const char kLockFileName[] = "tallywick.lock";
+
+// The system's words for the cause at the end of a file operation's message.
+QString causeOf(const xbase::Status& s) {
+    const std::string& m = s.message();
+    const size_t at = m.rfind(": ");
+    return QString::fromLocal8Bit(at == std::string::npos ? m : m.substr(at + 2));
 }
+}  // namespace
 
 FolderLock::~FolderLock() {
     release();
@@ -20,57 +26,51 @@ FolderLock::~FolderLock() {
 
 bool FolderLock::acquire(const QString& dir, QString* error) {
     release();
-    const QString lockPath = QDir(dir).filePath(kLockFileName);
-    const QByteArray path = lockPath.toLocal8Bit();
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string path = xbase::joinPath(QFile::encodeName(dir).toStdString(), kLockFileName);
+    const QString lockPath = QFile::decodeName(QByteArray::fromStdString(path));
     auto refuse = [&](const QString& why) {
         *error = QString("The data folder %1 cannot be locked: %2").arg(dir, why);
         return false;
     };
-    auto cannot = [&](const char* what, int err) {
-        return refuse(QString("its lock file %1 cannot be %2 (%3).")
-                          .arg(lockPath, what, QString::fromLocal8Bit(std::strerror(err))));
+    auto cannot = [&](const char* what, const xbase::Status& s) {
+        return refuse(QString("its lock file %1 cannot be %2 (%3).").arg(lockPath, what, causeOf(s)));
     };
+    // A lock taken through a link would be held on some other file, or make one elsewhere.
+    if (fs->kind(path) == xbase::EntryKind::Link)
+        return refuse(QString("its lock file %1 is a link, which is never followed.").arg(lockPath));
     // Opened without truncation: a second program must change no file.
-    int fd;
-    do {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && (errno == EROFS || errno == EACCES)) {
-        const int refused = errno;
+    std::unique_ptr<xbase::File> file;
+    const xbase::Status opened = fs->open(path, xbase::OpenMode::OpenOrCreate, &file);
+    if (!opened.isOk()) {
+        const bool readOnlyDisk = xbase::causedBy(opened, EROFS);
+        if (!readOnlyDisk && !xbase::causedBy(opened, EACCES)) return cannot("opened", opened);
         // Perhaps only the lock file is read-only: a lock on it for reading still counts.
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        // Read-only media without a lock file: nobody writes there, so no lock is needed.
-        if (fd < 0 && refused == EROFS && errno == ENOENT) return true;
-        // Anything else (another user's lock file we may not open, a folder we
-        // may not write) could let two programs write the books at once.
-        if (fd < 0 && errno == ENOENT) return cannot("made", refused);
-        if (fd < 0) return cannot("opened", errno);
+        const xbase::Status read = fs->open(path, xbase::OpenMode::Read, &file);
+        if (!read.isOk()) {
+            const bool none = xbase::causedBy(read, ENOENT);
+            // Read-only media without a lock file: nobody writes there, so no lock is needed.
+            if (none && readOnlyDisk) return true;
+            // Anything else (another user's lock file we may not open, a folder we
+            // may not write) could let two programs write the books at once.
+            return none ? cannot("made", opened) : cannot("opened", read);
+        }
     }
-    if (fd < 0) return cannot("opened", errno);
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int err = errno;
-        ::close(fd);
-        if (err == EWOULDBLOCK) {
+    const xbase::Status locked = file->lockWhole();
+    if (!locked.isOk()) {
+        if (locked.code() == XB_ERR_LOCKED) {
             *error = kAlreadyRunningText;
             return false;
         }
         // A file system without locks cannot keep a second writer out either.
-        if (err == ENOLCK || err == EOPNOTSUPP)
-            return refuse(QString("its file system keeps no locks (%1).")
-                              .arg(QString::fromLocal8Bit(std::strerror(err))));
-        return cannot("locked", err);
+        if (xbase::causedBy(locked, ENOLCK) || xbase::causedBy(locked, EOPNOTSUPP))
+            return refuse(QString("its file system keeps no locks (%1).").arg(causeOf(locked)));
+        return cannot("locked", locked);
     }
-    fd_ = fd;
+    file_ = std::move(file);
     return true;
 }
 
 void FolderLock::release() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    file_.reset();
 }

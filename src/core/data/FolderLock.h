@@ -3,10 +3,14 @@
 // run, so that two programs never write the same books. The lock is a file
 // in the folder held with an advisory lock: the system drops it when the
 // process that held it ends, however it ends, so a lock left by a crashed
-// program is simply taken over.
+// program is simply taken over. The lock file is reached through the
+// engine's file system, and never through a link.
 #pragma once
 
 #include <QString>
+#include <memory>
+
+#include "xbase/FileSystem.h"
 
 // What a second program on the same folder says before it ends.
 extern const char* const kAlreadyRunningText;
@@ -25,8 +29,8 @@ class FolderLock {
     // be written there anyway.
     bool acquire(const QString& dir, QString* error);
     void release();
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return file_ != nullptr; }
 
   private:
-    int fd_ = -1;
+    std::unique_ptr<xbase::File> file_;
 };

@@ -1,9 +1,11 @@
 #include "data/FolderSettings.h"
 
-#include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <memory>
 
 #include "data/DbUtil.h"
+#include "xbase/Errors.h"
 #include "xbase/FileSystem.h"
 
 const char* const kFolderSettingsFile = "tallywick.ini";
@@ -24,10 +26,17 @@ std::string settingsPath(const QString& dataDir) {
 
 // The file's lines, or none when it is missing or unreadable.
 QStringList readLines(const QString& dataDir) {
-    QFile f(QString::fromStdString(settingsPath(dataDir)));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(f.read(64 * 1024));
-    return text.split(QLatin1Char('\n'));
+    std::unique_ptr<xbase::File> f;
+    uint64_t size = 0;
+    if (!xbase::defaultFileSystem()->open(settingsPath(dataDir), xbase::OpenMode::Read, &f).isOk() ||
+        !f->size(&size).isOk())
+        return {};
+    std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, 64 * 1024)), '\0');
+    size_t got = 0;
+    if (!f->read(0, bytes.data(), bytes.size(), &got).isOk()) return {};
+    bytes.resize(got);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+        .split(QLatin1Char('\n'));
 }
 
 bool splitLine(const QString& line, QString* name, QString* value) {
@@ -134,8 +143,18 @@ Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings
                                            settings.printer.landscape ? "Landscape" : "Portrait")
             << QStringLiteral("%1=%2").arg(QLatin1String(kPrinterPaper), settings.printer.paper);
     const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    const xbase::Status s = xbase::writeWholeFile(xbase::defaultFileSystem(), settingsPath(dataDir),
-                                                  std::string(bytes.constData(), bytes.size()));
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    // Written only in its own place: a link there, to a file of someone
+    // else's perhaps, is refused rather than replaced or written through.
+    const xbase::EntryKind kind = fs->kind(settingsPath(dataDir));
+    const xbase::Status s =
+        kind == xbase::EntryKind::Missing || kind == xbase::EntryKind::File
+            ? xbase::writeWholeFile(fs, settingsPath(dataDir),
+                                    std::string(bytes.constData(), bytes.size()))
+            : xbase::Status::error(XB_ERR_WRITE, settingsPath(dataDir) + " is " +
+                                                     (kind == xbase::EntryKind::Link
+                                                          ? "a link, which is never followed"
+                                                          : "not a regular file"));
     if (!s.isOk())
         return Result::failure(
             QStringLiteral("The settings file %1 could not be written: %2")

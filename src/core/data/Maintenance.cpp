@@ -5,6 +5,7 @@
 #include "data/Backup.h"
 #include "data/FolderSettings.h"
 #include "data/PeriodLock.h"
+#include "data/RestorePoints.h"
 #include "data/Schema.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
@@ -64,6 +65,75 @@ bool IndexFilesUsable(const char* alias) {
     return usable;
 }
 
+namespace {
+
+// The names of the files the work of kinds makes beside the tables.
+QStringList namesBeside(unsigned kinds) {
+    QStringList names;
+    if (kinds & kPutBack) names << QString(kPutBackNote) + ".new";
+    if (kinds & kSettings) names << QString(kFolderSettingsFile) + ".new";
+    for (const TableSchema& t : AllTables()) {
+        if (kinds & kRewrites) names << QString(t.alias) + ".dbf.new";
+        if (kinds & kInPlace) names << QString(t.alias) + ".dbf.own";
+        if (kinds & kPutBack) names << QString(t.alias) + ".restore.dbf" << QString(t.alias) + ".dbf.old";
+        if ((kinds & kRewrites) && t.groupName != nullptr) names << QString(t.groupName) + ".cgp.new";
+        for (const TAG4INFO& tag : t.tags)
+            if ((kinds & kRewrites) && tag.name != nullptr) names << QString(tag.name) + ".ntx.new";
+    }
+    return names;
+}
+
+// The tables, their groups and their tags.
+QStringList namesOfTheBooks() {
+    QStringList names;
+    for (const TableSchema& t : AllTables()) {
+        names << QString(t.alias) + ".dbf";
+        if (t.groupName != nullptr) names << QString(t.groupName) + ".cgp";
+        for (const TAG4INFO& tag : t.tags)
+            if (tag.name != nullptr) names << QString(tag.name) + ".ntx";
+    }
+    return names;
+}
+
+// The entries of dir whose names are among names (case ignored), as paths.
+std::vector<std::string> entriesNamed(const std::string& dir, const QStringList& names) {
+    std::vector<std::string> present, out;
+    if (!xbase::defaultFileSystem()->list(dir, &present).isOk()) return out;
+    for (const std::string& name : present)
+        if (names.contains(QString::fromStdString(name), Qt::CaseInsensitive))
+            out.push_back(xbase::joinPath(dir, name));
+    return out;
+}
+
+}  // namespace
+
+QString StandsInTheWay(const std::string& path, bool replaced) {
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const QString shown = QString::fromStdString(path);
+    switch (fs->kind(path)) {
+        case xbase::EntryKind::Missing:
+            return QString();
+        case xbase::EntryKind::File:
+            if (!replaced || fs->ownFile(path)) return QString();
+            return shown + " belongs to another user. Nothing was changed.";
+        case xbase::EntryKind::Link:
+            return shown + " is a link, which is never followed. Nothing was changed.";
+        default:
+            return shown + " is not a regular file. Nothing was changed.";
+    }
+}
+
+Result RefuseWhatStandsInTheWay(const QString& dataDir, unsigned kinds) {
+    const std::string dir = dataDir.toStdString();
+    for (const std::string& path : entriesNamed(dir, namesOfTheBooks()))
+        if (const QString why = StandsInTheWay(path, false); !why.isEmpty())
+            return Result::failure(why);
+    for (const std::string& path : entriesNamed(dir, namesBeside(kinds)))
+        if (const QString why = StandsInTheWay(path, true); !why.isEmpty())
+            return Result::failure(why);
+    return Result::ok();
+}
+
 // What a write cut short by a crash leaves beside the tables: a table, tag,
 // group or settings file written whole beside the old one (".new"), the copy
 // a table gets of itself before its first write in place (".own"), and a
@@ -72,27 +142,17 @@ bool IndexFilesUsable(const char* alias) {
 // writer of the folder makes them, and none is at work while this program
 // holds the folder, so they go; a pack's ".new" is as large as its table.
 // While a put-back's note is there its files are still needed, and it is
-// left to FinishPutBack. Only these names, and only regular files: a link
-// under one of them is left alone, and so is whatever it points to.
+// left to FinishPutBack. Only these names, and only regular files of this user's: a link
+// under one of them is left alone, and so is whatever it points to. So are
+// points being written or removed in RestorePoints.
 void RemoveFilesOfWritesCutShort(const QString& dataDir) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = dataDir.toStdString();
-    if (fs->exists(xbase::joinPath(dir, kPutBackNote))) return;
-    QStringList names = {QString(kPutBackNote) + ".new", QString(kFolderSettingsFile) + ".new"};
-    for (const TableSchema& t : AllTables()) {
-        names << QString(t.alias) + ".dbf.new" << QString(t.alias) + ".dbf.own"
-              << QString(t.alias) + ".restore.dbf" << QString(t.alias) + ".dbf.old";
-        if (t.groupName != nullptr) names << QString(t.groupName) + ".cgp.new";
-        for (const TAG4INFO& tag : t.tags)
-            if (tag.name != nullptr) names << QString(tag.name) + ".ntx.new";
-    }
-    std::vector<std::string> present;
-    if (!fs->list(dir, &present).isOk()) return;
-    for (const std::string& name : present) {
-        if (!names.contains(QString::fromStdString(name), Qt::CaseInsensitive)) continue;
-        const std::string path = xbase::joinPath(dir, name);
-        if (fs->plainFile(path)) static_cast<void>(fs->remove(path));
-    }
+    if (fs->kind(xbase::joinPath(dir, kPutBackNote)) != xbase::EntryKind::Missing) return;
+    RemoveRestorePointsCutShort(dataDir);
+    for (const std::string& path :
+         entriesNamed(dir, namesBeside(kRewrites | kInPlace | kPutBack | kSettings)))
+        if (fs->ownFile(path)) static_cast<void>(fs->remove(path));
 }
 
 Result RebuildIndexes(bool onlyMissing) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QStringList>
+#include <string>
 #include <functional>
 
 #include "data/Result.h"
@@ -22,10 +23,32 @@ Result RebuildIndexes(bool onlyMissing);
 
 // Removes, from the folder of the tables, the files of this program's own
 // names that a write or a restore cut short left there (the regular files
-// only; a link of such a name stays, and what it points to is untouched).
+// of this user's only; a link of such a name stays, and what it points to is
+// untouched), and the points being written or removed in RestorePoints.
 // Nothing while a put-back is still to be finished (see FinishPutBack).
 // What cannot be removed stays; the next start tries again.
 void RemoveFilesOfWritesCutShort(const QString& dataDir);
+
+// The files a writing command makes or sets aside beside the tables, by the
+// work that makes them (any of them together).
+enum WritesBeside : unsigned {
+    kRewrites = 1,  // a pack's or an index rebuild's new table, tag and group files (".new")
+    kInPlace = 2,   // a table's copy of its own before its first write after a point (".own")
+    kPutBack = 4,   // a restore's or undo's staged and kept tables and its note
+    kSettings = 8,  // the folder settings file's new file
+};
+
+// Why the program will not use path as a file of its own (empty when it
+// may): a link, which is never followed, or no regular file; and, when the
+// program would remove or replace what is there (replaced), a file of
+// another user. The text names the path and ends "Nothing was changed.".
+QString StandsInTheWay(const std::string& path, bool replaced);
+
+// Refuses, before a writing command changes anything, what stands in the
+// way of its work in dataDir: a table, tag or group file that is a link or
+// no regular file, and anything but a regular file of this user's at a name
+// the work writes under (kinds, of WritesBeside). Ok when nothing does.
+Result RefuseWhatStandsInTheWay(const QString& dataDir, unsigned kinds);
 
 // The tables whose header count disagrees with their file, each as
 // "<file>: <what is wrong>". Reads only.

@@ -1,13 +1,14 @@
 #include "data/NewTables.h"
 
-#include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/dbFiles.h"
+#include "xbase/FileSystem.h"
 #include "xbase/Number.h"
 
 namespace {
@@ -284,9 +285,17 @@ bool CreateTables(const QString& dir, bool sample, bool force, QString* error) {
         *error = QString("The folder %1 does not exist.").arg(dir);
         return false;
     }
-    QDir d(dir);
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    std::vector<std::string> names;
+    static_cast<void>(fs->list(dir.toStdString(), &names));
+    std::sort(names.begin(), names.end());
     QStringList existing;
-    for (const QString& entry : d.entryList(QDir::Files)) {
+    for (const std::string& name : names) {
+        const QString entry = QString::fromStdString(name);
+        // Whatever stands at a table's name counts: a link there is refused
+        // when the tables are written, never written through.
+        const xbase::EntryKind kind = fs->kind(xbase::joinPath(dir.toStdString(), name));
+        if (kind == xbase::EntryKind::Folder || kind == xbase::EntryKind::Missing) continue;
         for (const TableSchema& t : AllTables())
             if (entry.compare(QString(t.alias) + ".dbf", Qt::CaseInsensitive) == 0)
                 existing << entry;

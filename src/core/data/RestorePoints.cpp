@@ -1,7 +1,6 @@
 #include "data/RestorePoints.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -45,7 +44,11 @@ QString shown(const std::string& path) {
 }
 
 QString pointsFolder(const QString& dataDir) {
-    return QDir(dataDir).filePath(kRestorePointsFolder);
+    return shown(xbase::joinPath(local(dataDir), kRestorePointsFolder));
+}
+
+QString baseOf(const QString& path) {
+    return shown(xbase::baseName(local(path)));
 }
 
 // The minute of a day number, as the day and the minutes since midnight.
@@ -94,22 +97,56 @@ bool parsePoint(const QString& name, RestorePoint* point) {
     return true;
 }
 
-// Removes a folder and what it holds: renamed out of the way first, so that
-// a removal cut short leaves no half point under a point's name.
+// The names a point folder holds: its tables and the manifest (and the
+// manifest's new file, should a write of it have been cut short).
+bool pointFileName(const std::string& name) {
+    if (name == kManifest || name == std::string(kManifest) + ".new") return true;
+    for (const TableSchema& t : AllTables())
+        if (name == std::string(t.alias) + ".dbf") return true;
+    return false;
+}
+
+// Removes a point folder and what it holds: renamed out of the way first,
+// so that a removal cut short leaves no half point under a point's name.
+// Only a real folder is removed, and in it only the files a point holds: a
+// link at the folder's name, or in the folder, is never followed, and
+// anything else found there keeps the folder (and itself) where it is.
 void removeFolder(FileSystem* fs, const QString& parent, const QString& name) {
+    const std::string folder = xbase::joinPath(local(parent), local(name));
+    if (fs->kind(folder) != xbase::EntryKind::Folder) return;
     QString doomed = name;
     if (!name.startsWith('.')) {
         doomed = kOldMark + name;
-        if (!fs->rename(local(QDir(parent).filePath(name)), local(QDir(parent).filePath(doomed)))
-                 .isOk())
-            return;
+        if (!fs->rename(folder, xbase::joinPath(local(parent), local(doomed))).isOk()) return;
     }
-    const QString path = QDir(parent).filePath(doomed);
+    const std::string path = xbase::joinPath(local(parent), local(doomed));
+    if (fs->kind(path) != xbase::EntryKind::Folder) return;
     std::vector<std::string> names;
-    if (fs->list(local(path), &names).isOk())
-        for (const std::string& n : names)
-            if (n != "." && n != "..") fs->remove(xbase::joinPath(local(path), n));
-    QDir(parent).rmdir(doomed);
+    if (fs->list(path, &names).isOk())
+        for (const std::string& n : names) {
+            const std::string file = xbase::joinPath(path, n);
+            if (pointFileName(n) && fs->kind(file) != xbase::EntryKind::Folder)
+                fs->remove(file);
+        }
+    static_cast<void>(fs->removeFolder(path));
+}
+
+// Whether name is one the points folder holds: a point's, or a point's
+// being written or removed.
+bool pointEntryName(const QString& name) {
+    RestorePoint p;
+    return name.startsWith(kNewMark) || name.startsWith(kOldMark) || parsePoint(name, &p);
+}
+
+// The entries of the points folder, by name (none when it is not a folder).
+QStringList entriesOf(FileSystem* fs, const std::string& parent) {
+    QStringList out;
+    std::vector<std::string> names;
+    if (fs->kind(parent) != xbase::EntryKind::Folder || !fs->list(parent, &names).isOk())
+        return out;
+    for (const std::string& n : names)
+        if (n != "." && n != "..") out << shown(n);
+    return out;
 }
 
 // Each table is given a second name in the point: no bytes move, and the
@@ -157,12 +194,26 @@ Status takeTables(FileSystem* fs, const QString& dataDir, const QString& into) {
 // the manifest does not name (all, in a point made without one) are copies
 // of the point's own.
 bool pointIntact(FileSystem* fs, const QString& pointDir) {
+    // Every table must be a file of the point's own: a link there would put
+    // back whatever it points to.
+    for (const TableSchema& t : AllTables())
+        if (fs->kind(xbase::joinPath(local(pointDir), std::string(t.alias) + ".dbf")) !=
+            xbase::EntryKind::File)
+            return false;
     const std::string path = xbase::joinPath(local(pointDir), kManifest);
-    if (!fs->exists(path)) return true;
-    QFile file(shown(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    const xbase::EntryKind manifestKind = fs->kind(path);
+    if (manifestKind == xbase::EntryKind::Missing) return true;
+    if (manifestKind != xbase::EntryKind::File) return false;
+    std::unique_ptr<xbase::File> file;
+    uint64_t size = 0;
+    if (!fs->open(path, xbase::OpenMode::Read, &file).isOk() || !file->size(&size).isOk())
+        return false;
+    std::string text(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)), '\0');
+    size_t got = 0;
+    if (!file->read(0, text.data(), text.size(), &got).isOk()) return false;
+    text.resize(got);
     std::map<QString, std::pair<qulonglong, qlonglong>> seen;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : QByteArray::fromStdString(text).split('\n')) {
         const QList<QByteArray> parts = line.trimmed().split(' ');
         if (parts.size() != 3) continue;
         seen[QString::fromLatin1(parts[0])] = {parts[1].toULongLong(), parts[2].toLongLong()};
@@ -190,16 +241,20 @@ Result failed(const std::string& why) {
     return Result::failure(kFailureHead + reason + kFailureTail);
 }
 
+// Points being written or removed when the work stopped.
+void removeCutShort(FileSystem* fs, const QString& parent) {
+    for (const QString& name : entriesOf(fs, local(parent)))
+        if (name.startsWith(kNewMark) || name.startsWith(kOldMark))
+            removeFolder(fs, parent, name);
+}
+
 // Leaves the newest `kept` points and clears away what a crash left behind.
 void prune(FileSystem* fs, const QString& dataDir, int kept) {
     const QString parent = pointsFolder(dataDir);
-    const QStringList leftovers =
-        QDir(parent).entryList({QString(kNewMark) + "*", QString(kOldMark) + "*"},
-                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : leftovers) removeFolder(fs, parent, name);
+    removeCutShort(fs, parent);
     const std::vector<RestorePoint> points = ListRestorePoints(dataDir);
     for (size_t i = static_cast<size_t>(std::max(kept, 1)); i < points.size(); ++i)
-        removeFolder(fs, parent, QDir(points[i].path).dirName());
+        removeFolder(fs, parent, baseOf(points[i].path));
     fs->syncDir(local(parent));
 }
 
@@ -210,31 +265,41 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
     FileSystem* fs = xbase::defaultFileSystem();
     if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
     const QString parent = pointsFolder(dataDir);
-    const bool madeParent = !QDir(parent).exists();
-    if (madeParent && !QDir(dataDir).mkdir(kRestorePointsFolder))
-        return failed("the folder " + local(parent) + " could not be made");
+    const xbase::EntryKind parentKind = fs->kind(local(parent));
+    if (parentKind != xbase::EntryKind::Missing && parentKind != xbase::EntryKind::Folder)
+        return failed(local(parent) + " is " +
+                      (parentKind == xbase::EntryKind::Link ? "a link" : "no folder") +
+                      ", not the folder of the restore points; it was left as it is");
+    const bool madeParent = parentKind == xbase::EntryKind::Missing;
+    if (madeParent) {
+        if (Status s = fs->makeFolder(local(parent)); !s.isOk()) return failed(s.message());
+    }
 
     // Unique within its minute, after every point there is.
     const QString minute = minuteText(Now());
     int serial = 0;
-    for (const QString& taken : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& taken : entriesOf(fs, local(parent))) {
         RestorePoint p;
         if (parsePoint(taken, &p) && minuteText(p.time) == minute)
             serial = std::max(serial, p.serial);
     }
     const QString name = minute + (serial > 0 ? QString(" (%1)").arg(serial + 1) : QString()) +
                          " " + nameSafe(operation);
-    const QString staging = QDir(parent).filePath(kNewMark + name);
+    const std::string staging = xbase::joinPath(local(parent), local(kNewMark + name));
+    auto unmakeParent = [&] {
+        if (madeParent) static_cast<void>(fs->removeFolder(local(parent)));
+    };
 
-    if (QDir(staging).exists()) removeFolder(fs, parent, kNewMark + name);
-    if (!QDir(parent).mkdir(kNewMark + name)) {
-        if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
-        return failed("the folder " + local(staging) + " could not be made");
+    removeFolder(fs, parent, kNewMark + name);
+    if (Status s = fs->makeFolder(staging); !s.isOk() ||
+                                            fs->kind(staging) != xbase::EntryKind::Folder) {
+        unmakeParent();
+        return failed(s.isOk() ? staging + " could not be made" : s.message());
     }
-    Status s = takeTables(fs, dataDir, staging);
+    Status s = takeTables(fs, dataDir, shown(staging));
     bool named = false;
     if (s.isOk()) {
-        s = fs->rename(local(staging), local(QDir(parent).filePath(name)));
+        s = fs->rename(staging, xbase::joinPath(local(parent), local(name)));
         named = s.isOk();
     }
     if (s.isOk()) s = fs->syncDir(local(parent));
@@ -242,7 +307,7 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
     if (!s.isOk()) {
         // A point the operation does not go on from is not offered.
         removeFolder(fs, parent, named ? name : kNewMark + name);
-        if (madeParent) QDir(dataDir).rmdir(kRestorePointsFolder);
+        unmakeParent();
         return failed(s.message());
     }
     prune(fs, dataDir, LoadFolderSettings(dataDir).restorePointsKept);
@@ -263,16 +328,18 @@ bool IsRestorePointFailure(const Result& failure) {
 
 std::vector<RestorePoint> ListRestorePoints(const QString& dataDir) {
     std::vector<RestorePoint> points;
-    const QDir parent(pointsFolder(dataDir));
     FileSystem* fs = xbase::defaultFileSystem();
-    for (const QString& name : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const std::string parent = local(pointsFolder(dataDir));
+    for (const QString& name : entriesOf(fs, parent)) {
         RestorePoint p;
         if (!parsePoint(name, &p)) continue;
-        p.path = parent.filePath(name);
+        const std::string path = xbase::joinPath(parent, local(name));
+        // Only a folder of the program's: a link is never a point.
+        if (fs->kind(path) != xbase::EntryKind::Folder) continue;
+        p.path = shown(path);
         bool whole = true;
         for (const TableSchema& t : AllTables())
-            if (!fs->exists(xbase::joinPath(local(p.path), std::string(t.alias) + ".dbf")))
-                whole = false;
+            if (!fs->exists(xbase::joinPath(path, std::string(t.alias) + ".dbf"))) whole = false;
         if (whole) points.push_back(p);
     }
     std::sort(points.begin(), points.end(), [](const RestorePoint& a, const RestorePoint& b) {
@@ -280,6 +347,29 @@ std::vector<RestorePoint> ListRestorePoints(const QString& dataDir) {
         return a.serial > b.serial;
     });
     return points;
+}
+
+void RemoveRestorePointsCutShort(const QString& dataDir) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const QString parent = pointsFolder(dataDir);
+    if (fs->kind(local(parent)) != xbase::EntryKind::Folder) return;
+    removeCutShort(fs, parent);
+    fs->syncDir(local(parent));
+}
+
+QStringList RestorePointsLeftAlone(const QString& dataDir) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string parent = local(pointsFolder(dataDir));
+    QStringList told;
+    for (const QString& name : entriesOf(fs, parent)) {
+        if (!pointEntryName(name)) continue;
+        const xbase::EntryKind kind = fs->kind(xbase::joinPath(parent, local(name)));
+        if (kind == xbase::EntryKind::Folder || kind == xbase::EntryKind::Missing) continue;
+        told << QString("%1/%2 is %3, not a restore point of Tallywick's; it was left alone.")
+                    .arg(QLatin1String(kRestorePointsFolder), name,
+                         kind == xbase::EntryKind::Link ? "a link" : "no folder");
+    }
+    return told;
 }
 
 QString RestorePointTimeText(const RestorePoint& point) {
@@ -301,14 +391,14 @@ Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStri
     std::vector<TableSource> sources;
     size_t i = 0;
     for (const TableSchema& t : AllTables())
-        sources.push_back({t.alias, QDir(point.path).filePath(QString(t.alias) + ".dbf"),
+        sources.push_back({t.alias, shown(xbase::joinPath(local(point.path), std::string(t.alias) + ".dbf")),
                            progress[std::min(i++, std::size(progress) - 1)]});
     ShowStatus("Copying Data Files");
     ShowProgress(10);
     Result put = PutTablesInPlace(sources, dataDir, keptAside);
     ShowStatus("");
     if (!put) return put;
-    removeFolder(xbase::defaultFileSystem(), pointsFolder(dataDir), QDir(point.path).dirName());
+    removeFolder(xbase::defaultFileSystem(), pointsFolder(dataDir), baseOf(point.path));
     xbase::defaultFileSystem()->syncDir(local(pointsFolder(dataDir)));
     return Result::ok();
 }

@@ -62,6 +62,20 @@ bool IsRestorePointFailure(const Result& failure);
 // The complete points of dataDir, newest first.
 std::vector<RestorePoint> ListRestorePoints(const QString& dataDir);
 
+// Removes what points being written or removed left when the work stopped
+// (a crash, a killed command): folders of the marked names, and in them
+// only the files a point holds. The start-up repair calls it, while the
+// folder's lock is held.
+void RemoveRestorePointsCutShort(const QString& dataDir);
+
+// What stands in the points folder under a point's name (or the name of a
+// point being written or removed) but is no folder of the program's, such
+// as a link: such an entry is never listed, used or removed, and nothing it
+// points to is looked at. A line for each, naming it, to tell the user:
+// "RestorePoints/NAME is a link, not a restore point of Tallywick's; it was
+// left alone."
+QStringList RestorePointsLeftAlone(const QString& dataDir);
+
 // How a point is shown: its time as "dd/MM/yyyy hh:mm" in the program's short
 // date format.
 QString RestorePointTimeText(const RestorePoint& point);
