@@ -185,14 +185,15 @@ TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
     const QStringList archive = {"archive",    q(books.path()), "--from",
                                  "2000-01-01", "--through",     "2030-12-31"};
     {
-        // The point cannot be written: the archive does not start.
+        // The point cannot be written (its folder is the first thing made
+        // through the engine's file system): the archive does not start.
         testsupport::FaultyFileSystem faulty;
         faulty.failAfter(1);
         xbase::setDefaultFileSystem(&faulty);
         CliRun r = cli(archive);
         xbase::setDefaultFileSystem(nullptr);
         EXPECT_EQ(r.rc, 1);
-        EXPECT_TRUE(r.err.startsWith("A restore point could not be written: create "))
+        EXPECT_TRUE(r.err.startsWith("A restore point could not be written: make the folder "))
             << r.err.toStdString();
         EXPECT_TRUE(r.err.endsWith(": refused by the test file system. Nothing was changed.\n"))
             << r.err.toStdString();
