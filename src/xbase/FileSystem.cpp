@@ -295,8 +295,7 @@ Status clearForNew(const std::string& path) {
     if (kind != EntryKind::File) return Status::error(XB_ERR_WRITE, notOurs(path, kind));
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid())
-        return Status::error(XB_ERR_WRITE,
-                             path + " belongs to another user; it is left as it is");
+        return Status::error(XB_ERR_WRITE, path + " belongs to another user; it is left as it is");
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return Status::error(XB_ERR_WRITE, describe("remove", path, errno));
     return Status::ok();

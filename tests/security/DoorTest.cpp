@@ -28,17 +28,20 @@ struct Way {
 const std::vector<Way>& ways() {
     static const std::vector<Way> all = {
         {"a QFile", std::regex(R"(\bQFile\s+\w+\s*[({])")},
-        {"QFile's file operations", std::regex(R"(\bQFile::(remove|rename|copy|link|resize|setPermissions)\b)")},
+        {"QFile's file operations",
+         std::regex(R"(\bQFile::(remove|rename|copy|link|resize|setPermissions)\b)")},
         {"a folder operation of QDir",
          std::regex(R"(\.(mkdir|mkpath|rmdir|rmpath|removeRecursively)\s*\()")},
-        {"a writing open of a device", std::regex(R"(QIODevice::(WriteOnly|ReadWrite|Append|Truncate))")},
+        {"a writing open of a device",
+         std::regex(R"(QIODevice::(WriteOnly|ReadWrite|Append|Truncate))")},
         {"QSaveFile", std::regex(R"(\bQSaveFile\b)")},
         {"a temporary file of Qt", std::regex(R"(\bQTemporary(File|Dir)\b)")},
         {"a stream on a file", std::regex(R"(\bstd::(o|i)?fstream\b)")},
         {"std::filesystem", std::regex(R"(\bstd::filesystem\b|#include\s*<filesystem>)")},
         {"a C file", std::regex(R"(\bfopen\s*\(|\bfreopen\s*\()")},
         {"a system call on a file",
-         std::regex(R"((^|[^\w:>])::(open|openat|creat|unlink|unlinkat|rename|renameat|remove|mkdir|rmdir|link|symlink|truncate|chmod|flock)\s*\()")},
+         std::regex(
+             R"((^|[^\w:>])::(open|openat|creat|unlink|unlinkat|rename|renameat|remove|mkdir|rmdir|link|symlink|truncate|chmod|flock)\s*\()")},
     };
     return all;
 }
@@ -66,7 +69,8 @@ TEST(DoorTest, TheCoreAndTheCliReachFilesOnlyThroughTheDoor) {
     std::vector<std::string> around;
     std::set<std::pair<std::string, std::string>> used;
     for (const char* root : {"src/core", "src/cli"}) {
-        for (const auto& e : fs::recursive_directory_iterator(fs::path(TALLYWICK_SOURCE_DIR) / root)) {
+        for (const auto& e :
+             fs::recursive_directory_iterator(fs::path(TALLYWICK_SOURCE_DIR) / root)) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
             const std::string file = sourcePath(e.path());
@@ -82,7 +86,8 @@ TEST(DoorTest, TheCoreAndTheCliReachFilesOnlyThroughTheDoor) {
                     if (allowed)
                         used.insert({file, w.name});
                     else
-                        around.push_back(file + ":" + std::to_string(n) + ": " + w.name + ": " + line);
+                        around.push_back(file + ":" + std::to_string(n) + ": " + w.name + ": " +
+                                         line);
                 }
             }
         }

@@ -78,7 +78,7 @@ Tree treeOf(const std::string& dir) {
         struct stat st {};
         const std::string path = e.path().string();
         if (::lstat(path.c_str(), &st) != 0) continue;
-        const std::string what = S_ISLNK(st.st_mode)  ? "-> " + fs::read_symlink(path).string()
+        const std::string what = S_ISLNK(st.st_mode)   ? "-> " + fs::read_symlink(path).string()
                                  : S_ISREG(st.st_mode) ? readFile(path)
                                                        : std::string("folder");
         tree[path.substr(dir.size())] = {what, st.st_mode, st.st_uid,
@@ -112,9 +112,8 @@ std::map<std::string, size_t> filesEnding(const std::string& dir, const std::str
 bool writePaymentTable(const std::string& dir) {
     CODE4* c4 = code4initP();
     code4directory(c4, dir);
-    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0},   {"PAMT", 'N', 10, 2},
-                                 {"GST", 'N', 10, 2},    {"LGST", 'L', 1, 0},
-                                 {"IVNO", 'C', 10, 0},   {"CUSTNO", 'N', 6, 0},
+    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0}, {"PAMT", 'N', 10, 2}, {"GST", 'N', 10, 2},
+                                 {"LGST", 'L', 1, 0},  {"IVNO", 'C', 10, 0}, {"CUSTNO", 'N', 6, 0},
                                  {nullptr, 0, 0, 0}};
     DATA4* d = d4create(c4, "gstpmt", fields);
     bool ok = d != nullptr;
@@ -177,8 +176,8 @@ class SecurityTest : public ::testing::TestWithParam<Case> {
         if (c == "lock") return {c, books(), "--until", "2000-12-31"};
         if (c == "archive") return {c, books(), "--from", kRange, "--through", kRangeEnd};
         if (c == "import-payments")
-            return {c,         books(),        q(billing.path()), "--from",   "2026-01-01",
-                    "--through", "2026-12-31", "--account",       "1",        "--folder",
+            return {c,           books(),      q(billing.path()), "--from", "2026-01-01",
+                    "--through", "2026-12-31", "--account",       "1",      "--folder",
                     "1"};
         return {c, books()};
     }
@@ -237,7 +236,8 @@ TEST_P(SecurityTest, NothingOutsideTheBooksIsTouched) {
         EXPECT_EQ(filesEnding(target.path(), ".bak"), backups);
     } else {
         EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-        if (c.said) EXPECT_NE(r.err.toStdString().find(said), std::string::npos) << r.err.toStdString();
+        if (c.said)
+            EXPECT_NE(r.err.toStdString().find(said), std::string::npos) << r.err.toStdString();
     }
     const CliRun check = cli({"check", books()});
     EXPECT_EQ(check.rc, 0) << check.out.toStdString();

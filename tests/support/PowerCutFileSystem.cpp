@@ -295,9 +295,9 @@ xbase::Status PowerCutFileSystem::open(const std::string& path, xbase::OpenMode 
                                        std::unique_ptr<xbase::File>* file) {
     if (dead_) return xbase::Status::error(XB_ERR_OPEN, "open " + path + ": the power is off");
     // A file that OpenOrCreate makes is a new file as Create's is.
-    const bool creates = mode == xbase::OpenMode::Create ||
-                         (mode == xbase::OpenMode::OpenOrCreate &&
-                          real_->kind(path) == xbase::EntryKind::Missing);
+    const bool creates =
+        mode == xbase::OpenMode::Create ||
+        (mode == xbase::OpenMode::OpenOrCreate && real_->kind(path) == xbase::EntryKind::Missing);
     if (creates) {
         xbase::Status s = step("create " + path);
         if (!s.isOk()) return s;

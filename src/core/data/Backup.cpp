@@ -111,7 +111,6 @@ Result refuseWhatStandsInTheWay(const Placing& p, bool targetGoes) {
     return why.isEmpty() ? Result::ok() : Result::failure(why);
 }
 
-
 // Puts every staged file in place of its target, all or none. What the
 // targets hold is kept aside first: copied when byCopy (the target is never
 // missing, even after a power cut), else renamed; when any later step fails
@@ -310,7 +309,8 @@ void tidyBackupFolder(FileSystem* fs, const std::string& dir) {
         const std::string name = std::string(step.alias) + ".bak";
         std::string path;
         if (!xbase::locateFileNoCase(fs, dir, name, &path)) switching = true;
-        if (fs->kind(xbase::joinPath(dir, name + ".old")) != xbase::EntryKind::Missing) anyOld = true;
+        if (fs->kind(xbase::joinPath(dir, name + ".old")) != xbase::EntryKind::Missing)
+            anyOld = true;
     }
     for (const CopyStep& step : kSteps) {
         const std::string bak = xbase::joinPath(dir, std::string(step.alias) + ".bak");

@@ -34,11 +34,13 @@ bool FolderLock::acquire(const QString& dir, QString* error) {
         return false;
     };
     auto cannot = [&](const char* what, const xbase::Status& s) {
-        return refuse(QString("its lock file %1 cannot be %2 (%3).").arg(lockPath, what, causeOf(s)));
+        return refuse(
+            QString("its lock file %1 cannot be %2 (%3).").arg(lockPath, what, causeOf(s)));
     };
     // A lock taken through a link would be held on some other file, or make one elsewhere.
     if (fs->kind(path) == xbase::EntryKind::Link)
-        return refuse(QString("its lock file %1 is a link, which is never followed.").arg(lockPath));
+        return refuse(
+            QString("its lock file %1 is a link, which is never followed.").arg(lockPath));
     // Opened without truncation: a second program must change no file.
     std::unique_ptr<xbase::File> file;
     const xbase::Status opened = fs->open(path, xbase::OpenMode::OpenOrCreate, &file);

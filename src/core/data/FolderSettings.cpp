@@ -28,7 +28,9 @@ std::string settingsPath(const QString& dataDir) {
 QStringList readLines(const QString& dataDir) {
     std::unique_ptr<xbase::File> f;
     uint64_t size = 0;
-    if (!xbase::defaultFileSystem()->open(settingsPath(dataDir), xbase::OpenMode::Read, &f).isOk() ||
+    if (!xbase::defaultFileSystem()
+             ->open(settingsPath(dataDir), xbase::OpenMode::Read, &f)
+             .isOk() ||
         !f->size(&size).isOk())
         return {};
     std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, 64 * 1024)), '\0');

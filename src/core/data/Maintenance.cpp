@@ -75,8 +75,10 @@ QStringList namesBeside(unsigned kinds) {
     for (const TableSchema& t : AllTables()) {
         if (kinds & kRewrites) names << QString(t.alias) + ".dbf.new";
         if (kinds & kInPlace) names << QString(t.alias) + ".dbf.own";
-        if (kinds & kPutBack) names << QString(t.alias) + ".restore.dbf" << QString(t.alias) + ".dbf.old";
-        if ((kinds & kRewrites) && t.groupName != nullptr) names << QString(t.groupName) + ".cgp.new";
+        if (kinds & kPutBack)
+            names << QString(t.alias) + ".restore.dbf" << QString(t.alias) + ".dbf.old";
+        if ((kinds & kRewrites) && t.groupName != nullptr)
+            names << QString(t.groupName) + ".cgp.new";
         for (const TAG4INFO& tag : t.tags)
             if ((kinds & kRewrites) && tag.name != nullptr) names << QString(tag.name) + ".ntx.new";
     }
@@ -142,9 +144,9 @@ Result RefuseWhatStandsInTheWay(const QString& dataDir, unsigned kinds) {
 // writer of the folder makes them, and none is at work while this program
 // holds the folder, so they go; a pack's ".new" is as large as its table.
 // While a put-back's note is there its files are still needed, and it is
-// left to FinishPutBack. Only these names, and only regular files of this user's: a link
-// under one of them is left alone, and so is whatever it points to. So are
-// points being written or removed in RestorePoints.
+// left to FinishPutBack. Only these names, and only regular files of this
+// user's: a link under one of them is left alone, and so is whatever it
+// points to. Points being written or removed in RestorePoints go too.
 void RemoveFilesOfWritesCutShort(const QString& dataDir) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = dataDir.toStdString();

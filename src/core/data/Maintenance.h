@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QStringList>
-#include <string>
 #include <functional>
+#include <string>
 
 #include "data/Result.h"
 #include "xbase/CodeBase.h"

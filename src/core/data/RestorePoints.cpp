@@ -125,8 +125,7 @@ void removeFolder(FileSystem* fs, const QString& parent, const QString& name) {
     if (fs->list(path, &names).isOk())
         for (const std::string& n : names) {
             const std::string file = xbase::joinPath(path, n);
-            if (pointFileName(n) && fs->kind(file) != xbase::EntryKind::Folder)
-                fs->remove(file);
+            if (pointFileName(n) && fs->kind(file) != xbase::EntryKind::Folder) fs->remove(file);
         }
     static_cast<void>(fs->removeFolder(path));
 }
@@ -244,8 +243,7 @@ Result failed(const std::string& why) {
 // Points being written or removed when the work stopped.
 void removeCutShort(FileSystem* fs, const QString& parent) {
     for (const QString& name : entriesOf(fs, local(parent)))
-        if (name.startsWith(kNewMark) || name.startsWith(kOldMark))
-            removeFolder(fs, parent, name);
+        if (name.startsWith(kNewMark) || name.startsWith(kOldMark)) removeFolder(fs, parent, name);
 }
 
 // Leaves the newest `kept` points and clears away what a crash left behind.
@@ -291,8 +289,8 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
     };
 
     removeFolder(fs, parent, kNewMark + name);
-    if (Status s = fs->makeFolder(staging); !s.isOk() ||
-                                            fs->kind(staging) != xbase::EntryKind::Folder) {
+    if (Status s = fs->makeFolder(staging);
+        !s.isOk() || fs->kind(staging) != xbase::EntryKind::Folder) {
         unmakeParent();
         return failed(s.isOk() ? staging + " could not be made" : s.message());
     }
@@ -391,7 +389,8 @@ Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStri
     std::vector<TableSource> sources;
     size_t i = 0;
     for (const TableSchema& t : AllTables())
-        sources.push_back({t.alias, shown(xbase::joinPath(local(point.path), std::string(t.alias) + ".dbf")),
+        sources.push_back({t.alias,
+                           shown(xbase::joinPath(local(point.path), std::string(t.alias) + ".dbf")),
                            progress[std::min(i++, std::size(progress) - 1)]});
     ShowStatus("Copying Data Files");
     ShowProgress(10);
