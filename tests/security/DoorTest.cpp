@@ -1,9 +1,10 @@
-// The core and the command-line tool reach the file system only through the
-// engine's door (xbase::FileSystem), which never follows a link where it
-// creates, replaces or removes, and which the tests' file systems replace.
-// A source file of src/core or src/cli that opens, writes, renames or
-// removes a file any other way fails this test, unless it is one of the
-// few places below that only read what the user chose or the system tells.
+// The engine, the core and the command-line tool reach the file system only
+// through the engine's door (xbase::FileSystem), which never follows a link
+// where it creates, replaces or removes, and which the tests' file systems
+// replace. A source file of src/xbase, src/core or src/cli that opens,
+// writes, renames or removes a file any other way fails this test, unless it
+// is one of the few places below: the door itself, and places that only read
+// what the system tells or write where the user chose.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +54,7 @@ struct Allowed {
     const char* reason;
 };
 const Allowed kAllowed[] = {
+    {"src/xbase/FileSystem.cpp", "a system call on a file", "the door itself"},
     {"src/core/data/Backup.cpp", "a QFile",
      "reads the system's own note whether a disk is removable (/sys), not a file of the books"},
     {"src/core/reports/ReportExport.cpp", "QSaveFile",
@@ -65,10 +67,10 @@ std::string sourcePath(const fs::path& p) {
     return fs::relative(p, TALLYWICK_SOURCE_DIR).generic_string();
 }
 
-TEST(DoorTest, TheCoreAndTheCliReachFilesOnlyThroughTheDoor) {
+TEST(DoorTest, FilesAreReachedOnlyThroughTheDoor) {
     std::vector<std::string> around;
     std::set<std::pair<std::string, std::string>> used;
-    for (const char* root : {"src/core", "src/cli"}) {
+    for (const char* root : {"src/xbase", "src/core", "src/cli"}) {
         for (const auto& e :
              fs::recursive_directory_iterator(fs::path(TALLYWICK_SOURCE_DIR) / root)) {
             const std::string ext = e.path().extension().string();
