@@ -12,10 +12,12 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
@@ -323,6 +325,78 @@ TEST(PermissionsTest, FilesWrittenInPlaceOfOthersKeepTheirPermissions) {
     ASSERT_EQ(::chmod(media.file("ACC.bak").c_str(), 0644), 0);
     ASSERT_EQ(cli({"restore", q(books.path()), q(media.path())}).rc, 0);
     EXPECT_EQ(modeOf(books.file("ACC.dbf")), 0600u);
+}
+
+}  // namespace
+
+namespace {
+
+// What killed commands leave in RestorePoints (points being written or
+// removed) and in a backup's folder (a backup's new files, the earlier set
+// kept aside) goes with the next command that works there; of a point
+// folder only the files a point holds, and never a link or what it points
+// to. A backup whose switch was under way (a table's backup missing) keeps
+// every file, for the user to see.
+TEST(LeftoversTest, WhatKilledCommandsLeftInRestorePointsAndTheBackupFolderGoes) {
+    TempDir books, media, outside;
+    ASSERT_EQ(cli({"create-tables", q(books.path()), "--sample"}).rc, 0);
+    ASSERT_EQ(cli({"backup", q(books.path()), q(media.path())}).rc, 0);
+    const std::string points = books.file("RestorePoints");
+    fs::create_directory(points);
+    const std::string cutShort = points + "/.new 2026-01-01 10.00 Archive";
+    const std::string removing = points + "/.old 2026-01-01 09.00 Import";
+    const std::string withMore = points + "/.old 2026-01-01 08.00 Merge";
+    for (const std::string& dir : {cutShort, removing, withMore}) {
+        fs::create_directory(dir);
+        writeFile(dir + "/ACC.dbf", "half a table");
+        writeFile(dir + "/Tables.txt", "ACC.dbf 12 0\n");
+    }
+    writeFile(withMore + "/letter.txt", "not a point's");
+    writeFile(outside.file("theirs.dbf"), "another program's file");
+    fs::create_symlink(outside.file("theirs.dbf"), withMore + "/GSTINC1.dbf");
+    fs::create_directory_symlink(outside.path(), points + "/.new 2026-01-01 11.00 Archive");
+
+    const CliRun pack = cli({"pack", q(books.path())});
+    ASSERT_EQ(pack.rc, 0) << pack.err.toStdString();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cutShort)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(removing)));
+    // Only what a point holds went; the folder stays with the rest.
+    EXPECT_FALSE(fs::exists(withMore + "/ACC.dbf"));
+    EXPECT_EQ(readFile(withMore + "/letter.txt"), "not a point's");
+    EXPECT_TRUE(fs::is_symlink(points + "/.new 2026-01-01 11.00 Archive"));
+    EXPECT_EQ(readFile(outside.file("theirs.dbf")), "another program's file");
+    EXPECT_NE(pack.err.indexOf("RestorePoints/.new 2026-01-01 11.00 Archive is a link"), -1)
+        << pack.err.toStdString();
+
+    struct CutShort {
+        const char* what;
+        std::vector<std::string> planted;  // in the backup's folder
+        std::vector<std::string> removed;  // of those and the backups
+        bool restores;
+    } backups[] = {
+        {"a backup cut short while it copied", {"ACC.bak.new", "GSTINC1.bak.new"},
+         {"ACC.bak.new", "GSTINC1.bak.new"}, true},
+        {"a backup cut short while it removed the earlier set", {"FOLDER.bak.old"},
+         {"FOLDER.bak.old"}, true},
+        {"a backup cut short while it switched the sets", {"ACC.bak.old", "ACC.bak.new"},
+         {"ACC.bak"}, false},
+    };
+    const std::string acc = readFile(media.file("ACC.bak"));
+    for (const CutShort& c : backups) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : c.planted) writeFile(media.file(name), acc);
+        for (const std::string& name : c.removed)
+            if (std::find(c.planted.begin(), c.planted.end(), name) == c.planted.end())
+                fs::rename(media.file(name), media.file(name + ".aside"));
+        const CliRun r = cli({"restore", q(books.path()), q(media.path())});
+        EXPECT_EQ(r.rc, c.restores ? 0 : 1) << r.err.toStdString();
+        for (const std::string& name : c.planted)
+            EXPECT_EQ(fs::exists(media.file(name)), !c.restores) << name;
+        for (const std::string& name : c.removed)
+            if (fs::exists(media.file(name + ".aside")))
+                fs::rename(media.file(name + ".aside"), media.file(name));
+        for (const std::string& name : c.planted) fs::remove(media.file(name));
+    }
 }
 
 }  // namespace
