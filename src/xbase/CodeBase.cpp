@@ -1391,24 +1391,27 @@ TAG4* i4open(DATA4* d, const char* tagFileName) {
     return tag;
 }
 
-int d4settle(DATA4* d) {
+namespace {
+
+// Flushes, then sets where the table ends by endBy; no record is current afterwards.
+int setTableEnd(DATA4* d, Status (xbase::DbfFile::*endBy)()) {
     int rc = d4flush(d);
     if (rc != XB_OK) return rc;
-    Status s = d->dbf->settle();
+    Status s = (d->dbf.get()->*endBy)();
     if (!s.isOk()) return fail(d, s);
     setEof(d);
     d->eof = false;
     return XB_OK;
 }
 
+}  // namespace
+
+int d4settle(DATA4* d) {
+    return setTableEnd(d, &xbase::DbfFile::settle);
+}
+
 int d4countInRecordsAfterCount(DATA4* d) {
-    int rc = d4flush(d);
-    if (rc != XB_OK) return rc;
-    Status s = d->dbf->countInRecordsAfterCount();
-    if (!s.isOk()) return fail(d, s);
-    setEof(d);
-    d->eof = false;
-    return XB_OK;
+    return setTableEnd(d, &xbase::DbfFile::countInRecordsAfterCount);
 }
 
 std::string d4afterCount(const DATA4* d) {

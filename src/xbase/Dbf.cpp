@@ -652,10 +652,14 @@ Status DbfFile::countInRecordsAfterCount() {
             return damaged(path_, "record " + std::to_string(count_ + i + 1) +
                                       " after the count does not begin as a record does");
     }
-    s = ownFile();
+    return endAfter(count_ + adding);
+}
+
+Status DbfFile::endAfter(uint32_t count) {
+    Status s = ownFile();
     if (!s.isOk()) return s;
     clearCache();
-    count_ += adding;
+    count_ = count;
     const uint64_t end = countedEnd();
     s = file_->truncate(end);
     unsynced_ = true;
@@ -688,17 +692,7 @@ Status DbfFile::settle() {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     s = flush();
     if (!s.isOk()) return s;
-    uint64_t end = headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
-    s = ownFile();
-    if (!s.isOk()) return s;
-    clearCache();
-    s = file_->truncate(end);
-    unsynced_ = true;
-    if (s.isOk()) s = file_->write(end, &dbf::kEndMark, 1);
-    diskSize_ = end + 1;
-    if (s.isOk()) s = writeHeader();
-    if (s.isOk()) s = sync();
-    return s;
+    return endAfter(count_);
 }
 
 Status DbfFile::refresh() {

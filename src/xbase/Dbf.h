@@ -123,6 +123,9 @@ class DbfFile {
     // folder synced; the other name keeps the old file untouched. A failure
     // leaves the table as it was and is the write's failure.
     Status ownFile();
+    // Makes the table end after record count: the file cut there, the end
+    // mark after it, the header counting it; synced.
+    Status endAfter(uint32_t count);
     Status readBytes(uint64_t offset, char* buf, size_t n);
     Status writeBytes(uint64_t offset, const char* buf, size_t n);
     void evictIfNeeded();
