@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "data/Clock.h"
@@ -16,6 +17,8 @@
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
+#include "xbase/FileSystem.h"
+#include "xbase/Group.h"
 
 namespace {
 
@@ -180,6 +183,26 @@ TEST_F(PastCountTest, RepairUsage) {
         EXPECT_EQ(cli(args).rc, 2);
     }
     EXPECT_TRUE(cli({"--help"}).out.contains("repair DIR TABLE --adopt | --set-aside"));
+}
+
+// The one cut without a question: a write of ours cut short (its group
+// still says OPEN) appended past its last commit, and the repair of the
+// index files cuts that, as after a crash.
+TEST_F(PastCountTest, WhatAWriteOfOursCutShortAppendedIsStillCut) {
+    loseTheCountOfFive();
+    std::unique_ptr<xbase::File> group;
+    ASSERT_TRUE(xbase::setGroupState(xbase::defaultFileSystem(), books.file("GSTEXP1.cgp"), false,
+                                     0, &group)
+                    .isOk());
+    group.reset();
+    const CliRun told = cli({"repair", q(books.path()), "GSTEXP1", "--adopt"});
+    EXPECT_EQ(told.rc, 1);
+    EXPECT_TRUE(told.err.contains("GSTEXP1 was being written when a program of Tallywick ended"))
+        << told.err.toStdString();
+    const CliRun r = cli({"rebuild-indexes", q(books.path())});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(table()).size(), kHeaderLength + 450 * kRecordLength + 1);
+    EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
 }
 
 // A backup holding records past a count is refused with its reason; the
