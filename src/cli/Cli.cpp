@@ -799,8 +799,9 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         const bool aside = rest.removeAll("--set-aside") > 0;
         if (adopt == aside) return usage(err, "repair takes --adopt or --set-aside.");
         if (rest.size() != 2 || rest[0].startsWith("--") || rest[1].startsWith("--"))
-            return usage(err, "repair needs one folder and one table, and knows no other "
-                              "arguments.");
+            return usage(err,
+                         "repair needs one folder and one table, and knows no other "
+                         "arguments.");
         const TableSchema* table = FindTable(rest[1].toUpper());
         if (table == nullptr) return usage(err, "repair knows no table " + rest[1] + ".");
         TellUnreadSettings(rest[0], err);

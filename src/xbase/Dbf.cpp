@@ -618,8 +618,7 @@ std::string DbfFile::afterCountText() const {
     uint64_t rest = bytes - uint64_t(records) * static_cast<uint64_t>(layout_.recordLength);
     if (rest <= 2) rest = 0;
     const std::string counted = std::to_string(count_);
-    const std::string whole =
-        std::to_string(records) + (records == 1 ? " record" : " records");
+    const std::string whole = std::to_string(records) + (records == 1 ? " record" : " records");
     if (rest == 0) return "holds " + whole + " after the " + counted + " its header counts";
     const std::string part = std::to_string(rest) + (rest == 1 ? " byte" : " bytes");
     return "holds " + (records > 0 ? whole + " and " : std::string()) + part + " after the " +

@@ -76,8 +76,8 @@ TEST_F(PastCountTest, WritingCommandsRefuseTheBooksUntilTheUserDecides) {
     const QStringList commands[] = {
         {"rebuild-indexes", dir},
         {"pack", dir},
-        {"import-payments", dir, q(backup.file("gstpmt.dbf")), "--from", "2026-01-01",
-         "--through", "2026-01-31", "--account", "1", "--folder", "1"},
+        {"import-payments", dir, q(backup.file("gstpmt.dbf")), "--from", "2026-01-01", "--through",
+         "2026-01-31", "--account", "1", "--folder", "1"},
         {"archive", dir, "--from", "2026-01-01", "--through", "2026-12-31"},
         {"de-archive", dir, "--from", "2026-01-01", "--through", "2026-12-31"},
         {"undo", dir},
@@ -90,10 +90,14 @@ TEST_F(PastCountTest, WritingCommandsRefuseTheBooksUntilTheUserDecides) {
         EXPECT_EQ(r.err,
                   "GSTEXP1.dbf holds 5 records after the 450 its header counts; nothing was "
                   "changed.\n"
-                  "  tallywick-cli repair " + dir + " GSTEXP1 --adopt counts them in as records "
-                  "of the table,\n"
-                  "  tallywick-cli repair " + dir + " GSTEXP1 --set-aside moves them to a file "
-                  "beside it.\n");
+                  "  tallywick-cli repair " +
+                      dir +
+                      " GSTEXP1 --adopt counts them in as records "
+                      "of the table,\n"
+                      "  tallywick-cli repair " +
+                      dir +
+                      " GSTEXP1 --set-aside moves them to a file "
+                      "beside it.\n");
         EXPECT_FALSE(r.out.contains("Done.")) << r.out.toStdString();
         EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == before);
     }
@@ -116,8 +120,9 @@ TEST_F(PastCountTest, AdoptCountsTheWholeRecordsIn) {
     // Done once, there is nothing left to decide.
     const CliRun again = cli({"repair", q(books.path()), "GSTEXP1", "--adopt"});
     EXPECT_EQ(again.rc, 0);
-    EXPECT_EQ(again.out, "GSTEXP1.dbf holds nothing after the 455 records its header counts; "
-                         "nothing was changed.\n");
+    EXPECT_EQ(again.out,
+              "GSTEXP1.dbf holds nothing after the 455 records its header counts; "
+              "nothing was changed.\n");
 }
 
 // A record cut short after the whole ones is no record: it goes beside the
@@ -146,7 +151,8 @@ TEST_F(PastCountTest, SetAsideMovesTheBytesBesideTheTable) {
                          " beside it.\n");
     const size_t counted = kHeaderLength + 450 * kRecordLength;
     EXPECT_EQ(readFile(books.file(aside)), whole.substr(counted));
-    EXPECT_EQ(undated(readFile(table())), undated(withCount(whole.substr(0, counted) + "\x1a", 450)));
+    EXPECT_EQ(undated(readFile(table())),
+              undated(withCount(whole.substr(0, counted) + "\x1a", 450)));
     EXPECT_EQ(dumpedRows(), 450);
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
     // A second set-aside in the same second keeps the first file.
@@ -176,8 +182,8 @@ TEST_F(PastCountTest, AdoptRefusesBytesThatAreNoRecords) {
 TEST_F(PastCountTest, RepairUsage) {
     const QString dir = q(books.path());
     for (const QStringList& args :
-         {QStringList{"repair", dir, "GSTEXP1"}, QStringList{"repair", dir, "GSTEXP1", "--adopt",
-                                                             "--set-aside"},
+         {QStringList{"repair", dir, "GSTEXP1"},
+          QStringList{"repair", dir, "GSTEXP1", "--adopt", "--set-aside"},
           QStringList{"repair", dir, "--adopt"}, QStringList{"repair", dir, "NOSUCH", "--adopt"}}) {
         SCOPED_TRACE(args.join(" ").toStdString());
         EXPECT_EQ(cli(args).rc, 2);
@@ -238,8 +244,9 @@ TEST_F(PastCountTest, TheEngineRefusesToWriteOverOrCutThem) {
     ASSERT_NE(d, nullptr) << code4errorText(c4);
     EXPECT_EQ(d4pack(d), XB_ERR_DATA);
     EXPECT_EQ(std::string(code4errorText(c4)),
-              table() + " holds 5 records after the 450 its header counts: a change that would "
-                        "write over them or cut them is refused");
+              table() +
+                  " holds 5 records after the 450 its header counts: a change that would "
+                  "write over them or cut them is refused");
     code4errorCode(c4, 0);
     ASSERT_EQ(d4appendBlank(d), 0);
     ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), "20260105"), 0);

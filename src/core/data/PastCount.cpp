@@ -69,8 +69,7 @@ Status setAsideBytes(const std::string& table, uint64_t from, long count, QStrin
         chunk.resize(static_cast<size_t>(std::min<uint64_t>(size - at, 1 << 20)));
         size_t got = 0;
         s = in->read(at, &chunk[0], chunk.size(), &got);
-        if (s.isOk() && got == 0)
-            s = Status::error(XB_ERR_READ, table + " ended before its size");
+        if (s.isOk() && got == 0) s = Status::error(XB_ERR_READ, table + " ended before its size");
         if (s.isOk()) s = out->write(at - from, chunk.data(), got);
         at += got;
     }
@@ -134,8 +133,9 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
     const long counted = d4recCountDo(d);
     if (bytes == 0) {
         d4close(d);
-        *told = QString("%1 holds nothing after the %2 records its header counts; nothing was "
-                        "changed.")
+        *told = QString(
+                    "%1 holds nothing after the %2 records its header counts; nothing was "
+                    "changed.")
                     .arg(file)
                     .arg(counted);
         return Result::ok();
@@ -150,8 +150,8 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
     } else {
         // What stands after the last whole record, end marks aside, is a
         // record cut short: kept beside the table, never counted in.
-        const uint64_t part = d4countedEnd(d) + static_cast<uint64_t>(adding) *
-                                                    static_cast<uint64_t>(d4recWidth(d));
+        const uint64_t part =
+            d4countedEnd(d) + static_cast<uint64_t>(adding) * static_cast<uint64_t>(d4recWidth(d));
         if (!onlyEndMarks(path, part)) s = setAsideBytes(path, part, counted + adding, &aside);
         if (s.isOk()) rc = d4countInRecordsAfterCount(d);
     }
@@ -167,8 +167,9 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
                     .arg(counted)
                     .arg(aside);
     else
-        *told = QString("%1: the %2 after the %3 its header counted %4 counted in; it holds %5 "
-                        "records.%6")
+        *told = QString(
+                    "%1: the %2 after the %3 its header counted %4 counted in; it holds %5 "
+                    "records.%6")
                     .arg(file, adding == 1 ? "record" : QString("%1 records").arg(adding))
                     .arg(counted)
                     .arg(adding == 1 ? "was" : "were")

@@ -526,15 +526,15 @@ bool TFormMain::ClaimBooks() {
 namespace {
 bool DecideRecordsPastCount() {
     for (const PastCount& table : TablesWithRecordsPastCount()) {
-        const int answer = ShowPrompt(
-            PromptKind::Confirmation,
-            table.text +
-                ". Another program may have added them without counting them; Tallywick "
-                "cuts nothing unasked.\n\n"
-                "Yes: count them in as records of the table.\n"
-                "No: move them out of the table, into a file beside it.\n"
-                "Cancel: end Tallywick and change nothing.",
-            BtnYes | BtnNo | BtnCancel | DefaultButton(BtnCancel));
+        const int answer =
+            ShowPrompt(PromptKind::Confirmation,
+                       table.text +
+                           ". Another program may have added them without counting them; Tallywick "
+                           "cuts nothing unasked.\n\n"
+                           "Yes: count them in as records of the table.\n"
+                           "No: move them out of the table, into a file beside it.\n"
+                           "Cancel: end Tallywick and change nothing.",
+                       BtnYes | BtnNo | BtnCancel | DefaultButton(BtnCancel));
         if (answer != BtnYes && answer != BtnNo) {
             ProgramExit(0);
             return false;
