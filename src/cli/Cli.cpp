@@ -14,6 +14,7 @@
 #include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/NewTables.h"
+#include "data/PastCount.h"
 #include "data/PeriodLock.h"
 #include "data/Prompts.h"
 #include "data/RestorePoints.h"
@@ -49,7 +50,15 @@ const char kUsage[] =
     "      copy the five data tables of DIR into the folder TARGET as .bak files\n"
     "  restore DIR SOURCE\n"
     "      put the tables backed up in SOURCE in place of those of DIR and make\n"
-    "      the index files again; a restore point of the tables is made first\n";
+    "      the index files again; a restore point of the tables is made first\n"
+    "  repair DIR TABLE --adopt | --set-aside\n"
+    "      decide what becomes of the records standing after the count of the\n"
+    "      table's header (another program's append whose count was lost); the\n"
+    "      writing commands refuse the books until then (exit 1). --adopt counts\n"
+    "      the whole records in as records of the table (a record cut short after\n"
+    "      them is set aside); --set-aside moves the bytes to the new file\n"
+    "      TABLE.dbf.after-COUNT.YYYY-MM-DDTHH-MM-SS beside the table and cuts\n"
+    "      them. Either makes the table's index files again\n";
 
 // The commands after report, in the order of the README's table.
 const char kUsageAfterReport[] =
@@ -260,6 +269,22 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned
     return false;
 }
 
+// Records that another program appended to a table without counting them
+// are never cut or written over unasked: a writing command refuses the books
+// until the user has chosen, with repair, what becomes of them.
+bool refuseRecordsPastCount(const QString& dir, QTextStream& err) {
+    InitEngine(dir);
+    const std::vector<PastCount> tables = TablesWithRecordsPastCount();
+    ReleaseEngine();
+    for (const PastCount& t : tables)
+        err << t.text << "; nothing was changed.\n"
+            << "  tallywick-cli repair " << dir << " " << t.alias
+            << " --adopt counts them in as records of the table,\n"
+            << "  tallywick-cli repair " << dir << " " << t.alias
+            << " --set-aside moves them to a file beside it.\n";
+    return !tables.empty();
+}
+
 // Progress of the maintenance routines as lines of text.
 class TextStatus : public StatusSink {
   public:
@@ -288,7 +313,7 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
         }
     }
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kRewrites)) return 1;
+    if (!lockFolder(dir, &lock, err, kRewrites) || refuseRecordsPastCount(dir, err)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -344,6 +369,7 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
     }
     FolderLock lock;
     if (!lockFolder(dir, &lock, err, toBackup ? 0u : kPutBack | kRewrites)) return 1;
+    if (!toBackup && refuseRecordsPastCount(dir, err)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     TextQuestions questions(err);
@@ -453,7 +479,8 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     }
     path = QFileInfo(path).absoluteFilePath();
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites)) return 1;
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites) || refuseRecordsPastCount(dir, err))
+        return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -505,7 +532,8 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
             QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites)) return 1;
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites) || refuseRecordsPastCount(dir, err))
+        return 1;
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
@@ -548,7 +576,8 @@ int listRestorePoints(const QString& dir, QTextStream& out, QTextStream& err) {
 int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites)) return 1;
+    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites) || refuseRecordsPastCount(dir, err))
+        return 1;
     const std::vector<RestorePoint> points = ListRestorePoints(dir);
     if (points.empty()) {
         out << "There is nothing to undo.\n";
@@ -578,6 +607,27 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!rebuilt) err << rebuilt.message() << "\n";
     if (!undone || !rebuilt) return 1;
     out << "Undone: " << last.operation << " of " << pointMinute(last).replace('\t', ' ') << ".\n";
+    return 0;
+}
+
+// ---- Records past the count -----------------------------------------------------------
+
+// What the table holds after its header's count: counted in, or set aside
+// beside it, as the user chose; its index files are made again.
+int repairTable(const QString& dir, const TableSchema& table, PastCountChoice choice,
+                QTextStream& out, QTextStream& err) {
+    if (!tablesPresent(dir, err)) return 1;
+    FolderLock lock;
+    if (!lockFolder(dir, &lock, err, kRewrites)) return 1;
+    InitEngine(dir);
+    QString told;
+    const Result done = RepairRecordsPastCount(table.alias, choice, &told);
+    ReleaseEngine();
+    if (!done) {
+        err << done.message() << "\n";
+        return 1;
+    }
+    out << told << "\n";
     return 0;
 }
 
@@ -755,6 +805,19 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
             return usage(err, cmd + " needs one folder.");
         TellUnreadSettings(rest[0], err);
         rc = cmd == "undo" ? undoLast(rest[0], out, err) : listRestorePoints(rest[0], out, err);
+    } else if (cmd == "repair") {
+        const bool adopt = rest.removeAll("--adopt") > 0;
+        const bool aside = rest.removeAll("--set-aside") > 0;
+        if (adopt == aside) return usage(err, "repair takes --adopt or --set-aside.");
+        if (rest.size() != 2 || rest[0].startsWith("--") || rest[1].startsWith("--"))
+            return usage(err,
+                         "repair needs one folder and one table, and knows no other "
+                         "arguments.");
+        const TableSchema* table = FindTable(rest[1].toUpper());
+        if (table == nullptr) return usage(err, "repair knows no table " + rest[1] + ".");
+        TellUnreadSettings(rest[0], err);
+        rc = repairTable(rest[0], *table,
+                         adopt ? PastCountChoice::CountIn : PastCountChoice::SetAside, out, err);
     } else if (cmd == "lock") {
         QString until;
         const bool off = rest.removeAll("--off") > 0;

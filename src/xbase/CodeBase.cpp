@@ -406,7 +406,10 @@ Status catchUpNoted(DATA4* d) {
 Status flushRecord(DATA4* d) {
     if (!d->changed) return Status::ok();
     if (d->dbf->readOnly()) return Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
-    Status s = beginWrite(d);
+    // Checked before the group says OPEN: a refused append must not leave the
+    // uncounted records to the repair of a write of ours cut short.
+    Status s = d->isNew ? d->dbf->keepsBytesAfterCount() : Status::ok();
+    if (s.isOk()) s = beginWrite(d);
     if (!s.isOk()) return s;
     const bool leaveKeys = onlyMarksDeleted(d) && tagsMayFallBehind(d);
     if (!leaveKeys) {
@@ -660,6 +663,7 @@ int rewriteTable(DATA4* d, Keep keep) {
     }
     if (s.isOk() && d->dbf->readOnly())
         s = Status::error(XB_ERR_WRITE, d->dbf->path() + " is read-only");
+    if (s.isOk()) s = d->dbf->keepsBytesAfterCount();
     // The tags are made again from the new table, so their changed pages are
     // not worth writing; the group says OPEN until they are in place.
     if (s.isOk()) s = beginWrite(d);
@@ -1387,14 +1391,43 @@ TAG4* i4open(DATA4* d, const char* tagFileName) {
     return tag;
 }
 
-int d4settle(DATA4* d) {
+namespace {
+
+// Flushes, then sets where the table ends by endBy; no record is current afterwards.
+int setTableEnd(DATA4* d, Status (xbase::DbfFile::*endBy)()) {
     int rc = d4flush(d);
     if (rc != XB_OK) return rc;
-    Status s = d->dbf->settle();
+    Status s = (d->dbf.get()->*endBy)();
     if (!s.isOk()) return fail(d, s);
     setEof(d);
     d->eof = false;
     return XB_OK;
+}
+
+}  // namespace
+
+int d4settle(DATA4* d) {
+    return setTableEnd(d, &xbase::DbfFile::settle);
+}
+
+int d4countInRecordsAfterCount(DATA4* d) {
+    return setTableEnd(d, &xbase::DbfFile::countInRecordsAfterCount);
+}
+
+std::string d4afterCount(const DATA4* d) {
+    return d->dbf->afterCountText();
+}
+
+uint64_t d4countedEnd(const DATA4* d) {
+    return d->dbf->countedEnd();
+}
+
+long d4recWidth(const DATA4* d) {
+    return d->dbf->recordLength();
+}
+
+uint64_t d4bytesAfterCount(const DATA4* d) {
+    return d->dbf->bytesAfterCount();
 }
 
 std::string d4countFault(const DATA4* d) {

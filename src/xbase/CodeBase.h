@@ -165,6 +165,22 @@ long d4recordsAfterCount(const DATA4* d4);
 // the count the whole records the file holds and cuts what follows them,
 // which no commit ever vouched for. No record is current afterwards. 0 or an error.
 int d4settle(DATA4* d4);
+// Bytes standing after the counted records, the end marks aside (0 when
+// none), and where the counted records end: what another program appended
+// without counting it. An append or a rewrite (pack, zap) of such a table is
+// refused (XB_ERR_DATA) before anything changes; only d4settle or
+// d4countInRecordsAfterCount, the user's decision, deal with them.
+uint64_t d4bytesAfterCount(const DATA4* d4);
+uint64_t d4countedEnd(const DATA4* d4);
+// The length of a record in the file, its deletion flag included.
+long d4recWidth(const DATA4* d4);
+// Those bytes in words: "holds 5 records after the 450 its header counts",
+// "" when there are none.
+std::string d4afterCount(const DATA4* d4);
+// Counts in the whole records standing after the count (each must begin
+// with a deletion flag, else XB_ERR_DATA and nothing changes) and cuts a
+// record cut short after them. No record is current afterwards. 0 or an error.
+int d4countInRecordsAfterCount(DATA4* d4);
 // The table's alias (upper case) and full file path.
 const char* d4alias(const DATA4* d4);
 const std::string& d4fileName(const DATA4* d4);

@@ -600,6 +600,75 @@ uint32_t DbfFile::recordsAfterCount() const {
     return static_cast<uint32_t>((diskSize_ - end) / length);
 }
 
+uint64_t DbfFile::countedEnd() const {
+    return headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
+}
+
+uint64_t DbfFile::bytesAfterCount() const {
+    const uint64_t end = countedEnd();
+    if (countOnDisk_ > count_ || diskSize_ <= end + 2) return 0;
+    return diskSize_ - end;
+}
+
+std::string DbfFile::afterCountText() const {
+    const uint64_t bytes = bytesAfterCount();
+    if (bytes == 0) return "";
+    const uint32_t records = recordsAfterCount();
+    // One or two bytes more are the end marks.
+    uint64_t rest = bytes - uint64_t(records) * static_cast<uint64_t>(layout_.recordLength);
+    if (rest <= 2) rest = 0;
+    const std::string counted = std::to_string(count_);
+    const std::string whole = std::to_string(records) + (records == 1 ? " record" : " records");
+    if (rest == 0) return "holds " + whole + " after the " + counted + " its header counts";
+    const std::string part = std::to_string(rest) + (rest == 1 ? " byte" : " bytes");
+    return "holds " + (records > 0 ? whole + " and " : std::string()) + part + " after the " +
+           counted + " records its header counts";
+}
+
+Status DbfFile::keepsBytesAfterCount() const {
+    if (bytesAfterCount() == 0) return Status::ok();
+    return Status::error(XB_ERR_DATA, path_ + " " + afterCountText() +
+                                          ": a change that would write over them or cut them "
+                                          "is refused");
+}
+
+Status DbfFile::countInRecordsAfterCount() {
+    Status s = usable();
+    if (!s.isOk()) return s;
+    if (bytesAfterCount() == 0) return Status::ok();
+    if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
+    s = flush();
+    if (!s.isOk()) return s;
+    const uint64_t rl = static_cast<uint64_t>(layout_.recordLength);
+    const uint32_t adding = recordsAfterCount();
+    // Bytes that do not begin as a record does are no record of this table.
+    for (uint32_t i = 0; i < adding; ++i) {
+        char flag = 0;
+        size_t got = 0;
+        s = file_->read(countedEnd() + i * rl, &flag, 1, &got);
+        if (!s.isOk()) return s;
+        if (got != 1 || (flag != dbf::kLive && flag != dbf::kDeleted))
+            return damaged(path_, "record " + std::to_string(count_ + i + 1) +
+                                      " after the count does not begin as a record does");
+    }
+    return endAfter(count_ + adding);
+}
+
+Status DbfFile::endAfter(uint32_t count) {
+    Status s = ownFile();
+    if (!s.isOk()) return s;
+    clearCache();
+    count_ = count;
+    const uint64_t end = countedEnd();
+    s = file_->truncate(end);
+    unsynced_ = true;
+    if (s.isOk()) s = file_->write(end, &dbf::kEndMark, 1);
+    diskSize_ = end + 1;
+    if (s.isOk()) s = writeHeader();
+    if (s.isOk()) s = sync();
+    return s;
+}
+
 Status DbfFile::sync(bool always) {
     Status s = usable();
     if (!s.isOk()) return s;
@@ -622,17 +691,7 @@ Status DbfFile::settle() {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
     s = flush();
     if (!s.isOk()) return s;
-    uint64_t end = headerLength_ + uint64_t(count_) * static_cast<uint64_t>(layout_.recordLength);
-    s = ownFile();
-    if (!s.isOk()) return s;
-    clearCache();
-    s = file_->truncate(end);
-    unsynced_ = true;
-    if (s.isOk()) s = file_->write(end, &dbf::kEndMark, 1);
-    diskSize_ = end + 1;
-    if (s.isOk()) s = writeHeader();
-    if (s.isOk()) s = sync();
-    return s;
+    return endAfter(count_);
 }
 
 Status DbfFile::refresh() {

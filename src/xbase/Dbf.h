@@ -46,6 +46,24 @@ class DbfFile {
     // Whole records' worth of bytes after the counted records (the end marks
     // aside): records another program appended without counting them.
     uint32_t recordsAfterCount() const;
+    // Bytes after the counted records, the end marks aside: 0 when there
+    // are none, or when the header counts more records than the file holds.
+    uint64_t bytesAfterCount() const;
+    // What bytesAfterCount() holds, in words ("holds 5 records after the
+    // 450 its header counts"), or "" when there is nothing after the count.
+    std::string afterCountText() const;
+    // Where the counted records end in the file.
+    uint64_t countedEnd() const;
+    // Ok, or the refusal of a change that would write over or cut bytes
+    // standing after the count (an append, a rewrite): records another
+    // program appended without counting them go only by a decision of the
+    // user, through settle() or countInRecordsAfterCount().
+    Status keepsBytesAfterCount() const;
+    // Counts in the whole records standing after the count, each of which
+    // must begin with a deletion flag (else XB_ERR_DATA naming the first that
+    // does not, and nothing changes); what follows them (a record cut
+    // short) is cut and the end mark put after them; synced.
+    Status countInRecordsAfterCount();
     // Figures that change whenever the file is written, by us or by another
     // program that keeps its header up to date: the header's count and date
     // of last update, and the file's size.
@@ -105,6 +123,9 @@ class DbfFile {
     // folder synced; the other name keeps the old file untouched. A failure
     // leaves the table as it was and is the write's failure.
     Status ownFile();
+    // Makes the table end after record count: the file cut there, the end
+    // mark after it, the header counting it; synced.
+    Status endAfter(uint32_t count);
     Status readBytes(uint64_t offset, char* buf, size_t n);
     Status writeBytes(uint64_t offset, const char* buf, size_t n);
     void evictIfNeeded();

@@ -336,6 +336,61 @@ TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
     EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), wide);
 }
 
+// Records another program appended without counting them are neither used
+// nor cut: the start asks, before a table is opened, to count them in, to
+// set them aside or to leave the program without a change.
+TEST_F(MainWindowTest, RecordsPastTheCountAreTheUsersToDecideAtStartUp) {
+    std::string uncounted = readFile(dir.file("GSTEXP1.dbf"));
+    ASSERT_EQ(static_cast<unsigned char>(uncounted[4]), 455 & 0xff);
+    uncounted[4] = static_cast<char>(450 & 0xff);
+    const QString question =
+        "GSTEXP1.dbf holds 5 records after the 450 its header counts. Another program may have "
+        "added them without counting them; Tallywick cuts nothing unasked.\n\n"
+        "Yes: count them in as records of the table.\n"
+        "No: move them out of the table, into a file beside it.\n"
+        "Cancel: end Tallywick and change nothing.";
+    const int buttons = BtnYes | BtnNo | BtnCancel | DefaultButton(BtnCancel);
+    const std::string aside = "GSTEXP1.dbf.after-450.2026-02-11T09-36-00";
+    struct Case {
+        int answer;
+        QString told;  // empty: the program ends
+        long records;
+    } cases[] = {
+        {BtnYes,
+         "GSTEXP1.dbf: the 5 records after the 450 its header counted were counted in; it holds "
+         "455 records.",
+         455},
+        {BtnNo,
+         "GSTEXP1.dbf: the 556 bytes after its 450 records were moved to " + q(aside) +
+             " beside it.",
+         450},
+        {BtnCancel, QString(), 450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        testsupport::writeFile(dir.file("GSTEXP1.dbf"), uncounted);
+        std::filesystem::remove(dir.file(aside));
+        exits().clear();
+        prompts.expect(PromptKind::Confirmation, question, c.answer, buttons);
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(start());
+            EXPECT_EQ(exits(), std::vector<int>{0});
+            EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), uncounted);
+        } else {
+            prompts.expect(PromptKind::Information, c.told);
+            ASSERT_TRUE(start());
+            EXPECT_TRUE(exits().empty());
+            main->close();
+        }
+        main.reset();
+        ReleaseEngine();
+        EXPECT_EQ(records("GSTEXP1"), c.records);
+        EXPECT_EQ(std::filesystem::exists(dir.file(aside)), c.answer == BtnNo);
+        if (c.answer == BtnNo)
+            EXPECT_EQ(readFile(dir.file(aside)), uncounted.substr(uncounted.size() - 556));
+    }
+}
+
 TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {
     ASSERT_TRUE(start());
     main->FolderCBox->setCurrentIndex(3);

@@ -786,8 +786,9 @@ const ForeignCase kForeignCases[] = {
          im->tail = std::string(" Delta        ");
      },
      3, true},
-    {"FileBeyondCount",  // record 3 and the end mark lie past the count
-     [](DbfImage* im) { im->headerCount = 2; }, 2, true},
+    // Record 3 and the end mark lie past the count: read as not there, and
+    // not written over by an append either (PastCountTest: it is refused).
+    {"FileBeyondCount", [](DbfImage* im) { im->headerCount = 2; }, 2, false},
 };
 
 class InteropForeignDbf : public ::testing::TestWithParam<ForeignCase> {};

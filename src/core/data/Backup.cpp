@@ -192,7 +192,8 @@ Status placeAll(FileSystem* fs, std::vector<Placing>* set, const std::string& di
 
 // Opens a restored table with an engine context of its own, reading only,
 // and checks that it has the fields the program uses, of their types, and
-// every record its header counts (a copy cut short would lose the rest).
+// every record its header counts (a copy cut short would lose the rest),
+// and nothing after them.
 Result checkTable(const std::string& staged, const QString& source, const TableSchema& schema) {
     CODE4* c4 = code4initP();
     code4exitHandler(c4, [](int, const std::string&) {});
@@ -204,6 +205,10 @@ Result checkTable(const std::string& staged, const QString& source, const TableS
         problem = QString::fromStdString(code4errorText(c4));
     } else if (d4headerCount(d) > d4recCountDo(d)) {
         problem = QString("it was cut short: %1").arg(QString::fromStdString(d4countFault(d)));
+    } else if (d4bytesAfterCount(d) > 0) {
+        // Records another program appended without counting them: put in
+        // place, the first write would meet them, and nothing may drop them.
+        problem = QString("it %1").arg(QString::fromStdString(d4afterCount(d)));
     } else {
         for (const FIELD4INFO& f : schema.fields) {
             if (f.name == nullptr || *f.name == '\0') break;

@@ -33,6 +33,7 @@
 #include "data/DbUtil.h"
 #include "data/FolderSettings.h"
 #include "data/Maintenance.h"
+#include "data/PastCount.h"
 #include "data/Prompts.h"
 #include "data/RestorePoints.h"
 #include "data/Settings.h"
@@ -518,6 +519,40 @@ bool TFormMain::ClaimBooks() {
     return true;
 }
 
+// Records another program appended to a table without counting them are
+// neither used nor cut until the user decides, for each such table, to count
+// them in or to set them aside; or to leave the program. False when the
+// program is to end (it has been told so).
+namespace {
+bool DecideRecordsPastCount() {
+    for (const PastCount& table : TablesWithRecordsPastCount()) {
+        const int answer =
+            ShowPrompt(PromptKind::Confirmation,
+                       table.text +
+                           ". Another program may have added them without counting them; Tallywick "
+                           "cuts nothing unasked.\n\n"
+                           "Yes: count them in as records of the table.\n"
+                           "No: move them out of the table, into a file beside it.\n"
+                           "Cancel: end Tallywick and change nothing.",
+                       BtnYes | BtnNo | BtnCancel | DefaultButton(BtnCancel));
+        if (answer != BtnYes && answer != BtnNo) {
+            ProgramExit(0);
+            return false;
+        }
+        QString told;
+        const Result done = RepairRecordsPastCount(
+            table.alias, answer == BtnYes ? PastCountChoice::CountIn : PastCountChoice::SetAside,
+            &told);
+        if (!done) {
+            EndOnDataFailure(done);
+            return false;
+        }
+        ShowPrompt(PromptKind::Information, told, BtnOk);
+    }
+    return true;
+}
+}  // namespace
+
 bool TFormMain::StartUp() {
     startUpRun_ = true;
     if (!ClaimBooks()) {
@@ -540,6 +575,11 @@ bool TFormMain::StartUp() {
     }
     InitEngine(QDir::currentPath());
     if (error4exitTest(EngineContext) != 0) return false;
+    // Before the repair below: it cuts only what a write of ours cut short left.
+    if (!DecideRecordsPastCount()) {
+        AboutForm->hide();
+        return false;
+    }
     if (Result r = RebuildIndexes(true); !r.isOk()) {
         EndOnDataFailure(r);
         AboutForm->hide();
