@@ -11,8 +11,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -62,7 +62,11 @@ struct Case {
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << c.command << " with " << c.name;
+    const char* plants[] = {"a link at", "a link to a folder at", "a dangling link at",
+                            "another user's file at"};
+    const char* places[] = {"", " of the backup", " of RestorePoints", " of the newest point"};
+    return os << c.command << " with " << plants[static_cast<int>(c.plant)] << " " << c.name
+              << places[static_cast<int>(c.place)];
 }
 
 const char kRange[] = "1900-01-01";
@@ -268,6 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Tables, the lock file and the settings file that are links.
         Case{"pack", P::Books, "ACC.dbf", K::LinkToFile, O::Refused},
         Case{"archive", P::Books, "GSTINC1.dbf", K::LinkToFile, O::Refused},
+        Case{"restore", P::Books, "GSTEXP1.dbf", K::LinkToFile, O::Refused},
+        Case{"backup", P::Books, "FOLDER.dbf", K::LinkToFile, O::Refused},
+        Case{"rebuild-indexes", P::Books, "EDate.ntx", K::LinkToFile, O::Refused},
         Case{"pack", P::Books, "tallywick.lock", K::LinkToFile, O::Refused},
         Case{"pack", P::Books, "tallywick.lock", K::DanglingLink, O::Refused},
         Case{"lock", P::Books, "tallywick.ini", K::LinkToFile, O::Refused},
@@ -374,12 +381,18 @@ TEST(LeftoversTest, WhatKilledCommandsLeftInRestorePointsAndTheBackupFolderGoes)
         std::vector<std::string> removed;  // of those and the backups
         bool restores;
     } backups[] = {
-        {"a backup cut short while it copied", {"ACC.bak.new", "GSTINC1.bak.new"},
-         {"ACC.bak.new", "GSTINC1.bak.new"}, true},
-        {"a backup cut short while it removed the earlier set", {"FOLDER.bak.old"},
-         {"FOLDER.bak.old"}, true},
-        {"a backup cut short while it switched the sets", {"ACC.bak.old", "ACC.bak.new"},
-         {"ACC.bak"}, false},
+        {"a backup cut short while it copied",
+         {"ACC.bak.new", "GSTINC1.bak.new"},
+         {"ACC.bak.new", "GSTINC1.bak.new"},
+         true},
+        {"a backup cut short while it removed the earlier set",
+         {"FOLDER.bak.old"},
+         {"FOLDER.bak.old"},
+         true},
+        {"a backup cut short while it switched the sets",
+         {"ACC.bak.old", "ACC.bak.new"},
+         {"ACC.bak"},
+         false},
     };
     const std::string acc = readFile(media.file("ACC.bak"));
     for (const CutShort& c : backups) {
