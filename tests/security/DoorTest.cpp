@@ -3,8 +3,8 @@
 // where it creates, replaces or removes, and which the tests' file systems
 // replace. A source file of src/xbase, src/core or src/cli that opens,
 // writes, renames or removes a file any other way fails this test, unless it
-// is one of the few places below: the door itself, and places that only read
-// what the system tells or write where the user chose.
+// is one of the few places below: the door itself, and a place that only
+// reads what the system tells.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,10 +57,6 @@ const Allowed kAllowed[] = {
     {"src/xbase/FileSystem.cpp", "a system call on a file", "the door itself"},
     {"src/core/data/Backup.cpp", "a QFile",
      "reads the system's own note whether a disk is removable (/sys), not a file of the books"},
-    {"src/core/reports/ReportExport.cpp", "QSaveFile",
-     "saves a report where the user chose, as a new file renamed over the old one"},
-    {"src/core/reports/ReportExport.cpp", "a writing open of a device",
-     "the report's new file (QSaveFile) opened for writing"},
 };
 
 std::string sourcePath(const fs::path& p) {

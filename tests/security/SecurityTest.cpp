@@ -180,6 +180,18 @@ class SecurityTest : public ::testing::TestWithParam<Case> {
         const QString c = command;
         if (c == "backup" || c == "restore") return {c, books(), q(target.path())};
         if (c == "lock") return {c, books(), "--until", "2000-12-31"};
+        if (c == "report")
+            return {c,
+                    books(),
+                    "expense-summary",
+                    "--from",
+                    "2025-07-01",
+                    "--through",
+                    "2026-06-30",
+                    "--format",
+                    "txt",
+                    "--out",
+                    q(target.file("report.txt"))};
         if (c == "archive") return {c, books(), "--from", kRange, "--through", kRangeEnd};
         if (c == "import-payments")
             return {c,           books(),      q(billing.path()), "--from", "2026-01-01",
@@ -286,6 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"backup", P::Target, "GSTINC1.bak", K::LinkToFile, O::Refused},
         Case{"backup", P::Target, "FOLDER.bak.old", K::LinkToFile, O::Refused},
         Case{"restore", P::Target, "ACC.bak", K::LinkToFile, O::Refused},
+        // A report saved where the user chose, beside it.
+        Case{"report", P::Target, "report.txt.new", K::LinkToFile, O::Refused, "Unable to save to"},
         // RestorePoints: leftover names and points that are links, left
         // alone and named; a point's table that is a link.
         Case{"archive", P::Points, ".new 2026-01-01 10.00 Archive", K::LinkToFolder, O::Done,

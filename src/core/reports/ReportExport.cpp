@@ -1,10 +1,12 @@
 #include "reports/ReportExport.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <cstring>
 #include <memory>
 
 #include "reports/RptUtil.h"
+#include "xbase/Errors.h"
+#include "xbase/FileSystem.h"
 
 namespace {
 
@@ -179,15 +181,22 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
 
 Result SaveExport(ExportMode mode, const QString& fileName) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return unable;
-    const bool written = WriteExport(ReportDoc, mode, [&file](std::string_view bytes) {
-        return file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
+    // Written beside the old file and renamed over it in one step, through
+    // the engine's file system: never through a link at the new file's name,
+    // and with the old file's permissions.
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string tmp = path + ".new";
+    std::unique_ptr<xbase::File> file;
+    if (!fs->open(tmp, xbase::OpenMode::Create, &file).isOk()) return unable;
+    uint64_t at = 0;
+    xbase::Status s;
+    const bool written = WriteExport(ReportDoc, mode, [&](std::string_view bytes) {
+        s = file->write(at, bytes.data(), bytes.size());
+        at += bytes.size();
+        return s.isOk();
     });
-    if (!written) {
-        file.cancelWriting();
-        return unable;
-    }
-    return file.commit() ? Result::ok() : unable;
+    if (!written && s.isOk()) s = xbase::Status::error(XB_ERR_WRITE, "the export stopped");
+    return xbase::replaceWithNew(fs, &file, tmp, path, std::move(s)).isOk() ? Result::ok()
+                                                                           : unable;
 }
