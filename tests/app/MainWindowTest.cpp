@@ -32,6 +32,7 @@
 #include "data/FolderSettings.h"
 #include "data/NewTables.h"
 #include "data/Settings.h"
+#include "data/RestorePoints.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
 #include "data/dbFiles.h"
@@ -781,6 +782,24 @@ TEST_F(MainWindowTest, ALockLineThatCannotBeReadIsToldAtStartUp) {
     main.reset();
     ASSERT_TRUE(start());
     EXPECT_TRUE(main->CheckBox1->isChecked());
+}
+
+// A link planted in RestorePoints is named at start, and neither it nor
+// the folder it points to is touched.
+TEST_F(MainWindowTest, ALinkInRestorePointsIsToldAtStartUpAndLeftAlone) {
+    testsupport::TempDir elsewhere;
+    testsupport::writeFile(elsewhere.file("ACC.dbf"), "not the books'");
+    std::filesystem::create_directory(dir.file(kRestorePointsFolder));
+    const std::string link = dir.file(kRestorePointsFolder) + "/.new 2026-01-01 10.00 Archive";
+    std::filesystem::create_directory_symlink(elsewhere.path(), link);
+    prompts.expect(PromptKind::Warning,
+                   "RestorePoints/.new 2026-01-01 10.00 Archive is a link, not a restore point "
+                   "of Tallywick's; it was left alone.",
+                   BtnOk, BtnOk);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(exits().empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(elsewhere.file("ACC.dbf")), "not the books'");
 }
 
 TEST_F(MainWindowTest, ReportFontAndPageSetup) {

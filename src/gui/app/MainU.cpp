@@ -596,6 +596,9 @@ bool TFormMain::StartUp() {
     // A lock line that cannot be read leaves filed periods open: said, not guessed.
     if (const QString unread = UnreadLockLinesMessage(LoadedFolderSettings); !unread.isEmpty())
         ShowPrompt(PromptKind::Warning, unread, BtnOk);
+    // A link in RestorePoints is never taken for a point, nor followed: said once.
+    if (const QStringList alone = RestorePointsLeftAlone(QDir::currentPath()); !alone.isEmpty())
+        ShowPrompt(PromptKind::Warning, alone.join("\n"), BtnOk);
     if (OpenZORN1()) {
         LoadSettings();
         closeTables();
