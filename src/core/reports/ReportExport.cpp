@@ -197,6 +197,5 @@ Result SaveExport(ExportMode mode, const QString& fileName) {
         return s.isOk();
     });
     if (!written && s.isOk()) s = xbase::Status::error(XB_ERR_WRITE, "the export stopped");
-    return xbase::replaceWithNew(fs, &file, tmp, path, std::move(s)).isOk() ? Result::ok()
-                                                                           : unable;
+    return xbase::replaceWithNew(fs, &file, tmp, path, std::move(s)).isOk() ? Result::ok() : unable;
 }
