@@ -218,6 +218,11 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
              testsupport::writeFile(dir.file("EDate.ntx"), old);
          },
          "EAcc.ntx", "IncDate.ntx"},
+        {"GSTEXP1 changed in place by another program on the day of its last change",
+         [&] {
+             ASSERT_TRUE(testsupport::overwriteField(dir.file("GSTEXP1.dbf"), 1, 1, "19991231"));
+         },
+         "EDate.ntx", "IncDate.ntx"},
         {"a table not closed properly",
          [&] {
              std::string g = readFile(dir.file("GSTINC1.cgp"));

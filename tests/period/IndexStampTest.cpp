@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <fstream>
 
 #include "PeriodFixture.h"
 #include "cli/Cli.h"
@@ -18,18 +17,8 @@
 namespace periodtest {
 namespace {
 
-// Writes text over a field of a record, in place, as another xBase program
-// changing the record would: the file keeps its size, and its header (count
-// and date of change) is not written at all.
 void overwriteField(const std::string& table, long rec, int offset, const std::string& text) {
-    const std::string head = testsupport::readFile(table).substr(0, 12);
-    ASSERT_EQ(head.size(), 12u);
-    const auto headerLength = uint8_t(head[8]) | uint8_t(head[9]) << 8;
-    const auto recordLength = uint8_t(head[10]) | uint8_t(head[11]) << 8;
-    std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(headerLength + (rec - 1) * recordLength + offset);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    ASSERT_TRUE(f.good());
+    ASSERT_TRUE(testsupport::overwriteField(table, rec, offset, text)) << table;
 }
 
 class IndexStampTest : public ::testing::Test {
