@@ -141,7 +141,8 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
              return inEngine([] {
                  d4go(GSTEXP1.data, 3);
                  LoadExpenseRec();
-                 ExpenseRec.Amount += 1;
+                 // A key changes: the save keeps its tags' pages for the end of the work.
+                 ExpenseRec.AccNo = 4;
                  return StoreExpenseRec();
              });
          },
