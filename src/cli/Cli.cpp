@@ -663,8 +663,7 @@ QString LockDateProblem(const QDate& until) {
 
 void TellIndexFilesOutOfDate(const QString& dir, const QStringList& aliases, QTextStream& err) {
     err << "The index files of " << aliases.join(", ")
-        << " are out of date: the table was changed since they were made (by another "
-           "program, or a write cut short), and records would be missed. Make them again "
+        << " are out of date: what is read with them would miss records. Make them again "
            "with: tallywick-cli rebuild-indexes "
         << dir << "\n";
 }
