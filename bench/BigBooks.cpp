@@ -57,7 +57,8 @@ void FillBigBooks(const QString& dir, long n) {
            *iFol = d4field(in, "FOLNO"), *iAmt = d4field(in, "INCAMT"),
            *iDesc = d4field(in, "INCDESC"), *iArc = d4field(in, "ARCHIVE");
     for (long k = 0; k < n; ++k) {
-        const QByteArray date = DateToKey(BigBooksFirstDay() + static_cast<double>(k * 3650 / n)).toLatin1();
+        const QByteArray date =
+            DateToKey(BigBooksFirstDay() + static_cast<double>(k * 3650 / n)).toLatin1();
         d4appendBlank(e);
         f4assign(eDate, date.constData());
         f4assignInt(eAcc, static_cast<int>(rng() % 200) + 1);
@@ -79,4 +80,3 @@ void FillBigBooks(const QString& dir, long n) {
     if (Result built = RebuildIndexes(false); !built) fail("index build: " + built.message());
     ReleaseEngine();
 }
-

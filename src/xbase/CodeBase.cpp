@@ -193,8 +193,8 @@ uint64_t withFileFigures(xbase::FileSystem* fs, uint64_t headersStamp,
     for (const std::string& path : paths) {
         xbase::FileFigures f;
         if (fs->figures(path, &f).isOk()) {
-            figures.insert(figures.end(), {f.size, static_cast<uint64_t>(f.modifiedNs), f.device,
-                                           f.inode});
+            figures.insert(figures.end(),
+                           {f.size, static_cast<uint64_t>(f.modifiedNs), f.device, f.inode});
         } else {
             figures.push_back(~uint64_t(0));
         }

@@ -131,11 +131,10 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
          command({"import-payments", books(), q(billing.path()), "--from", "2026-01-01",
                   "--through", "2026-01-31", "--account", "1", "--folder", "1"}),
          false},
-        {"archive", command({"archive", books(), "--from", "2025-07-01", "--through", "2025-09-30"}),
-         true},
+        {"archive",
+         command({"archive", books(), "--from", "2025-07-01", "--through", "2025-09-30"}), true},
         {"de-archive",
-         command({"de-archive", books(), "--from", "2025-07-01", "--through", "2025-07-31"}),
-         true},
+         command({"de-archive", books(), "--from", "2025-07-01", "--through", "2025-07-31"}), true},
         {"a record saved",
          [&] {
              return inEngine([] {
