@@ -64,6 +64,19 @@ bool IndexFilesUsable(const char* alias) {
     return usable;
 }
 
+QStringList TablesWithUnusableIndexes() {
+    QStringList tables;
+    for (const RebuildStep& step : kSteps) {
+        if (IndexFilesUsable(step.alias)) continue;
+        EngineSettings settings(0, 1, 0, 1);
+        DATA4* d = d4open(EngineContext, step.alias);
+        if (d != nullptr) tables << step.alias;
+        d4close(d);
+        code4errorCode(EngineContext, 0);
+    }
+    return tables;
+}
+
 // What a write cut short by a crash leaves beside the tables: a table, tag,
 // group or settings file written whole beside the old one (".new"), the copy
 // a table gets of itself before its first write in place (".own"), and a
