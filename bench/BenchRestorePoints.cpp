@@ -27,9 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <vector>
 
+#include "BigBooks.h"
 #include "data/Backup.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
@@ -59,66 +59,7 @@ void check(const Result& r, const char* what) {
     if (!r) fail(QString(what) + ": " + r.message());
 }
 
-const double kFirstDay = EncodeDate(2016, 7, 1);
-
-// The books: accounts, folders and n records in each record table, written
-// straight through the engine, then every tag built once.
-void fill(const QString& dir, long n) {
-    QString error;
-    if (!CreateTables(dir, false, true, &error)) fail(error);
-    CODE4* c4 = code4initP();
-    code4directory(c4, dir.toStdString());
-    code4autoOpen(c4, 0);
-    std::mt19937 rng(7);
-    auto accounts = [&](const char* alias, int count) {
-        DATA4* d = d4open(c4, alias);
-        for (int i = 1; i <= count; ++i) {
-            d4appendBlank(d);
-            f4assignInt(d4field(d, "ACCNO"), i);
-            f4assign(d4field(d, "ACDESC"), QString("Account %1").arg(i).toLatin1().constData());
-            f4assign(d4field(d, "ACDED"), "T");
-        }
-        d4close(d);
-    };
-    accounts("ACC", 200);
-    accounts("ACCI", 100);
-    DATA4* folders = d4open(c4, "FOLDER");
-    for (int i = 1; i <= 20; ++i) {
-        d4appendBlank(folders);
-        f4assignInt(d4field(folders, "FOLNO"), i);
-        f4assign(d4field(folders, "FOLNAME"), QString("Folder %1").arg(i).toLatin1().constData());
-    }
-    d4close(folders);
-    DATA4* e = d4open(c4, "GSTEXP1");
-    FIELD4 *eDate = d4field(e, "EXPDATE"), *eAcc = d4field(e, "ACCNO"), *eFol = d4field(e, "FOLNO"),
-           *eAmt = d4field(e, "AMOUNT"), *ePay = d4field(e, "PAYTO"), *eArc = d4field(e, "ARCHIVE");
-    DATA4* in = d4open(c4, "GSTINC1");
-    FIELD4 *iDate = d4field(in, "INCDATE"), *iAcc = d4field(in, "INCACC"),
-           *iFol = d4field(in, "FOLNO"), *iAmt = d4field(in, "INCAMT"),
-           *iDesc = d4field(in, "INCDESC"), *iArc = d4field(in, "ARCHIVE");
-    for (long k = 0; k < n; ++k) {
-        const QByteArray date = DateToKey(kFirstDay + static_cast<double>(k * 3650 / n)).toLatin1();
-        d4appendBlank(e);
-        f4assign(eDate, date.constData());
-        f4assignInt(eAcc, static_cast<int>(rng() % 200) + 1);
-        f4assignInt(eFol, static_cast<int>(rng() % 20) + 1);
-        f4assignDouble(eAmt, static_cast<double>(rng() % 500000) / 100.0);
-        f4assign(ePay, "Bench payee");
-        f4assign(eArc, "F");
-        d4appendBlank(in);
-        f4assign(iDate, date.constData());
-        f4assignInt(iAcc, static_cast<int>(rng() % 100) + 1);
-        f4assignInt(iFol, static_cast<int>(rng() % 20) + 1);
-        f4assignDouble(iAmt, static_cast<double>(rng() % 500000) / 100.0);
-        f4assign(iDesc, "Bench sale");
-        f4assign(iArc, "F");
-    }
-    if (d4close(e) != 0 || d4close(in) != 0) fail("the records could not be written");
-    code4initUndoP(c4);
-    InitEngine(dir);
-    check(RebuildIndexes(false), "index build");
-    ReleaseEngine();
-}
+const double kFirstDay = BigBooksFirstDay();
 
 // A payment table of the invoicing program with count payments in the year from `from`.
 QString paymentTable(const QString& dir, double from, int count) {
@@ -268,7 +209,7 @@ int main(int argc, char** argv) {
     QDir(base).mkpath("backup");
 
     const auto filled = Clock::now();
-    fill(dir, records);
+    FillBigBooks(dir, records);
     std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
                 seconds(filled));
     NoQuestions questions;

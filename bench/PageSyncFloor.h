@@ -26,6 +26,11 @@ namespace bench {
 inline double pageSyncFloor(const std::string& path, int count, bool statFirst, int first = 0) {
     const int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0) return -1;
+    // The file holds the same bytes afterwards, and gets its times back too:
+    // its index group would otherwise take these writes for another
+    // program's, and the tags would be made again at the next open.
+    struct stat before;
+    const bool timed = ::fstat(fd, &before) == 0;
     const off_t pages = std::max<off_t>(1, ::lseek(fd, 0, SEEK_END) / 4096 - 1);
     std::vector<char> page(4096);
     std::vector<double> times;
@@ -38,6 +43,10 @@ inline double pageSyncFloor(const std::string& path, int count, bool statFirst, 
         if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
         ::fdatasync(fd);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    if (timed) {
+        const struct timespec kept[2] = {before.st_atim, before.st_mtim};
+        ::futimens(fd, kept);
     }
     ::close(fd);
     if (times.empty()) return -1;

@@ -167,13 +167,18 @@ void XbaseSide::append(const DataSet& data) {
 double XbaseSide::buildOneTag(int which) {
     close();
     open(false);
+    // Under a name of its own: the table's group watches over its tag files,
+    // and one made anew beside it would make the group's stamp fail.
     const std::string group = which == 0 ? "BTAGDATE" : "BTAGACC";
-    const TAG4INFO one[] = {kTags[which], {nullptr, nullptr, nullptr, 0, 0}};
+    TAG4INFO tag = kTags[which];
+    tag.name = group.c_str();
+    const TAG4INFO one[] = {tag, {nullptr, nullptr, nullptr, 0, 0}};
     const auto t0 = Clock::now();
     check(i4create(d4_, group.c_str(), one), "i4create");
     const auto t1 = Clock::now();
     close();
     removeNoCase(dir_, group + ".cgp");
+    removeNoCase(dir_, group + ".ntx");
     open(false);
     return secondsBetween(t0, t1);
 }

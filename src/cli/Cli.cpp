@@ -142,7 +142,10 @@ int dump(const QString& dir, const QString& alias, const QString& tagName, QText
     code4autoOpen(ctx.c4, tagName.isEmpty() ? 0 : 1);
     DATA4* d = d4open(ctx.c4, alias.toLatin1().constData());
     if (d == nullptr) {
-        err << "Cannot open " << alias << ": " << ctx.takeError() << "\n";
+        const QString why = QString::fromStdString(code4errorText(ctx.c4));
+        const int code = code4errorCode(ctx.c4, 0);
+        err << "Cannot open " << alias << ": " << why << "\n";
+        if (code == XB_ERR_INDEX) TellIndexFilesOutOfDate(dir, {alias.toUpper()}, err);
         return 1;
     }
     if (!d4countFault(d).empty())
@@ -192,6 +195,7 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!folderExists(dir, err)) return 1;
     Context ctx(dir);
     bool allGood = true;
+    QStringList outOfDate;
     for (const TableSchema& t : AllTables()) {
         QString openProblem;
         QStringList missing;
@@ -199,6 +203,7 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
         if (d == nullptr) {
             openProblem = ctx.takeError();
             d = openWithoutGroup(ctx, t, &missing);
+            if (d != nullptr) outOfDate << t.alias;
             if (d == nullptr) {
                 out << t.alias << ": " << openProblem << "\n";
                 ctx.takeError();
@@ -234,6 +239,7 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
         d4close(d);
     }
     out << (allGood ? "All tables are in order.\n" : "Some tables need attention.\n");
+    if (!outOfDate.isEmpty()) TellIndexFilesOutOfDate(dir, outOfDate, err);
     return allGood ? 0 : 1;
 }
 
@@ -317,7 +323,11 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
     TextStatus status(out);
     SetStatusSink(&status);
     InitEngine(dir);
-    Result r = rebuild ? RebuildIndexes(false) : PackAll();
+    // The pack opens the tables with their tags: those out of date (a table
+    // written by another program) are made again first, as every writing
+    // command does.
+    Result r = RebuildIndexes(!rebuild);
+    if (r && !rebuild) r = PackAll();
     ReleaseEngine();
     SetStatusSink(nullptr);
     if (!r.isOk()) {
@@ -707,6 +717,13 @@ QString LockDateProblem(const QDate& until) {
     if (until >= QDate(1900, 1, 1) && until <= QDate(9999, 12, 31)) return QString();
     return "--until must be a date from 1900-01-01 through 9999-12-31, not " +
            until.toString("yyyy-MM-dd") + ".";
+}
+
+void TellIndexFilesOutOfDate(const QString& dir, const QStringList& aliases, QTextStream& err) {
+    err << "The index files of " << aliases.join(", ")
+        << " are out of date: what is read with them would miss records. Make them again "
+           "with: tallywick-cli rebuild-indexes "
+        << dir << "\n";
 }
 
 void TellUnreadSettings(const QString& dir, QTextStream& err) {

@@ -23,3 +23,8 @@ QString LockDateProblem(const QDate& until);
 // none. Every command on a books folder says this first; its exit code does
 // not change.
 void TellUnreadSettings(const QString& dir, QTextStream& err);
+// Tells on err that the index files of the tables (aliases) are out of date
+// and how to make them again: a reading command reads with the tags and
+// cannot mend them, and fails instead of giving an answer without the
+// records they miss.
+void TellIndexFilesOutOfDate(const QString& dir, const QStringList& aliases, QTextStream& err);

@@ -11,6 +11,7 @@
 
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
+#include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
@@ -278,6 +279,9 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     }
     if (!opened) {
         err << opened.message() << "\n";
+        static_cast<void>(Books().closeHandles());
+        if (const QStringList stale = TablesWithUnusableIndexes(); !stale.isEmpty())
+            TellIndexFilesOutOfDate(o.dir, stale, err);
         return 1;
     }
     if (!o.allFolders && FOLDER.data != nullptr) {

@@ -151,28 +151,62 @@ void setEof(DATA4* d) {
 // the old one, synced, renamed over it, and the folder synced
 // (replaceWithNew); pack and index builds take step 4 at once.
 
-// The stamp a clean group keeps of its table and tags (see Group.h).
-uint64_t filesStamp(DATA4* d) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a over the figures
-    auto mix = [&h](uint64_t v) {
+// FNV-1a over the figures, going on from h.
+uint64_t mixFigures(uint64_t h, const std::vector<uint64_t>& figures) {
+    for (uint64_t v : figures) {
         for (int i = 0; i < 8; ++i) {
             h ^= (v >> (8 * i)) & 0xFF;
             h *= 1099511628211ull;
         }
-    };
+    }
+    return h;
+}
+
+// The part of a clean group's stamp (see Group.h) that the engine knows of
+// its table and tags without asking the system: the stamp of the second
+// version, and what a save's reopening compares (asking for a file's times
+// makes the system give its next write a time of its own, which costs that
+// write's sync about a third more).
+uint64_t filesStamp(DATA4* d) {
     std::vector<uint64_t> figures;
     d->dbf->changeFigures(&figures);
     for (auto& t : d->tags)
         if (t->inGroup) t->index->changeFigures(&figures);
-    for (uint64_t v : figures) mix(v);
-    return h;
+    return mixFigures(14695981039346656037ull, figures);
+}
+
+// The table and the tag files a group's stamp covers, in the stamp's order.
+std::vector<std::string> stampedFiles(DATA4* d) {
+    std::vector<std::string> paths{d->dbf->path()};
+    for (auto& t : d->tags)
+        if (t->inGroup) paths.push_back(t->index->path());
+    return paths;
+}
+
+// The whole stamp: headersStamp (of filesStamp) with what the system tells of
+// each file's last change. Taken after the files' last write and sync; a
+// file system that cannot tell gives the same mark each time, and the
+// stamp is then the headers' alone.
+uint64_t withFileFigures(xbase::FileSystem* fs, uint64_t headersStamp,
+                         const std::vector<std::string>& paths) {
+    std::vector<uint64_t> figures;
+    for (const std::string& path : paths) {
+        xbase::FileFigures f;
+        if (fs->figures(path, &f).isOk()) {
+            figures.insert(figures.end(),
+                           {f.size, static_cast<uint64_t>(f.modifiedNs), f.device, f.inode});
+        } else {
+            figures.push_back(~uint64_t(0));
+        }
+    }
+    return mixFigures(headersStamp, figures);
 }
 
 // Groups left OPEN by a close of this process, waiting for step 4.
 struct PendingClean {
     CODE4* owner;
     std::unique_ptr<xbase::File> groupFile;
-    uint64_t stamp;                     // of the files as the close left them
+    uint64_t stamp;                     // filesStamp as the close left the files
     std::vector<std::string> tagPaths;  // to sync before the mark
     std::string tablePath;
     // Deletions whose keys the close left in the tags (see "Deletions left
@@ -196,7 +230,11 @@ Status finishPending(xbase::FileSystem* fs, const std::string& groupPath, Pendin
         if (s.isOk()) s = f->sync();
         if (!s.isOk()) return s;
     }
-    return xbase::setGroupState(fs, groupPath, true, p.stamp, &p.groupFile);
+    // The times of the files as the last writes above left them.
+    std::vector<std::string> paths{p.tablePath};
+    paths.insert(paths.end(), p.tagPaths.begin(), p.tagPaths.end());
+    return xbase::setGroupState(fs, groupPath, true, withFileFigures(fs, p.stamp, paths),
+                                &p.groupFile);
 }
 
 Status beginWrite(DATA4* d) {
@@ -223,7 +261,9 @@ Status endWrite(DATA4* d) {
     for (auto& t : d->tags)
         if (s.isOk()) s = t->index->sync();
     if (s.isOk())
-        s = xbase::setGroupState(d->c4->fs, d->groupPath, true, filesStamp(d), &d->groupFile);
+        s = xbase::setGroupState(d->c4->fs, d->groupPath, true,
+                                 withFileFigures(d->c4->fs, filesStamp(d), stampedFiles(d)),
+                                 &d->groupFile);
     if (s.isOk()) d->groupMarked = false;
     return s;
 }
@@ -554,7 +594,8 @@ Status openGroup(DATA4* d, const std::string& groupPath) {
             return Status::error(XB_ERR_INDEX, d->alias +
                                                    " was not closed properly: its index "
                                                    "files may not match it");
-    } else if (filesStamp(d) != g.stamp)
+    } else if ((g.fileFigures ? withFileFigures(d->c4->fs, filesStamp(d), stampedFiles(d))
+                              : filesStamp(d)) != g.stamp)
         return Status::error(XB_ERR_INDEX,
                              d->alias +
                                  " or its index files changed since they were last "

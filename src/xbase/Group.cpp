@@ -7,7 +7,8 @@ namespace xbase {
 
 namespace {
 
-const char kMagic[] = "XBGROUP 2\n";
+const char kMagic[] = "XBGROUP 3\n";
+const char kMagic2[] = "XBGROUP 2\n";
 const char kMagic1[] = "XBGROUP 1\n";
 const char kClean[] = "STATE CLEAN ";
 const char kOpen[] = "STATE OPEN  ";
@@ -76,7 +77,8 @@ Status readGroup(FileSystem* fs, const std::string& path, Group* group) {
     if (!s.isOk()) return s;
     if (got != text.size()) return bad(path, "cannot be read whole");
     size_t stateLen = kStateLen;
-    if (text.compare(0, kStateOffset, kMagic) == 0) {
+    const bool second = text.compare(0, kStateOffset, kMagic2) == 0;
+    if (second || text.compare(0, kStateOffset, kMagic) == 0) {
         std::string state = text.substr(kStateOffset, kStateLen);
         size_t prefix = sizeof(kClean) - 1;
         if (state.size() != kStateLen || state.back() != '\n' ||
@@ -90,12 +92,14 @@ Status readGroup(FileSystem* fs, const std::string& path, Group* group) {
             return bad(path, "no state line");
         }
         group->current = true;
+        group->fileFigures = !second;
     } else if (text.compare(0, kStateOffset, kMagic1) == 0) {
         std::string state = text.substr(kStateOffset, kStateLen1);
         if (state != kClean1 && state != kOpen1) return bad(path, "no state line");
         group->clean = state == kClean1;
         group->stamp = 0;
         group->current = false;
+        group->fileFigures = false;
         stateLen = kStateLen1;
     } else {
         return bad(path, "unknown format");
@@ -141,8 +145,10 @@ Status setGroupState(FileSystem* fs, const std::string& path, bool clean, uint64
         Status s = fs->open(path, OpenMode::ReadWrite, &f);
         if (!s.isOk()) return Status::error(XB_ERR_WRITE, s.message());
     }
-    std::string line = stateLine(clean, stamp);
-    Status s = f->write(kStateOffset, line.data(), line.size());
+    // The first line goes with the state: a group of the second version
+    // gets a stamp of this one, and must say so.
+    std::string line = kMagic + stateLine(clean, stamp);
+    Status s = f->write(0, line.data(), line.size());
     return s.isOk() ? f->sync() : s;
 }
 

@@ -2,6 +2,7 @@
 // list, the status line, the maintenance entries, the setup page, help and
 // shutdown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -218,6 +219,11 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
              testsupport::writeFile(dir.file("EDate.ntx"), old);
          },
          "EAcc.ntx", "IncDate.ntx"},
+        {"GSTEXP1 changed in place by another program on the day of its last change",
+         [&] {
+             ASSERT_TRUE(testsupport::overwriteField(dir.file("GSTEXP1.dbf"), 1, 1, "19991231"));
+         },
+         "EDate.ntx", "IncDate.ntx"},
         {"a table not closed properly",
          [&] {
              std::string g = readFile(dir.file("GSTINC1.cgp"));
@@ -228,18 +234,19 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A marker byte past the header tells whether a file was written again.
-        auto mark = [&](const char* f) {
-            std::string b = readFile(dir.file(f));
-            b[1020] = 'X';
-            testsupport::writeFile(dir.file(f), b);
+        // A file made again is written beside the old one and renamed over
+        // it: its inode tells. (A byte written into a file to mark it would
+        // be a change by another program, and have its tags made again.)
+        auto inode = [&](const char* f) {
+            struct stat st {};
+            ::stat(dir.file(f).c_str(), &st);
+            return st.st_ino;
         };
-        mark(c.rebuilt);
-        mark(c.untouched);
+        const ino_t rebuilt = inode(c.rebuilt), untouched = inode(c.untouched);
         c.damage();
         ASSERT_TRUE(start());
-        EXPECT_NE(readFile(dir.file(c.rebuilt))[1020], 'X');
-        EXPECT_EQ(readFile(dir.file(c.untouched))[1020], 'X');
+        EXPECT_NE(inode(c.rebuilt), rebuilt);
+        EXPECT_EQ(inode(c.untouched), untouched);
         main->close();
         main.reset();
         // Every table opens and every tag matches its table.
@@ -252,18 +259,6 @@ TEST_F(MainWindowTest, MissingOrUnusableIndexFilesAreRebuiltAtStartUp) {
             EXPECT_EQ(d4check(d, &report), 0) << report;
         }
         code4initUndoP(c4);
-        // Put the marked, untouched file right again for the next case.
-        CODE4* fix = code4initP();
-
-        code4directory(fix, dir.path());
-        code4autoOpen(fix, 0);
-        code4safety(fix, 0);
-        for (const TableSchema& t : AllTables()) {
-            if (!t.groupName) continue;
-            DATA4* d = d4open(fix, t.alias);
-            i4create(d, t.groupName, t.tags.data());
-        }
-        code4initUndoP(fix);
     }
     EXPECT_TRUE(exits().empty());
 }

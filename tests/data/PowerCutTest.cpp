@@ -23,6 +23,7 @@
 #include "data/Prompts.h"
 #include "data/Settings.h"
 #include "data/dbFiles.h"
+#include "support/FaultyFileSystem.h"
 #include "support/OpenTables.h"
 #include "support/PowerCutFileSystem.h"
 #include "support/TestSupport.h"
@@ -281,6 +282,11 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
     // few records marked deleted.
     static void SetUpTestSuite() {
         TempDir dir;
+        // Made on a file system that tells no times, as the runs' does: the
+        // groups' stamps then hold for every copy of the books.
+        testsupport::FaultyFileSystem timeless;
+        timeless.hideTimes(true);
+        DefaultFileSystem onTimeless(&timeless);
         const QString qdir = QString::fromStdString(dir.path());
         QString error;
         ASSERT_TRUE(CreateTables(qdir, false, true, &error)) << error.toStdString();

@@ -9,6 +9,7 @@
 #include "data/DataStore.h"
 #include "data/Maintenance.h"
 #include "period/PeriodOps.h"
+#include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
 
 namespace periodtest {
@@ -20,7 +21,12 @@ using testsupport::PowerCutFileSystem;
 
 class PeriodPowerCutTest : public ::testing::Test {
   protected:
+    // The books are copied for every run, and the runs' file system tells
+    // no times: neither does this one, so that the groups' stamps hold for
+    // the copies.
     void SetUp() override {
+        timeless.hideTimes(true);
+        xbase::setDefaultFileSystem(&timeless);
         QString error;
         ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
         Files f(dir.path());
@@ -28,6 +34,7 @@ class PeriodPowerCutTest : public ::testing::Test {
         f.addAccount("ACC", 1, "Travel");
         f.addFolder(1, "Shop");
     }
+    void TearDown() override { xbase::setDefaultFileSystem(nullptr); }
     void takeBooks() { books_ = testsupport::takeFolderImage(dir.path()); }
 
     // Runs op on the books with the cut in place, then the next start's
@@ -62,6 +69,7 @@ class PeriodPowerCutTest : public ::testing::Test {
         return out;
     }
 
+    testsupport::FaultyFileSystem timeless;
     testsupport::TempDir dir;
     testsupport::TempDir billing;
 

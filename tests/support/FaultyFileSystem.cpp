@@ -140,7 +140,12 @@ xbase::Status FaultyFileSystem::link(const std::string& from, const std::string&
 }
 
 xbase::Status FaultyFileSystem::figures(const std::string& path, xbase::FileFigures* out) {
-    return real_->figures(path, out);
+    xbase::Status s = real_->figures(path, out);
+    if (hideTimes_) {
+        out->modifiedNs = 0;
+        out->device = out->inode = 0;
+    }
+    return s;
 }
 
 }  // namespace testsupport

@@ -27,6 +27,12 @@ class FaultyFileSystem : public xbase::FileSystem {
     void refuseOpening(std::string nameEnd) { unopenable_ = std::move(nameEnd); }
     // Links fail as on a file system that gives a file one name only.
     void refuseLinks(bool on) { noLinks_ = on; }
+    // Files' figures tell no time of change and no identity (all 0), as the
+    // power-cut file system's do: an index group's stamp is then what the
+    // headers give, and a file written again with the bytes it had, or a
+    // folder put back from an image, still matches it. For tests of damaged
+    // files, which must reach the damage and not stop at the stamp.
+    void hideTimes(bool on) { hideTimes_ = on; }
     // Write-like calls seen so far.
     long writeCalls() const { return writes_; }
 
@@ -55,6 +61,7 @@ class FaultyFileSystem : public xbase::FileSystem {
     bool sticky_ = true;
     bool failing_ = false;
     bool noLinks_ = false;
+    bool hideTimes_ = false;
     long writes_ = 0;
     std::string unopenable_;
 };

@@ -378,7 +378,10 @@ xbase::Status PowerCutFileSystem::link(const std::string& from, const std::strin
 
 xbase::Status PowerCutFileSystem::figures(const std::string& path, xbase::FileFigures* out) {
     if (dead_) return xbase::Status::error(XB_ERR_OPEN, "stat " + path + ": the power is off");
-    return real_->figures(path, out);
+    xbase::Status s = real_->figures(path, out);
+    out->modifiedNs = 0;
+    out->device = out->inode = 0;
+    return s;
 }
 
 bool PowerCutFileSystem::exists(const std::string& path) {

@@ -110,6 +110,11 @@ class PowerCutFileSystem : public xbase::FileSystem {
     // is durable once the folder is synced; one outside it is the real
     // file system's, at once.
     xbase::Status link(const std::string& from, const std::string& to) override;
+    // Sizes and link counts as the real file system gives them, but no time
+    // of change and no identity (all 0): a cut rewrites the files, and a real
+    // disk need not keep a file's time through one (a data sync leaves it
+    // out), so a stamp of times would hold for no run here. What the tests
+    // check of an index group's stamp is then what the headers give.
     xbase::Status figures(const std::string& path, xbase::FileFigures* out) override;
 
   private:

@@ -68,6 +68,17 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+bool overwriteField(const std::string& table, long rec, int offset, const std::string& text) {
+    const std::string head = readFile(table).substr(0, 12);
+    if (head.size() != 12) return false;
+    const auto headerLength = uint8_t(head[8]) | uint8_t(head[9]) << 8;
+    const auto recordLength = uint8_t(head[10]) | uint8_t(head[11]) << 8;
+    std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(headerLength + (rec - 1) * recordLength + offset);
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return f.good();
+}
+
 bool fileExists(const std::string& path) {
     return fs::exists(path);
 }

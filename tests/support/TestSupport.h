@@ -42,6 +42,11 @@ bool copyFile(const std::string& from, const std::string& to);
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// Writes text over a field (at offset in the record, past the deletion mark
+// at 0) of record rec of a table, in place, as another xBase program changing
+// the record would: the file keeps its size and inode, and its header (count
+// and date of change) is not written. False when it fails.
+bool overwriteField(const std::string& table, long rec, int offset, const std::string& text);
 
 // Every file of a folder by name, with its bytes and time of change: two
 // snapshots are equal when nothing in the folder was written.

@@ -427,8 +427,12 @@ class EnginePowerCutTest : public ::testing::TestWithParam<Scenario> {
   protected:
     static void SetUpTestSuite() {
         TempDir dir;
+        // Made through the file system of the runs, which tells no times:
+        // the group's stamp is then the one every run's copy matches.
+        PowerCutFileSystem made(dir.path());
         CODE4* c4 = code4initP();
         code4directory(c4, dir.path());
+        code4fileSystem(c4, &made);
         DATA4* d = d4create(c4, "EXP", kFields);
         ASSERT_NE(d, nullptr) << code4errorText(c4);
         for (int i = 1; i <= kRecords; ++i) {

@@ -24,6 +24,11 @@ class DamagedFileTest : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // The damage is written over the files: the stamp of their times
+        // would stop every open before it reaches the damage.
+        timeless.hideTimes(true);
+        xbase::setDefaultFileSystem(&timeless);
+        code4fileSystem(c4, &timeless);
         DATA4* d = createExp();
         for (int i = 0; i < 300; ++i)
             append(d, (i % 2 ? "20230701" : "20240115"), i % 40, i % 3, i, "payee");
@@ -59,6 +64,12 @@ class DamagedFileTest : public EngineTest {
         return result;
     }
 
+    void TearDown() override {
+        EngineTest::TearDown();
+        xbase::setDefaultFileSystem(nullptr);
+    }
+
+    testsupport::FaultyFileSystem timeless;
     std::string dbf, ntx;
 };
 

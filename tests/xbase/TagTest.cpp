@@ -123,7 +123,7 @@ TEST_F(EngineTest, TagFileHeaderIsAClipperConditionalIndex) {
     EXPECT_EQ(std::string(&fol[22]), "FOLNO");
     EXPECT_EQ(uint8_t(fol[14]), 4);
     std::string group = readFile(dir.file("EXP.cgp"));
-    EXPECT_EQ(group.substr(0, 22), "XBGROUP 2\nSTATE CLEAN ");
+    EXPECT_EQ(group.substr(0, 22), "XBGROUP 3\nSTATE CLEAN ");
 }
 
 TEST_F(EngineTest, BuiltTreesAreWellFormedAtPageBoundaries) {

@@ -65,6 +65,19 @@ bool IndexFilesUsable(const char* alias) {
     return usable;
 }
 
+QStringList TablesWithUnusableIndexes() {
+    QStringList tables;
+    for (const RebuildStep& step : kSteps) {
+        if (IndexFilesUsable(step.alias)) continue;
+        EngineSettings settings(0, 1, 0, 1);
+        DATA4* d = d4open(EngineContext, step.alias);
+        if (d != nullptr) tables << step.alias;
+        d4close(d);
+        code4errorCode(EngineContext, 0);
+    }
+    return tables;
+}
+
 namespace {
 
 // The names of the files the work of kinds makes beside the tables.

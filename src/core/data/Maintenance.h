@@ -58,6 +58,11 @@ QStringList TableCountFaults();
 // of the table (its group is clean and lists every tag the program uses).
 bool IndexFilesUsable(const char* alias);
 
+// The data tables that open but whose index files cannot be used with them
+// (missing, out of date: the table or a tag was written since by another
+// program, or a write was cut short). Reads only.
+QStringList TablesWithUnusableIndexes();
+
 // Physically removes the records marked deleted from every data table, with
 // progress in the status line. A table that cannot be packed is left as it
 // was (its index files made again if the failure left them out of step) and

@@ -57,13 +57,16 @@ Status setAsideBytes(const std::string& table, uint64_t from, long count, QStrin
         table + ".after-" + std::to_string(count) + "." + timeInName().toStdString();
     std::string target = base;
     // Two in the same second keep apart.
-    for (int n = 2; fs->exists(target); ++n) target = base + "-" + std::to_string(n);
+    for (int n = 2; fs->kind(target) != xbase::EntryKind::Missing; ++n) target = base + "-" + std::to_string(n);
     std::unique_ptr<File> in, out;
     Status s = fs->open(table, OpenMode::Read, &in);
     uint64_t size = 0;
     if (s.isOk()) s = in->size(&size);
     if (s.isOk()) s = fs->open(target, OpenMode::Create, &out);
     if (!s.isOk()) return s;
+    // The records set aside are the books' as much as the table is: as private as it.
+    xbase::FileFigures figures;
+    if (fs->figures(table, &figures).isOk() && figures.mode != 0) s = out->setMode(figures.mode);
     std::string chunk;
     for (uint64_t at = from; s.isOk() && at < size;) {
         chunk.resize(static_cast<size_t>(std::min<uint64_t>(size - at, 1 << 20)));

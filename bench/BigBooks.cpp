@@ -1,0 +1,82 @@
+#include "BigBooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "data/DbUtil.h"
+#include "data/Maintenance.h"
+#include "data/NewTables.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+
+namespace {
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "the books could not be made: %s\n", what.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+}  // namespace
+
+double BigBooksFirstDay() {
+    return EncodeDate(2016, 7, 1);
+}
+
+void FillBigBooks(const QString& dir, long n) {
+    QString error;
+    if (!CreateTables(dir, false, true, &error)) fail(error);
+    CODE4* c4 = code4initP();
+    code4directory(c4, dir.toStdString());
+    code4autoOpen(c4, 0);
+    std::mt19937 rng(7);
+    auto accounts = [&](const char* alias, int count) {
+        DATA4* d = d4open(c4, alias);
+        for (int i = 1; i <= count; ++i) {
+            d4appendBlank(d);
+            f4assignInt(d4field(d, "ACCNO"), i);
+            f4assign(d4field(d, "ACDESC"), QString("Account %1").arg(i).toLatin1().constData());
+            f4assign(d4field(d, "ACDED"), "T");
+        }
+        d4close(d);
+    };
+    accounts("ACC", 200);
+    accounts("ACCI", 100);
+    DATA4* folders = d4open(c4, "FOLDER");
+    for (int i = 1; i <= 20; ++i) {
+        d4appendBlank(folders);
+        f4assignInt(d4field(folders, "FOLNO"), i);
+        f4assign(d4field(folders, "FOLNAME"), QString("Folder %1").arg(i).toLatin1().constData());
+    }
+    d4close(folders);
+    DATA4* e = d4open(c4, "GSTEXP1");
+    FIELD4 *eDate = d4field(e, "EXPDATE"), *eAcc = d4field(e, "ACCNO"), *eFol = d4field(e, "FOLNO"),
+           *eAmt = d4field(e, "AMOUNT"), *ePay = d4field(e, "PAYTO"), *eArc = d4field(e, "ARCHIVE");
+    DATA4* in = d4open(c4, "GSTINC1");
+    FIELD4 *iDate = d4field(in, "INCDATE"), *iAcc = d4field(in, "INCACC"),
+           *iFol = d4field(in, "FOLNO"), *iAmt = d4field(in, "INCAMT"),
+           *iDesc = d4field(in, "INCDESC"), *iArc = d4field(in, "ARCHIVE");
+    for (long k = 0; k < n; ++k) {
+        const QByteArray date =
+            DateToKey(BigBooksFirstDay() + static_cast<double>(k * 3650 / n)).toLatin1();
+        d4appendBlank(e);
+        f4assign(eDate, date.constData());
+        f4assignInt(eAcc, static_cast<int>(rng() % 200) + 1);
+        f4assignInt(eFol, static_cast<int>(rng() % 20) + 1);
+        f4assignDouble(eAmt, static_cast<double>(rng() % 500000) / 100.0);
+        f4assign(ePay, "Bench payee");
+        f4assign(eArc, "F");
+        d4appendBlank(in);
+        f4assign(iDate, date.constData());
+        f4assignInt(iAcc, static_cast<int>(rng() % 100) + 1);
+        f4assignInt(iFol, static_cast<int>(rng() % 20) + 1);
+        f4assignDouble(iAmt, static_cast<double>(rng() % 500000) / 100.0);
+        f4assign(iDesc, "Bench sale");
+        f4assign(iArc, "F");
+    }
+    if (d4close(e) != 0 || d4close(in) != 0) fail("the records could not be written");
+    code4initUndoP(c4);
+    InitEngine(dir);
+    if (Result built = RebuildIndexes(false); !built) fail("index build: " + built.message());
+    ReleaseEngine();
+}
