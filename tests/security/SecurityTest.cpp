@@ -207,7 +207,7 @@ class SecurityTest : public ::testing::TestWithParam<Case> {
         if (fs::is_directory(fs::symlink_status(path)))
             fs::remove_all(path);
         else if (fs::exists(fs::symlink_status(path)))
-            fs::copy_file(path, far, fs::copy_options::overwrite_existing);
+            fs::rename(path, far);  // the same file, now reached through the link
         fs::remove(path);
         switch (c.plant) {
             case Plant::LinkToFile:
