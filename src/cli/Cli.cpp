@@ -8,6 +8,7 @@
 #include "xbase/FileSystem.h"
 
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
@@ -239,12 +240,15 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
         err << error << "\n";
         return false;
     }
-    bool finished = false;
+    bool finished = false, rolledBack = false;
+    QString cutShort;
     Result r = FinishPutBack(dir, &finished);
+    if (r) r = FinishBulkChange(dir, &rolledBack, &cutShort);
+    if (!cutShort.isEmpty()) err << cutShort << "\n";
     if (r) RemoveFilesOfWritesCutShort(dir);
-    if (r && finished && QFileInfo(dir).isDir()) {
+    if (r && (finished || rolledBack) && QFileInfo(dir).isDir()) {
         InitEngine(dir);
-        r = RebuildIndexes(true);
+        r = RebuildIndexes(!rolledBack);
         ReleaseEngine();
     }
     if (r) return true;

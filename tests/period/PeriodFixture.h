@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/MainU.h"
+#include "data/BulkChange.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
@@ -267,8 +268,11 @@ class PeriodTest : public ::testing::Test {
             code4close(EngineContext);
             code4errorCode(EngineContext, 0);
             code4fileSystem(EngineContext, nullptr);
-            // What the program left for its next start: tags out of step are made again.
-            ASSERT_TRUE(RebuildIndexes(true).isOk());
+            // What the program left for its next start: a change it could not
+            // take back goes back now, and tags out of step are made again.
+            bool rolledBack = false;
+            ASSERT_TRUE(FinishBulkChange(q(dir.path()), &rolledBack).isOk());
+            ASSERT_TRUE(RebuildIndexes(!rolledBack).isOk());
             code4close(EngineContext);
             check(cut);
             exits().clear();

@@ -205,7 +205,8 @@ void prune(FileSystem* fs, const QString& dataDir, int kept) {
 
 }  // namespace
 
-Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
+Result MakeRestorePoint(const QString& dataDir, const QString& operation, RestorePoint* made) {
+    if (made) *made = RestorePoint{};
     if (g_off) return Result::ok();
     FileSystem* fs = xbase::defaultFileSystem();
     if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
@@ -246,6 +247,7 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
         return failed(s.message());
     }
     prune(fs, dataDir, LoadFolderSettings(dataDir).restorePointsKept);
+    if (made && parsePoint(name, made)) made->path = QDir(parent).filePath(name);
     return Result::ok();
 }
 
@@ -311,4 +313,10 @@ Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStri
     removeFolder(xbase::defaultFileSystem(), pointsFolder(dataDir), QDir(point.path).dirName());
     xbase::defaultFileSystem()->syncDir(local(pointsFolder(dataDir)));
     return Result::ok();
+}
+
+void RemoveRestorePoint(const QString& dataDir, const QString& pointPath) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    removeFolder(fs, pointsFolder(dataDir), QDir(pointPath).dirName());
+    fs->syncDir(local(pointsFolder(dataDir)));
 }
