@@ -478,22 +478,35 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     // pack takes them, before the work ends (the pack takes the tags over as
     // the closes left them).
     Result closed = Books().closeHandles();
+    Result packed = Result::ok();
     if (PackNeeded) {
-        if (Result packed = PackAll(); !packed) err << packed.message() << "\n";
+        packed = PackAll();
+        if (!packed) err << packed.message() << "\n";
         PackNeeded = false;
     }
     if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
-    if (!closed) {
-        err << "The data files could not be written: " << closed.message() << "\n";
-        rc = 1;
-    }
+    if (!closed) err << "The data files could not be written: " << closed.message() << "\n";
     ReleaseEngine();
     SetStatusSink(nullptr);
-    if (rc == 0)
-        out << "Imported " << counts.imported << (counts.imported == 1 ? " payment" : " payments")
-            << "; " << counts.removed << " earlier " << (counts.removed == 1 ? "import" : "imports")
-            << " of the range removed.\n";
-    if (rc == 0 && !skipped.isEmpty()) err << skipped << "\n";
+    const QString told =
+        QString("%1 %2; %3 earlier %4 of the range")
+            .arg(counts.imported)
+            .arg(counts.imported == 1 ? "payment" : "payments")
+            .arg(counts.removed)
+            .arg(counts.removed == 1 ? "import" : "imports");
+    // The import itself is stored once it returns: a step after it that
+    // fails is no failure of the import, but the command does not end as it should.
+    if (rc == 0 && (!packed || !closed)) {
+        err << "The payments were imported (" << told << " marked deleted)"
+            << (packed ? QString(".\n")
+                       : QString(", but the records marked deleted could not be removed: they "
+                                 "stay out of every report until tallywick-cli pack removes "
+                                 "them.\n"));
+        rc = 1;
+    } else if (rc == 0) {
+        out << "Imported " << told << " removed.\n";
+    }
+    if (!skipped.isEmpty()) err << skipped << "\n";
     return rc;
 }
 

@@ -12,6 +12,7 @@
 
 #include "data/AppLocale.h"
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/Clock.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
@@ -185,7 +186,7 @@ Status flushOpenTables() {
 }
 
 Result failed(const std::string& why) {
-    QString reason = shown(why).trimmed();
+    QString reason = FailureCause(shown(why));
     while (reason.endsWith('.')) reason.chop(1);
     return Result::failure(kFailureHead + reason + kFailureTail);
 }
