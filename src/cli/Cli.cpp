@@ -574,6 +574,13 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
         err << allowed.message() << "\n";
         return 1;
     }
+    // A reader beside it would stop it half way: it refuses before it begins.
+    if (Result free = TablesFreeToReplace(dir); !free) {
+        ReleaseEngine();
+        SetStatusSink(nullptr);
+        err << free.message() << "\nNothing was undone.\n";
+        return 1;
+    }
     QStringList keptAside;
     const Result undone = UndoRestorePoint(dir, last, &keptAside);
     // The tags must fit whatever the tables hold now, also after a failure.
@@ -583,9 +590,12 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!undone) {
         err << "The operation could not be undone: " << undone.message() << "\n";
         for (const QString& line : keptAside) err << line << "\n";
+        if (!rebuilt) err << rebuilt.message() << "\n";
+        return 1;
     }
-    if (!rebuilt) err << rebuilt.message() << "\n";
-    if (!undone || !rebuilt) return 1;
+    // Once the tables are back the undo has happened: a retry would undo the
+    // operation before it. Tags that could not be made are a warning.
+    if (!rebuilt) err << LeaveIndexFilesToRebuild(dir, rebuilt) << "\n";
     out << "Undone: " << last.operation << " of " << pointMinute(last).replace('\t', ' ') << ".\n";
     return 0;
 }

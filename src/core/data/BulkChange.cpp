@@ -209,3 +209,41 @@ Result FinishBulkChange(const QString& dataDir, bool* rolledBack, QString* told)
                 "were before it.";
     return Result::ok();
 }
+
+Result TablesFreeToReplace(const QString& dataDir) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = local(dataDir);
+    for (const TableSchema& t : AllTables()) {
+        std::vector<std::string> names = {std::string(t.alias) + ".dbf"};
+        if (t.groupName != nullptr) names.push_back(std::string(t.groupName) + ".cgp");
+        for (const TAG4INFO& tag : t.tags)
+            if (tag.name != nullptr) names.push_back(std::string(tag.name) + ".ntx");
+        for (const std::string& name : names) {
+            std::string path;
+            if (!xbase::locateFileNoCase(fs, dir, name, &path) || !fs->plainFile(path)) continue;
+            std::unique_ptr<xbase::File> f;
+            // Sole use is a writer's lock: the file is opened to write, and nothing is written.
+            Status s = fs->open(path, xbase::OpenMode::ReadWrite, &f);
+            if (s.isOk()) s = f->lock(true);
+            if (s.code() == XB_ERR_LOCKED)
+                return Result::failure(shown(path) + " is in use by another program.");
+        }
+    }
+    return Result::ok();
+}
+
+QString LeaveIndexFilesToRebuild(const QString& dataDir, const Result& why) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    for (const TableSchema& t : AllTables()) {
+        std::string path;
+        if (t.groupName != nullptr &&
+            xbase::locateFileNoCase(fs, local(dataDir), std::string(t.groupName) + ".cgp", &path) &&
+            fs->plainFile(path))
+            static_cast<void>(fs->remove(path));
+    }
+    static_cast<void>(fs->syncDir(local(dataDir)));
+    QString reason = why.message().trimmed();
+    while (reason.endsWith('.')) reason.chop(1);
+    return "Warning: the index files could not be made again: " + reason +
+           "; the next start of the program or the next writing command makes them.";
+}

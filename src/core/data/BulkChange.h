@@ -76,3 +76,19 @@ QString FailureCause(const QString& engineText);
 // the next try.
 Result FinishBulkChange(const QString& dataDir, bool* rolledBack = nullptr,
                         QString* told = nullptr);
+
+// Whether the tables of dataDir and their index files can all be replaced
+// now: none of them is held open by another program (each takes the sole-use
+// lock for a moment). Fails, naming the first that is held, with
+// "<file> is in use by another program." An undo or a restore asks this
+// before it changes anything, so that a reader running beside it makes it
+// refuse rather than stop half way.
+Result TablesFreeToReplace(const QString& dataDir);
+
+// After tables were put back whose index files could not be made again
+// (another program held one open): the tables' group files are removed, so
+// that the next start or writing command makes every index file again, and
+// the warning to give comes back: "Warning: the index files could not be
+// made again: " + why + "; the next start of the program or the next
+// writing command makes them."
+QString LeaveIndexFilesToRebuild(const QString& dataDir, const Result& why);
