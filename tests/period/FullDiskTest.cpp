@@ -42,7 +42,7 @@ const char* opName(Op op) {
 const char kNoSpace[] = "There is not enough space on the disk holding the books.";
 
 struct Counts {
-    int runs = 0, allOld = 0, allNew = 0, mixed = 0, repaired = 0;
+    int runs = 0, allOld = 0, allNew = 0, mixed = 0, repaired = 0, followUpFailed = 0;
 };
 
 class FullDiskTest : public ::testing::Test {
@@ -136,6 +136,7 @@ class FullDiskTest : public ::testing::Test {
             ++n->allNew;
             // Only the import's follow-up pack fails after the change is whole.
             if (rc != 0) {
+                ++n->followUpFailed;
                 EXPECT_EQ(op, Op::Import) << err.toStdString();
                 EXPECT_TRUE(err.contains("The payments were imported")) << err.toStdString();
             }
@@ -146,9 +147,10 @@ class FullDiskTest : public ::testing::Test {
     }
 
     static void print(const char* where, Op op, const Counts& n) {
-        std::printf("full disk (%s), %s: %d runs, %d all-old, %d all-new, %d mixed; %d needed the "
-                    "start-up repair\n",
-                    where, opName(op), n.runs, n.allOld, n.allNew, n.mixed, n.repaired);
+        std::printf("full disk (%s), %s: %d runs, %d all-old, %d all-new (%d of them with the "
+                    "follow-up pack failed), %d mixed; %d needed the start-up repair\n",
+                    where, opName(op), n.runs, n.allOld, n.allNew, n.followUpFailed, n.mixed,
+                    n.repaired);
     }
 
     testsupport::TempDir dir, billing;
@@ -188,6 +190,8 @@ TEST_F(FullDiskTest, AtEveryLevelOfFreeSpaceTheBooksAreAllOldOrAllNew) {
         }
         EXPECT_EQ(n.mixed, 0);
         EXPECT_GT(n.allOld, 0);
+        // import-payments exits non-zero when its pack fails, saying the import is stored.
+        if (op == Op::Import) EXPECT_GT(n.followUpFailed, 0);
         print("test file system", op, n);
     }
 }

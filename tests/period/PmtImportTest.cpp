@@ -366,7 +366,7 @@ TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
     std::vector<Row> after;
     bool accepted = false;
     size_t told = 0;
-    int undone = 0, whole = 0;
+    int undone = 0, whole = 0, packFailed = 0;
     failEveryWrite(
         true,
         [&] {
@@ -394,6 +394,13 @@ TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
             } else {
                 ++whole;
                 EXPECT_TRUE(accepted);
+                // The pack after the import failed: the user is told the import is stored.
+                for (size_t i = told; i < prompts.seen().size(); ++i)
+                    if (prompts.seen()[i].text.startsWith(
+                            "The payments were imported, but the earlier imports of the range "
+                            "could not be removed; they stay marked deleted and out of every "
+                            "report:\n"))
+                        ++packFailed;
                 EXPECT_EQ(now.size(), 5u);
                 EXPECT_EQ(std::vector<Row>(now.begin(), now.begin() + 2), others);
             }
@@ -401,9 +408,11 @@ TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
         });
     EXPECT_GT(undone, 0);
     EXPECT_GT(whole, 0);
+    EXPECT_GT(packFailed, 0);
     ASSERT_EQ(after.size(), 5u);
-    std::printf("import, a refused write at every write: %d undone, %d whole, 0 mixed\n", undone,
-                whole);
+    std::printf("import, a refused write at every write: %d undone, %d whole (%d of them with "
+                "the pack after it failed), 0 mixed\n",
+                undone, whole, packFailed);
 }
 
 }  // namespace

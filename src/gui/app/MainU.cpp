@@ -772,10 +772,21 @@ void TFormMain::BtnFoldersClick() {
 void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
-    if (PackNeeded)
-        packAndCloseTables();
-    else
+    if (PackNeeded) {
+        // The import is stored before this pack: a pack that fails does not undo it.
+        if (Result r = Books().closeHandles(); !r.isOk())
+            ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
+                       BtnOk);
+        if (Result r = PackAll(); !r.isOk())
+            ShowPrompt(PromptKind::Warning,
+                       "The payments were imported, but the earlier imports of the range could "
+                       "not be removed; they stay marked deleted and out of every report:\n" +
+                           r.message(),
+                       BtnOk);
         closeTables();
+    } else {
+        closeTables();
+    }
     PackNeeded = false;
 }
 
