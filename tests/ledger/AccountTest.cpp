@@ -345,16 +345,19 @@ TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
     }
 }
 
-// A merge marked the other account deleted before the edited one was
-// stored: a failed store left the moved records under a number no account
-// held any more.
-TEST_F(AccountTest, AMergeCutShortLeavesEveryRecordWithItsAccount) {
+// A merge is all or nothing: a write the disk refuses at any moment takes
+// the whole merge back (the user is told so), and every record stays with
+// an account that exists.
+TEST_F(AccountTest, AMergeCutShortIsTakenBackWhole) {
     start();
     long five = 0, twelve = 0;
+    std::vector<Row> accountsBefore, recordsBefore;
     auto books = [&] {
         five = account("ACC", 5, "Five");
         twelve = account("ACC", 12, "Twelve");
         for (int acc : {5, 12, 5}) expense(acc, 1, "Record");
+        accountsBefore = rows("ACC");
+        recordsBefore = rows("GSTEXP1");
     };
     auto merge = [&] {
         TAccount* w = show("E", five);
@@ -366,30 +369,28 @@ TEST_F(AccountTest, AMergeCutShortLeavesEveryRecordWithItsAccount) {
                        BtnOk, BtnOk | BtnCancel);
         w->BtnSave->click();
     };
-    bool storeFailed = false;  // some run got through the cascade and failed in the store
+    int undone = 0;
     failEveryWrite(books, merge, [&](bool cut) {
         const std::vector<Row> accounts = rows("ACC"), records = rows("GSTEXP1");
         EXPECT_EQ(unfiled(records, accounts, false), std::vector<Row>{});
         ASSERT_EQ(accounts.size(), 2u);
         EXPECT_EQ(wasClosed("TAccount"), !cut);
-        // The other account goes only once the edited one carries the number.
-        if (accounts[1].deleted) {
-            EXPECT_EQ(accounts[0].number, 12);
-            EXPECT_TRUE(PackNeeded);
-        }
         if (!cut) {
             EXPECT_EQ(accounts, (std::vector<Row>{{five, 12, 0, "Moved", true, false},
                                                   {twelve, 12, 0, "Twelve", true, true}}));
             EXPECT_EQ(ExpAccRecNo, five);
-        } else if (ledgertest::exits().empty() && accounts[0].number == 5) {
-            storeFailed = true;
-            EXPECT_FALSE(accounts[1].deleted);
-            EXPECT_FALSE(PackNeeded);
-            EXPECT_EQ(prompts.seen().back().text,
-                      "The account could not be written to the data file:\n" + LastDataError());
+            return;
+        }
+        ++undone;
+        EXPECT_EQ(accounts, accountsBefore);
+        EXPECT_EQ(records, recordsBefore);
+        if (ledgertest::exits().empty()) {
+            const QString told = prompts.seen().back().text;
+            EXPECT_TRUE(told.startsWith("The change could not be written.\n")) << told.toStdString();
+            EXPECT_TRUE(told.endsWith("\nThe books are as they were.")) << told.toStdString();
         }
     });
-    EXPECT_TRUE(storeFailed);
+    EXPECT_GT(undone, 0);
 }
 
 // The setup loop end to end: a new account, its row current in the list
