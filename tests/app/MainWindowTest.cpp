@@ -33,7 +33,6 @@
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
 #include "data/FolderSettings.h"
-#include "data/Maintenance.h"
 #include "data/NewTables.h"
 #include "data/Settings.h"
 #include "data/SharedState.h"
@@ -51,6 +50,7 @@
 #include "reports/RptUtil.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
+#include "support/NextStart.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
@@ -1031,14 +1031,7 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
         const size_t told = prompts.seen().size();
         main->BtnEraseData->click();
         const bool cut = faulty.writeCalls() - writesBefore >= n;
-        faulty.failAfter(0);
-        code4close(EngineContext);
-        code4errorCode(EngineContext, 0);
-        code4fileSystem(EngineContext, nullptr);
-        bool rolledBack = false;
-        ASSERT_TRUE(FinishBulkChange(q(dir.path()), &rolledBack).isOk());
-        ASSERT_TRUE(RebuildIndexes(!rolledBack).isOk());
-        code4close(EngineContext);
+        testsupport::startAgainAfterFaults(faulty, q(dir.path()));
         bool allFull = true, allEmpty = true;
         for (const char* a : aliases) {
             allFull = allFull && records(a) == full[a];

@@ -29,17 +29,9 @@ import subprocess
 import sys
 import time
 
+from kill_test import Failure, run
+
 TABLES = ("ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1", "ZORN1")
-
-
-class Failure(Exception):
-    pass
-
-
-def run(cmd, timeout=300):
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                       encoding="latin-1", timeout=timeout)
-    return p.returncode, p.stdout, p.stderr
 
 
 class BulkKillTest:

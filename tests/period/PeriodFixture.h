@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "app/MainU.h"
-#include "data/BulkChange.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
@@ -43,6 +42,7 @@
 #include "support/BookFiles.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
+#include "support/NextStart.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
@@ -264,16 +264,7 @@ class PeriodTest : public ::testing::Test {
             prompts.allowAny();
             act();
             const bool cut = faulty.writeCalls() - before >= n;
-            faulty.failAfter(0);
-            code4close(EngineContext);
-            code4errorCode(EngineContext, 0);
-            code4fileSystem(EngineContext, nullptr);
-            // What the program left for its next start: a change it could not
-            // take back goes back now, and tags out of step are made again.
-            bool rolledBack = false;
-            ASSERT_TRUE(FinishBulkChange(q(dir.path()), &rolledBack).isOk());
-            ASSERT_TRUE(RebuildIndexes(!rolledBack).isOk());
-            code4close(EngineContext);
+            testsupport::startAgainAfterFaults(faulty, q(dir.path()));
             check(cut);
             exits().clear();
             PackNeeded = false;

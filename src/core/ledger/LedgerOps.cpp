@@ -361,8 +361,13 @@ LedgerResult SaveAccount(AccountKind kind, long recNo) {
 LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo) {
     if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
         return locked;
-    return renumberEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
-                         newNo);
+    BulkChange change;
+    if (Result point = change.begin("Renumber " + accountText(kind, oldNo) + " as " +
+                                    QString::number(newNo));
+        !point)
+        return refused(std::move(point));
+    return settle(change, renumberEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr),
+                                        recNo, newNo));
 }
 
 LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
@@ -409,7 +414,12 @@ LedgerResult SaveFolder(long recNo) {
 
 LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
     if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
-    return renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, newNo);
+    BulkChange change;
+    if (Result point = change.begin(QString("Renumber folder %1 as %2").arg(oldNo).arg(newNo));
+        !point)
+        return refused(std::move(point));
+    return settle(change,
+                  renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, newNo));
 }
 
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {

@@ -89,8 +89,8 @@ LedgerResult CountFolderRecords(int no, long* count);
 //     given, tells whether that mark was made (NotSaved may follow it when
 //     the mark does not reach the file).
 //   Delete: its records, then the account itself, are marked deleted.
-// A merge and a delete are bulk changes (data/BulkChange.h): they make a
-// restore point just before their first change; one that cannot be written
+// A renumber, a merge and a delete are bulk changes (data/BulkChange.h): they
+// make a restore point just before their first change; one that cannot be written
 // refuses the change (Refused, with the point's message), nothing written.
 // One that fails part-way is taken back whole: Refused, with "The change
 // could not be written.", its cause and "The books are as they were." (the
