@@ -1042,8 +1042,9 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
             ++undone;
             bool said = false;
             for (size_t i = told; i < prompts.seen().size(); ++i)
-                said = said || (prompts.seen()[i].text.contains("The data could not be erased.\n") &&
-                                prompts.seen()[i].text.contains("\nThe books are as they were."));
+                said = said ||
+                       (prompts.seen()[i].text.contains("The data could not be erased.\n") &&
+                        prompts.seen()[i].text.contains("\nThe books are as they were."));
             EXPECT_TRUE(said || !exits().empty());
         } else {
             ++whole;

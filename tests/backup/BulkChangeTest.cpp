@@ -50,7 +50,8 @@ TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
         EXPECT_TRUE(testsupport::fileExists(books.file(kBulkChangeNote)));
         // Half of the change reaches the files; then the process is gone.
         ASSERT_TRUE(Books().open(TableId::Expenses));
-        for (int rc = d4top(GSTEXP1.data), n = 0; rc == 0 && n < 3; rc = d4skip(GSTEXP1.data, 1), ++n)
+        for (int rc = d4top(GSTEXP1.data), n = 0; rc == 0 && n < 3;
+             rc = d4skip(GSTEXP1.data, 1), ++n)
             ASSERT_EQ(f4assign(GSTEXP1.Archive, f4true(GSTEXP1.Archive) ? "F" : "T"), 0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
@@ -76,8 +77,8 @@ TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
 // reader is gone.
 TEST_F(BulkChangeTest, UndoBesideAReaderRefusesBeforeItChangesAnything) {
     const auto before = tables();
-    ASSERT_EQ(cli({"archive", q(books.path()), "--from", "2000-01-01", "--through", "2030-12-31"}).rc,
-              0);
+    ASSERT_EQ(
+        cli({"archive", q(books.path()), "--from", "2000-01-01", "--through", "2030-12-31"}).rc, 0);
     const auto archived = tables();
     ASSERT_TRUE(archived != before);
     struct Held {

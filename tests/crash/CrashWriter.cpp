@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
     }
     InitEngine(QString::fromLocal8Bit(argv[2]));
     if (mode == "rate" && argc == 6) {
-        const double oldRate = std::strtod(argv[4], nullptr), newRate = std::strtod(argv[5], nullptr);
+        const double oldRate = std::strtod(argv[4], nullptr);
+        const double newRate = std::strtod(argv[5], nullptr);
         if (Result r = RebuildIndexes(true); !r.isOk()) stop(5, "the start-up repair failed");
         if (!opens(TableId::Expenses)) stop(3, "the expense table does not open");
         long changed = 0;

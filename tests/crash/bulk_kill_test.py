@@ -54,8 +54,8 @@ class BulkKillTest:
     def command(self, op, books, payments=None):
         a = self.args
         if op == "import":
-            return [a.cli, "import-payments", books, payments or self.payments, "--from", "2023-01-01",
-                    "--through", "2023-12-31", "--account", "1", "--folder", "1"]
+            return [a.cli, "import-payments", books, payments or self.payments, "--from",
+                    "2023-01-01", "--through", "2023-12-31", "--account", "1", "--folder", "1"]
         if op == "archive":
             return [a.cli, "archive", books, "--from", "2023-01-01", "--through", "2024-12-31"]
         return [a.writer, "rate", books, "1", "0.5", "1"]
@@ -144,8 +144,9 @@ class BulkKillTest:
         started = time.monotonic()
         try:
             self.setup()
-            print("bulk kill test: seed %d; %d rounds per change; %s" % (a.seed, a.rounds, ", ".join(
-                "%s takes %.0f ms" % (op, s * 1000) for op, s in self.length.items())))
+            lengths = ", ".join("%s takes %.0f ms" % (op, s * 1000)
+                                for op, s in self.length.items())
+            print("bulk kill test: seed %d; %d rounds per change; %s" % (a.seed, a.rounds, lengths))
             plan = [op for op in self.counts for _ in range(a.rounds)]
             self.rng.shuffle(plan)
             for i, op in enumerate(plan):

@@ -377,7 +377,8 @@ TEST_F(FolderTest, AMergeCutShortIsTakenBackWhole) {
         EXPECT_EQ(rows("GSTEXP1"), expensesBefore);
         if (ledgertest::exits().empty()) {
             const QString told = prompts.seen().back().text;
-            EXPECT_TRUE(told.startsWith("The change could not be written.\n")) << told.toStdString();
+            EXPECT_TRUE(told.startsWith("The change could not be written.\n"))
+                << told.toStdString();
             EXPECT_TRUE(told.endsWith("\nThe books are as they were.")) << told.toStdString();
         }
     });

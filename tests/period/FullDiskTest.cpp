@@ -49,10 +49,9 @@ class FullDiskTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetFixedNow(day(2026, 2, 11) + 0.4);
-        ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"),
-                                  {{"2026-01-02", 10, 1, true, "P1"},
-                                   {"2026-01-03", 20, 2, true, "P2"},
-                                   {"2026-01-04", 30, 3, true, "P3"}}));
+        ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-02", 10, 1, true, "P1"},
+                                                               {"2026-01-03", 20, 2, true, "P2"},
+                                                               {"2026-01-04", 30, 3, true, "P3"}}));
     }
 
     // Books with two earlier imports of January 2026 among other income,
@@ -92,14 +91,15 @@ class FullDiskTest : public ::testing::Test {
     int run(Op op, const std::string& books, QString* err) {
         const QString folder = q(books);
         if (op == Op::Import) {
-            const CliRun r = cli({"import-payments", folder, q(billing.file("gstpmt.dbf")), "--from",
-                                  "2026-01-01", "--through", "2026-01-31", "--account", "1",
-                                  "--folder", "1"});
+            const CliRun r =
+                cli({"import-payments", folder, q(billing.file("gstpmt.dbf")), "--from",
+                     "2026-01-01", "--through", "2026-01-31", "--account", "1", "--folder", "1"});
             *err = r.err;
             return r.rc;
         }
         if (op == Op::Archive) {
-            const CliRun r = cli({"archive", folder, "--from", "2025-01-01", "--through", "2025-12-31"});
+            const CliRun r =
+                cli({"archive", folder, "--from", "2025-01-01", "--through", "2025-12-31"});
             *err = r.err;
             return r.rc;
         }
@@ -147,10 +147,10 @@ class FullDiskTest : public ::testing::Test {
     }
 
     static void print(const char* where, Op op, const Counts& n) {
-        std::printf("full disk (%s), %s: %d runs, %d all-old, %d all-new (%d of them with the "
-                    "follow-up pack failed), %d mixed; %d needed the start-up repair\n",
-                    where, opName(op), n.runs, n.allOld, n.allNew, n.followUpFailed, n.mixed,
-                    n.repaired);
+        std::printf(
+            "full disk (%s), %s: %d runs, %d all-old, %d all-new (%d of them with the "
+            "follow-up pack failed), %d mixed; %d needed the start-up repair\n",
+            where, opName(op), n.runs, n.allOld, n.allNew, n.followUpFailed, n.mixed, n.repaired);
     }
 
     testsupport::TempDir dir, billing;

@@ -352,8 +352,10 @@ TEST_F(PmtImportTest, ChoosingTheFile) {
 TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
     const std::vector<Row> others = {row("20260110", 1, "Cash sale", 30),
                                      row("20260301", 1, "Payment on Invoice #MAR", 8, true)};
-    const std::vector<Row> before = {others[0], row("20260102", 1, "Payment on Invoice #P1", 10, true, 1),
-                                     others[1], row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)};
+    const std::vector<Row> before = {others[0],
+                                     row("20260102", 1, "Payment on Invoice #P1", 10, true, 1),
+                                     others[1],
+                                     row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)};
     const std::vector<Pay> pays = {{"2026-01-02", 10, 1, true, "P1"},
                                    {"2026-01-03", 20, 2, true, "P2"},
                                    {"2026-01-04", 30, 3, true, "P3"}};
@@ -383,7 +385,8 @@ TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
             if (!accepted && exits().empty()) {
                 ASSERT_GT(prompts.seen().size(), told);
                 const QString text = prompts.seen()[told].text;
-                EXPECT_TRUE(text.startsWith("Import failed. Try again later.\n")) << text.toStdString();
+                EXPECT_TRUE(text.startsWith("Import failed. Try again later.\n"))
+                    << text.toStdString();
                 EXPECT_TRUE(text.contains("\nThe books are as they were.")) << text.toStdString();
                 EXPECT_EQ(prompts.seen()[told].kind, PromptKind::Warning);
             }

@@ -103,8 +103,9 @@ QString pointDirOf(const QString& dataDir, const QString& name) {
     return QDir(QDir(dataDir).filePath(kRestorePointsFolder)).filePath(name);
 }
 
-const TableId kTables[] = {TableId::ExpenseAccounts, TableId::IncomeAccounts, TableId::Folders,
-                           TableId::Expenses,        TableId::Income,         TableId::ProgramSettings};
+const TableId kTables[] = {TableId::ExpenseAccounts, TableId::IncomeAccounts,
+                           TableId::Folders,         TableId::Expenses,
+                           TableId::Income,          TableId::ProgramSettings};
 
 }  // namespace
 
@@ -172,9 +173,10 @@ Result BulkChange::rollBack(const QString& headline, const QString& cause) {
     if (rebuilt) s = dropPointAndNote(dir_, point_);
     if (rebuilt && s.isOk()) point_.clear();
     if (!rebuilt)
-        text += "\nTheir index files could not be made again; they will be when the program "
-                "next starts: " +
-                FailureCause(rebuilt.message());
+        text +=
+            "\nTheir index files could not be made again; they will be when the program "
+            "next starts: " +
+            FailureCause(rebuilt.message());
     for (TableId id : wasOpen)
         if (Result opened = Books().open(id); !opened)
             return Result::openFailure(opened.unopenedFile(), text + "\n" + opened.message());

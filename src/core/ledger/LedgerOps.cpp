@@ -366,8 +366,8 @@ LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo)
                                     QString::number(newNo));
         !point)
         return refused(std::move(point));
-    return settle(change, renumberEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr),
-                                        recNo, newNo));
+    return settle(change, renumberEntry(entriesOf(kind),
+                                        accountRecords(kind, oldNo, newNo, nullptr), recNo, newNo));
 }
 
 LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
@@ -395,7 +395,8 @@ LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
     BulkChange change;
     if (Result point = change.begin("Delete " + accountText(kind, no)); !point)
         return refused(std::move(point));
-    return settle(change, deleteEntry(entriesOf(kind), accountRecords(kind, no, -1, nullptr), recNo));
+    return settle(change,
+                  deleteEntry(entriesOf(kind), accountRecords(kind, no, -1, nullptr), recNo));
 }
 
 long FolderNumberHolder(int n) {
@@ -418,8 +419,8 @@ LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
     if (Result point = change.begin(QString("Renumber folder %1 as %2").arg(oldNo).arg(newNo));
         !point)
         return refused(std::move(point));
-    return settle(change,
-                  renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, newNo));
+    return settle(change, renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr),
+                                        recNo, newNo));
 }
 
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {

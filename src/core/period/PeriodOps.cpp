@@ -527,7 +527,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     auto beforeChange = [&] {
         if (!pointTried)
             point = change.begin(QString(archive ? "Archive " : "De-archive ") + isoDay(from) +
-                                     " to " + isoDay(through));
+                                 " to " + isoDay(through));
         pointTried = true;
         return point.isOk();
     };
@@ -572,9 +572,9 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     }
     code4errorCode(EngineContext, 0);
     if (change.begun())
-        return change.rollBack(
-            archive ? "The archive marks could not be written." : "The archive marks could not be cleared.",
-            why);
+        return change.rollBack(archive ? "The archive marks could not be written."
+                                       : "The archive marks could not be cleared.",
+                               why);
     if (changed) *changed = n;
     // What the refused write left out of step with the tables is made again from them.
     for (const char* alias : {"GSTEXP1", "GSTINC1"})
