@@ -393,12 +393,7 @@ TEST_F(AccountTest, ARenumberOrMergeCutShortIsTakenBackWhole) {
             ++undone;
             EXPECT_EQ(accounts, accountsBefore);
             EXPECT_EQ(records, recordsBefore);
-            if (ledgertest::exits().empty()) {
-                const QString told = prompts.seen().back().text;
-                EXPECT_TRUE(told.startsWith("The change could not be written.\n"))
-                    << told.toStdString();
-                EXPECT_TRUE(told.endsWith("\nThe books are as they were.")) << told.toStdString();
-            }
+            expectToldTakenBack();
         });
         EXPECT_GT(undone, 0);
     }

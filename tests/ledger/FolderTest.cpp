@@ -375,12 +375,7 @@ TEST_F(FolderTest, AMergeCutShortIsTakenBackWhole) {
         EXPECT_EQ(folders, foldersBefore);
         EXPECT_EQ(rows("GSTINC1"), incomeBefore);
         EXPECT_EQ(rows("GSTEXP1"), expensesBefore);
-        if (ledgertest::exits().empty()) {
-            const QString told = prompts.seen().back().text;
-            EXPECT_TRUE(told.startsWith("The change could not be written.\n"))
-                << told.toStdString();
-            EXPECT_TRUE(told.endsWith("\nThe books are as they were.")) << told.toStdString();
-        }
+        expectToldTakenBack();
     });
     EXPECT_GT(undone, 0);
 }
