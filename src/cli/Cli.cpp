@@ -8,6 +8,7 @@
 #include "xbase/FileSystem.h"
 
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
@@ -254,12 +255,15 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err) {
         err << error << "\n";
         return false;
     }
-    bool finished = false;
+    bool finished = false, rolledBack = false;
+    QString cutShort;
     Result r = FinishPutBack(dir, &finished);
+    if (r) r = FinishBulkChange(dir, &rolledBack, &cutShort);
+    if (!cutShort.isEmpty()) err << cutShort << "\n";
     if (r) RemoveFilesOfWritesCutShort(dir);
-    if (r && finished && QFileInfo(dir).isDir()) {
+    if (r && (finished || rolledBack) && QFileInfo(dir).isDir()) {
         InitEngine(dir);
-        r = RebuildIndexes(true);
+        r = RebuildIndexes(!rolledBack);
         ReleaseEngine();
     }
     if (r) return true;
@@ -378,8 +382,10 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
     Result copied = CopyDataFiles(toBackup, other, dir, questions);
     Result rebuilt = Result::ok();
     if (!toBackup) {
+        // A restore that failed left the tables as they were, or put them
+        // back: only index files that no longer fit are made again.
         InitEngine(dir);
-        rebuilt = RebuildIndexes(false);
+        rebuilt = RebuildIndexes(!copied.isOk());
         ReleaseEngine();
     }
     SetStatusSink(nullptr);
@@ -510,22 +516,35 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     // pack takes them, before the work ends (the pack takes the tags over as
     // the closes left them).
     Result closed = Books().closeHandles();
+    Result packed = Result::ok();
     if (PackNeeded) {
-        if (Result packed = PackAll(); !packed) err << packed.message() << "\n";
+        packed = PackAll();
+        if (!packed) err << packed.message() << "\n";
         PackNeeded = false;
     }
     if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
-    if (!closed) {
-        err << "The data files could not be written: " << closed.message() << "\n";
-        rc = 1;
-    }
+    if (!closed) err << "The data files could not be written: " << closed.message() << "\n";
     ReleaseEngine();
     SetStatusSink(nullptr);
-    if (rc == 0)
-        out << "Imported " << counts.imported << (counts.imported == 1 ? " payment" : " payments")
-            << "; " << counts.removed << " earlier " << (counts.removed == 1 ? "import" : "imports")
-            << " of the range removed.\n";
-    if (rc == 0 && !skipped.isEmpty()) err << skipped << "\n";
+    const QString told =
+        QString("%1 %2; %3 earlier %4 of the range")
+            .arg(counts.imported)
+            .arg(counts.imported == 1 ? "payment" : "payments")
+            .arg(counts.removed)
+            .arg(counts.removed == 1 ? "import" : "imports");
+    // The import itself is stored once it returns: a step after it that
+    // fails is no failure of the import, but the command does not end as it should.
+    if (rc == 0 && (!packed || !closed)) {
+        err << "The payments were imported (" << told << " marked deleted)"
+            << (packed ? QString(".\n")
+                       : QString(", but the records marked deleted could not be removed: they "
+                                 "stay out of every report until tallywick-cli pack removes "
+                                 "them.\n"));
+        rc = 1;
+    } else if (rc == 0) {
+        out << "Imported " << told << " removed.\n";
+    }
+    if (!skipped.isEmpty()) err << skipped << "\n";
     return rc;
 }
 
@@ -593,6 +612,13 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
         err << allowed.message() << "\n";
         return 1;
     }
+    // A reader beside it would stop it half way: it refuses before it begins.
+    if (Result free = TablesFreeToReplace(dir); !free) {
+        ReleaseEngine();
+        SetStatusSink(nullptr);
+        err << free.message() << "\nNothing was undone.\n";
+        return 1;
+    }
     QStringList keptAside;
     const Result undone = UndoRestorePoint(dir, last, &keptAside);
     // The tags must fit whatever the tables hold now, also after a failure.
@@ -602,9 +628,12 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!undone) {
         err << "The operation could not be undone: " << undone.message() << "\n";
         for (const QString& line : keptAside) err << line << "\n";
+        if (!rebuilt) err << rebuilt.message() << "\n";
+        return 1;
     }
-    if (!rebuilt) err << rebuilt.message() << "\n";
-    if (!undone || !rebuilt) return 1;
+    // Once the tables are back the undo has happened: a retry would undo the
+    // operation before it. Tags that could not be made are a warning.
+    if (!rebuilt) err << LeaveIndexFilesToRebuild(dir, rebuilt) << "\n";
     out << "Undone: " << last.operation << " of " << pointMinute(last).replace('\t', ' ') << ".\n";
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/FolderSettings.h"
 #include "data/PeriodLock.h"
 #include "data/Schema.h"
@@ -91,7 +92,8 @@ void RemoveFilesOfWritesCutShort(const QString& dataDir) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = dataDir.toStdString();
     if (fs->exists(xbase::joinPath(dir, kPutBackNote))) return;
-    QStringList names = {QString(kPutBackNote) + ".new", QString(kFolderSettingsFile) + ".new"};
+    QStringList names = {QString(kPutBackNote) + ".new", QString(kFolderSettingsFile) + ".new",
+                         QString(kBulkChangeNote) + ".new"};
     for (const TableSchema& t : AllTables()) {
         names << QString(t.alias) + ".dbf.new" << QString(t.alias) + ".dbf.own"
               << QString(t.alias) + ".restore.dbf" << QString(t.alias) + ".dbf.old";
