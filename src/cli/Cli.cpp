@@ -8,6 +8,7 @@
 #include "xbase/FileSystem.h"
 
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
@@ -259,14 +260,17 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned
         err << error << "\n";
         return false;
     }
-    bool finished = false;
+    bool finished = false, rolledBack = false;
+    QString cutShort;
     Result r = FinishPutBack(dir, &finished);
+    if (r) r = FinishBulkChange(dir, &rolledBack, &cutShort);
+    if (!cutShort.isEmpty()) err << cutShort << "\n";
     if (r) RemoveFilesOfWritesCutShort(dir);
     // What the repair would not touch is named, once, before the work.
     for (const QString& line : RestorePointsLeftAlone(dir)) err << line << "\n";
-    if (r && finished && QFileInfo(dir).isDir()) {
+    if (r && (finished || rolledBack) && QFileInfo(dir).isDir()) {
         InitEngine(dir);
-        r = RebuildIndexes(true);
+        r = RebuildIndexes(!rolledBack);
         ReleaseEngine();
     }
     if (r) r = RefuseWhatStandsInTheWay(dir, writes);
@@ -378,7 +382,7 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
         }
     }
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, toBackup ? 0u : kPutBack | kRewrites)) return 1;
+    if (!lockFolder(dir, &lock, err, toBackup ? 0u : kPutBack | kRewrites | kBulkChange)) return 1;
     if (!toBackup && refuseRecordsPastCount(dir, err)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
@@ -386,8 +390,10 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
     Result copied = CopyDataFiles(toBackup, other, dir, questions);
     Result rebuilt = Result::ok();
     if (!toBackup) {
+        // A restore that failed left the tables as they were, or put them
+        // back: only index files that no longer fit are made again.
         InitEngine(dir);
-        rebuilt = RebuildIndexes(false);
+        rebuilt = RebuildIndexes(!copied.isOk());
         ReleaseEngine();
     }
     SetStatusSink(nullptr);
@@ -489,7 +495,7 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     }
     path = QFileInfo(path).absoluteFilePath();
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites) || refuseRecordsPastCount(dir, err))
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites | kBulkChange) || refuseRecordsPastCount(dir, err))
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
@@ -519,22 +525,35 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     // pack takes them, before the work ends (the pack takes the tags over as
     // the closes left them).
     Result closed = Books().closeHandles();
+    Result packed = Result::ok();
     if (PackNeeded) {
-        if (Result packed = PackAll(); !packed) err << packed.message() << "\n";
+        packed = PackAll();
+        if (!packed) err << packed.message() << "\n";
         PackNeeded = false;
     }
     if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
-    if (!closed) {
-        err << "The data files could not be written: " << closed.message() << "\n";
-        rc = 1;
-    }
+    if (!closed) err << "The data files could not be written: " << closed.message() << "\n";
     ReleaseEngine();
     SetStatusSink(nullptr);
-    if (rc == 0)
-        out << "Imported " << counts.imported << (counts.imported == 1 ? " payment" : " payments")
-            << "; " << counts.removed << " earlier " << (counts.removed == 1 ? "import" : "imports")
-            << " of the range removed.\n";
-    if (rc == 0 && !skipped.isEmpty()) err << skipped << "\n";
+    const QString told =
+        QString("%1 %2; %3 earlier %4 of the range")
+            .arg(counts.imported)
+            .arg(counts.imported == 1 ? "payment" : "payments")
+            .arg(counts.removed)
+            .arg(counts.removed == 1 ? "import" : "imports");
+    // The import itself is stored once it returns: a step after it that
+    // fails is no failure of the import, but the command does not end as it should.
+    if (rc == 0 && (!packed || !closed)) {
+        err << "The payments were imported (" << told << " marked deleted)"
+            << (packed ? QString(".\n")
+                       : QString(", but the records marked deleted could not be removed: they "
+                                 "stay out of every report until tallywick-cli pack removes "
+                                 "them.\n"));
+        rc = 1;
+    } else if (rc == 0) {
+        out << "Imported " << told << " removed.\n";
+    }
+    if (!skipped.isEmpty()) err << skipped << "\n";
     return rc;
 }
 
@@ -542,7 +561,7 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
             QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites) || refuseRecordsPastCount(dir, err))
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites | kBulkChange) || refuseRecordsPastCount(dir, err))
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
@@ -586,7 +605,7 @@ int listRestorePoints(const QString& dir, QTextStream& out, QTextStream& err) {
 int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites) || refuseRecordsPastCount(dir, err))
+    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites | kBulkChange) || refuseRecordsPastCount(dir, err))
         return 1;
     const std::vector<RestorePoint> points = ListRestorePoints(dir);
     if (points.empty()) {
@@ -604,6 +623,13 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
         err << allowed.message() << "\n";
         return 1;
     }
+    // A reader beside it would stop it half way: it refuses before it begins.
+    if (Result free = TablesFreeToReplace(dir); !free) {
+        ReleaseEngine();
+        SetStatusSink(nullptr);
+        err << free.message() << "\nNothing was undone.\n";
+        return 1;
+    }
     QStringList keptAside;
     const Result undone = UndoRestorePoint(dir, last, &keptAside);
     // The tags must fit whatever the tables hold now, also after a failure.
@@ -613,9 +639,12 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!undone) {
         err << "The operation could not be undone: " << undone.message() << "\n";
         for (const QString& line : keptAside) err << line << "\n";
+        if (!rebuilt) err << rebuilt.message() << "\n";
+        return 1;
     }
-    if (!rebuilt) err << rebuilt.message() << "\n";
-    if (!undone || !rebuilt) return 1;
+    // Once the tables are back the undo has happened: a retry would undo the
+    // operation before it. Tags that could not be made are a warning.
+    if (!rebuilt) err << LeaveIndexFilesToRebuild(dir, rebuilt) << "\n";
     out << "Undone: " << last.operation << " of " << pointMinute(last).replace('\t', ' ') << ".\n";
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,7 +28,9 @@
 #include "app/MainU.h"
 #include "app/TaskWindowSet.h"
 #include "data/AppLocale.h"
+#include "data/BulkChange.h"
 #include "data/Clock.h"
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
 #include "data/FolderSettings.h"
@@ -48,6 +51,8 @@
 #include "reports/ReportWindows.h"
 #include "reports/RptUtil.h"
 #include "support/FakePlatform.h"
+#include "support/FaultyFileSystem.h"
+#include "support/NextStart.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
@@ -1044,6 +1049,86 @@ TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
     QApplication::sendEvent(&other, &press);
     EXPECT_EQ(platform.helpTopics.size(), 4u);
+}
+
+// The program ended in the middle of a bulk change: its start puts the
+// tables back from the change's restore point before it reads them, and
+// says so.
+TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
+    const std::string before = readFile(dir.file("GSTEXP1.dbf"));
+    InitEngine(q(dir.path()));
+    {
+        BulkChange change;
+        ASSERT_TRUE(change.begin("Rate change of expense account 1"));
+        ASSERT_TRUE(Books().open(TableId::Expenses));
+        ASSERT_EQ(d4top(GSTEXP1.data), 0);
+        ASSERT_EQ(f4assignDouble(GSTEXP1.Amount, 12345.67), 0);
+        ASSERT_TRUE(Books().close(TableId::Expenses));
+    }
+    ReleaseEngine();
+    ASSERT_FALSE(readFile(dir.file("GSTEXP1.dbf")) == before);
+    prompts.expect(PromptKind::Warning,
+                   "The operation \"Rate change of expense account 1\" did not finish when the "
+                   "program last ran. The books were put back as they were before it.",
+                   BtnOk, BtnOk);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(prompts.done());
+    EXPECT_TRUE(exits().empty());
+    EXPECT_TRUE(readFile(dir.file("GSTEXP1.dbf")) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(kBulkChangeNote)));
+}
+
+// The erase of all five tables is one change: a write the disk refuses at
+// any moment takes back the tables emptied before it, and the user is told
+// so; never some tables emptied and others not.
+TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
+    ASSERT_TRUE(start());
+    const char* aliases[] = {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"};
+    std::map<std::string, long> full;
+    testsupport::FaultyFileSystem faulty;
+    int undone = 0, whole = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " fails and all after it");
+        code4close(EngineContext);
+        QString error;
+        ASSERT_TRUE(CreateTables(q(dir.path()), true, true, &error));
+        for (const char* a : aliases) full[a] = records(a);
+        code4fileSystem(EngineContext, &faulty);
+        const long writesBefore = faulty.writeCalls();
+        faulty.failAfter(n, true);
+        prompts.allowAny();
+        const size_t told = prompts.seen().size();
+        main->BtnEraseData->click();
+        const bool cut = faulty.writeCalls() - writesBefore >= n;
+        testsupport::startAgainAfterFaults(faulty, q(dir.path()));
+        bool allFull = true, allEmpty = true;
+        for (const char* a : aliases) {
+            allFull = allFull && records(a) == full[a];
+            allEmpty = allEmpty && records(a) == 0;
+        }
+        EXPECT_TRUE(allFull || allEmpty);
+        if (allFull) {
+            ++undone;
+            bool said = false;
+            for (size_t i = told; i < prompts.seen().size(); ++i)
+                said = said ||
+                       (prompts.seen()[i].text.contains("The data could not be erased.\n") &&
+                        prompts.seen()[i].text.contains("\nThe books are as they were."));
+            EXPECT_TRUE(said || !exits().empty());
+        } else {
+            ++whole;
+        }
+        exits().clear();
+        if (!cut) break;
+        if (n == 2000) {
+            ADD_FAILURE() << "the erase never got through";
+            break;
+        }
+    }
+    EXPECT_GT(undone, 0);
+    EXPECT_EQ(whole, 1);
+    std::printf("erase, a refused write at every write: %d undone, %d whole, 0 mixed\n", undone,
+                whole);
 }
 
 }  // namespace

@@ -362,6 +362,39 @@ TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
     EXPECT_TRUE(folderList().contains(kFolder9));
 }
 
+// Another program reads a table (check in a loop): Undo Last Operation says
+// so and changes nothing before it even asks; once the reader is gone it
+// undoes.
+TEST_F(BackupWindowTest, UndoBesideAReaderRefusesBeforeItAsks) {
+    backUpTo(media.path());
+    choose(media.path());
+    expectRestore(media.path());
+    main->BtnRestore->click();
+    const auto restored = tablesAsBackup();
+
+    CODE4* reader = code4initP();
+    code4directory(reader, books.path());
+    code4readOnly(reader, 1);
+    DATA4* d = d4open(reader, "GSTINC1");
+    ASSERT_NE(d, nullptr) << code4errorText(reader);
+    const size_t earlier = prompts.seen().size();
+    prompts.allowAny();
+    main->BtnUndo->click();
+    ASSERT_EQ(prompts.seen().size(), earlier + 1);
+    EXPECT_EQ(prompts.seen()[earlier].kind, PromptKind::Information);
+    EXPECT_TRUE(prompts.seen()[earlier].text.endsWith(
+        "GSTINC1.dbf is in use by another program.\nNothing was undone."))
+        << prompts.seen()[earlier].text.toStdString();
+    EXPECT_EQ(tablesAsBackup(), restored);
+    d4close(d);
+    code4initUndoP(reader);
+
+    main->BtnUndo->click();
+    ASSERT_EQ(prompts.seen().size(), earlier + 3);
+    EXPECT_TRUE(prompts.seen()[earlier + 2].text.endsWith(" has been undone."))
+        << prompts.seen()[earlier + 2].text.toStdString();
+}
+
 // Cancel, Escape and the close box all give up, whatever folder an earlier
 // showing chose: no copy, no index rebuild, and the current directory is the
 // start-up directory again although the browsing moved it.

@@ -16,7 +16,14 @@
 //   crash_writer mark DIR SEED COUNT
 //       marks COUNT expense records deleted, each committed, none packed
 //   crash_writer repair DIR
-//       the start-up repair of the desktop program
+//       the start-up repair of the desktop program: a restore or bulk change
+//       cut short is finished or put back, the index files made to fit
+//   crash_writer payments FILE SEED COUNT
+//       writes a payment table of the invoicing program with COUNT payments
+//       dated in 2023 (no folder lock; FILE is outside the books)
+//   crash_writer rate DIR ACCOUNT OLDRATE NEWRATE
+//       the rate change of expense account ACCOUNT over 2023 to 2025, as the
+//       window runs it
 //
 // Lines, tab-separated (a record's fields in table order, amounts with two
 // decimals, logicals T or F):
@@ -35,12 +42,15 @@
 #include <string>
 #include <vector>
 
+#include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/FolderLock.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
 #include "data/dbFiles.h"
+#include "period/PeriodOps.h"
 
 namespace {
 
@@ -295,12 +305,55 @@ long number(const char* text) {
     return v;
 }
 
+// A payment table as the invoicing program writes it.
+void writePayments(const char* path, unsigned seed, long count) {
+    std::mt19937 rng(seed);
+    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0},  {"PAMT", 'N', 10, 2}, {"GST", 'N', 10, 2},
+                                 {"LGST", 'L', 1, 0},   {"IVNO", 'C', 10, 0}, {nullptr, 0, 0, 0}};
+    CODE4* c4 = code4initP();
+    code4safety(c4, 0);
+    DATA4* d = d4create(c4, path, fields);
+    if (d == nullptr) stop(3, "the payment table could not be made");
+    for (long i = 0; i < count; ++i) {
+        const double amount = std::uniform_int_distribution<int>(100, 99999)(rng) / 100.0;
+        const std::string date =
+            DateToKey(EncodeDate(2023, 1, 1) + std::uniform_int_distribution<int>(0, 364)(rng))
+                .toStdString();
+        if (d4appendBlank(d) != 0 || f4assign(d4field(d, "PDATE"), date.c_str()) != 0 ||
+            f4assignDouble(d4field(d, "PAMT"), amount) != 0 ||
+            f4assignDouble(d4field(d, "GST"), amount / 11) != 0 ||
+            f4assign(d4field(d, "LGST"), "T") != 0 ||
+            f4assign(d4field(d, "IVNO"), ("K" + std::to_string(i)).c_str()) != 0)
+            stop(3, "a payment could not be written");
+    }
+    if (d4close(d) != 0) stop(3, "the payment table could not be closed");
+    code4initUndoP(c4);
+}
+
+// The desktop program's start: what a crash cut short is finished or put back first.
+int startUpRepair(const QString& dir) {
+    bool rolledBack = false;
+    QString told;
+    Result r = FinishPutBack(dir);
+    if (r) r = FinishBulkChange(dir, &rolledBack, &told);
+    if (!told.isEmpty()) std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
+    if (r) {
+        InitEngine(dir);
+        r = RebuildIndexes(!rolledBack);
+    }
+    if (r) return 0;
+    std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
+    return 5;
+}
+
 int usage() {
     std::fputs(
         "usage: crash_writer grow DIR SEED FIRSTID EXPENSES INCOMES\n"
         "       crash_writer saves DIR SEED FIRSTID [COUNT]\n"
         "       crash_writer mark DIR SEED COUNT\n"
-        "       crash_writer repair DIR\n",
+        "       crash_writer repair DIR\n"
+        "       crash_writer payments FILE SEED COUNT\n"
+        "       crash_writer rate DIR ACCOUNT OLDRATE NEWRATE\n",
         stderr);
     return 2;
 }
@@ -316,6 +369,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crash_writer: the engine ended the program (%d)\n", code);
         std::exit(4);
     });
+    if (mode == "payments" && argc == 5) {
+        writePayments(argv[2], static_cast<unsigned>(number(argv[3])), number(argv[4]));
+        return 0;
+    }
     // The lock the desktop program holds: a killed writer's lock must be
     // taken over by the next one.
     FolderLock lock;
@@ -324,12 +381,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "crash_writer: %s\n", lockError.toLocal8Bit().constData());
         return 3;
     }
-    InitEngine(QString::fromLocal8Bit(argv[2]));
     if (mode == "repair" && argc == 3) {
-        if (Result r = RebuildIndexes(true); !r.isOk()) {
+        const int rc = startUpRepair(QString::fromLocal8Bit(argv[2]));
+        ReleaseEngine();
+        return rc;
+    }
+    InitEngine(QString::fromLocal8Bit(argv[2]));
+    if (mode == "rate" && argc == 6) {
+        const double oldRate = std::strtod(argv[4], nullptr);
+        const double newRate = std::strtod(argv[5], nullptr);
+        if (Result r = RebuildIndexes(true); !r.isOk()) stop(5, "the start-up repair failed");
+        if (!opens(TableId::Expenses)) stop(3, "the expense table does not open");
+        long changed = 0;
+        Result r = ApplyRateChange(oldRate, newRate, static_cast<int>(number(argv[3])),
+                                   EncodeDate(2023, 1, 1), EncodeDate(2025, 12, 31), &changed);
+        if (Result closed = CloseTables(); r && !closed) r = closed;
+        if (!r) {
             std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
-            return 5;
+            return 3;
         }
+        line("= rate\t" + std::to_string(changed));
     } else if (mode == "grow" && argc == 7) {
         Writer w(static_cast<unsigned>(number(argv[3])));
         openForExpenses(&w);

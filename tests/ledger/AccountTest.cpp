@@ -345,51 +345,58 @@ TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
     }
 }
 
-// A merge marked the other account deleted before the edited one was
-// stored: a failed store left the moved records under a number no account
-// held any more.
-TEST_F(AccountTest, AMergeCutShortLeavesEveryRecordWithItsAccount) {
+// A renumber and a merge are all or nothing: a write the disk refuses at
+// any moment takes the whole change back (the user is told so), and every
+// record stays with an account that exists.
+TEST_F(AccountTest, ARenumberOrMergeCutShortIsTakenBackWhole) {
     start();
-    long five = 0, twelve = 0;
-    auto books = [&] {
-        five = account("ACC", 5, "Five");
-        twelve = account("ACC", 12, "Twelve");
-        for (int acc : {5, 12, 5}) expense(acc, 1, "Record");
-    };
-    auto merge = [&] {
-        TAccount* w = show("E", five);
-        typeNumber(w, "12");
-        w->Edit1->setText("Moved");
-        prompts.expect(PromptKind::Information,
-                       "ACCOUNT NUMBER 12 ALREADY EXISTS.\n\nIf you continue, all expenses in "
-                       "account 5 will be merged into account 12 which will be renamed to Moved",
-                       BtnOk, BtnOk | BtnCancel);
-        w->BtnSave->click();
-    };
-    bool storeFailed = false;  // some run got through the cascade and failed in the store
-    failEveryWrite(books, merge, [&](bool cut) {
-        const std::vector<Row> accounts = rows("ACC"), records = rows("GSTEXP1");
-        EXPECT_EQ(unfiled(records, accounts, false), std::vector<Row>{});
-        ASSERT_EQ(accounts.size(), 2u);
-        EXPECT_EQ(wasClosed("TAccount"), !cut);
-        // The other account goes only once the edited one carries the number.
-        if (accounts[1].deleted) {
-            EXPECT_EQ(accounts[0].number, 12);
-            EXPECT_TRUE(PackNeeded);
-        }
-        if (!cut) {
-            EXPECT_EQ(accounts, (std::vector<Row>{{five, 12, 0, "Moved", true, false},
-                                                  {twelve, 12, 0, "Twelve", true, true}}));
-            EXPECT_EQ(ExpAccRecNo, five);
-        } else if (ledgertest::exits().empty() && accounts[0].number == 5) {
-            storeFailed = true;
-            EXPECT_FALSE(accounts[1].deleted);
-            EXPECT_FALSE(PackNeeded);
-            EXPECT_EQ(prompts.seen().back().text,
-                      "The account could not be written to the data file:\n" + LastDataError());
-        }
-    });
-    EXPECT_TRUE(storeFailed);
+    for (bool merging : {false, true}) {
+        SCOPED_TRACE(merging ? "merge" : "renumber");
+        long five = 0, twelve = 0;
+        std::vector<Row> accountsBefore, recordsBefore;
+        auto books = [&] {
+            five = account("ACC", 5, "Five");
+            twelve = account("ACC", 12, "Twelve");
+            for (int acc : {5, 12, 5}) expense(acc, 1, "Record");
+            accountsBefore = rows("ACC");
+            recordsBefore = rows("GSTEXP1");
+        };
+        auto change = [&] {
+            TAccount* w = show("E", five);
+            typeNumber(w, merging ? "12" : "9");
+            w->Edit1->setText("Moved");
+            prompts.expect(
+                PromptKind::Information,
+                merging ? "ACCOUNT NUMBER 12 ALREADY EXISTS.\n\nIf you continue, all expenses in "
+                          "account 5 will be merged into account 12 which will be renamed to Moved"
+                        : "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all expenses in account 5 "
+                          "will be moved to account number 9 AND Account Number 5 will no longer "
+                          "exist.",
+                BtnOk, BtnOk | BtnCancel);
+            w->BtnSave->click();
+        };
+        int undone = 0;
+        failEveryWrite(books, change, [&](bool cut) {
+            const std::vector<Row> accounts = rows("ACC"), records = rows("GSTEXP1");
+            EXPECT_EQ(unfiled(records, accounts, false), std::vector<Row>{});
+            ASSERT_EQ(accounts.size(), 2u);
+            EXPECT_EQ(wasClosed("TAccount"), !cut);
+            if (!cut) {
+                EXPECT_EQ(accounts,
+                          merging ? (std::vector<Row>{{five, 12, 0, "Moved", true, false},
+                                                      {twelve, 12, 0, "Twelve", true, true}})
+                                  : (std::vector<Row>{{five, 9, 0, "Moved", true, false},
+                                                      {twelve, 12, 0, "Twelve", true, false}}));
+                EXPECT_EQ(ExpAccRecNo, five);
+                return;
+            }
+            ++undone;
+            EXPECT_EQ(accounts, accountsBefore);
+            EXPECT_EQ(records, recordsBefore);
+            expectToldTakenBack();
+        });
+        EXPECT_GT(undone, 0);
+    }
 }
 
 // The setup loop end to end: a new account, its row current in the list

@@ -331,14 +331,21 @@ TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
     }
 }
 
-TEST_F(FolderTest, AMergeCutShortLeavesEveryRecordInItsFolder) {
+// A merge is all or nothing: a write the disk refuses at any moment takes
+// the whole merge back (the user is told so), and every record stays in a
+// folder that exists.
+TEST_F(FolderTest, AMergeCutShortIsTakenBackWhole) {
     start();
     long three = 0, seven = 0;
+    std::vector<Row> foldersBefore, incomeBefore, expensesBefore;
     auto books = [&] {
         folder(1, "Shop");
         three = folder(3, "Three");
         seven = folder(7, "Seven");
         records();
+        foldersBefore = rows("FOLDER");
+        incomeBefore = rows("GSTINC1");
+        expensesBefore = rows("GSTEXP1");
     };
     auto merge = [&] {
         TFolderF* w = show(three);
@@ -351,31 +358,26 @@ TEST_F(FolderTest, AMergeCutShortLeavesEveryRecordInItsFolder) {
                        BtnOk, BtnOk | BtnCancel);
         w->BtnSave->click();
     };
-    bool storeFailed = false;  // some run got through the cascade and failed in the store
+    int undone = 0;
     failEveryWrite(books, merge, [&](bool cut) {
         const std::vector<Row> folders = rows("FOLDER");
         for (const char* table : {"GSTINC1", "GSTEXP1"})
             EXPECT_EQ(unfiled(rows(table), folders, true), std::vector<Row>{}) << table;
         ASSERT_EQ(folders.size(), 3u);
         EXPECT_EQ(wasClosed("TFolderF"), !cut);
-        // The other folder goes only once the edited one carries the number.
-        if (folders[2].deleted) {
-            EXPECT_EQ(folders[1].number, 7);
-            EXPECT_TRUE(PackNeeded);
-        }
         if (!cut) {
             EXPECT_EQ(folders[1], (Row{three, 7, 0, "Moved"}));
             EXPECT_EQ(folders[2], (Row{seven, 7, 0, "Seven", false, true}));
             EXPECT_EQ(FolderRecNo, seven);
-        } else if (ledgertest::exits().empty() && folders[1].number == 3) {
-            storeFailed = true;
-            EXPECT_FALSE(folders[2].deleted);
-            EXPECT_FALSE(PackNeeded);
-            EXPECT_EQ(prompts.seen().back().text,
-                      "The folder could not be written to the data file:\n" + LastDataError());
+            return;
         }
+        ++undone;
+        EXPECT_EQ(folders, foldersBefore);
+        EXPECT_EQ(rows("GSTINC1"), incomeBefore);
+        EXPECT_EQ(rows("GSTEXP1"), expensesBefore);
+        expectToldTakenBack();
     });
-    EXPECT_TRUE(storeFailed);
+    EXPECT_GT(undone, 0);
 }
 
 // The folder loop end to end: a merge, the pack before the list comes back,

@@ -78,6 +78,16 @@ class LedgerTest : public ::testing::Test {
         ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
     }
 
+    // A change cut short was taken back whole: unless the program had to
+    // end, the last message said why and that the books are as they were.
+    void expectToldTakenBack() {
+        if (!exits().empty()) return;
+        ASSERT_FALSE(prompts.seen().empty());
+        const QString told = prompts.seen().back().text;
+        EXPECT_TRUE(told.startsWith("The change could not be written.\n")) << told.toStdString();
+        EXPECT_TRUE(told.endsWith("\nThe books are as they were.")) << told.toStdString();
+    }
+
     // Runs a change once for every write it makes: on the nth run the nth
     // write fails, and every one after it (a disk that has filled up), until
     // a run meets no failure. Each run starts from the books that books()

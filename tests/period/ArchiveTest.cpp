@@ -3,6 +3,8 @@
 // tables, the browsers' lists, and what a refused write leaves.
 #include <QTimer>
 
+#include <cstdio>
+
 #include "PeriodFixture.h"
 #include "records/RecordOps.h"
 
@@ -178,9 +180,10 @@ TEST_F(ArchiveTest, EmptyTablesLeaveTheBarAtZero) {
     EXPECT_EQ(spy.calls, (QStringList{"status:Archiving Data", "status:"}));
 }
 
-// A write the disk refuses, at every write: every record keeps its fields,
-// its mark old or new; archiving the same range again finishes the work.
-TEST_F(ArchiveTest, ARefusedWriteLeavesMarksThatARunAgainCompletes) {
+// A write the disk refuses, at every write: the archive is taken back whole
+// and the user is told so, or it went through whole; every record keeps its
+// other fields.
+TEST_F(ArchiveTest, ARefusedWriteLeavesTheMarksAllOldOrAllNew) {
     std::vector<Row> expenses, income;
     for (int i = 0; i < 40; ++i) {
         expenses.push_back(
@@ -190,7 +193,8 @@ TEST_F(ArchiveTest, ARefusedWriteLeavesMarksThatARunAgainCompletes) {
     }
     auto inRange = [](const Row& r) { return r.date.startsWith("2025"); };
     size_t told = 0;
-    bool sawFailure = false;
+    bool done = false;
+    int undone = 0, whole = 0;
     failEveryWrite(
         true,
         [&] {
@@ -200,36 +204,36 @@ TEST_F(ArchiveTest, ARefusedWriteLeavesMarksThatARunAgainCompletes) {
         },
         [&] {
             told = prompts.seen().size();
-            runRange(true, {2025, 1, 1}, {2025, 12, 31});
+            done = runRange(true, {2025, 1, 1}, {2025, 12, 31});
         },
-        [&](bool cut) {
-            // The user is told that a run over the same dates finishes the work.
-            bool said = false;
-            for (size_t i = told; i < prompts.seen().size(); ++i)
-                said = said || prompts.seen()[i].text.startsWith(
-                                   "The archive marks could not all be written; the records "
-                                   "keep the marks written so far. Run it again over the same "
-                                   "dates to finish.\n");
-            if (cut && exits().empty()) EXPECT_TRUE(said);
-            sawFailure = sawFailure || said;
-            for (bool inc : {false, true}) {
-                const std::vector<Row>& before = inc ? income : expenses;
-                const std::vector<Row> now = stored(inc);
-                ASSERT_EQ(now.size(), before.size());
-                for (size_t i = 0; i < now.size(); ++i) {
-                    Row expected = before[i];
-                    expected.archived = inRange(before[i]) && (now[i].archived || !cut);
-                    EXPECT_EQ(now[i], expected) << i;
+        [&](bool) {
+            std::vector<Row> allOld, allNew;
+            for (bool inc : {false, true})
+                for (Row r : inc ? income : expenses) {
+                    allOld.push_back(r);
+                    r.archived = inRange(r);
+                    allNew.push_back(r);
                 }
+            std::vector<Row> now = stored(false);
+            for (const Row& r : stored(true)) now.push_back(r);
+            if (now == allOld) {
+                ++undone;
+                ASSERT_GT(prompts.seen().size(), told);
+                const QString text = prompts.seen()[told].text;
+                EXPECT_TRUE(text.startsWith("The archive marks could not be written.\n"))
+                    << text.toStdString();
+                EXPECT_TRUE(text.contains("\nThe books are as they were.")) << text.toStdString();
+            } else {
+                ++whole;
+                EXPECT_EQ(now, allNew);
+                EXPECT_TRUE(done);
             }
             expectTagsConsistent();
-            if (!cut) return;
-            exits().clear();
-            EXPECT_TRUE(runRange(true, {2025, 1, 1}, {2025, 12, 31}));
-            for (bool inc : {false, true})
-                for (const Row& r : stored(inc)) EXPECT_EQ(r.archived, inRange(r));
         });
-    EXPECT_TRUE(sawFailure);
+    EXPECT_GT(undone, 0);
+    EXPECT_GE(whole, 1);
+    std::printf("archive, a refused write at every write: %d undone, %d whole, 0 mixed\n", undone,
+                whole);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "support/BookFiles.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
+#include "support/NextStart.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
@@ -263,13 +264,7 @@ class PeriodTest : public ::testing::Test {
             prompts.allowAny();
             act();
             const bool cut = faulty.writeCalls() - before >= n;
-            faulty.failAfter(0);
-            code4close(EngineContext);
-            code4errorCode(EngineContext, 0);
-            code4fileSystem(EngineContext, nullptr);
-            // What the program left for its next start: tags out of step are made again.
-            ASSERT_TRUE(RebuildIndexes(true).isOk());
-            code4close(EngineContext);
+            testsupport::startAgainAfterFaults(faulty, q(dir.path()));
             check(cut);
             exits().clear();
             PackNeeded = false;

@@ -3,7 +3,7 @@
 // choice of the file, the replacement of earlier imports of the range, the
 // files it refuses, and what a refused write leaves.
 #include <QFile>
-#include <map>
+#include <cstdio>
 
 #include "PeriodFixture.h"
 
@@ -346,68 +346,76 @@ TEST_F(PmtImportTest, ChoosingTheFile) {
 }
 
 // A write the disk refuses, at every write of an import that replaces two
-// earlier imports: a payment that had its income record keeps one, no other
-// record changes, and a second import mends what the failure left undone.
-TEST_F(PmtImportTest, ARefusedWriteNeverLosesAPayment) {
+// earlier imports: the import is taken back whole, the user is told so, and
+// the income table is as it was; or (a failure after it, in the pack that
+// follows) it went through whole. Never a mix.
+TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
     const std::vector<Row> others = {row("20260110", 1, "Cash sale", 30),
                                      row("20260301", 1, "Payment on Invoice #MAR", 8, true)};
+    const std::vector<Row> before = {others[0],
+                                     row("20260102", 1, "Payment on Invoice #P1", 10, true, 1),
+                                     others[1],
+                                     row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)};
     const std::vector<Pay> pays = {{"2026-01-02", 10, 1, true, "P1"},
                                    {"2026-01-03", 20, 2, true, "P2"},
                                    {"2026-01-04", 30, 3, true, "P3"}};
-    auto books = [&] {
-        basics();
-        add(true, {others[0], row("20260102", 1, "Payment on Invoice #P1", 10, true, 1), others[1],
-                   row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)});
-        ASSERT_TRUE(writePayments(payFile(), pays));
+    auto live = [this] {
+        std::vector<Row> out;
+        for (const Row& r : stored(true))
+            if (!r.deleted) out.push_back(r);
+        return out;
     };
+    std::vector<Row> after;
     bool accepted = false;
     size_t told = 0;
-    bool sawFailure = false;
+    int undone = 0, whole = 0, packFailed = 0;
     failEveryWrite(
-        true, books,
+        true,
+        [&] {
+            basics();
+            add(true, before);
+            ASSERT_TRUE(writePayments(payFile(), pays));
+        },
         [&] {
             told = prompts.seen().size();
             accepted = importRange({2026, 1, 1}, {2026, 1, 31});
         },
         [&](bool cut) {
-            // A window that stayed open said why, unless the program had to end.
+            if (!cut) after = live();
             if (!accepted && exits().empty()) {
                 ASSERT_GT(prompts.seen().size(), told);
-                EXPECT_EQ(prompts.seen()[told].text, "Import failed. Try again later.");
+                const QString text = prompts.seen()[told].text;
+                EXPECT_TRUE(text.startsWith("Import failed. Try again later.\n"))
+                    << text.toStdString();
+                EXPECT_TRUE(text.contains("\nThe books are as they were.")) << text.toStdString();
                 EXPECT_EQ(prompts.seen()[told].kind, PromptKind::Warning);
-                sawFailure = true;
             }
-            EXPECT_TRUE(accepted || cut);
-            const std::vector<Row> now = stored(true);
-            std::vector<Row> kept;
-            std::map<QString, int> perPayment;
-            for (const Row& r : now) {
-                if (r.deleted) continue;
-                if (r.imported && r.date.startsWith("202601")) {
-                    EXPECT_EQ(r.amount, r.text.back().digitValue() * 10) << r.text.toStdString();
-                    ++perPayment[r.text];
-                } else {
-                    kept.push_back(r);
-                }
-            }
-            EXPECT_EQ(kept, others);
-            for (const char* text : {"Payment on Invoice #P1", "Payment on Invoice #P2"})
-                EXPECT_GE(perPayment[text], 1) << text;
-            if (!cut) {
-                EXPECT_EQ(perPayment.size(), 3u);
-                for (const auto& [text, n] : perPayment) EXPECT_EQ(n, 1) << text.toStdString();
+            const std::vector<Row> now = live();
+            if (now == before) {
+                ++undone;
+                EXPECT_FALSE(accepted);
+            } else {
+                ++whole;
+                EXPECT_TRUE(accepted);
+                // The pack after the import failed: the user is told the import is stored.
+                for (size_t i = told; i < prompts.seen().size(); ++i)
+                    if (prompts.seen()[i].text.startsWith(
+                            "The payments were imported, but the earlier imports of the range "
+                            "could not be removed; they stay marked deleted and out of every "
+                            "report:\n"))
+                        ++packFailed;
+                EXPECT_EQ(now.size(), 5u);
+                EXPECT_EQ(std::vector<Row>(now.begin(), now.begin() + 2), others);
             }
             expectTagsConsistent();
-            if (!cut) return;
-            // The next import of the range puts it right.
-            exits().clear();
-            ASSERT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}));
-            int live = 0;
-            for (const Row& r : stored(true))
-                live += !r.deleted && r.date.startsWith("202601") && r.imported;
-            EXPECT_EQ(live, 3);
         });
-    EXPECT_TRUE(sawFailure);
+    EXPECT_GT(undone, 0);
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(packFailed, 0);
+    ASSERT_EQ(after.size(), 5u);
+    std::printf("import, a refused write at every write: %d undone, %d whole (%d of them with "
+                "the pack after it failed), 0 mixed\n",
+                undone, whole, packFailed);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // expenses of a range, and what a refused write leaves.
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <cstdio>
 
 #include "PeriodFixture.h"
 
@@ -151,18 +152,20 @@ TEST_F(RateChangeTest, TheDecimalSeparatorLaysTheRateOut) {
     });
 }
 
-// A write the disk refuses, at every write of the change: either the change
-// went through whole, or the old amounts are back and the user is told that
-// nothing changed; when even putting them back fails, every expense still
-// holds its old amount or its new one and the user is told so. No expense
-// is lost or touched otherwise.
-TEST_F(RateChangeTest, ARefusedWriteLeavesEveryAmountOldOrNew) {
+// A write the disk refuses, at every write of the change (that one write,
+// or it and all after it): either the change went through whole, or it was
+// taken back whole and the user is told so. No expense is lost or touched
+// otherwise.
+TEST_F(RateChangeTest, ARefusedWriteLeavesEveryAmountOldOrEveryAmountNew) {
     std::vector<Row> before;
     for (int i = 0; i < 60; ++i)
         before.push_back(row(i % 2 ? "20260110" : "20260120", 1 + i % 3 / 2,
                              qPrintable(QString("Trip %1").arg(i)), 10 + i));
+    std::vector<Row> after = before;
+    for (Row& r : after)
+        if (r.acc == 1) r.amount *= 2;
     for (bool sticky : {false, true}) {
-        bool sawUndo = false;
+        int undone = 0, whole = 0;
         failEveryWrite(
             sticky,
             [&] {
@@ -177,30 +180,24 @@ TEST_F(RateChangeTest, ARefusedWriteLeavesEveryAmountOldOrNew) {
             },
             [&](bool cut) {
                 const std::vector<Row> now = stored(false);
-                ASSERT_EQ(now.size(), before.size());
-                bool anyNew = false, anyOld = false;
-                for (size_t i = 0; i < now.size(); ++i) {
-                    Row expected = before[i];
-                    if (before[i].acc == 1 && now[i].amount == 2 * before[i].amount) {
-                        expected.amount = now[i].amount;
-                        anyNew = true;
-                    } else if (before[i].acc == 1) {
-                        anyOld = true;
-                    }
-                    EXPECT_EQ(now[i], expected) << i;
+                const QString told = prompts.seen().empty() ? "" : prompts.seen().back().text;
+                if (now == after) {
+                    ++whole;
+                } else {
+                    ++undone;
+                    EXPECT_EQ(now, before);
+                    EXPECT_TRUE(cut);
+                    EXPECT_TRUE(told.contains("The new amounts could not be written.\n"))
+                        << told.toStdString();
+                    EXPECT_TRUE(told.contains("\nThe books are as they were."))
+                        << told.toStdString();
                 }
                 expectTagsConsistent();
-                const QString told = prompts.seen().empty() ? "" : prompts.seen().back().text;
-                if (!cut) {
-                    EXPECT_FALSE(anyOld);
-                } else if (told.startsWith("The new amounts could not be written. Nothing")) {
-                    sawUndo = true;
-                    EXPECT_FALSE(anyNew);
-                }
-                if (!sticky && cut && exits().empty())
-                    EXPECT_FALSE(anyNew && anyOld) << told.toStdString();
             });
-        if (!sticky) EXPECT_TRUE(sawUndo);
+        EXPECT_GT(undone, 0);
+        EXPECT_GE(whole, 1);
+        std::printf("rate change, a refused write at every write%s: %d undone, %d whole, 0 mixed\n",
+                    sticky ? " and all after it" : "", undone, whole);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "xbase/Errors.h"
 
@@ -22,6 +24,11 @@ class FaultyFile : public xbase::File {
     }
     xbase::Status write(uint64_t offset, const void* data, size_t n) override {
         if (fs_->shouldFail()) return refused("write " + path());
+        uint64_t size = 0;
+        if (xbase::Status s = real_->size(&size); !s.isOk()) return s;
+        if (!fs_->takeSpace(size, offset, n))
+            return xbase::Status::error(XB_ERR_WRITE,
+                                        "write " + path() + ": " + std::strerror(ENOSPC));
         return real_->write(offset, data, n);
     }
     xbase::Status size(uint64_t* size) override { return real_->size(size); }
@@ -65,6 +72,16 @@ bool FaultyFileSystem::shouldFail() {
         return true;
     }
     return false;
+}
+
+bool FaultyFileSystem::takeSpace(uint64_t size, uint64_t offset, size_t n) {
+    const uint64_t end = offset + n;
+    if (end <= size) return true;
+    const auto growth = static_cast<long long>(end - size);
+    if (free_ >= 0 && growth > free_) return false;
+    if (free_ >= 0) free_ -= growth;
+    growths_.push_back(growth);
+    return true;
 }
 
 xbase::Status FaultyFileSystem::open(const std::string& path, xbase::OpenMode mode,

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "xbase/FileSystem.h"
 
@@ -35,6 +36,17 @@ class FaultyFileSystem : public xbase::FileSystem {
     void hideTimes(bool on) { hideTimes_ = on; }
     // Write-like calls seen so far.
     long writeCalls() const { return writes_; }
+    // A disk with room for n more bytes: a write that would make its file
+    // grow past that room fails as the system fails it ("No space left on
+    // device"); writes within a file's length, renames, removals and syncs
+    // go on, as on a real full disk. Negative: room without end (the default).
+    void setFreeSpace(long long n) { free_ = n; }
+    // How many bytes each write that grew a file took, in order, since the
+    // object was made: the levels of free space at which a change fails anew.
+    const std::vector<long long>& growths() const { return growths_; }
+    // Called by the files before a write of n bytes at offset into a file of
+    // size bytes; true = there is room (and it is taken).
+    bool takeSpace(uint64_t size, uint64_t offset, size_t n);
 
     // Called by the files; true = this call fails.
     bool shouldFail();
@@ -63,6 +75,8 @@ class FaultyFileSystem : public xbase::FileSystem {
     bool noLinks_ = false;
     bool hideTimes_ = false;
     long writes_ = 0;
+    long long free_ = -1;
+    std::vector<long long> growths_;
     std::string unopenable_;
 };
 

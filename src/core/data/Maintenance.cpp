@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/FolderSettings.h"
 #include "data/PeriodLock.h"
 #include "data/RestorePoints.h"
@@ -85,6 +86,7 @@ QStringList namesBeside(unsigned kinds) {
     QStringList names;
     if (kinds & kPutBack) names << QString(kPutBackNote) + ".new";
     if (kinds & kSettings) names << QString(kFolderSettingsFile) + ".new";
+    if (kinds & kBulkChange) names << QString(kBulkChangeNote) + ".new";
     for (const TableSchema& t : AllTables()) {
         if (kinds & kRewrites) names << QString(t.alias) + ".dbf.new";
         if (kinds & kInPlace) names << QString(t.alias) + ".dbf.own";
@@ -166,7 +168,7 @@ void RemoveFilesOfWritesCutShort(const QString& dataDir) {
     if (fs->kind(xbase::joinPath(dir, kPutBackNote)) != xbase::EntryKind::Missing) return;
     RemoveRestorePointsCutShort(dataDir);
     for (const std::string& path :
-         entriesNamed(dir, namesBeside(kRewrites | kInPlace | kPutBack | kSettings)))
+         entriesNamed(dir, namesBeside(kRewrites | kInPlace | kPutBack | kSettings | kBulkChange)))
         if (fs->ownFile(path)) static_cast<void>(fs->remove(path));
 }
 

@@ -32,10 +32,11 @@ void RemoveFilesOfWritesCutShort(const QString& dataDir);
 // The files a writing command makes or sets aside beside the tables, by the
 // work that makes them (any of them together).
 enum WritesBeside : unsigned {
-    kRewrites = 1,  // a pack's or an index rebuild's new table, tag and group files (".new")
-    kInPlace = 2,   // a table's copy of its own before its first write after a point (".own")
-    kPutBack = 4,   // a restore's or undo's staged and kept tables and its note
-    kSettings = 8,  // the folder settings file's new file
+    kRewrites = 1,     // a pack's or an index rebuild's new table, tag and group files (".new")
+    kInPlace = 2,      // a table's copy of its own before its first write after a point (".own")
+    kPutBack = 4,      // a restore's or undo's staged and kept tables and its note
+    kSettings = 8,     // the folder settings file's new file
+    kBulkChange = 16,  // the new file of a bulk change's note
 };
 
 // Why the program will not use path as a file of its own (empty when it

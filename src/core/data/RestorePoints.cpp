@@ -11,6 +11,7 @@
 
 #include "data/AppLocale.h"
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/Clock.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
@@ -235,7 +236,7 @@ Status flushOpenTables() {
 }
 
 Result failed(const std::string& why) {
-    QString reason = shown(why).trimmed();
+    QString reason = FailureCause(shown(why));
     while (reason.endsWith('.')) reason.chop(1);
     return Result::failure(kFailureHead + reason + kFailureTail);
 }
@@ -258,7 +259,8 @@ void prune(FileSystem* fs, const QString& dataDir, int kept) {
 
 }  // namespace
 
-Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
+Result MakeRestorePoint(const QString& dataDir, const QString& operation, RestorePoint* made) {
+    if (made) *made = RestorePoint{};
     if (g_off) return Result::ok();
     FileSystem* fs = xbase::defaultFileSystem();
     if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
@@ -309,6 +311,7 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation) {
         return failed(s.message());
     }
     prune(fs, dataDir, LoadFolderSettings(dataDir).restorePointsKept);
+    if (made && parsePoint(name, made)) made->path = QDir(parent).filePath(name);
     return Result::ok();
 }
 
@@ -400,4 +403,10 @@ Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStri
     removeFolder(xbase::defaultFileSystem(), pointsFolder(dataDir), baseOf(point.path));
     xbase::defaultFileSystem()->syncDir(local(pointsFolder(dataDir)));
     return Result::ok();
+}
+
+void RemoveRestorePoint(const QString& dataDir, const QString& pointPath) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    removeFolder(fs, pointsFolder(dataDir), QDir(pointPath).dirName());
+    fs->syncDir(local(pointsFolder(dataDir)));
 }

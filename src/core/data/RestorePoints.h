@@ -49,7 +49,9 @@ struct RestorePoint {
 // has written, not only what reached the disk before. Fails, having changed
 // nothing in the tables, with "A restore point could not be written: " + the
 // reason + ". Nothing was changed.": the operation must then not go on.
-Result MakeRestorePoint(const QString& dataDir, const QString& operation);
+// *made, when given, receives the point (its path empty when none was made).
+Result MakeRestorePoint(const QString& dataDir, const QString& operation,
+                        RestorePoint* made = nullptr);
 // The same for the books' folder (Books().dir()).
 Result MakeRestorePoint(const QString& operation);
 // Benchmarks only: while off, MakeRestorePoint makes nothing and succeeds,
@@ -93,3 +95,8 @@ QString RestorePointTimeText(const RestorePoint& point);
 // + " was changed since it was made and cannot be used."
 Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point,
                         QStringList* keptAside = nullptr);
+
+// Removes the point's folder and whatever it still holds, as the pruning of
+// old points does (renamed out of the way first). For a point whose tables
+// were moved back into place by a bulk change's roll-back (data/BulkChange.h).
+void RemoveRestorePoint(const QString& dataDir, const QString& pointPath);

@@ -107,8 +107,11 @@ Result CommitRecord(const char* commitName) {
     // table, and its group says so: make them again so that it opens.
     if (!written && !IndexFilesUsable(t->alias)) static_cast<void>(RecreateIndexes(t->alias));
     // A table that does not open again ends the program's use of it: that
-    // failure is the one to report, whatever the close did.
-    if (Result opened = Books().open(t->id); !opened) return opened;
+    // failure is the one to report, after what made the close fail (a full disk).
+    if (Result opened = Books().open(t->id); !opened)
+        return written ? opened
+                       : Result::openFailure(opened.unopenedFile(),
+                                             written.message() + "\n" + opened.message());
     d = *t->data;
     if (!tagName.isEmpty()) {
         int old = code4errTagName(EngineContext, 0);

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "data/BulkChange.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/PeriodLock.h"
-#include "data/RestorePoints.h"
 #include "data/SharedState.h"
 
 namespace {
@@ -245,6 +245,24 @@ LedgerResult refused(Result point) {
     return {LedgerResult::Refused, std::move(point)};
 }
 
+// A change that carries records along is all or nothing: done, it is
+// committed; failed part-way, it is taken back whole, and the user is told
+// why with the books as they were (Refused: the window goes on). Only books
+// that could not be put back stop the program, whose next start puts them back.
+LedgerResult settle(BulkChange& change, LedgerResult r, bool* marked = nullptr) {
+    if (r == LedgerResult::Done) {
+        Result committed = change.commit();
+        if (committed) return r;
+        r = {LedgerResult::NotSaved, std::move(committed)};
+    }
+    if (!change.begun() || r == LedgerResult::Refused) return r;
+    Result back = change.rollBack("The change could not be written.", r.reason());
+    if (change.begun() || !back.unopenedFile().isEmpty())
+        return {LedgerResult::Stopped, std::move(back)};
+    if (marked) *marked = false;
+    return {LedgerResult::Refused, std::move(back)};
+}
+
 }  // namespace
 
 AccountKind AccountKindOf(const QString& accountType) {
@@ -343,8 +361,13 @@ LedgerResult SaveAccount(AccountKind kind, long recNo) {
 LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo) {
     if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
         return locked;
-    return renumberEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
-                         newNo);
+    BulkChange change;
+    if (Result point = change.begin("Renumber " + accountText(kind, oldNo) + " as " +
+                                    QString::number(newNo));
+        !point)
+        return refused(std::move(point));
+    return settle(change, renumberEntry(entriesOf(kind),
+                                        accountRecords(kind, oldNo, newNo, nullptr), recNo, newNo));
 }
 
 LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
@@ -352,22 +375,28 @@ LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int ol
     if (marked) *marked = false;
     if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
         return locked;
-    if (Result point = MakeRestorePoint("Merge " + accountText(kind, oldNo) + " into " +
-                                        QString::number(newNo));
+    BulkChange change;
+    if (Result point =
+            change.begin("Merge " + accountText(kind, oldNo) + " into " + QString::number(newNo));
         !point)
         return refused(std::move(point));
     LedgerResult r = mergeEntry(entriesOf(kind), accountRecords(kind, oldNo, newNo, nullptr), recNo,
                                 targetRecNo, newNo, marked);
-    if (r != LedgerResult::Done) return r;
+    if (r != LedgerResult::Done) return settle(change, std::move(r), marked);
     // Back from the account just marked to the one that goes on.
-    return goTo(AccountTableOf(kind).data, recNo) ? LedgerResult::Done : LedgerResult::Stopped;
+    return settle(change,
+                  goTo(AccountTableOf(kind).data, recNo) ? LedgerResult::Done
+                                                         : LedgerResult::Stopped,
+                  marked);
 }
 
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
     if (LedgerResult locked = accountLocked(kind, no); locked != LedgerResult::Done) return locked;
-    if (Result point = MakeRestorePoint("Delete " + accountText(kind, no)); !point)
+    BulkChange change;
+    if (Result point = change.begin("Delete " + accountText(kind, no)); !point)
         return refused(std::move(point));
-    return deleteEntry(entriesOf(kind), accountRecords(kind, no, -1, nullptr), recNo);
+    return settle(change,
+                  deleteEntry(entriesOf(kind), accountRecords(kind, no, -1, nullptr), recNo));
 }
 
 long FolderNumberHolder(int n) {
@@ -386,22 +415,31 @@ LedgerResult SaveFolder(long recNo) {
 
 LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
     if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
-    return renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, newNo);
+    BulkChange change;
+    if (Result point = change.begin(QString("Renumber folder %1 as %2").arg(oldNo).arg(newNo));
+        !point)
+        return refused(std::move(point));
+    return settle(change, renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr),
+                                        recNo, newNo));
 }
 
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {
     if (marked) *marked = false;
     if (LedgerResult locked = folderLocked(oldNo); locked != LedgerResult::Done) return locked;
-    if (Result point = MakeRestorePoint(QString("Merge folder %1 into %2").arg(oldNo).arg(newNo));
+    BulkChange change;
+    if (Result point = change.begin(QString("Merge folder %1 into %2").arg(oldNo).arg(newNo));
         !point)
         return refused(std::move(point));
-    return mergeEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, targetRecNo,
-                      newNo, marked);
+    return settle(change,
+                  mergeEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo,
+                             targetRecNo, newNo, marked),
+                  marked);
 }
 
 LedgerResult DeleteFolder(long recNo, int no) {
     if (LedgerResult locked = folderLocked(no); locked != LedgerResult::Done) return locked;
-    if (Result point = MakeRestorePoint(QString("Delete folder %1").arg(no)); !point)
+    BulkChange change;
+    if (Result point = change.begin(QString("Delete folder %1").arg(no)); !point)
         return refused(std::move(point));
-    return deleteEntry(folderEntries(), folderRecords(no, -1, nullptr), recNo);
+    return settle(change, deleteEntry(folderEntries(), folderRecords(no, -1, nullptr), recNo));
 }

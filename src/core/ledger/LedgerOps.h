@@ -89,9 +89,13 @@ LedgerResult CountFolderRecords(int no, long* count);
 //     given, tells whether that mark was made (NotSaved may follow it when
 //     the mark does not reach the file).
 //   Delete: its records, then the account itself, are marked deleted.
-// A merge and a delete make a restore point (data/RestorePoints.h) just
-// before their first change; one that cannot be written refuses the change
-// (Refused, with the point's message), nothing written.
+// A renumber, a merge and a delete are bulk changes (data/BulkChange.h): they
+// make a restore point just before their first change; one that cannot be written
+// refuses the change (Refused, with the point's message), nothing written.
+// One that fails part-way is taken back whole: Refused, with "The change
+// could not be written.", its cause and "The books are as they were." (the
+// tables open again, on their first record; *marked false); only books that
+// could not be put back are Stopped (the next start puts them back).
 // When the change is Done the account table stands on the account's own
 // record (after Add, the new one).
 LedgerResult AddAccount(AccountKind kind);

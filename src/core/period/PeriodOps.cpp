@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "data/BulkChange.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "data/Maintenance.h"
@@ -151,10 +152,11 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         return Result::failure(
             "Scaled amounts would not fit the amount field. Nothing was changed.");
 
+    BulkChange change;
     if (Result point =
             scalings.empty()
                 ? Result::ok()
-                : MakeRestorePoint(QString("Rate change of expense account %1").arg(account));
+                : change.begin(QString("Rate change of expense account %1").arg(account));
         !point)
         return point;
     // In the order they are stored: each block of the file is visited once.
@@ -168,12 +170,24 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         }
     }
     if (written && d4flush(d) != 0) written = false;
+    QString why;
     if (written) {
-        if (changed) *changed = static_cast<long>(scalings.size());
-        return Result::ok();
+        const Result committed = change.commit();
+        if (committed) {
+            if (changed) *changed = static_cast<long>(scalings.size());
+            return Result::ok();
+        }
+        why = committed.message();
+    } else {
+        why = EngineFailure();
+    }
+    if (change.begun()) {
+        Result back = change.rollBack("The new amounts could not be written.", why);
+        if (GSTEXP1.data != nullptr) d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
+        return back;
     }
 
-    const QString why = EngineFailure();
+    // Without a restore point (benchmarks only) the old amounts are written back.
     if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
     if (restoreAmounts(scalings)) {
         d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
@@ -388,12 +402,19 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
     }
 
+    BulkChange change;
     if (Result point = batch.payments.empty() && earlier.empty()
                            ? Result::ok()
-                           : MakeRestorePoint("Import payments " + isoDay(batch.start) + " to " +
-                                              isoDay(batch.end));
+                           : change.begin("Import payments " + isoDay(batch.start) + " to " +
+                                          isoDay(batch.end));
         !point)
         return finish(point);
+    // A failure from here on takes every change of the import back.
+    auto failed = [&](const QString& why) {
+        if (!change.begun()) return importFailed();
+        done = ImportCounts{};
+        return change.rollBack(importFailed().message(), why);
+    };
     // The new records, each committed before the next.
     IncomeRec = IncomeRecord{};
     IncomeRec.IncAcc = account;
@@ -411,13 +432,10 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
                 IncomeRec.GstI = pay.tax;
                 IncomeRec.lGstI = pay.taxIncluded;
                 IncomeRec.IncDesc = "Payment on Invoice #" + pay.invoice;
-                if (d4appendBlank(GSTINC1.data) != 0) {
-                    TakeEngineError();
-                    return finish(importFailed());
-                }
+                if (d4appendBlank(GSTINC1.data) != 0) return finish(failed(EngineFailure()));
                 if (Result stored = StoreIncomeRec(); !stored) {
-                    if (!stored.unopenedFile().isEmpty()) return finish(stored);
-                    return finish(importFailed());
+                    if (!change.begun() && !stored.unopenedFile().isEmpty()) return finish(stored);
+                    return finish(failed(stored.message()));
                 }
                 ++done.imported;
             }
@@ -440,13 +458,15 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
         if (marked && d4flush(d) != 0) marked = false;
         if (!marked) {
-            TakeEngineError();
+            const QString why = EngineFailure();
+            if (change.begun()) return finish(failed(why));
             if (Result opened = reopenAfterFailure(TableId::Income, "GSTINC1"); !opened)
                 return finish(opened);
             return finish(importFailed());
         }
         done.removed = static_cast<long>(earlier.size());
     }
+    if (Result committed = change.commit(); !committed) return finish(failed(committed.message()));
     return finish(Result::ok());
 }
 
@@ -503,10 +523,11 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     // The restore point comes at the first mark to change: a range with none leaves no point.
     Result point = Result::ok();
     bool pointTried = false;
+    BulkChange change;
     auto beforeChange = [&] {
         if (!pointTried)
-            point = MakeRestorePoint(QString(archive ? "Archive " : "De-archive ") + isoDay(from) +
-                                     " to " + isoDay(through));
+            point = change.begin(QString(archive ? "Archive " : "De-archive ") + isoDay(from) +
+                                 " to " + isoDay(through));
         pointTried = true;
         return point.isOk();
     };
@@ -538,10 +559,23 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         ok = false;
         why = closed.message();
     }
+    if (ok) {
+        if (Result committed = change.commit(); !committed) {
+            ok = false;
+            why = committed.message();
+        }
+    }
     ShowStatus("");
-    if (changed) *changed = n;
-    if (ok) return Result::ok();
+    if (ok) {
+        if (changed) *changed = n;
+        return Result::ok();
+    }
     code4errorCode(EngineContext, 0);
+    if (change.begun())
+        return change.rollBack(archive ? "The archive marks could not be written."
+                                       : "The archive marks could not be cleared.",
+                               why);
+    if (changed) *changed = n;
     // What the refused write left out of step with the tables is made again from them.
     for (const char* alias : {"GSTEXP1", "GSTINC1"})
         if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));

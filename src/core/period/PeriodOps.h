@@ -3,15 +3,17 @@
 // payment table, and the archive mark of the income and expense records of a
 // date range. The windows (gui/period) and the command-line tool call these.
 //
-// Each makes a restore point (data/RestorePoints.h) after its checks and
-// just before its first change (the archive at the first mark it changes),
-// and none when it has nothing to change; a point that cannot be written
-// fails the operation with the point's message, nothing changed.
+// Each is a bulk change (data/BulkChange.h): it makes its restore point
+// after its checks and just before its first change (the archive at the
+// first mark it changes), and none when it has nothing to change; a point
+// that cannot be written fails the operation with the point's message,
+// nothing changed.
 //
 // What a failure leaves: every one of them changes nothing before its input
 // has been read and checked whole. A disk that refuses a write part-way
-// leaves every record whole, the tags made again where needed, and a state
-// that the same operation, run again, completes (see each one).
+// makes it put the tables back from its point (BulkChange::rollBack): the
+// failure gives its headline, the cause ("There is not enough space on the
+// disk holding the books.") and "The books are as they were."
 #pragma once
 
 #include <QString>
@@ -35,9 +37,9 @@ void LastCompleteFiscalYear(double today, double* from, double* through);
 // then a read-only pass that computes every new amount: "Scaled amounts would
 // not fit the amount field. Nothing was changed." when one does not fit.
 // Then the amounts are written and made durable in one flush. A write the
-// disk refuses fails with a text that says so; the table is open again
-// afterwards (its tags made again if they were left out of step), unless it
-// could not be opened again: then the failure names it (Result::unopenedFile).
+// disk refuses fails with "The new amounts could not be written." and the
+// books as they were; the table is open again afterwards, unless it could
+// not be opened again: then the failure names it (Result::unopenedFile).
 // *changed, when given, receives the number of records scaled.
 Result ApplyRateChange(double oldRate, double newRate, int account, double start, double end,
                        long* changed = nullptr);
@@ -101,11 +103,11 @@ struct ImportCounts {
 // payment table; cleared at the end, also after a failure.
 //
 // The new records are added first, each committed; the earlier imports are
-// marked deleted only then (PackNeeded is set), in one flush. So a failure
-// part-way never leaves a payment of the range without its income record;
-// it may leave one twice, which the next import of the range mends. A failure
-// gives "Import failed. Try again later."; a table that could not be opened
-// again is named (Result::unopenedFile) and the program cannot go on.
+// marked deleted only then (PackNeeded is set), in one flush. A failure
+// part-way takes the whole import back and gives "Import failed. Try again
+// later." with its cause and "The books are as they were."; a table that
+// could not be opened again is named (Result::unopenedFile) and the program
+// cannot go on.
 Result ImportPayments(const PaymentBatch& batch, int account, int folder,
                       ImportCounts* counts = nullptr);
 
@@ -116,8 +118,8 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder,
 // itself and closes every table at the end. Status line: "Archiving Data"
 // with the progress over both tables' records, cleared at the end. A table
 // that cannot be opened fails naming it (Result::unopenedFile), nothing
-// changed. A write the disk refuses fails with a text that says so; the
-// marks written before it stay, every record whole, and archiving the same
-// range again finishes the work. *changed, when given, receives the number
-// of records whose mark changed.
+// changed. A write the disk refuses takes every mark back and fails with
+// "The archive marks could not be written." (or "... cleared."), its cause
+// and "The books are as they were." *changed, when given, receives the
+// number of records whose mark changed.
 Result ArchiveRecords(bool archive, double from, double through, long* changed = nullptr);

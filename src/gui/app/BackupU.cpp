@@ -9,6 +9,7 @@
 #include "app/MainU.h"
 #include "app/TaskWindowSet.h"
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/FolderSettings.h"
 #include "data/Maintenance.h"
 #include "data/Prompts.h"
@@ -166,6 +167,11 @@ void TFormMain::BtnUndoClick() {
         ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
         return;
     }
+    // A program reading the tables beside this one would stop the undo half way.
+    if (Result free = TablesFreeToReplace(dir); !free) {
+        ShowPrompt(PromptKind::Information, free.message() + "\nNothing was undone.", BtnOk);
+        return;
+    }
     const QString what = last.operation + " of " + RestorePointTimeText(last);
     if (ShowPrompt(PromptKind::Confirmation,
                    "Undo " + what + "? The records entered since then will be lost.",
@@ -180,6 +186,8 @@ void TFormMain::BtnUndoClick() {
         TellKeptAside(keptAside);
     }
     if (Result r = RebuildIndexes(false); !r) {
+        // The tables are back all the same: the user is told so before the program ends.
+        if (undone) ShowPrompt(PromptKind::Information, what + " has been undone.", BtnOk);
         EndOnDataFailure(r);
         return;
     }

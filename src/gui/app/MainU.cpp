@@ -28,6 +28,7 @@
 #include "app/MainState.h"
 #include "data/AppLocale.h"
 #include "data/Backup.h"
+#include "data/BulkChange.h"
 #include "data/Clock.h"
 #include "data/DataStore.h"
 #include "data/DbUtil.h"
@@ -573,6 +574,14 @@ bool TFormMain::StartUp() {
         AboutForm->hide();
         return false;
     }
+    // So is a bulk change that never finished: the tables go back as they were before it.
+    bool rolledBack = false;
+    QString cutShort;
+    if (Result r = FinishBulkChange(QDir::currentPath(), &rolledBack, &cutShort); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
     InitEngine(QDir::currentPath());
     if (error4exitTest(EngineContext) != 0) return false;
     // Before the repair below: it cuts only what a write of ours cut short left.
@@ -580,11 +589,12 @@ bool TFormMain::StartUp() {
         AboutForm->hide();
         return false;
     }
-    if (Result r = RebuildIndexes(true); !r.isOk()) {
+    if (Result r = RebuildIndexes(!rolledBack); !r.isOk()) {
         EndOnDataFailure(r);
         AboutForm->hide();
         return false;
     }
+    if (rolledBack) ShowPrompt(PromptKind::Warning, cutShort, BtnOk);
     // A table whose header disagrees with its file is read as it stands, never cut.
     const QStringList faults = TableCountFaults();
     if (!faults.isEmpty())
@@ -805,10 +815,21 @@ void TFormMain::BtnFoldersClick() {
 void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
-    if (PackNeeded)
-        packAndCloseTables();
-    else
+    if (PackNeeded) {
+        // The import is stored before this pack: a pack that fails does not undo it.
+        if (Result r = Books().closeHandles(); !r.isOk())
+            ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
+                       BtnOk);
+        if (Result r = PackAll(); !r.isOk())
+            ShowPrompt(PromptKind::Warning,
+                       "The payments were imported, but the earlier imports of the range could "
+                       "not be removed; they stay marked deleted and out of every report:\n" +
+                           r.message(),
+                       BtnOk);
         closeTables();
+    } else {
+        closeTables();
+    }
     PackNeeded = false;
 }
 
@@ -867,19 +888,30 @@ void TFormMain::packAndCloseTables() {
 // the folders when both record tables were emptied.
 void TFormMain::BtnEraseDataClick() {
     // The restore point comes after the lock's check of the first table to be
-    // emptied and before it changes; without it nothing is erased.
-    bool pointMade = false, refused = false;
+    // emptied and before it changes; without it nothing is erased. The whole
+    // erase is one change over it: a table that cannot be emptied takes back
+    // those emptied before it.
+    BulkChange change;
+    bool pointMade = false, refused = false, failed = false;
     auto ok = [&refused](const char* question) {
         return !refused &&
                ShowPrompt(PromptKind::Information, question, BtnOk | BtnCancel) == BtnOk;
     };
     // A table that cannot be opened ends the program, as everywhere; one that
     // cannot be emptied is named, and what depends on it stays.
+    auto takeBack = [&](const Result& why) {
+        failed = true;
+        Result back = change.rollBack("The data could not be erased.", why.message());
+        if (change.begun())
+            EndOnDataFailure(back);
+        else
+            ShowPrompt(PromptKind::Warning, back.message(), BtnOk);
+    };
     auto erase = [&, this](bool (*open)(), DATA4* const* table) {
-        if (!open()) return false;
+        if (failed || !open()) return false;
         Result r = EraseRecords(*table, [&] {
             if (pointMade) return Result::ok();
-            Result point = MakeRestorePoint("Erase all data");
+            Result point = change.begin("Erase all data");
             pointMade = point.isOk();
             refused = !pointMade;
             return point;
@@ -887,6 +919,8 @@ void TFormMain::BtnEraseDataClick() {
         closeTables();
         if (refused)
             ShowPrompt(PromptKind::Warning, r.message(), BtnOk);
+        else if (!r.isOk() && change.begun())
+            takeBack(r);
         else if (!r.isOk())
             ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
         return r.isOk();
@@ -897,6 +931,8 @@ void TFormMain::BtnEraseDataClick() {
     if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?")) erase(OpenACC, &ACC.data);
     if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?"))
         erase(OpenFOLDER, &FOLDER.data);
+    if (!failed)
+        if (Result committed = change.commit(); !committed) takeBack(committed);
     FolderListStale = true;
     repaint();
     RefillFolderList();

@@ -1,0 +1,29 @@
+// The end of a run on a disk that failed on purpose, and what the program's
+// next start does after it: the disk works again, the program's tables are
+// closed, a bulk change left unfinished is put back from its restore point
+// and the index files out of step are made again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "data/BulkChange.h"
+#include "data/Maintenance.h"
+#include "data/dbFiles.h"
+#include "support/FaultyFileSystem.h"
+
+namespace testsupport {
+
+inline void startAgainAfterFaults(FaultyFileSystem& faulty, const QString& dir) {
+    faulty.failAfter(0);
+    code4close(EngineContext);
+    code4errorCode(EngineContext, 0);
+    code4fileSystem(EngineContext, nullptr);
+    bool rolledBack = false;
+    ASSERT_TRUE(FinishBulkChange(dir, &rolledBack).isOk());
+    ASSERT_TRUE(RebuildIndexes(!rolledBack).isOk());
+    code4close(EngineContext);
+}
+
+}  // namespace testsupport
