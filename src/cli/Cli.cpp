@@ -495,7 +495,8 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     }
     path = QFileInfo(path).absoluteFilePath();
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites | kBulkChange) || refuseRecordsPastCount(dir, err))
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites | kBulkChange) ||
+        refuseRecordsPastCount(dir, err))
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
@@ -561,7 +562,8 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
             QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites | kBulkChange) || refuseRecordsPastCount(dir, err))
+    if (!lockFolder(dir, &lock, err, kInPlace | kRewrites | kBulkChange) ||
+        refuseRecordsPastCount(dir, err))
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
@@ -605,7 +607,8 @@ int listRestorePoints(const QString& dir, QTextStream& out, QTextStream& err) {
 int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
-    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites | kBulkChange) || refuseRecordsPastCount(dir, err))
+    if (!lockFolder(dir, &lock, err, kPutBack | kRewrites | kBulkChange) ||
+        refuseRecordsPastCount(dir, err))
         return 1;
     const std::vector<RestorePoint> points = ListRestorePoints(dir);
     if (points.empty()) {
