@@ -311,7 +311,8 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation, Restor
         return failed(s.message());
     }
     prune(fs, dataDir, LoadFolderSettings(dataDir).restorePointsKept);
-    if (made && parsePoint(name, made)) made->path = QDir(parent).filePath(name);
+    if (made && parsePoint(name, made))
+        made->path = shown(xbase::joinPath(local(parent), local(name)));
     return Result::ok();
 }
 
@@ -407,6 +408,6 @@ Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStri
 
 void RemoveRestorePoint(const QString& dataDir, const QString& pointPath) {
     FileSystem* fs = xbase::defaultFileSystem();
-    removeFolder(fs, pointsFolder(dataDir), QDir(pointPath).dirName());
+    removeFolder(fs, pointsFolder(dataDir), baseOf(pointPath));
     fs->syncDir(local(pointsFolder(dataDir)));
 }
