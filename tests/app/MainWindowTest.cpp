@@ -802,6 +802,35 @@ TEST_F(MainWindowTest, ALinkInRestorePointsIsToldAtStartUpAndLeftAlone) {
     EXPECT_EQ(readFile(elsewhere.file("ACC.dbf")), "not the books'");
 }
 
+// A table that is a link to a file elsewhere, or a link at a name the
+// program writes beside the tables, ends the start, naming it; nothing is
+// written, there or through the link.
+TEST_F(MainWindowTest, ALinkAmongTheBooksEndsTheStartNamingIt) {
+    testsupport::TempDir elsewhere;
+    const std::string outside = elsewhere.file("moved.dbf");
+    for (const std::string name : {"GSTINC1.dbf", "EDate.ntx.new"}) {
+        SCOPED_TRACE(name);
+        exits().clear();
+        const std::string planted = dir.file(name);
+        if (std::filesystem::exists(planted))
+            std::filesystem::rename(planted, outside);
+        else
+            testsupport::writeFile(outside, "not the books'");
+        std::filesystem::create_symlink(outside, planted);
+        const std::string before = readFile(outside);
+        prompts.expect(PromptKind::Error,
+                       "A data file could not be used:\n" + q(planted) +
+                           " is a link, which is never followed. Nothing was changed.",
+                       BtnOk, BtnOk);
+        EXPECT_FALSE(start());
+        EXPECT_TRUE(prompts.done());
+        EXPECT_EQ(exits(), std::vector<int>{1});
+        EXPECT_EQ(readFile(outside), before);
+        std::filesystem::remove(planted);
+        if (name == "GSTINC1.dbf") std::filesystem::rename(outside, planted);
+    }
+}
+
 TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     ASSERT_TRUE(start());
     QFont chosen = main->font();
@@ -1111,9 +1140,9 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
             ++undone;
             bool said = false;
             for (size_t i = told; i < prompts.seen().size(); ++i)
-                said = said ||
-                       (prompts.seen()[i].text.contains("The data could not be erased.\n") &&
-                        prompts.seen()[i].text.contains("\nThe books are as they were."));
+                said =
+                    said || (prompts.seen()[i].text.contains("The data could not be erased.\n") &&
+                             prompts.seen()[i].text.contains("\nThe books are as they were."));
             EXPECT_TRUE(said || !exits().empty());
         } else {
             ++whole;

@@ -582,6 +582,15 @@ bool TFormMain::StartUp() {
         AboutForm->hide();
         return false;
     }
+    // A table or index file that is a link, or a link where the program
+    // writes beside them, ends the start before anything is written.
+    if (Result r = RefuseWhatStandsInTheWay(
+            QDir::currentPath(), kRewrites | kInPlace | kPutBack | kSettings | kBulkChange);
+        !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
     InitEngine(QDir::currentPath());
     if (error4exitTest(EngineContext) != 0) return false;
     // Before the repair below: it cuts only what a write of ours cut short left.
