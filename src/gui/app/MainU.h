@@ -1,10 +1,15 @@
 // The main window: four pages of pictures and settings, the menu, the status
 // line, the default-folder list, and the start-up and shutdown of the program.
+// Its methods live in one file per job: the frame, menus, status line and
+// keys in MainU.cpp, and MainWindowPages (the four pages), MainWindowStartUp
+// (start-up and shutdown), MainWindowDefaultFolder, MainWindowTasks (the
+// pictures' task loops), MainWindowReports, MainWindowSetup (the Program
+// Setup page) and MainWindowBackup (backup, restore and undo).
 #pragma once
 
 #include <QMainWindow>
-#include <QPixmap>
 
+#include "app/ProgressPanel.h"
 #include "data/FolderLock.h"
 #include "data/StatusLine.h"
 
@@ -20,26 +25,6 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class TAboutForm;
-
-// The first panel of the status bar: a progress bar drawn by the program.
-// Fills accumulate: a longer bar paints over a shorter one and nothing is
-// cleared until the bar goes back to 0. Hidden while no work is under way.
-class ProgressPanel : public QWidget {
-    Q_OBJECT
-  public:
-    explicit ProgressPanel(QWidget* parent = nullptr);
-    void setProgress(int percent);
-    int progress() const { return progress_; }
-    const QPixmap& canvas() const { return canvas_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    QPixmap canvas_;
-    int progress_ = 0;
-};
 
 class TFormMain : public QMainWindow, public StatusSink {
     Q_OBJECT

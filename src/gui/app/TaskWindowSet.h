@@ -7,5 +7,5 @@ class QWidget;
 
 void CreateTaskWindows(QWidget* main);
 
-// The backup chooser TDriveDir (app/BackupU.cpp).
+// The backup chooser TDriveDir (app/MainWindowBackup.cpp).
 void CreateBackupWindows(QWidget* parent);

@@ -15,6 +15,7 @@
 #include "ledger/LedgerWindows.h"
 #include "platform/DataFailures.h"
 #include "platform/MaskEdit.h"
+#include "platform/NumberField.h"
 #include "platform/Platform.h"
 #include "platform/TaskWindows.h"
 
@@ -104,7 +105,7 @@ void TLedgerEntry::MaskEdit1Exit() {
         return;
     }
     int n = 0;
-    if (!ledger::WholeNumber(MaskEdit1->text(), &n)) return;
+    if (!WholeNumber(MaskEdit1->text(), &n)) return;
     if (n <= 0 && texts_.zeroRefusedOnLeaving) {
         ShowPrompt(PromptKind::Information, entryWord() + " Number must be greater than zero.",
                    BtnOk);
@@ -116,7 +117,7 @@ void TLedgerEntry::MaskEdit1Exit() {
 
 void TLedgerEntry::BtnSaveClick() {
     int n = 0;
-    if (!ledger::WholeNumber(MaskEdit1->text(), &n)) return;
+    if (!WholeNumber(MaskEdit1->text(), &n)) return;
     if (!numberAllowed(n)) return;
     readEntry();
     const QString typed = MaskEdit1->text().trimmed();

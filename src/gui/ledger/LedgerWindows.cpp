@@ -134,18 +134,6 @@ QPushButton* MakeHelpButton(QWidget* parent) {
     return b;
 }
 
-bool WholeNumber(const QString& text, int* value) {
-    QString t = text.trimmed();
-    bool ok = false;
-    int v = t.toInt(&ok);
-    if (!ok) {
-        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid integer value.").arg(t), BtnOk);
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
 bool Completed(LedgerResult result, const QString& what) {
     switch (result) {
         case LedgerResult::Done:

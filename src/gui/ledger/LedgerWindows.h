@@ -41,10 +41,6 @@ long PickedRecNo(QTableWidget* grid);
 // The help button of the definition windows.
 QPushButton* MakeHelpButton(QWidget* parent);
 
-// The whole number of a number field; a text that is none is reported as
-// the platform reports a failed conversion, and false comes back.
-bool WholeNumber(const QString& text, int* value);
-
 // Tells the user when a change of an account or folder did not get through
 // (what: "The account", "The deletion of the folder" and so on); true when
 // it did. After Stopped the program is ending and nothing is said.

@@ -227,3 +227,17 @@ QString LargestNumberTip(const MaskEdit* edit, const char* fmt) {
                            std::pow(10.0, -static_cast<double>(l.decimals));
     return QString("This field holds at most %1.").arg(FormatNumber(fmt, largest).trimmed());
 }
+
+// The whole number in a field's text, as the setup fields read it; a text
+// that is no number is reported as the platform reports it.
+bool WholeNumber(const QString& text, int* value) {
+    QString t = text.trimmed();
+    bool ok = false;
+    int v = t.toInt(&ok);
+    if (!ok) {
+        ShowPrompt(PromptKind::Error, QString("'%1' is not a valid integer value.").arg(t), BtnOk);
+        return false;
+    }
+    *value = v;
+    return true;
+}

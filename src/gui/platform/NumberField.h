@@ -31,3 +31,7 @@ void SetUpNumberField(MaskEdit* edit, const char* fmt,
 
 // The tip a refused digit shows: "This field holds at most 999999.99."
 QString LargestNumberTip(const MaskEdit* edit, const char* fmt);
+
+// The whole number of a number field; a text that is none is reported as
+// the platform reports a failed conversion, and false comes back.
+bool WholeNumber(const QString& text, int* value);

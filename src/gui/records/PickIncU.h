@@ -2,7 +2,7 @@
 // order, ten at a time; hands the choice over in IncomeRecNo.
 #pragma once
 
-#include "records/RecordWindows.h"
+#include "records/RecordBrowser.h"
 
 class TPickInc : public TRecordBrowser {
     Q_OBJECT

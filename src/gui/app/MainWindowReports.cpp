@@ -1,6 +1,6 @@
-// The report page's entries: each opens the tables its report reads, runs
-// the builder, tells the user what the builder reports, and closes every
-// table again.
+// The report page's period and entries: each entry opens the tables its
+// report reads, runs the builder, tells the user what the builder reports,
+// and closes every table again.
 #include "app/MainU.h"
 
 #include "data/Prompts.h"
@@ -8,7 +8,9 @@
 #include "data/dbFiles.h"
 #include "platform/DataFailures.h"
 #include "platform/DatePicker.h"
+#include "platform/QtDates.h"
 #include "reports/RptGen.h"
+#include "reports/RptUtil.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ void tellOutcome(const ReportOutcome& outcome) {
 // text that is no date stops the report (the user has been told).
 bool TFormMain::periodTaken() {
     return DateTimePicker1->commit() && DateTimePicker2->commit();
+}
+
+void TFormMain::DateTimePicker1Change() {
+    ReportFrom = QDateToDay(DateTimePicker1->date());
+}
+void TFormMain::DateTimePicker2Change() {
+    ReportTo = QDateToDay(DateTimePicker2->date());
 }
 
 void TFormMain::ReportEntry(const QString& which) {

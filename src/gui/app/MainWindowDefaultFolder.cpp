@@ -1,0 +1,45 @@
+// The Income and Expenses page's default folder: the list of folders, filled
+// again whenever the folders may have changed, and the choice made in it.
+#include <QComboBox>
+#include <QTimer>
+
+#include "app/MainU.h"
+#include "data/DbUtil.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+#include "platform/DataFailures.h"
+
+void TFormMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // The list is filled on a repaint, but never from inside the painting.
+    if (FolderListStale && started_) QTimer::singleShot(0, this, &TFormMain::RefillFolderList);
+}
+
+void TFormMain::RefillFolderList() {
+    if (!FolderListStale || !started_ || EngineContext == nullptr) return;
+    if (!OpenFOLDER()) return;
+    const QSignalBlocker block(FolderCBox);
+    FolderCBox->clear();
+    FolderCBox->addItem("  -1 - No Default");
+    // The entry of the folder in force is found by its number: a folder
+    // deleted before it moves it up the list.
+    int inForce = 0;
+    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
+        if (d4deleted(FOLDER.data)) continue;
+        if (f4int(FOLDER.FolNo) == DefaultFolder) inForce = FolderCBox->count();
+        FolderCBox->addItem(FieldText(FOLDER.FolNo) + " - " + FieldText(FOLDER.FolName));
+    }
+    closeTables();
+    // A default folder that no longer exists is no default: the browsers show
+    // every folder again and a new record gets no folder.
+    DefaultFolderIndex = inForce;
+    if (inForce == 0) DefaultFolder = -1;
+    FolderCBox->setCurrentIndex(DefaultFolderIndex);
+    FolderListStale = false;
+    activateWindow();
+}
+
+void TFormMain::FolderCBoxChange(int index) {
+    DefaultFolderIndex = index;
+    DefaultFolder = FolderCBox->itemText(index).left(4).trimmed().toInt();
+}

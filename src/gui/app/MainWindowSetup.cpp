@@ -1,0 +1,206 @@
+// The Program Setup page: the report font, the printer, the fiscal year, the
+// tax's name and rate, and the lock of filed periods, each saved as soon as
+// it is changed.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/MainState.h"
+#include "app/MainU.h"
+#include "data/AppLocale.h"
+#include "data/Clock.h"
+#include "data/DataStore.h"
+#include "data/DbUtil.h"
+#include "data/FolderSettings.h"
+#include "data/Prompts.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "period/PeriodOps.h"
+#include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
+#include "platform/MaskEdit.h"
+#include "platform/NumberField.h"
+#include "platform/Platform.h"
+#include "platform/QtDates.h"
+
+namespace {
+
+// Month lengths for the fiscal-year start: February always has 28 days.
+int FiscalMonthLength(int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return (month >= 1 && month <= 12) ? days[month - 1] : 0;
+}
+
+}  // namespace
+
+void TFormMain::showFontText() {
+    Edit1->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize()));
+}
+
+// The printer that reports print on now: the one chosen while the system
+// has it, else the system's default.
+void TFormMain::fillPrinterText() {
+    const PrinterChoice& choice = LoadedFolderSettings.printer;
+    const QList<SystemPrinter> printers = Platform().systemPrinters();
+    Edit2->setText(PrinterName(PrinterFor(printers, choice.name)) +
+                   (choice.landscape ? "-Landscape" : "-Portrait"));
+}
+
+void TFormMain::colourRate() {
+    QPalette p = MaskEdit5->palette();
+    p.setColor(QPalette::Text, MaskEdit5->text().contains('-') ? Qt::red : Qt::black);
+    MaskEdit5->setPalette(p);
+}
+
+void TFormMain::FillSetupPage() {
+    ReportFont = font();
+    if (!Settings.FontName.trimmed().isEmpty()) ReportFont.setFamily(Settings.FontName.trimmed());
+    if (Settings.FontSize > 0) ReportFont.setPointSize(Settings.FontSize);
+    showFontText();
+    fillPrinterText();
+    MaskEdit3->setText(QString::number(Settings.FyMonth));
+    MaskEdit4->setText(QString::number(Settings.FyDay));
+    Edit3->setText(Settings.GSTString.trimmed());
+    MaskEdit5->setEditMask(QString("!##") + AppLocale().decimalSeparator + "9999;1;_");
+    MaskEdit5->setText(FormatNumber("%7.4f", Settings.GSTRate));
+    colourRate();
+    Label6->setText(Settings.GSTString.trimmed() + " Rate");
+    showLock();
+}
+
+void TFormMain::showLock() {
+    const FolderSettings& lock = LoadedFolderSettings;
+    double date = lock.lockDate;
+    if (date <= 0) {
+        // Nothing locked yet: offer the end of the last complete fiscal year,
+        // the period most likely filed.
+        double from = 0;
+        LastCompleteFiscalYear(Today(), &from, &date);
+    }
+    const QSignalBlocker b1(CheckBox1), b2(DateTimePicker3);
+    DateTimePicker3->setDisplayFormat(AppLocale().shortDateFormat);
+    DateTimePicker3->setDate(DayToQDate(date));
+    CheckBox1->setChecked(lock.lockEnabled);
+    lockDateShown_ = date;
+}
+
+// Only the lock's two lines change; the rest of the file stays as it is. A
+// file that cannot be written leaves the lock as stored, and the page shows that.
+void TFormMain::saveLock(bool enabled, double date) {
+    const QString dir = Books().dir();
+    FolderSettings next = LoadFolderSettings(dir);
+    next.lockEnabled = enabled;
+    next.lockDate = date;
+    Result saved = SaveFolderSettings(dir, next);
+    if (saved) {
+        LoadedFolderSettings = next;
+        lockDateShown_ = date;
+        return;
+    }
+    ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
+    LoadedFolderSettings = LoadFolderSettings(dir);
+    showLock();
+}
+
+void TFormMain::reloadSettings() {
+    if (OpenZORN1()) {
+        LoadSettings();
+        closeTables();
+    }
+    FillSetupPage();
+}
+
+void TFormMain::saveSettings() {
+    Result saved = SaveSettingsToTable();
+    if (saved) return;
+    if (!saved.unopenedFile().isEmpty()) return EndOnDataFailure(saved);
+    ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + saved.message(), BtnOk);
+}
+
+void TFormMain::BtnFontClick() {
+    bool accepted = false;
+    ReportFont = Platform().chooseFont(this, ReportFont, &accepted);
+    showFontText();
+    Settings.FontName = ReportFont.family();
+    Settings.FontSize = ReportFont.pointSize();
+    saveSettings();
+}
+
+// The choice is kept with the books, in their settings file: the settings
+// table has no field for it. It is in force for this run even when the
+// file cannot be written.
+void TFormMain::BtnPSetupClick() {
+    PrinterChoice choice = LoadedFolderSettings.printer;
+    if (Platform().printerSetup(this, Platform().systemPrinters(), &choice) &&
+        !(choice == LoadedFolderSettings.printer)) {
+        LoadedFolderSettings.printer = choice;
+        const QString dir = Books().dir();
+        FolderSettings next = LoadFolderSettings(dir);
+        next.printer = choice;
+        Result saved = SaveFolderSettings(dir, next);
+        if (!saved)
+            ShowPrompt(PromptKind::Warning,
+                       "The printer set-up could not be saved:\n" + saved.message(), BtnOk);
+    }
+    fillPrinterText();
+}
+
+void TFormMain::MaskEdit3Exit() {
+    int n = 0;
+    if (!WholeNumber(MaskEdit3->text(), &n)) return;
+    if (n < 1 || n > 12) {
+        ShowPrompt(PromptKind::Information, "Month must be between 1 and 12", BtnOk);
+        QTimer::singleShot(0, MaskEdit3, [this] { MaskEdit3->setFocus(); });
+        return;
+    }
+    Settings.FyMonth = n;
+    if (FiscalMonthLength(n) < Settings.FyDay) {
+        Settings.FyDay = FiscalMonthLength(n);
+        MaskEdit4->setText(QString::number(Settings.FyDay));
+    }
+    saveSettings();
+}
+
+void TFormMain::MaskEdit4Exit() {
+    int n = 0;
+    if (!WholeNumber(MaskEdit4->text(), &n)) return;
+    if (n >= 1 && n <= FiscalMonthLength(Settings.FyMonth)) {
+        Settings.FyDay = n;
+        saveSettings();
+        return;
+    }
+    ShowPrompt(PromptKind::Information, "Invalid Day for Specified Month", BtnOk);
+    QTimer::singleShot(0, MaskEdit4, [this] { MaskEdit4->setFocus(); });
+}
+
+void TFormMain::Edit3Exit() {
+    QString text = Edit3->text().trimmed();
+    if (text == Settings.GSTString.trimmed()) return;
+    Settings.GSTString = text;
+    Label6->setText(text + " Rate");
+    saveSettings();
+}
+
+void TFormMain::CheckBox1Click() {
+    saveLock(CheckBox1->isChecked(), QDateToDay(DateTimePicker3->date()));
+}
+
+void TFormMain::DateTimePicker3Exit() {
+    const double date = QDateToDay(DateTimePicker3->date());
+    if (date == lockDateShown_) return;
+    saveLock(CheckBox1->isChecked(), date);
+}
+
+void TFormMain::MaskEdit5Exit() {
+    QString laid;
+    if (!ReformatAmountEdit(MaskEdit5->text(), "%7.4f", &laid)) return;
+    MaskEdit5->setText(laid);
+    colourRate();
+    double x = 0;
+    if (!TextToFloat(MaskEdit5->text(), &x)) return;
+    if (x != Settings.GSTRate) {
+        Settings.GSTRate = x;
+        saveSettings();
+    }
+}

@@ -1,0 +1,216 @@
+// The program's start, from the lock on the books to the filled pages, and
+// its end when the main window closes.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QTimer>
+
+#include "app/AboutU.h"
+#include "app/BooksFolder.h"
+#include "app/MainState.h"
+#include "app/MainU.h"
+#include "data/Backup.h"
+#include "data/BulkChange.h"
+#include "data/DataStore.h"
+#include "data/FolderSettings.h"
+#include "data/Maintenance.h"
+#include "data/PastCount.h"
+#include "data/Prompts.h"
+#include "data/RestorePoints.h"
+#include "data/Settings.h"
+#include "data/SharedState.h"
+#include "data/dbFiles.h"
+#include "platform/DataFailures.h"
+#include "platform/DatePicker.h"
+#include "platform/Platform.h"
+#include "platform/QtDates.h"
+#include "reports/RptUtil.h"
+#include "xbase/FileSystem.h"
+
+namespace {
+
+bool DataFilesPresent() {
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string dir = QDir::currentPath().toStdString();
+    for (const TableSchema& t : AllTables())
+        if (!fs->exists(xbase::findFileNoCase(fs, dir, std::string(t.alias) + ".dbf")))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!startUpRun_) {
+        startUpRun_ = true;
+        QTimer::singleShot(0, this, [this] { StartUp(); });
+    }
+}
+
+// Before any window shows and before any file is touched: a second program
+// on these books, or a folder without their tables, ends with its message
+// alone.
+bool TFormMain::ClaimBooks() {
+    if (claimed_) return true;
+    const QString dir = QDir::currentPath();
+    QString lockError;
+    if (!dataLock_.acquire(dir, &lockError)) {
+        TellStartEnds(
+            lockError == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
+            lockError);
+        return false;
+    }
+    if (!DataFilesPresent()) {
+        dataLock_.release();
+        TellStartEnds(PromptKind::Information,
+                      "Database files not found in startup directory\n"
+                      "Program must be started from the directory containing the data files."
+                      "\n\nStartup directory: " +
+                          dir);
+        return false;
+    }
+    claimed_ = true;
+    return true;
+}
+
+// Records another program appended to a table without counting them are
+// neither used nor cut until the user decides, for each such table, to count
+// them in or to set them aside; or to leave the program. False when the
+// program is to end (it has been told so).
+namespace {
+bool DecideRecordsPastCount() {
+    for (const PastCount& table : TablesWithRecordsPastCount()) {
+        const int answer =
+            ShowPrompt(PromptKind::Confirmation,
+                       table.text +
+                           ". Another program may have added them without counting them; Tallywick "
+                           "cuts nothing unasked.\n\n"
+                           "Yes: count them in as records of the table.\n"
+                           "No: move them out of the table, into a file beside it.\n"
+                           "Cancel: end Tallywick and change nothing.",
+                       BtnYes | BtnNo | BtnCancel | DefaultButton(BtnCancel));
+        if (answer != BtnYes && answer != BtnNo) {
+            ProgramExit(0);
+            return false;
+        }
+        QString told;
+        const Result done = RepairRecordsPastCount(
+            table.alias, answer == BtnYes ? PastCountChoice::CountIn : PastCountChoice::SetAside,
+            &told);
+        if (!done) {
+            EndOnDataFailure(done);
+            return false;
+        }
+        ShowPrompt(PromptKind::Information, told, BtnOk);
+    }
+    return true;
+}
+}  // namespace
+
+bool TFormMain::StartUp() {
+    startUpRun_ = true;
+    if (!ClaimBooks()) {
+        ProgramExit(1);
+        return false;
+    }
+    VersionText = ProgramVersion();
+    SplashMode = true;
+    AboutForm->show();
+    AboutForm->repaint();
+    QApplication::processEvents();
+    const double shownAt = Platform().monotonicSeconds();
+
+    // A restore or an undo that a power cut stopped half way is finished
+    // before any table is read; the index check below then fits the tags.
+    if (Result r = FinishPutBack(QDir::currentPath()); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
+    // So is a bulk change that never finished: the tables go back as they were before it.
+    bool rolledBack = false;
+    QString cutShort;
+    if (Result r = FinishBulkChange(QDir::currentPath(), &rolledBack, &cutShort); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
+    // A table or index file that is a link, or a link where the program
+    // writes beside them, ends the start before anything is written.
+    if (Result r = RefuseWhatStandsInTheWay(
+            QDir::currentPath(), kRewrites | kInPlace | kPutBack | kSettings | kBulkChange);
+        !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
+    InitEngine(QDir::currentPath());
+    if (error4exitTest(EngineContext) != 0) return false;
+    // Before the repair below: it cuts only what a write of ours cut short left.
+    if (!DecideRecordsPastCount()) {
+        AboutForm->hide();
+        return false;
+    }
+    if (Result r = RebuildIndexes(!rolledBack); !r.isOk()) {
+        EndOnDataFailure(r);
+        AboutForm->hide();
+        return false;
+    }
+    if (rolledBack) ShowPrompt(PromptKind::Warning, cutShort, BtnOk);
+    // A table whose header disagrees with its file is read as it stands, never cut.
+    const QStringList faults = TableCountFaults();
+    if (!faults.isEmpty())
+        ShowPrompt(PromptKind::Warning,
+                   "These tables do not match their headers; the records they hold are "
+                   "used as they are:\n" +
+                       faults.join("\n"),
+                   BtnOk);
+    // A lock line that cannot be read leaves filed periods open: said, not guessed.
+    if (const QString unread = UnreadLockLinesMessage(LoadedFolderSettings); !unread.isEmpty())
+        ShowPrompt(PromptKind::Warning, unread, BtnOk);
+    // A link in RestorePoints is never taken for a point, nor followed: said once.
+    if (const QStringList alone = RestorePointsLeftAlone(QDir::currentPath()); !alone.isEmpty())
+        ShowPrompt(PromptKind::Warning, alone.join("\n"), BtnOk);
+    if (OpenZORN1()) {
+        LoadSettings();
+        closeTables();
+    }
+    setWindowTitle("Tallywick " + VersionText);
+    DefaultFolderIndex = 0;
+    DefaultFolder = -1;
+    PackNeeded = false;
+    FolderListStale = true;
+    SetDefaultPeriod();
+    FillSetupPage();
+    {
+        const QSignalBlocker b1(DateTimePicker1), b2(DateTimePicker2);
+        DateTimePicker1->setDate(DayToQDate(ReportFrom));
+        DateTimePicker2->setDate(DayToQDate(ReportTo));
+    }
+    // The splash stays at least 2e-5 days (about 1.73 seconds).
+    const double minimum = 2e-5 * 86400.0;
+    const double elapsed = Platform().monotonicSeconds() - shownAt;
+    if (elapsed < minimum) Platform().wait(minimum - elapsed);
+    AboutForm->hide();
+    SplashMode = false;
+    started_ = true;
+    RefillFolderList();
+    return true;
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (started_ && !closing_) {
+        closing_ = true;
+        error4exitTest(EngineContext);
+        if (PackNeeded) {
+            packAll();
+            PackNeeded = false;
+        }
+        ReleaseEngine();
+        dataLock_.release();
+        claimed_ = false;
+        started_ = false;
+    }
+    event->accept();
+}
