@@ -3,6 +3,8 @@
 // others take. Internal to src/xbase.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -124,6 +126,7 @@ inline int fail(DATA4* d, const Status& s) {
 }
 
 // Names (Tables.cpp).
+
 std::string stripExt(const std::string& name);
 // Resolves a table, group or tag file name in a folder, without regard to
 // case; *exists says whether it is there.
@@ -131,6 +134,7 @@ std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, 
                     bool* exists = nullptr);
 
 // Durable steps (DurableWrites.cpp).
+
 // Groups left OPEN by a close of this process, waiting for step 4.
 struct PendingClean {
     CODE4* owner;
@@ -142,6 +146,7 @@ struct PendingClean {
     // to the pack"): the open that takes the group over takes them too.
     std::vector<uint32_t> keysBehind;
 };
+
 std::map<std::string, PendingClean>& pendingCleans();
 uint64_t filesStamp(DATA4* d);
 std::vector<std::string> stampedFiles(DATA4* d);
@@ -157,22 +162,29 @@ int finishNoted(const std::string& groupPath);
 void forgetPending(const std::string& groupPath);
 
 // Deletions left to the pack (PackDeletions.cpp).
+
 Status catchUpNoted(DATA4* d);
+
 // Puts the tags back in step with the table (see PackDeletions.cpp).
 inline Status catchUpTags(DATA4* d) {
     return d->keysBehind.empty() ? Status() : catchUpNoted(d);
 }
+
+// Moves the pending changes of the current record into the table and its tags.
 Status flushRecord(DATA4* d);
 
 // Tables (Tables.cpp).
+
 DATA4* openTable(CODE4* c4, const std::string& path);
 int closeTable(DATA4* d, bool keepChanges, bool forGood);
 
 // Tags (Tags.cpp).
+
 Status openTag(DATA4* d, const std::string& path, bool inGroup, TAG4** out);
 Status openGroup(DATA4* d, const std::string& groupPath);
 
 // Tags made anew (TableRewrites.cpp).
+
 Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
                  const std::vector<std::string>& paths);
 Status reopenTags(DATA4* d, const std::vector<std::string>& paths);
