@@ -25,7 +25,7 @@ fi
 scripts/install-deps.sh dpkg-dev file desktop-file-utils appstream man-db xvfb xdotool
 
 BUILD_DIR="${BUILD_DIR:-build-package}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYWICK_TESTS=OFF
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYWICK_TESTS=OFF -DTALLYWICK_WERROR=OFF
 rm -f "$BUILD_DIR"/tallywick_*.deb
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target package
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")

@@ -1,5 +1,7 @@
 #include "data/DataStore.h"
 
+#include <initializer_list>
+
 #include "data/dbFiles.h"
 
 namespace {
@@ -19,6 +21,14 @@ bool errorPending() {
     return code < 0;
 }
 
+// Each handle set to the field the schema names in the same place: the
+// names are written once, in data/Schema.cpp.
+void bindFields(DATA4* d, const char* alias, std::initializer_list<FIELD4**> handles) {
+    const std::vector<FIELD4INFO>& fields = FindTable(alias)->fields;
+    std::size_t i = 0;
+    for (FIELD4** handle : handles) *handle = d4field(d, fields[i++].name);
+}
+
 template <typename Table>
 Result finish(Table* out, Table t, TAG4* first) {
     d4tagSelect(t.data, first);
@@ -32,9 +42,7 @@ Result openAccounts(AccountTable* out, const char* alias, const char* fileText, 
     AccountTable t;
     t.data = d4open(EngineContext, alias);
     if (t.data == nullptr || errorPending()) return openFailed(t.data, fileText);
-    t.AccNo = d4field(t.data, "AccNo");
-    t.AcDesc = d4field(t.data, "AcDesc");
-    t.AcDed = d4field(t.data, "AcDed");
+    bindFields(t.data, alias, {&t.AccNo, &t.AcDesc, &t.AcDed});
     t.tag = d4tag(t.data, tag);
     if (t.tag == nullptr) return openFailed(t.data, tagText);
     return finish(out, t, t.tag);
@@ -44,8 +52,7 @@ Result openFolders() {
     FolderTable t;
     t.data = d4open(EngineContext, "FOLDER");
     if (t.data == nullptr) return openFailed(nullptr, "FOLDER.DBF");
-    t.FolNo = d4field(t.data, "FolNo");
-    t.FolName = d4field(t.data, "FolName");
+    bindFields(t.data, "FOLDER", {&t.FolNo, &t.FolName});
     t.FolTag = d4tag(t.data, "FolTag");
     if (t.FolTag == nullptr) return openFailed(t.data, "FolTag.Ntx");
     return finish(&FOLDER, t, t.FolTag);
@@ -55,16 +62,9 @@ Result openExpenses() {
     ExpenseTable t;
     t.data = d4open(EngineContext, "GSTEXP1");
     if (t.data == nullptr) return openFailed(nullptr, "GSTEXP1.DBF");
-    t.ExpDate = d4field(t.data, "ExpDate");
-    t.CheckNo = d4field(t.data, "CheckNo");
-    t.AccNo = d4field(t.data, "AccNo");
-    t.FolNo = d4field(t.data, "FolNo");
-    t.PayTo = d4field(t.data, "PayTo");
-    t.Amount = d4field(t.data, "Amount");
-    t.LGSTE = d4field(t.data, "LGSTE");
-    t.GSTE = d4field(t.data, "GSTE");
-    t.EMemo = d4field(t.data, "EMemo");
-    t.Archive = d4field(t.data, "Archive");
+    bindFields(t.data, "GSTEXP1",
+               {&t.ExpDate, &t.CheckNo, &t.AccNo, &t.FolNo, &t.PayTo, &t.Amount, &t.LGSTE, &t.GSTE,
+                &t.EMemo, &t.Archive});
     t.eDate = d4tag(t.data, "eDate");
     if (t.eDate == nullptr) return openFailed(t.data, "eDate.Ntx");
     t.eAcc = d4tag(t.data, "eAcc");
@@ -76,15 +76,9 @@ Result openIncome() {
     IncomeTable t;
     t.data = d4open(EngineContext, "GSTINC1");
     if (t.data == nullptr) return openFailed(nullptr, "GSTINC1.DBF");
-    t.IncAcc = d4field(t.data, "IncAcc");
-    t.IncImp = d4field(t.data, "IncImp");
-    t.IncDate = d4field(t.data, "IncDate");
-    t.IncDesc = d4field(t.data, "IncDesc");
-    t.IncAmt = d4field(t.data, "IncAmt");
-    t.lGstI = d4field(t.data, "lGstI");
-    t.GstI = d4field(t.data, "GstI");
-    t.FolNo = d4field(t.data, "FolNo");
-    t.Archive = d4field(t.data, "Archive");
+    bindFields(t.data, "GSTINC1",
+               {&t.IncAcc, &t.IncImp, &t.IncDate, &t.IncDesc, &t.IncAmt, &t.lGstI, &t.GstI,
+                &t.FolNo, &t.Archive});
     t.tags.IncDate = d4tag(t.data, "IncDate");
     if (t.tags.IncDate == nullptr) return openFailed(t.data, "IncDate.Ntx");
     t.tags.IncAcc = d4tag(t.data, "IncAcc");
@@ -99,12 +93,8 @@ Result openSettings() {
     t.data = d4open(EngineContext, "ZORN1");
     code4autoOpen(EngineContext, oldAuto);
     if (t.data == nullptr) return openFailed(nullptr, "ZORN1.DBF");
-    t.FyMonth = d4field(t.data, "FyMonth");
-    t.FyDay = d4field(t.data, "FyDay");
-    t.FontName = d4field(t.data, "FontName");
-    t.FontSize = d4field(t.data, "FontSize");
-    t.GSTRate = d4field(t.data, "GSTRate");
-    t.GSTString = d4field(t.data, "GSTString");
+    bindFields(t.data, "ZORN1",
+               {&t.FyMonth, &t.FyDay, &t.FontName, &t.FontSize, &t.GSTRate, &t.GSTString});
     if (errorPending()) return openFailed(t.data, "ZORN1.DBF");
     d4top(t.data);
     ZORN1 = t;

@@ -150,6 +150,16 @@ Result RecreateIndexes(const char* alias) {
     return ok ? Result::ok() : Result::failure(why);
 }
 
+void ForEachFolder(const std::function<bool(long recNo)>& visit) {
+    DATA4* d = FOLDER.data;
+    if (d == nullptr) return;
+    d4tagSelect(d, FOLDER.FolTag);
+    for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
+        if (d4deleted(d)) continue;
+        if (!visit(d4recNo(d))) return;
+    }
+}
+
 int FirstFreeFolderNumber() {
     DATA4* d = FOLDER.data;
     d4tagSelect(d, FOLDER.FolTag);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "data/Records.h"
@@ -148,3 +149,9 @@ bool GroupLeftOpen(const TableSchema& schema);
 
 // The first folder number, counting from 1, that no folder holds.
 int FirstFreeFolderNumber();
+
+// Walks the folders of the open FOLDER table in number order, deleted ones
+// passed over, with the table standing on each (LoadFolderRec reads it) and
+// its record number given; stops when visit returns false. Nothing is visited
+// when FOLDER is not open.
+void ForEachFolder(const std::function<bool(long recNo)>& visit);

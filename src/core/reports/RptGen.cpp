@@ -449,6 +449,10 @@ void SectionHeader() {
     PutHeadings();
 }
 
+void SetHeading(int row, int cellNo, const char* code, const QString& text) {
+    HeadingRows.setCell(cellNo, row, QString(code) + text);
+}
+
 // ---- Status line -------------------------------------------------------------------
 
 void Progress::start(const QString& text) {
@@ -478,6 +482,16 @@ ReportOutcome NoDataOutcome() {
     return {ReportEnd::NoData, kNoDataMessage};
 }
 
+ReportOutcome ShownOutcome() {
+    return {ReportEnd::Shown, QString()};
+}
+
+ReportOutcome FinishReport(ReportOutcome outcome) {
+    SubTitle.clear();
+    EndReport();
+    return outcome;
+}
+
 long RecordCount(DATA4* data) {
     return data != nullptr ? d4recCountDo(data) : 0;
 }
@@ -493,15 +507,12 @@ ReportOutcome FoldersNotReady(ReportEnd prepared) {
 
 ReportEnd PrepareFolders() {
     SelectedFolders.clear();
-    if (FOLDER.data == nullptr) return ReportEnd::NoFolders;
-    d4tagSelect(FOLDER.data, FOLDER.FolTag);
     int count = 0;
     long first = 0;
-    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
-        if (d4deleted(FOLDER.data)) continue;
-        if (count++ == 0) first = d4recNo(FOLDER.data);
-        if (count > 1) break;
-    }
+    ForEachFolder([&](long recNo) {
+        if (count++ == 0) first = recNo;
+        return count < 2;
+    });
     if (count == 0) return ReportEnd::NoFolders;
     if (count == 1) {
         d4go(FOLDER.data, first);

@@ -17,20 +17,6 @@ using namespace rpt;
 
 namespace {
 
-ReportOutcome finish(ReportOutcome outcome) {
-    SubTitle.clear();
-    EndReport();
-    return outcome;
-}
-
-ReportOutcome shown() {
-    return {ReportEnd::Shown, QString()};
-}
-
-void setHeading(int row, int cellNo, const char* code, const QString& text) {
-    HeadingRows.setCell(cellNo, row, QString(code) + text);
-}
-
 // ---- Chart of accounts -------------------------------------------------------------
 
 ReportOutcome chartReport(bool income) {
@@ -40,8 +26,8 @@ ReportOutcome chartReport(bool income) {
     BeginReport();
     ReportTitles = QStringList{income ? "Income Accounts" : "Expense Accounts"};
     ColCodes = QStringList{"R05", "L10"};
-    setHeading(0, 0, "R05", "Acnt.");
-    setHeading(0, 1, "L10", "Account Name");
+    SetHeading(0, 0, "R05", "Acnt.");
+    SetHeading(0, 1, "L10", "Account Name");
     HeadingRows.setCell(2, 0, u"U");
     SubTitle = income ? "Taxable Accounts" : "Deductible Accounts";
     const long long n = 2LL * RecordCount(t.data);
@@ -62,7 +48,7 @@ ReportOutcome chartReport(bool income) {
             }
             progress.at(++k, n);
         }
-        if (ReadFailed(rc)) return finish(FailedOutcome());
+        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
         if (pass == 0) {
             SubTitle = income ? "Non-Taxable Accounts" : "Non-Deductible Accounts";
             if (DocHasRows()) {
@@ -74,11 +60,11 @@ ReportOutcome chartReport(bool income) {
         }
     }
     progress.clear();
-    if (!DocHasRows()) return finish(NoDataOutcome());
+    if (!DocHasRows()) return FinishReport(NoDataOutcome());
     StyleLastRow("U");
     NewRow();
     ShowReport();
-    return finish(shown());
+    return FinishReport(ShownOutcome());
 }
 
 // ---- Profit ----------------------------------------------------------------------------
@@ -153,8 +139,8 @@ ReportOutcome profitReport(bool weekly) {
         "Nondeductible",           "Net"};
     const char* row2[] = {"Ending", "Income", "Expenses", "Profit", "Income", "Expenses", "Profit"};
     for (int c = 0; c < 7; ++c) {
-        setHeading(0, c, codes[c], row1[c]);
-        setHeading(1, c, codes[c], row2[c]);
+        SetHeading(0, c, codes[c], row1[c]);
+        SetHeading(1, c, codes[c], row2[c]);
     }
     HeadingRows.setCell(7, 1, u"U");
 
@@ -184,10 +170,10 @@ ReportOutcome profitReport(bool weekly) {
         const QString fromKey = DateToKey(s);
         int rc = sumDays(GSTINC1.data, GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAcc,
                          GSTINC1.IncAmt, fromKey, lastYmd, folders, taxable, &pti, &pni);
-        if (ReadFailed(rc)) return finish(FailedOutcome());
+        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
         rc = sumDays(GSTEXP1.data, GSTEXP1.ExpDate, GSTEXP1.FolNo, GSTEXP1.AccNo, GSTEXP1.Amount,
                      fromKey, lastYmd, folders, deductible, &pde, &pne);
-        if (ReadFailed(rc)) return finish(FailedOutcome());
+        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
         putProfitLine(line, money, ToUtf8(ReportDateText(e)), pti, pde, pni, pne);
         ti += pti;
         de += pde;
@@ -198,12 +184,12 @@ ReportOutcome profitReport(bool weekly) {
         s = e + 1;
     }
     progress.clear();
-    if (!DocHasRows()) return finish(NoDataOutcome());
+    if (!DocHasRows()) return FinishReport(NoDataOutcome());
     StyleLastRow("U");
     putProfitLine(line, money, "Totals", ti, de, ni, ne);
     PutIncludedFolders();
     ShowReport();
-    return finish(shown());
+    return FinishReport(ShownOutcome());
 }
 
 // ---- General ledger ----------------------------------------------------------------
@@ -266,11 +252,11 @@ ReportOutcome ledgerReport() {
     BeginReport();
     ReportTitles = QStringList{TitleWithFolder("General Ledger"), PeriodLine(ReportFrom, ReportTo)};
     ColCodes = QStringList{"L00", "L10", "R50", "R61", "R73"};
-    setHeading(0, 0, "L00", "Date");
-    setHeading(0, 1, "L10", "Description");
-    setHeading(0, 2, "R50", "Credit");
-    setHeading(0, 3, "R61", "Debit");
-    setHeading(0, 4, "R73", "Balance");
+    SetHeading(0, 0, "L00", "Date");
+    SetHeading(0, 1, "L10", "Description");
+    SetHeading(0, 2, "R50", "Credit");
+    SetHeading(0, 3, "R61", "Debit");
+    SetHeading(0, 4, "R73", "Balance");
     HeadingRows.setCell(5, 0, u"U");
 
     MoneyFormat money;
@@ -291,7 +277,7 @@ ReportOutcome ledgerReport() {
     long long pi = 0, pe = 0, yi = 0, ye = 0;
     if (!ledgerOpening(inc, folders, fromKeyYmd, fyYmd, &pi, &yi, progress, &k, n) ||
         !ledgerOpening(exp, folders, fromKeyYmd, fyYmd, &pe, &ye, progress, &k, n))
-        return finish(FailedOutcome());
+        return FinishReport(FailedOutcome());
 
     long long balance = pi - pe;
     putLedgerLine(line, money, {}, "Prior Year Totals", pi, pe, balance);
@@ -320,7 +306,7 @@ ReportOutcome ledgerReport() {
             }
         }
         side.rc = d4skip(side.data, 1);
-        if (ReadFailed(side.rc)) return finish(FailedOutcome());
+        if (ReadFailed(side.rc)) return FinishReport(FailedOutcome());
         side.next = side.rc == 0 ? FieldYmd(side.date) : INT_MAX;
         progress.at(++k, n);
     }
@@ -329,7 +315,7 @@ ReportOutcome ledgerReport() {
     putLedgerLine(line, money, {}, "Fiscal YTD Totals", ci, ce, balance);
     PutIncludedFolders();
     ShowReport();
-    return finish(shown());
+    return FinishReport(ShownOutcome());
 }
 
 // ---- Tax summary -------------------------------------------------------------------
@@ -423,10 +409,10 @@ ReportOutcome taxReport() {
     ReportTitles =
         QStringList{TitleWithFolder(taxName + " Summary Report"), PeriodLine(ReportFrom, ReportTo)};
     ColCodes = QStringList{"R05", "L07", "R50", "R65"};
-    setHeading(0, 0, "R05", "Acnt.");
-    setHeading(0, 1, "L07", "Account Name");
-    setHeading(0, 2, "R50", "Income Total");
-    setHeading(0, 3, "R65", taxName + " Total");
+    SetHeading(0, 0, "R05", "Acnt.");
+    SetHeading(0, 1, "L07", "Account Name");
+    SetHeading(0, 2, "R50", "Income Total");
+    SetHeading(0, 3, "R65", taxName + " Total");
     HeadingRows.setCell(4, 0, u"U");
 
     MoneyFormat money;
@@ -447,7 +433,7 @@ ReportOutcome taxReport() {
                   GSTINC1.GstI,
                   {"Taxable Income", "Non-Taxable Income"}},
                  line, money, folders, progress, &amount, &tax))
-        return finish(FailedOutcome());
+        return FinishReport(FailedOutcome());
     if (DocHasRows()) {
         StyleLastRow("U");
         NewRow();
@@ -455,7 +441,7 @@ ReportOutcome taxReport() {
     }
 
     SubTitle = "Deductible Expenses";
-    setHeading(0, 2, "R50", "Expense Total");
+    SetHeading(0, 2, "R50", "Expense Total");
     progress.start("Building Report");
     amount = 0;
     tax = 0;
@@ -470,15 +456,15 @@ ReportOutcome taxReport() {
                   GSTEXP1.GSTE,
                   {"Deductible Expenses", "Non-Deductible Expenses"}},
                  line, money, folders, progress, &amount, &tax))
-        return finish(FailedOutcome());
+        return FinishReport(FailedOutcome());
 
-    if (!DocHasRows()) return finish(NoDataOutcome());
+    if (!DocHasRows()) return FinishReport(NoDataOutcome());
     StyleLastRow("U");
     NewRow();
     putTaxLine(line, money, std::string(), "TOTAL EXPENSES", amount, tax);
     PutIncludedFolders();
     ShowReport();
-    return finish(shown());
+    return FinishReport(ShownOutcome());
 }
 
 }  // namespace

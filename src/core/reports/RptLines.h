@@ -186,6 +186,8 @@ QString PeriodLine(double from, double to);
 // The new page check and header of a section that follows another on the
 // same page: a blank row, the subtitle and the headings (six rows).
 void SectionHeader();
+// Heading cell cellNo of heading row row: code followed by text.
+void SetHeading(int row, int cellNo, const char* code, const QString& text);
 
 // ---- Status line -------------------------------------------------------------------
 
@@ -209,6 +211,9 @@ inline bool ReadFailed(int rc) {
 }
 ReportOutcome FailedOutcome();
 ReportOutcome NoDataOutcome();
+ReportOutcome ShownOutcome();
+// Ends a report that reached BeginReport; SubTitle is empty again.
+ReportOutcome FinishReport(ReportOutcome outcome);
 
 // The number of records of the table, deleted ones included.
 long RecordCount(DATA4* data);

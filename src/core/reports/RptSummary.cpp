@@ -16,21 +16,6 @@ using namespace rpt;
 
 namespace {
 
-// Ends a report that reached BeginReport; SubTitle is empty again.
-ReportOutcome finish(ReportOutcome outcome) {
-    SubTitle.clear();
-    EndReport();
-    return outcome;
-}
-
-ReportOutcome shown() {
-    return {ReportEnd::Shown, QString()};
-}
-
-void setHeading(int row, int cellNo, const char* code, const QString& text) {
-    HeadingRows.setCell(cellNo, row, QString(code) + text);
-}
-
 // ---- Summaries -----------------------------------------------------------------------
 
 struct SummaryTables {
@@ -65,14 +50,14 @@ ReportOutcome summaryReport(const SummaryTables& t) {
     ReportTitles = QStringList{TitleWithFolder(t.title), PeriodLine(ReportFrom, ReportTo)};
     ColCodes = QStringList{"R05", "L07", "R50", "R63", "R76"};
     HeadingRows.setRowCount(2);
-    setHeading(0, 2, "R50", "Period");
-    setHeading(0, 3, "R63", "Prior");
-    setHeading(0, 4, "R76", "Year");
-    setHeading(1, 0, "R05", "Acnt.");
-    setHeading(1, 1, "L07", "Account Name");
-    setHeading(1, 2, "R50", "Totals");
-    setHeading(1, 3, "R63", "Totals");
-    setHeading(1, 4, "R76", "To Date");
+    SetHeading(0, 2, "R50", "Period");
+    SetHeading(0, 3, "R63", "Prior");
+    SetHeading(0, 4, "R76", "Year");
+    SetHeading(1, 0, "R05", "Acnt.");
+    SetHeading(1, 1, "L07", "Account Name");
+    SetHeading(1, 2, "R50", "Totals");
+    SetHeading(1, 3, "R63", "Totals");
+    SetHeading(1, 4, "R76", "To Date");
     HeadingRows.setCell(5, 1, u"U");
 
     MoneyFormat money;
@@ -115,7 +100,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
                     else if (d >= fromYmd)
                         period += FieldCents(t.amount);
                 }
-                if (ReadFailed(r)) return finish(FailedOutcome());
+                if (ReadFailed(r)) return FinishReport(FailedOutcome());
                 if (period != 0 || prior != 0)
                     putSummaryLine(line, money, std::to_string(accNo),
                                    FieldUtf8(t.accounts->AcDesc, false), period + prior, prior,
@@ -125,7 +110,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
             secPrior += prior;
             progress.at(++k, n);
         }
-        if (ReadFailed(rc)) return finish(FailedOutcome());
+        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
         progress.clear();
         if (DocHasRows()) {
             StyleLastRow("U");
@@ -142,14 +127,14 @@ ReportOutcome summaryReport(const SummaryTables& t) {
         }
     }
 
-    if (!DocHasRows()) return finish(NoDataOutcome());
+    if (!DocHasRows()) return FinishReport(NoDataOutcome());
     StyleLastRow("U");
     NewRow();
     putSummaryLine(line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior, grandPrior,
                    grandPeriod);
     PutIncludedFolders();
     ShowReport();
-    return finish(shown());
+    return FinishReport(ShownOutcome());
 }
 
 // ---- Details ---------------------------------------------------------------------------
@@ -251,20 +236,20 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     ReportTitles = QStringList{TitleWithFolder(title), PeriodLine(ReportFrom, ReportTo)};
     if (income) {
         ColCodes = QStringList{"L00", "R15", "L17", "R61", "R75"};
-        setHeading(0, 0, "L00", "Date");
-        setHeading(0, 1, "R15", "Account");
-        setHeading(0, 2, "L17", "Description");
-        setHeading(0, 3, "R61", "Amount");
-        setHeading(0, 4, "R75", taxName);
+        SetHeading(0, 0, "L00", "Date");
+        SetHeading(0, 1, "R15", "Account");
+        SetHeading(0, 2, "L17", "Description");
+        SetHeading(0, 3, "R61", "Amount");
+        SetHeading(0, 4, "R75", taxName);
         HeadingRows.setCell(5, 0, u"U");
     } else {
         ColCodes = QStringList{"L00", "R19", "R24", "L26", "R67", "R80"};
-        setHeading(0, 0, "L00", "Date");
-        setHeading(0, 1, "R19", "Check No");
-        setHeading(0, 2, "R24", "Acnt");
-        setHeading(0, 3, "L26", "Paid to / Memo");
-        setHeading(0, 4, "R67", "Amount");
-        setHeading(0, 5, "R80", taxName);
+        SetHeading(0, 0, "L00", "Date");
+        SetHeading(0, 1, "R19", "Check No");
+        SetHeading(0, 2, "R24", "Acnt");
+        SetHeading(0, 3, "L26", "Paid to / Memo");
+        SetHeading(0, 4, "R67", "Amount");
+        SetHeading(0, 5, "R80", taxName);
         HeadingRows.setCell(6, 0, u"U");
     }
 
@@ -283,7 +268,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     long long totalAmount = 0, totalTax = 0;
     const int lastYmd = KeyYmd(DateToKey(ReportTo));
     int rc = d4seek(data, DateToKey(ReportFrom).toLatin1().constData());
-    if (ReadFailed(rc)) return finish(FailedOutcome());
+    if (ReadFailed(rc)) return FinishReport(FailedOutcome());
     // Progress goes by the days of the period already passed: counting the
     // records first would walk the period twice.
     const double firstDay = std::floor(ReportFrom);
@@ -313,10 +298,10 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
             progress.at(static_cast<long long>(YmdDay(d) - firstDay) + 1, days);
         }
     }
-    if (ReadFailed(rc)) return finish(FailedOutcome());
+    if (ReadFailed(rc)) return FinishReport(FailedOutcome());
     progress.clear();
 
-    if (!DocHasRows()) return finish(NoDataOutcome());
+    if (!DocHasRows()) return FinishReport(NoDataOutcome());
     StyleLastRow("U");
     if (income)
         putIncomeLine(line, money, "Total", false, 0, totalAmount, totalTax);
@@ -324,7 +309,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
         putExpenseTotal(line, money, totalAmount, totalTax);
     PutIncludedFolders();
     ShowReport();
-    return finish(shown());
+    return FinishReport(ShownOutcome());
 }
 
 }  // namespace

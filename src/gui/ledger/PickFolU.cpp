@@ -19,15 +19,13 @@ long& TPickFol::answer() {
 int TPickFol::fillRows(int* current) {
     *current = 0;  // the first folder, whatever was chosen before
     int filled = 0;
-    if (FOLDER.data == nullptr) return 0;
-    d4tagSelect(FOLDER.data, FOLDER.FolTag);
-    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
-        if (d4deleted(FOLDER.data)) continue;
+    ForEachFolder([&](long recNo) {
         LoadFolderRec();
-        ledger::FillPickerRow(StringGrid1, filled,
-                              {QString::number(FolderRec.FolNo), FolderRec.FolName,
-                               QString::asprintf("%ld", d4recNo(FOLDER.data))});
+        ledger::FillPickerRow(
+            StringGrid1, filled,
+            {QString::number(FolderRec.FolNo), FolderRec.FolName, QString::asprintf("%ld", recNo)});
         ++filled;
-    }
+        return true;
+    });
     return filled;
 }

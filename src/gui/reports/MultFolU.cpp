@@ -66,13 +66,11 @@ bool TMultFol::eventFilter(QObject* watched, QEvent* event) {
 void TMultFol::FormShow() {
     ListBox1->clear();
     SelectedFolders.clear();
-    if (FOLDER.data == nullptr) return;
-    d4tagSelect(FOLDER.data, FOLDER.FolTag);
-    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
-        if (d4deleted(FOLDER.data)) continue;
+    ForEachFolder([this](long) {
         LoadFolderRec();
         ListBox1->addItem(PadNumber(FolderRec.FolNo, 4) + " - " + FolderRec.FolName);
-    }
+        return true;
+    });
 }
 
 void TMultFol::BtnAllClick() {
