@@ -140,14 +140,12 @@ class OptionChooser : public ReportChooser {
     OptionChooser(const Options& o, QTextStream& err) : o_(o), err_(err) {}
     void chooseFolders() override {
         SelectedFolders.clear();
-        if (FOLDER.data == nullptr) return;
-        d4tagSelect(FOLDER.data, FOLDER.FolTag);
-        for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
-            if (d4deleted(FOLDER.data)) continue;
+        ForEachFolder([this](long) {
             LoadFolderRec();
             if (o_.allFolders || o_.folders.contains(FolderRec.FolNo))
                 SelectedFolders << FolderRec.FolNo;
-        }
+            return true;
+        });
     }
     long chooseAccount() override {
         if (!o_.account) {

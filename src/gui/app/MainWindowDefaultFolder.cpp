@@ -24,11 +24,11 @@ void TFormMain::RefillFolderList() {
     // The entry of the folder in force is found by its number: a folder
     // deleted before it moves it up the list.
     int inForce = 0;
-    for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1)) {
-        if (d4deleted(FOLDER.data)) continue;
+    ForEachFolder([&](long) {
         if (f4int(FOLDER.FolNo) == DefaultFolder) inForce = FolderCBox->count();
         FolderCBox->addItem(FieldText(FOLDER.FolNo) + " - " + FieldText(FOLDER.FolName));
-    }
+        return true;
+    });
     closeTables();
     // A default folder that no longer exists is no default: the browsers show
     // every folder again and a new record gets no folder.
