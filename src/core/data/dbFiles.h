@@ -1,6 +1,6 @@
 // The data store: the engine context and the handles of each table, the
-// routines that close them, the commit that writes a record, and the error
-// text of the last failure. Tables are opened through Books() (DataStore.h). The tables themselves
+// routines that close them, the commit that writes a record, and the
+// engine's pending failure. Tables are opened through Books() (DataStore.h). The tables themselves
 // are described in data/Schema.h, the in-memory records in data/Records.h.
 #pragma once
 
