@@ -313,8 +313,7 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     const bench::DataSet exp = bench::DataSet::generate(records, 11);
     const bench::DataSet inc = bench::DataSet::generate(records, 23);
-    QString error;
-    if (!CreateTables(dir, false, true, &error)) die(error.toStdString());
+    if (Result made = CreateTables(dir, false, true); !made) die(made.message().toStdString());
     InitEngine(dir);
     writeOurs(exp, inc);
     std::printf("our tables written and indexed: %.1f s\n", seconds(t0));

@@ -117,8 +117,9 @@ void mergeAccount(int which, bool thenPack) {
     const long target = AccountNumberHolder(AccountKind::Expense, into);
     d4go(ACC.data, recNo);
     LoadAccountRec(AccountKind::Expense);
-    if (MergeAccount(AccountKind::Expense, recNo, target, from, into) != LedgerResult::Done)
-        fail("merge: " + LastDataError());
+    if (LedgerResult r = MergeAccount(AccountKind::Expense, recNo, target, from, into);
+        r != LedgerResult::Done)
+        fail("merge: " + r.reason());
     endWork(thenPack);
 }
 
@@ -128,7 +129,8 @@ void deleteFolder(int which, bool thenPack) {
     const long recNo = FolderNumberHolder(no);
     d4go(FOLDER.data, recNo);
     LoadFolderRec();
-    if (DeleteFolder(recNo, no) != LedgerResult::Done) fail("delete folder: " + LastDataError());
+    if (LedgerResult r = DeleteFolder(recNo, no); r != LedgerResult::Done)
+        fail("delete folder: " + r.reason());
     endWork(thenPack);
 }
 

@@ -32,9 +32,8 @@ double median(std::vector<double> v) {
 
 // Fills GSTEXP1 with n records straight through the engine.
 bool fill(const QString& dir, long n) {
-    QString error;
-    if (!CreateTables(dir, false, true, &error)) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    if (Result made = CreateTables(dir, false, true); !made) {
+        std::fprintf(stderr, "%s\n", made.message().toLocal8Bit().constData());
         return false;
     }
     CODE4* c4 = code4initP();
@@ -86,8 +85,8 @@ Figures measure(const QString& dir, int saves) {
         ExpenseRec.Amount += 1;
         ExpenseRec.AccNo = static_cast<int>(rng() % 200) + 1;
         auto t0 = Clock::now();
-        if (!StoreExpenseRec())
-            std::fprintf(stderr, "store failed: %s\n", LastDataError().toLocal8Bit().constData());
+        if (Result stored = StoreExpenseRec(); !stored)
+            std::fprintf(stderr, "store failed: %s\n", stored.message().toLocal8Bit().constData());
         auto t1 = Clock::now();
         store.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         d4go(GSTEXP1.data, rec);

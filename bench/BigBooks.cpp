@@ -24,8 +24,7 @@ double BigBooksFirstDay() {
 }
 
 void FillBigBooks(const QString& dir, long n) {
-    QString error;
-    if (!CreateTables(dir, false, true, &error)) fail(error);
+    if (Result made = CreateTables(dir, false, true); !made) fail(made.message());
     CODE4* c4 = code4initP();
     code4directory(c4, dir.toStdString());
     code4autoOpen(c4, 0);

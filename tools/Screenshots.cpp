@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
     QTemporaryDir books;
-    QString error;
-    if (!CreateTables(books.path(), true, true, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (Result made = CreateTables(books.path(), true, true); !made) {
+        std::fprintf(stderr, "%s\n", qPrintable(made.message()));
         return 1;
     }
     QDir::setCurrent(books.path());

@@ -255,9 +255,8 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
 // WritesBeside: a link at a table's name or at a name the work writes
 // under) is refused, naming it, before anything changes.
 bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned writes) {
-    QString error;
-    if (!lock->acquire(dir, &error)) {
-        err << error << "\n";
+    if (Result locked = lock->acquire(dir); !locked) {
+        err << locked.message() << "\n";
         return false;
     }
     bool finished = false, rolledBack = false;
@@ -779,15 +778,14 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         bool force = rest.removeAll("--force") > 0;
         if (rest.size() != 1 || rest[0].startsWith("--"))
             return usage(err, "create-tables needs one folder.");
-        QString error;
         TellUnreadSettings(rest[0], err);
         FolderLock lock;
         if (QFileInfo(rest[0]).isDir() && !lockFolder(rest[0], &lock, err, 0)) {
             rc = 1;
         } else if (force && QFileInfo(rest[0]).isDir() && !lockAllowsReplacing(rest[0], err)) {
             rc = 1;
-        } else if (!CreateTables(rest[0], sample, force, &error)) {
-            err << error << "\n";
+        } else if (Result made = CreateTables(rest[0], sample, force); !made) {
+            err << made.message() << "\n";
             rc = 1;
         } else {
             out << "Wrote the tables " << (sample ? "with sample data " : "") << "into " << rest[0]

@@ -201,7 +201,7 @@ TEST_F(BooksFolderTest, AFolderThatIsThereIsUsedAsItIs) {
         const std::string books = parent + "/books";
         ASSERT_TRUE(fs::create_directories(books));
         QString error;
-        if (c.tables) ASSERT_TRUE(CreateTables(q(books), true, false, &error));
+        if (c.tables) ASSERT_TRUE(CreateTables(q(books), true, false));
         for (const auto& [name, bytes] : c.files)
             ASSERT_TRUE(testsupport::writeFile(books + "/" + name, bytes));
         const auto before = folderSnapshot(books);
@@ -279,8 +279,8 @@ TEST_F(BooksFolderTest, AStartThatCannotGoOnShowsItsMessageAndNoWindow) {
     const std::string books = root.file("books"), empty = root.file("empty");
     fs::create_directory(books);
     fs::create_directory(empty);
-    QString error;
-    ASSERT_TRUE(CreateTables(q(books), false, false, &error)) << error.toStdString();
+    const Result made = CreateTables(q(books), false, false);
+    ASSERT_TRUE(made) << made.message().toStdString();
     FolderLock other;
     auto visibleWindows = [] {
         QStringList names;
@@ -313,7 +313,7 @@ TEST_F(BooksFolderTest, AStartThatCannotGoOnShowsItsMessageAndNoWindow) {
         SCOPED_TRACE(c.what);
         exits.clear();
         ASSERT_TRUE(QDir::setCurrent(q(cwd.path())));
-        if (c.locked) ASSERT_TRUE(other.acquire(q(c.folder), &error));
+        if (c.locked) ASSERT_TRUE(other.acquire(q(c.folder)));
         const auto before = folderSnapshot(books);
         ScriptedPrompter prompts;
         QStringList shownWithTheMessage{"not asked"};
@@ -328,7 +328,7 @@ TEST_F(BooksFolderTest, AStartThatCannotGoOnShowsItsMessageAndNoWindow) {
             EXPECT_TRUE(main->isVisible());
             QApplication::processEvents();  // the start-up, which the showing set off
             EXPECT_TRUE(main->startedUp());
-            EXPECT_FALSE(other.acquire(q(books), &error));  // the books are the program's
+            EXPECT_FALSE(other.acquire(q(books)));  // the books are the program's
             main->close();
             EXPECT_TRUE(exits.empty());
             continue;

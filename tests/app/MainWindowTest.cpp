@@ -72,8 +72,8 @@ class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir_ = QDir::currentPath();
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), true, false, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), true, false);
+        ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
@@ -287,8 +287,7 @@ TEST_F(MainWindowTest, FilesLeftByWritesCutShortAreRemovedAtStartUp) {
 
 TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
     FolderLock first;
-    QString error;
-    ASSERT_TRUE(first.acquire(q(dir.path()), &error));
+    ASSERT_TRUE(first.acquire(q(dir.path())));
     const auto before = testsupport::folderSnapshot(dir.path());
     prompts.expect(PromptKind::Information, "Tallywick is already running on this folder.", BtnOk,
                    BtnOk);
@@ -1119,8 +1118,8 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
     for (long n = 1;; ++n) {
         SCOPED_TRACE("write " + std::to_string(n) + " fails and all after it");
         code4close(EngineContext);
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), true, true, &error));
+        const Result made = CreateTables(q(dir.path()), true, true);
+        ASSERT_TRUE(made);
         for (const char* a : aliases) full[a] = records(a);
         code4fileSystem(EngineContext, &faulty);
         const long writesBefore = faulty.writeCalls();

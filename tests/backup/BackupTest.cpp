@@ -53,8 +53,8 @@ void putBack(const std::string& dir, const std::map<std::string, std::string>& f
 class BackupTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(CreateTables(q(books.path()), true, false, &error)) << error.toStdString();
+        const Result made = CreateTables(q(books.path()), true, false);
+        ASSERT_TRUE(made) << made.message().toStdString();
     }
 
     // The five tables of the books, by backup name, as they are now.

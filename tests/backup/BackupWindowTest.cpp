@@ -52,8 +52,8 @@ class BackupWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir_ = QDir::currentPath();
-        QString error;
-        ASSERT_TRUE(CreateTables(q(books.path()), true, false, &error)) << error.toStdString();
+        const Result made = CreateTables(q(books.path()), true, false);
+        ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(books.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });

@@ -95,8 +95,7 @@ TEST_F(CliBackupTest, AFullOrWriteProtectedDiskEndsTheBackup) {
 TEST_F(CliBackupTest, BackupAndRestoreKeepOutOfAFolderInUseAndCheckTheirArguments) {
     ASSERT_EQ(cli({"backup", q(books.path()), q(media.path())}).rc, 0);
     FolderLock program;
-    QString error;
-    ASSERT_TRUE(program.acquire(q(books.path()), &error));
+    ASSERT_TRUE(program.acquire(q(books.path())));
     const auto booksBefore = testsupport::folderSnapshot(books.path());
     const auto mediaBefore = testsupport::folderSnapshot(media.path());
     struct Case {

@@ -208,8 +208,7 @@ TEST_F(RestorePointsTest, WhatCannotBeDoneChangesNothing) {
     {
         // Another program holds the books.
         FolderLock program;
-        QString error;
-        ASSERT_TRUE(program.acquire(q(books.path()), &error));
+        ASSERT_TRUE(program.acquire(q(books.path())));
         CliRun r = cli({"undo", q(books.path())});
         EXPECT_EQ(r.rc, 1);
         EXPECT_EQ(r.err, "Tallywick is already running on this folder.\n");

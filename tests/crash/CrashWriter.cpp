@@ -91,8 +91,8 @@ std::string recordText(const ExpenseRecord& r) {
            r.EMemo.toStdString() + "\t" + tf(r.Archive);
 }
 
-[[noreturn]] void stop(int code, const char* what) {
-    std::fprintf(stderr, "crash_writer: %s: %s\n", what, LastDataError().toUtf8().constData());
+[[noreturn]] void stop(int code, const char* what, const QString& why = EngineFailure()) {
+    std::fprintf(stderr, "crash_writer: %s: %s\n", what, why.toUtf8().constData());
     std::exit(code);
 }
 
@@ -156,12 +156,10 @@ struct Writer {
     void add(long id) {
         ExpenseRecord r = newRecord(id);
         line("> add\t" + recordText(r));
-        if (d4appendBlank(GSTEXP1.data) != 0) {
-            TakeEngineError();
-            stop(3, "append failed");
-        }
+        if (d4appendBlank(GSTEXP1.data) != 0) stop(3, "append failed");
         ExpenseRec = r;
-        if (!StoreExpenseRec()) stop(3, "saving a new record failed");
+        if (Result saved = StoreExpenseRec(); !saved)
+            stop(3, "saving a new record failed", saved.message());
         checkPrompts();
         live.push_back({id, d4recNo(GSTEXP1.data)});
         line("= add\t" + std::to_string(id));
@@ -171,10 +169,8 @@ struct Writer {
     bool goRandom(size_t* at) {
         if (live.empty()) return false;
         *at = static_cast<size_t>(pick(0, static_cast<int>(live.size()) - 1));
-        if (d4go(GSTEXP1.data, live[*at].recNo) != 0 || f4long(GSTEXP1.CheckNo) != live[*at].id) {
-            TakeEngineError();
+        if (d4go(GSTEXP1.data, live[*at].recNo) != 0 || f4long(GSTEXP1.CheckNo) != live[*at].id)
             stop(3, "a saved record is not where it was");
-        }
         return true;
     }
 
@@ -187,7 +183,8 @@ struct Writer {
         vary(&r);
         line("> edit\t" + recordText(r));
         ExpenseRec = r;
-        if (!StoreExpenseRec()) stop(3, "saving a changed record failed");
+        if (Result saved = StoreExpenseRec(); !saved)
+            stop(3, "saving a changed record failed", saved.message());
         checkPrompts();
         line("= edit\t" + std::to_string(r.CheckNo));
     }
@@ -218,7 +215,7 @@ struct Writer {
         const long id = live[at].id;
         line("> mark\t" + std::to_string(id));
         d4delete(GSTEXP1.data);
-        if (!CommitRecord("EXP")) stop(3, "committing a mark failed");
+        if (Result r = CommitRecord("EXP"); !r) stop(3, "committing a mark failed", r.message());
         checkPrompts();
         line("= mark\t" + std::to_string(id));
         live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
@@ -285,10 +282,7 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
             f4assign(t.Archive, "F") != 0 || f4assignInt(t.FolNo, any(w->folders)) != 0)
             stop(3, "adding an income record failed");
     }
-    if (code4close(EngineContext) != 0) {
-        TakeEngineError();
-        stop(3, "closing the tables failed");
-    }
+    if (code4close(EngineContext) != 0) stop(3, "closing the tables failed");
     for (const ExpenseRecord& r : added) {
         line("> add\t" + recordText(r));
         line("= add\t" + std::to_string(r.CheckNo));
@@ -376,9 +370,8 @@ int main(int argc, char** argv) {
     // The lock the desktop program holds: a killed writer's lock must be
     // taken over by the next one.
     FolderLock lock;
-    QString lockError;
-    if (!lock.acquire(QString::fromLocal8Bit(argv[2]), &lockError)) {
-        std::fprintf(stderr, "crash_writer: %s\n", lockError.toLocal8Bit().constData());
+    if (Result locked = lock.acquire(QString::fromLocal8Bit(argv[2])); !locked) {
+        std::fprintf(stderr, "crash_writer: %s\n", locked.message().toLocal8Bit().constData());
         return 3;
     }
     if (mode == "repair" && argc == 3) {

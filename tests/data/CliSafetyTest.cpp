@@ -32,8 +32,7 @@ class CliSafetyTest : public ::testing::Test {
 
 TEST_F(CliSafetyTest, WritingCommandsKeepOutOfAFolderInUse) {
     FolderLock program;  // the desktop program, running on these books
-    QString error;
-    ASSERT_TRUE(program.acquire(q(dir.path()), &error));
+    ASSERT_TRUE(program.acquire(q(dir.path())));
     const auto before = testsupport::folderSnapshot(dir.path());
     for (QStringList args :
          {QStringList{"create-tables", q(dir.path()), "--force"},

@@ -15,9 +15,8 @@ namespace testsupport {
 class DataTest : public ::testing::Test {
   protected:
     void makeTables(bool sample) {
-        QString error;
-        ASSERT_TRUE(CreateTables(QString::fromStdString(dir.path()), sample, true, &error))
-            << error.toStdString();
+        const Result made = CreateTables(QString::fromStdString(dir.path()), sample, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
     }
     void SetUp() override { InitEngine(QString::fromStdString(dir.path())); }
     void TearDown() override { ReleaseEngine(); }

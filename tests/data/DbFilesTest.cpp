@@ -150,8 +150,9 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     ASSERT_TRUE(testsupport::OpensACC());
     ASSERT_EQ(d4appendBlank(ACC.data), 0);
     ExpAccRec = AccountRecord{10000, "Too big", true};
-    EXPECT_FALSE(StoreExpAccRec());
-    EXPECT_NE(LastDataError().indexOf("does not fit"), -1);
+    const Result refused = StoreExpAccRec();
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message().indexOf("does not fit"), -1);
     EXPECT_EQ(d4recCountDo(ACC.data), 0);
     code4close(EngineContext);
     EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
@@ -201,8 +202,9 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
         // A disk that is full for a moment: the write fails, the files are
         // put right on reopening.
         if (!readOnly) faulty.failAfter(2, false);
-        EXPECT_FALSE(StoreExpenseRec());
-        EXPECT_FALSE(LastDataError().isEmpty());
+        const Result written = StoreExpenseRec();
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(written.message().isEmpty());
         faulty.setReadOnly(false);
         faulty.failAfter(0);
         // The table is open again on the same record, and the program goes on.

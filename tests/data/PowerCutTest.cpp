@@ -167,8 +167,8 @@ struct Trial {
     std::map<std::string, Table> tables;
     std::string failure;
 
-    bool fail(const std::string& what) {
-        if (failure.empty()) failure = what + ": " + LastDataError().toStdString();
+    bool fail(const std::string& what, const QString& why = EngineFailure()) {
+        if (failure.empty()) failure = what + ": " + why.toStdString();
         return false;
     }
     void attempt(const char* alias, const std::string& key, std::optional<std::string> value) {
@@ -176,13 +176,13 @@ struct Trial {
     }
     // A save's result: true, and the record is in the file; false, and the
     // table was closed: it may or may not be.
-    bool saved(const char* alias, bool ok) {
-        if (ok) {
+    bool saved(const char* alias, const Result& written) {
+        if (written) {
             tables[alias].ledger.committed();
             return true;
         }
         tables[alias].ledger.forget();
-        return fail(std::string("saving ") + alias);
+        return fail(std::string("saving ") + alias, written.message());
     }
 };
 
@@ -198,21 +198,20 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 void storeExpense(Trial& t, const ExpenseRecord& r) {
     ExpenseRec = r;
     t.attempt("GSTEXP1", trimmed(r.PayTo), " " + expenseText(r));
-    t.saved("GSTEXP1", StoreExpenseRec().isOk());
+    t.saved("GSTEXP1", StoreExpenseRec());
 }
 
 void createTables(Trial& t, const std::string& dir, bool force) {
     for (const View& v : kViews) t.tables[v.alias].mayBeAbsent = !force;
     t.attempt("ZORN1", "settings", " " + settingsText(newTablesSettings()));
-    QString error;
-    bool ok;
+    Result made = Result::ok();
     {
         DefaultFileSystem onPowerCut(t.fs);
-        ok = CreateTables(QString::fromStdString(dir), false, force, &error);
+        made = CreateTables(QString::fromStdString(dir), false, force);
     }
-    if (!ok) {
+    if (!made) {
         for (auto& [alias, table] : t.tables) table.ledger.forget();
-        t.failure = "create-tables: " + error.toStdString();
+        t.failure = "create-tables: " + made.message().toStdString();
         return;
     }
     for (auto& [alias, table] : t.tables) {
@@ -248,7 +247,7 @@ const Scenario kScenarios[] = {
          Settings.GSTRate = 15;
          Settings.GSTString = "VAT";
          t.attempt("ZORN1", "settings", " " + settingsText(Settings));
-         t.saved("ZORN1", SaveSettingsToTable().isOk());
+         t.saved("ZORN1", SaveSettingsToTable());
      }},
     {"RebuildIndexes", false,
      [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(false)); }},
@@ -288,8 +287,8 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         timeless.hideTimes(true);
         DefaultFileSystem onTimeless(&timeless);
         const QString qdir = QString::fromStdString(dir.path());
-        QString error;
-        ASSERT_TRUE(CreateTables(qdir, false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(qdir, false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         InitEngine(qdir);
         ASSERT_TRUE(testsupport::OpensACC());
         for (int a = 1; a <= 3; ++a) {
@@ -404,10 +403,10 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         if (missing) {
             // The program does not start on such a folder; the user makes
             // the tables again.
-            QString error;
             DefaultFileSystem onFiles(&files);
-            EXPECT_TRUE(CreateTables(qdir, false, true, &error))
-                << label << ": the tables cannot be made again: " << error.toStdString();
+            const Result made = CreateTables(qdir, false, true);
+            EXPECT_TRUE(made) << label << ": the tables cannot be made again: "
+                              << made.message().toStdString();
         }
         Messages messages;
         InitEngine(qdir);

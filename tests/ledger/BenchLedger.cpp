@@ -56,9 +56,8 @@ bool fail(CODE4* c4, const char* what) {
 
 // Appends without tags, then builds the tags once, as a rebuild does.
 bool fill(const QString& dir, long records) {
-    QString error;
-    if (!CreateTables(dir, false, true, &error)) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    if (Result made = CreateTables(dir, false, true); !made) {
+        std::fprintf(stderr, "%s\n", made.message().toLocal8Bit().constData());
         return false;
     }
     CODE4* c4 = code4initP();
@@ -161,7 +160,7 @@ long recNoOfFolder(int no) {
 
 bool done(LedgerResult r, const char* what) {
     if (r == LedgerResult::Done) return true;
-    std::fprintf(stderr, "%s failed: %s\n", what, LastDataError().toLocal8Bit().constData());
+    std::fprintf(stderr, "%s failed: %s\n", what, r.reason().toLocal8Bit().constData());
     return false;
 }
 

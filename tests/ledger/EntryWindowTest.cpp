@@ -88,9 +88,9 @@ TEST_P(EntryWindowTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen)
         ASSERT_EQ(prompts.seen().size(), recNo ? 1u : 2u);
         const testsupport::SeenPrompt& p = prompts.seen().back();
         EXPECT_EQ(p.kind, PromptKind::Warning);
-        EXPECT_EQ(p.text,
-                  QString(e.what) + " could not be written to the data file:\n" + LastDataError());
-        EXPECT_FALSE(LastDataError().isEmpty());
+        const QString failure = QString::fromStdString(faulty.lastFailure());
+        EXPECT_EQ(p.text, QString(e.what) + " could not be written to the data file:\n" + failure);
+        EXPECT_FALSE(failure.isEmpty());
         for (const testsupport::SeenPrompt& seen : prompts.seen()) EXPECT_NE(seen.text, e.another);
         code4close(EngineContext);
     }

@@ -57,8 +57,8 @@ class LedgerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir_ = QDir::currentPath();
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
@@ -74,8 +74,8 @@ class LedgerTest : public ::testing::Test {
     // Empty tables again, for the next case; no table stays open.
     void freshBooks() {
         if (EngineContext) code4close(EngineContext);
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
     }
 
     // A change cut short was taken back whole: unless the program had to

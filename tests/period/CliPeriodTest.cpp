@@ -18,8 +18,8 @@ namespace {
 class CliPeriodTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(CreateTables(books(), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(books(), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         Files f(dir.path());
         f.addAccount("ACCI", 1, "Sales");
         f.addAccount("ACCI", 3, "Online");
@@ -155,8 +155,7 @@ TEST_F(CliPeriodTest, IndexFilesAreMadeAgainFirst) {
 
 TEST_F(CliPeriodTest, TheWritingCommandsWaitForNoOtherProgram) {
     FolderLock held;
-    QString error;
-    ASSERT_TRUE(held.acquire(books(), &error));
+    ASSERT_TRUE(held.acquire(books()));
     ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-01", 1, 0, false, "A"}}));
     const testsupport::FolderSnapshot before = testsupport::folderSnapshot(dir.path());
     for (const QStringList& args :

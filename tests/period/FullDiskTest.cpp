@@ -58,8 +58,8 @@ class FullDiskTest : public ::testing::Test {
     // and expenses of two accounts over 2025 and 2026.
     void makeBooks(const std::string& books) {
         QDir().mkpath(q(books));
-        QString error;
-        ASSERT_TRUE(CreateTables(q(books), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(q(books), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         Files f(books);
         f.addAccount("ACCI", 1, "Sales");
         f.addAccount("ACC", 1, "Travel");

@@ -181,8 +181,8 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         static_cast<void>(CloseTables());
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made);
         lockedBooks();
         const std::string before = allFiles();
         c.act();
@@ -227,8 +227,8 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
         static_cast<void>(CloseTables());
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made);
         QDir(q(dir.path()) + "/" + kRestorePointsFolder).removeRecursively();
         lockedBooks();
         LoadedFolderSettings.lockEnabled = false;

@@ -168,8 +168,8 @@ class PeriodTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir_ = QDir::currentPath();
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
@@ -255,8 +255,8 @@ class PeriodTest : public ::testing::Test {
             SCOPED_TRACE("write " + std::to_string(n) + " fails" +
                          (sticky ? " and all after it" : ""));
             if (EngineContext) code4close(EngineContext);
-            QString error;
-            ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+            const Result made = CreateTables(q(dir.path()), false, true);
+            ASSERT_TRUE(made);
             books();
             code4fileSystem(EngineContext, &faulty);
             const long before = faulty.writeCalls();

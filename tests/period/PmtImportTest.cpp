@@ -82,8 +82,8 @@ TEST_F(PmtImportTest, WithoutAccountsOrFoldersImportIsDisabled) {
     const QString noFolders = "Folders must be defined before importing Income Records";
     for (bool withAccount : {true, false}) {
         SCOPED_TRACE(withAccount ? "an account, no folder" : "neither");
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error));
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made);
         if (withAccount) Files(dir.path()).addAccount("ACCI", 1, "Sales");
         if (!withAccount) prompts.expect(PromptKind::Information, noAccounts, BtnOk, BtnOk);
         prompts.expect(PromptKind::Information, noFolders, BtnOk, BtnOk);
@@ -161,7 +161,7 @@ TEST_F(PmtImportTest, NoPaymentsInTheRangeRemovesTheEarlierImports) {
     basics();
     for (bool empty : {true, false}) {
         SCOPED_TRACE(empty ? "empty table" : "no payment in the range");
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, nullptr));
+        ASSERT_TRUE(CreateTables(q(dir.path()), false, true));
         basics();
         add(true, {row("20260110", 1, "Payment on Invoice #1", 5, true),
                    row("20260210", 1, "Payment on Invoice #2", 5, true)});

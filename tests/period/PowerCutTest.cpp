@@ -27,8 +27,8 @@ class PeriodPowerCutTest : public ::testing::Test {
     void SetUp() override {
         timeless.hideTimes(true);
         xbase::setDefaultFileSystem(&timeless);
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         Files f(dir.path());
         f.addAccount("ACCI", 1, "Sales");
         f.addAccount("ACC", 1, "Travel");

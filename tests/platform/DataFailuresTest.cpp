@@ -24,9 +24,8 @@ class DataFailuresTest : public ::testing::Test {
     void SetUp() override {
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
-        QString error;
-        ASSERT_TRUE(CreateTables(QString::fromStdString(dir.path()), false, true, &error))
-            << error.toStdString();
+        const Result made = CreateTables(QString::fromStdString(dir.path()), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         InitEngine(QString::fromStdString(dir.path()));
     }
     void TearDown() override { ReleaseEngine(); }

@@ -86,8 +86,8 @@ class KeyboardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir_ = QDir::currentPath();
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), true, false, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), true, false);
+        ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
         SetProgramExit([](int) { ADD_FAILURE() << "the program ended"; });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);

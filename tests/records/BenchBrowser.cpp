@@ -59,9 +59,8 @@ constexpr int kFolders = 20;
 constexpr int kSmallFolder = 21;  // holds exactly 20 records
 
 bool fill(const QString& dir, long n) {
-    QString error;
-    if (!CreateTables(dir, false, true, &error)) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    if (Result made = CreateTables(dir, false, true); !made) {
+        std::fprintf(stderr, "%s\n", made.message().toLocal8Bit().constData());
         return false;
     }
     CODE4* c4 = code4initP();

@@ -455,10 +455,10 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                     ASSERT_EQ(recorder.seen.size(), 1u);
                     EXPECT_EQ(recorder.seen[0].kind, PromptKind::Warning);
                     EXPECT_EQ(recorder.seen[0].buttons, BtnOk);
-                    EXPECT_FALSE(LastDataError().isEmpty());
-                    EXPECT_EQ(
-                        recorder.seen[0].text,
-                        "The record could not be saved; nothing was changed:\n" + LastDataError());
+                    const QString failure = QString::fromStdString(faulty.lastFailure());
+                    EXPECT_FALSE(failure.isEmpty());
+                    EXPECT_EQ(recorder.seen[0].text,
+                              "The record could not be saved; nothing was changed:\n" + failure);
                     EXPECT_EQ(e.recNo, recNo);
                     EXPECT_EQ(texts(isIncome), before);
                     if (readOnly) return w->reject();

@@ -77,8 +77,8 @@ class RecordsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir_ = QDir::currentPath();
-        QString error;
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true, &error)) << error.toStdString();
+        const Result made = CreateTables(q(dir.path()), false, true);
+        ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });

@@ -85,9 +85,8 @@ inline BookSet MarchBooks() {
 }
 
 inline void WriteBooks(const std::string& dir, const BookSet& b) {
-    QString error;
-    ASSERT_TRUE(CreateTables(QString::fromStdString(dir), false, true, &error))
-        << error.toStdString();
+    const Result made = CreateTables(QString::fromStdString(dir), false, true);
+    ASSERT_TRUE(made) << made.message().toStdString();
     CODE4* c4 = code4initP();
     code4directory(c4, dir);
     auto put = [](DATA4* d, const char* field, const std::string& text) {

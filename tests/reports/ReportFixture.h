@@ -146,8 +146,8 @@ namespace reporttest {
 // Empty books in dir with these folders (number, name; a negative number
 // is a folder marked deleted).
 inline void MakeBooks(const std::string& dir, const std::vector<std::pair<int, QString>>& folders) {
-    QString error;
-    ASSERT_TRUE(CreateTables(q(dir), false, true, &error)) << error.toStdString();
+    const Result made = CreateTables(q(dir), false, true);
+    ASSERT_TRUE(made) << made.message().toStdString();
     CODE4* c4 = code4initP();
     code4directory(c4, dir);
     DATA4* d = d4open(c4, "FOLDER");

@@ -11,10 +11,6 @@ namespace testsupport {
 
 namespace {
 
-xbase::Status refused(const std::string& what) {
-    return xbase::Status::error(XB_ERR_WRITE, what + ": refused by the test file system");
-}
-
 class FaultyFile : public xbase::File {
   public:
     FaultyFile(FaultyFileSystem* fs, std::unique_ptr<xbase::File> real, bool readOnly)
@@ -23,21 +19,20 @@ class FaultyFile : public xbase::File {
         return real_->read(offset, buffer, n, got);
     }
     xbase::Status write(uint64_t offset, const void* data, size_t n) override {
-        if (fs_->shouldFail()) return refused("write " + path());
+        if (fs_->shouldFail()) return fs_->refuse("write " + path());
         uint64_t size = 0;
         if (xbase::Status s = real_->size(&size); !s.isOk()) return s;
         if (!fs_->takeSpace(size, offset, n))
-            return xbase::Status::error(XB_ERR_WRITE,
-                                        "write " + path() + ": " + std::strerror(ENOSPC));
+            return fs_->fail("write " + path() + ": " + std::strerror(ENOSPC));
         return real_->write(offset, data, n);
     }
     xbase::Status size(uint64_t* size) override { return real_->size(size); }
     xbase::Status truncate(uint64_t size) override {
-        if (fs_->shouldFail()) return refused("truncate " + path());
+        if (fs_->shouldFail()) return fs_->refuse("truncate " + path());
         return real_->truncate(size);
     }
     xbase::Status sync() override {
-        if (fs_->shouldFail()) return refused("sync " + path());
+        if (fs_->shouldFail()) return fs_->refuse("sync " + path());
         return real_->sync();
     }
     // Opened for reading behind the engine's back: the system takes only a reader's lock.
@@ -49,7 +44,7 @@ class FaultyFile : public xbase::File {
     const std::string& path() const override { return real_->path(); }
     xbase::Status linkCount(uint64_t* links) override { return real_->linkCount(links); }
     xbase::Status setMode(unsigned mode) override {
-        if (fs_->shouldFail()) return refused("set the permissions of " + path());
+        if (fs_->shouldFail()) return fs_->refuse("set the permissions of " + path());
         return real_->setMode(mode);
     }
 
@@ -60,6 +55,15 @@ class FaultyFile : public xbase::File {
 };
 
 }  // namespace
+
+xbase::Status FaultyFileSystem::fail(std::string message) {
+    lastFailure_ = message;
+    return xbase::Status::error(XB_ERR_WRITE, std::move(message));
+}
+
+xbase::Status FaultyFileSystem::refuse(const std::string& what) {
+    return fail(what + ": refused by the test file system");
+}
 
 FaultyFileSystem::FaultyFileSystem() : real_(xbase::defaultFileSystem()) {}
 
@@ -86,14 +90,14 @@ bool FaultyFileSystem::takeSpace(uint64_t size, uint64_t offset, size_t n) {
 
 xbase::Status FaultyFileSystem::open(const std::string& path, xbase::OpenMode mode,
                                      std::unique_ptr<xbase::File>* file) {
-    if (mode == xbase::OpenMode::Create && shouldFail()) return refused("create " + path);
+    if (mode == xbase::OpenMode::Create && shouldFail()) return refuse("create " + path);
     if (!unopenable_.empty() && path.size() >= unopenable_.size()) {
         const std::string end = path.substr(path.size() - unopenable_.size());
         if (std::equal(end.begin(), end.end(), unopenable_.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) ==
                        std::tolower(static_cast<unsigned char>(b));
             }))
-            return refused("open " + path);
+            return refuse("open " + path);
     }
     const bool readOnly = mode == xbase::OpenMode::ReadWrite && readOnly_;
     // A read-only disk still lets the file be opened for reading.
@@ -106,12 +110,12 @@ xbase::Status FaultyFileSystem::open(const std::string& path, xbase::OpenMode mo
 }
 
 xbase::Status FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-    if (shouldFail()) return refused("rename " + from);
+    if (shouldFail()) return refuse("rename " + from);
     return real_->rename(from, to);
 }
 
 xbase::Status FaultyFileSystem::remove(const std::string& path) {
-    if (shouldFail()) return refused("remove " + path);
+    if (shouldFail()) return refuse("remove " + path);
     return real_->remove(path);
 }
 
@@ -132,12 +136,12 @@ xbase::EntryKind FaultyFileSystem::kind(const std::string& path) {
 }
 
 xbase::Status FaultyFileSystem::makeFolder(const std::string& path) {
-    if (shouldFail()) return refused("make the folder " + path);
+    if (shouldFail()) return refuse("make the folder " + path);
     return real_->makeFolder(path);
 }
 
 xbase::Status FaultyFileSystem::removeFolder(const std::string& path) {
-    if (shouldFail()) return refused("remove the folder " + path);
+    if (shouldFail()) return refuse("remove the folder " + path);
     return real_->removeFolder(path);
 }
 
@@ -146,13 +150,13 @@ xbase::Status FaultyFileSystem::list(const std::string& dir, std::vector<std::st
 }
 
 xbase::Status FaultyFileSystem::syncDir(const std::string& dir) {
-    if (shouldFail()) return refused("sync " + dir);
+    if (shouldFail()) return refuse("sync " + dir);
     return real_->syncDir(dir);
 }
 
 xbase::Status FaultyFileSystem::link(const std::string& from, const std::string& to) {
-    if (noLinks_) return refused("link " + from);
-    if (shouldFail()) return refused("link " + from);
+    if (noLinks_) return refuse("link " + from);
+    if (shouldFail()) return refuse("link " + from);
     return real_->link(from, to);
 }
 

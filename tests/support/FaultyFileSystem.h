@@ -50,6 +50,11 @@ class FaultyFileSystem : public xbase::FileSystem {
 
     // Called by the files; true = this call fails.
     bool shouldFail();
+    // The failure of a call this file system failed, as the engine is told of it.
+    xbase::Status refuse(const std::string& what);
+    xbase::Status fail(std::string message);
+    // What the last failed call was told: the description the program passes on.
+    const std::string& lastFailure() const { return lastFailure_; }
 
     xbase::Status open(const std::string& path, xbase::OpenMode mode,
                        std::unique_ptr<xbase::File>* file) override;
@@ -78,6 +83,7 @@ class FaultyFileSystem : public xbase::FileSystem {
     long long free_ = -1;
     std::vector<long long> growths_;
     std::string unopenable_;
+    std::string lastFailure_;
 };
 
 }  // namespace testsupport

@@ -24,14 +24,13 @@ FolderLock::~FolderLock() {
     release();
 }
 
-bool FolderLock::acquire(const QString& dir, QString* error) {
+Result FolderLock::acquire(const QString& dir) {
     release();
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string path = xbase::joinPath(QFile::encodeName(dir).toStdString(), kLockFileName);
     const QString lockPath = QFile::decodeName(QByteArray::fromStdString(path));
     auto refuse = [&](const QString& why) {
-        *error = QString("The data folder %1 cannot be locked: %2").arg(dir, why);
-        return false;
+        return Result::failure(QString("The data folder %1 cannot be locked: %2").arg(dir, why));
     };
     auto cannot = [&](const char* what, const xbase::Status& s) {
         return refuse(
@@ -52,7 +51,7 @@ bool FolderLock::acquire(const QString& dir, QString* error) {
         if (!read.isOk()) {
             const bool none = xbase::causedBy(read, ENOENT);
             // Read-only media without a lock file: nobody writes there, so no lock is needed.
-            if (none && readOnlyDisk) return true;
+            if (none && readOnlyDisk) return Result::ok();
             // Anything else (another user's lock file we may not open, a folder we
             // may not write) could let two programs write the books at once.
             return none ? cannot("made", opened) : cannot("opened", read);
@@ -61,8 +60,7 @@ bool FolderLock::acquire(const QString& dir, QString* error) {
     const xbase::Status locked = file->lockWhole();
     if (!locked.isOk()) {
         if (locked.code() == XB_ERR_LOCKED) {
-            *error = kAlreadyRunningText;
-            return false;
+            return Result::failure(kAlreadyRunningText);
         }
         // A file system without locks cannot keep a second writer out either.
         if (xbase::causedBy(locked, ENOLCK) || xbase::causedBy(locked, EOPNOTSUPP))
@@ -70,7 +68,7 @@ bool FolderLock::acquire(const QString& dir, QString* error) {
         return cannot("locked", locked);
     }
     file_ = std::move(file);
-    return true;
+    return Result::ok();
 }
 
 void FolderLock::release() {

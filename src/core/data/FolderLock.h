@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 
+#include "data/Result.h"
 #include "xbase/FileSystem.h"
 
 // What a second program on the same folder says before it ends.
@@ -22,12 +23,12 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Takes the lock on dir. False when another program holds it (*error is
-    // kAlreadyRunningText) or it cannot be taken (*error says why: a lock
+    // Takes the lock on dir. Fails when another program holds it (the message
+    // is kAlreadyRunningText) or it cannot be taken (the message says why: a lock
     // file that cannot be opened, a file system without locks). Only a
     // read-only file system that holds no lock file is not locked: nothing can
     // be written there anyway.
-    bool acquire(const QString& dir, QString* error);
+    Result acquire(const QString& dir);
     void release();
     bool held() const { return file_ != nullptr; }
 

@@ -66,10 +66,10 @@ double taxIn(double amount) {
 
 struct Writer {
     CODE4* c4;
-    QString* error;
+    QString error;
 
     bool fail(const QString& what) {
-        *error = what + ": " + QString::fromStdString(code4errorText(c4));
+        error = what + ": " + QString::fromStdString(code4errorText(c4));
         code4errorCode(c4, 0);
         return false;
     }
@@ -279,11 +279,10 @@ bool writeTable(Writer& w, const TableSchema& schema, const QString& dir, bool s
 
 }  // namespace
 
-bool CreateTables(const QString& dir, bool sample, bool force, QString* error) {
+Result CreateTables(const QString& dir, bool sample, bool force) {
     QFileInfo info(dir);
     if (!info.exists() || !info.isDir()) {
-        *error = QString("The folder %1 does not exist.").arg(dir);
-        return false;
+        return Result::failure(QString("The folder %1 does not exist.").arg(dir));
     }
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     std::vector<std::string> names;
@@ -301,21 +300,20 @@ bool CreateTables(const QString& dir, bool sample, bool force, QString* error) {
                 existing << entry;
     }
     if (!existing.isEmpty() && !force) {
-        *error = QString(
-                     "The folder %1 already holds tables (%2). Nothing was written; use --force to "
-                     "replace them.")
-                     .arg(dir, existing.join(", "));
-        return false;
+        return Result::failure(
+            QString("The folder %1 already holds tables (%2). Nothing was written; use --force to "
+                    "replace them.")
+                .arg(dir, existing.join(", ")));
     }
     CODE4* c4 = code4initP();
     code4directory(c4, dir.toStdString());
     code4safety(c4, 0);
-    Writer w{c4, error};
+    Writer w{c4, {}};
     bool ok = true;
     for (const TableSchema& t : AllTables()) {
         if (!ok) break;
         ok = writeTable(w, t, dir, sample);
     }
     code4initUndoP(c4);
-    return ok;
+    return ok ? Result::ok() : Result::failure(w.error);
 }

@@ -15,25 +15,25 @@ void LoadSettings() {
     Settings.GSTString = FieldText(ZORN1.GSTString);
 }
 
-bool SaveSettings() {
+Result SaveSettings() {
     DATA4* d = ZORN1.data;
-    if (d4recNo(d) <= 0 && d4top(d) != 0 && d4appendBlank(d) != 0) return false;
+    if (d4recNo(d) <= 0 && d4top(d) != 0 && d4appendBlank(d) != 0)
+        return Result::failure(EngineFailure());
     bool ok = f4assignInt(ZORN1.FyMonth, Settings.FyMonth) == 0 &&
               f4assignInt(ZORN1.FyDay, Settings.FyDay) == 0 &&
               f4assign(ZORN1.FontName, Settings.FontName.left(59).toLatin1().constData()) == 0 &&
               f4assignInt(ZORN1.FontSize, Settings.FontSize) == 0 &&
               f4assignDouble(ZORN1.GSTRate, Settings.GSTRate) == 0 &&
               f4assign(ZORN1.GSTString, Settings.GSTString.left(59).toLatin1().constData()) == 0;
-    if (!ok) {
-        TakeEngineError();
-        d4discard(d);
-    }
-    return ok;
+    if (ok) return Result::ok();
+    const QString why = EngineFailure();
+    d4discard(d);
+    return Result::failure(why);
 }
 
 Result SaveSettingsToTable() {
     if (Result opened = Books().open(TableId::ProgramSettings); !opened) return opened;
-    Result assigned = SaveSettings() ? Result::ok() : Result::failure(LastDataError());
+    Result assigned = SaveSettings();
     Result closed = CloseTable(ZORN1);
     return assigned ? closed : assigned;
 }

@@ -19,9 +19,9 @@ extern SettingsRecord Settings;
 // With ZORN1 open and on its record: reads the record into Settings.
 void LoadSettings();
 // With ZORN1 open: assigns Settings to its record (texts cut to 59
-// characters; a table without a record gets one). False when a value cannot
-// be assigned.
-bool SaveSettings();
+// characters; a table without a record gets one). Fails, with the engine's
+// description, when a value cannot be assigned.
+Result SaveSettings();
 // The whole save: open the settings table, assign, close. Succeeds only
 // when the record reached the file.
 Result SaveSettingsToTable();

@@ -43,7 +43,6 @@ void ResetSharedState() {
     Settings = SettingsRecord{};
     ReportFrom = ReportTo = 0;
     ResetReportState();
-    ClearLastDataError();
     SetPrompter(nullptr);
     SetStatusSink(nullptr);
     SetFixedNow(-1);

@@ -8,23 +8,6 @@
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 
-namespace {
-
-QString g_lastError;
-
-// Takes the pending engine error, if any, keeping its description.
-bool failed() {
-    if (EngineContext == nullptr) return false;
-    QString text = QString::fromStdString(code4errorText(EngineContext));
-    if (code4errorCode(EngineContext, 0) < 0) {
-        g_lastError = text;
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 CODE4* EngineContext = nullptr;
 
 void InitEngine(const QString& dataDir) {
@@ -43,15 +26,11 @@ ExpenseTable GSTEXP1;
 IncomeTable GSTINC1;
 SettingsTable ZORN1;
 
-const QString& LastDataError() {
-    return g_lastError;
-}
-bool TakeEngineError() {
-    return failed();
-}
-
-void ClearLastDataError() {
-    g_lastError.clear();
+Result PendingEngineFailure() {
+    if (EngineContext == nullptr) return Result::ok();
+    QString text = QString::fromStdString(code4errorText(EngineContext));
+    if (code4errorCode(EngineContext, 0) < 0) return Result::failure(std::move(text));
+    return Result::ok();
 }
 
 Result CloseTables() {
@@ -63,9 +42,10 @@ bool NoTableHandles() {
 }
 
 QString EngineFailure() {
-    if (!failed() || g_lastError.isEmpty())
-        g_lastError = "The data files could not be read or written.";
-    return g_lastError;
+    const Result pending = PendingEngineFailure();
+    if (pending || pending.message().isEmpty())
+        return "The data files could not be read or written.";
+    return pending.message();
 }
 
 // ---- Commit ----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The data store: the engine context and the handles of each table, the
-// routines that close them, the commit that writes a record, and the error
-// text of the last failure. Tables are opened through Books() (DataStore.h). The tables themselves
+// routines that close them, the commit that writes a record, and the
+// engine's pending failure. Tables are opened through Books() (DataStore.h). The tables themselves
 // are described in data/Schema.h, the in-memory records in data/Records.h.
 #pragma once
 
@@ -120,12 +120,9 @@ Result CloseTable(SettingsTable& table);
 // True when no handle of any table is set.
 bool NoTableHandles();
 
-// The engine's description of the last error a data routine met.
-const QString& LastDataError();
-// Takes the engine's pending error, if any, into LastDataError() and clears
-// it. True when there was one.
-bool TakeEngineError();
-void ClearLastDataError();
+// Takes the engine's pending error, if any, and clears it: a failure with
+// the engine's description, or ok when there was none.
+Result PendingEngineFailure();
 // Takes the engine's pending error for a call that failed and returns its
 // description (a general one when the engine left none).
 QString EngineFailure();

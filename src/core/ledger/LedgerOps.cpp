@@ -12,10 +12,11 @@ namespace {
 
 constexpr int kHighestNumber = 9999;  // four digits: the field and the number box end here
 
-// An error of the engine stops the work; its description is kept for the
-// window (LastDataError), which tells the user.
-bool engineStopped() {
-    return TakeEngineError();
+// An error of the engine stops the work; its description goes back to the
+// window, which tells the user.
+LedgerResult stoppedUnless(Result r) {
+    if (r) return LedgerResult::Done;
+    return {LedgerResult::Stopped, std::move(r)};
 }
 
 // No tag selected: the table is walked in the order its records are stored.
@@ -29,21 +30,21 @@ void selectRecordOrder(DATA4* d) {
 // Visits every record once, in record-number order. visit may change or
 // mark the current record; the change is written by the next skip.
 template <typename Visit>
-bool walkRecords(DATA4* d, Visit visit) {
+Result walkRecords(DATA4* d, Visit visit) {
     selectRecordOrder(d);
     d4top(d);
-    if (engineStopped()) return false;
+    if (Result r = PendingEngineFailure(); !r) return r;
     while (!d4eof(d)) {
         visit();
         d4skip(d, 1);
-        if (engineStopped()) return false;
+        if (Result r = PendingEngineFailure(); !r) return r;
     }
-    return true;
+    return Result::ok();
 }
 
 // Gives each record of one table whose number field holds oldNo the number
 // newNo (newNo < 0: marks it deleted instead).
-bool carryOver(DATA4* d, FIELD4* field, int oldNo, int newNo, long* count) {
+Result carryOver(DATA4* d, FIELD4* field, int oldNo, int newNo, long* count) {
     return walkRecords(d, [&] {
         if (f4int(field) != oldNo) return;
         if (newNo < 0) {
@@ -58,33 +59,30 @@ bool carryOver(DATA4* d, FIELD4* field, int oldNo, int newNo, long* count) {
 
 // Closes the record tables this cascade opened and empties their handles; an
 // error of the close stops the change like any other.
-LedgerResult closeRecordTables(bool income, bool expense, bool walked) {
+LedgerResult closeRecordTables(bool income, bool expense, Result walked) {
     if (income && GSTINC1.data != nullptr) d4close(GSTINC1.data);
     if (expense && GSTEXP1.data != nullptr) d4close(GSTEXP1.data);
     if (income) GSTINC1 = IncomeTable{};
     if (expense) GSTEXP1 = ExpenseTable{};
-    if (engineStopped() || !walked) return LedgerResult::Stopped;
-    return LedgerResult::Done;
+    if (Result closed = PendingEngineFailure(); !closed) return stoppedUnless(std::move(closed));
+    return stoppedUnless(std::move(walked));
 }
 
 // A record table that does not open stops the cascade; the ones it opened are closed.
 LedgerResult notOpened(Result why, bool income, bool expense) {
-    static_cast<void>(closeRecordTables(income, expense, true));
+    static_cast<void>(closeRecordTables(income, expense, Result::ok()));
     return {LedgerResult::Stopped, std::move(why)};
 }
 
 LedgerResult accountRecords(AccountKind kind, int oldNo, int newNo, long* count) {
     long n = 0;
-    bool walked = false;
     const bool expense = kind == AccountKind::Expense;
     if (Result opened = Books().open(expense ? TableId::Expenses : TableId::Income); !opened)
         return notOpened(std::move(opened), !expense, expense);
-    if (expense)
-        walked = carryOver(GSTEXP1.data, GSTEXP1.AccNo, oldNo, newNo, &n);
-    else
-        walked = carryOver(GSTINC1.data, GSTINC1.IncAcc, oldNo, newNo, &n);
+    Result walked = expense ? carryOver(GSTEXP1.data, GSTEXP1.AccNo, oldNo, newNo, &n)
+                            : carryOver(GSTINC1.data, GSTINC1.IncAcc, oldNo, newNo, &n);
     if (count) *count = n;
-    return closeRecordTables(!expense, expense, walked);
+    return closeRecordTables(!expense, expense, std::move(walked));
 }
 
 // Opens both record tables, walks the income and then the expenses with
@@ -95,8 +93,9 @@ LedgerResult overFolderRecords(Walk walk) {
         return notOpened(std::move(opened), true, false);
     if (Result opened = Books().open(TableId::Expenses); !opened)
         return notOpened(std::move(opened), true, true);
-    const bool walked = walk(GSTINC1.data, GSTINC1.FolNo) && walk(GSTEXP1.data, GSTEXP1.FolNo);
-    return closeRecordTables(true, true, walked);
+    Result walked = walk(GSTINC1.data, GSTINC1.FolNo);
+    if (walked) walked = walk(GSTEXP1.data, GSTEXP1.FolNo);
+    return closeRecordTables(true, true, std::move(walked));
 }
 
 LedgerResult folderRecords(int oldNo, int newNo, long* count) {
@@ -131,7 +130,7 @@ LedgerResult refuseLocked(const AccountKind* kind, int no) {
             return f4int(GSTEXP1.FolNo) == no;
         });
     Result verdict = locked.verdict();
-    LedgerResult closed = closeRecordTables(income, expense, true);
+    LedgerResult closed = closeRecordTables(income, expense, Result::ok());
     if (!verdict) return {LedgerResult::Refused, std::move(verdict)};
     return closed;
 }
@@ -146,10 +145,7 @@ LedgerResult folderLocked(int no) {
 
 // Writes a delete mark now, so that a failure is seen while the user can be told.
 LedgerResult writeMark(DATA4* d) {
-    if (d4flush(d) != 0) {
-        TakeEngineError();
-        return LedgerResult::NotSaved;
-    }
+    if (d4flush(d) != 0) return {LedgerResult::NotSaved, Result::failure(EngineFailure())};
     return LedgerResult::Done;
 }
 
@@ -180,33 +176,31 @@ long numberHolder(DATA4* d, TAG4* tag, FIELD4* field, int n) {
     return rc == 0 && f4int(field) == n && !d4deleted(d) ? d4recNo(d) : 0;
 }
 
-bool goTo(DATA4* d, long recNo) {
+LedgerResult goTo(DATA4* d, long recNo) {
     d4go(d, recNo);
-    return !engineStopped();
+    return stoppedUnless(PendingEngineFailure());
 }
 
 // A store's outcome; a table that did not open again after the commit stops the change.
 LedgerResult stored(Result written) {
     if (written) return LedgerResult::Done;
     if (!written.unopenedFile().isEmpty()) return {LedgerResult::Stopped, std::move(written)};
-    return LedgerResult::NotSaved;
+    return {LedgerResult::NotSaved, std::move(written)};
 }
 
 LedgerResult addEntry(const EntryTable& e) {
-    if (d4appendBlank(e.data) != 0) {
-        TakeEngineError();
-        return LedgerResult::NotAdded;
-    }
+    if (d4appendBlank(e.data) != 0)
+        return {LedgerResult::NotAdded, Result::failure(EngineFailure())};
     return stored(e.store());
 }
 
 LedgerResult storeAt(const EntryTable& e, long recNo) {
-    if (!goTo(e.data, recNo)) return LedgerResult::Stopped;
+    if (LedgerResult at = goTo(e.data, recNo); at != LedgerResult::Done) return at;
     return stored(e.store());
 }
 
 LedgerResult markDeleted(DATA4* d, long recNo, bool* marked) {
-    if (!goTo(d, recNo)) return LedgerResult::Stopped;
+    if (LedgerResult at = goTo(d, recNo); at != LedgerResult::Done) return at;
     d4delete(d);
     if (marked) *marked = true;
     return writeMark(d);
@@ -384,10 +378,7 @@ LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int ol
                                 targetRecNo, newNo, marked);
     if (r != LedgerResult::Done) return settle(change, std::move(r), marked);
     // Back from the account just marked to the one that goes on.
-    return settle(change,
-                  goTo(AccountTableOf(kind).data, recNo) ? LedgerResult::Done
-                                                         : LedgerResult::Stopped,
-                  marked);
+    return settle(change, goTo(AccountTableOf(kind).data, recNo), marked);
 }
 
 LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {

@@ -48,8 +48,8 @@ class LedgerResult {
         Refused,   // records of the locked period would change, or a restore point could
                    // not be written; nothing was written, reason() tells the user why
     };
-    LedgerResult(Kind kind)  // NOLINT: a kind stands for its result
-        : kind_(kind), failure_(kind == Done ? Result::ok() : Result::failure(LastDataError())) {}
+    LedgerResult(Kind kind)  // NOLINT: Done stands for its result; the others carry their failure
+        : kind_(kind), failure_(Result::ok()) {}
     LedgerResult(Kind kind, Result failure) : kind_(kind), failure_(std::move(failure)) {}
     operator Kind() const { return kind_; }  // NOLINT: compared and switched on as its kind
     const QString& reason() const { return failure_.message(); }

@@ -396,8 +396,9 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
             }
             progress.at(++k);
         }
+        // The engine's description is dropped: the user is told the import failed.
         if (rc < 0) {
-            TakeEngineError();
+            static_cast<void>(PendingEngineFailure());
             return finish(importFailed());
         }
     }

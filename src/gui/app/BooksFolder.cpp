@@ -134,9 +134,8 @@ bool PrepareBooksFolder(const QString& dir, QString* error) {
         *error = QString("The books folder %1 could not be made: %2").arg(dir, work.errorString());
         return false;
     }
-    QString why;
-    if (!CreateTables(work.path(), sample, false, &why)) {
-        *error = QString("The books folder %1 could not be made: %2").arg(dir, why);
+    if (Result made = CreateTables(work.path(), sample, false); !made) {
+        *error = QString("The books folder %1 could not be made: %2").arg(dir, made.message());
         return false;
     }
     const int failed = renameNoReplace(QFile::encodeName(work.path()), target);

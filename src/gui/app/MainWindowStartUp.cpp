@@ -54,11 +54,10 @@ void TFormMain::showEvent(QShowEvent* event) {
 bool TFormMain::ClaimBooks() {
     if (claimed_) return true;
     const QString dir = QDir::currentPath();
-    QString lockError;
-    if (!dataLock_.acquire(dir, &lockError)) {
+    if (Result locked = dataLock_.acquire(dir); !locked) {
         TellStartEnds(
-            lockError == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
-            lockError);
+            locked.message() == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
+            locked.message());
         return false;
     }
     if (!DataFilesPresent()) {

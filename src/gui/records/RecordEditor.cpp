@@ -215,7 +215,7 @@ void TRecordEditor::BtnSaveClick() {
         return;
     }
     if (d4appendBlank(data()) != 0) {
-        TakeEngineError();
+        static_cast<void>(PendingEngineFailure());
         ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
         return;
     }
