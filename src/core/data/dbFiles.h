@@ -101,8 +101,6 @@ extern ExpenseTable GSTEXP1;
 extern IncomeTable GSTINC1;
 extern SettingsTable ZORN1;
 
-QString EngineFailure();
-
 // ---- Closing ----------------------------------------------------------------------------
 // A closed table leaves no handle behind: its struct is emptied, so that a
 // handle is either null or one of an open table.
