@@ -112,11 +112,16 @@ QStringList namesOfTheBooks() {
     return names;
 }
 
-// The entries of dir whose names are among names (case ignored), as paths.
-std::vector<std::string> entriesNamed(const std::string& dir, const QStringList& names) {
-    std::vector<std::string> present, out;
-    if (!xbase::defaultFileSystem()->list(dir, &present).isOk()) return out;
-    for (const std::string& name : present)
+// The entries of dir whose names are among names (case ignored), as paths;
+// present, when given, is the listing of dir already made.
+std::vector<std::string> entriesNamed(const std::string& dir, const QStringList& names,
+                                      const std::vector<std::string>* present = nullptr) {
+    std::vector<std::string> listed, out;
+    if (present == nullptr) {
+        if (!xbase::defaultFileSystem()->list(dir, &listed).isOk()) return out;
+        present = &listed;
+    }
+    for (const std::string& name : *present)
         if (names.contains(QString::fromStdString(name), Qt::CaseInsensitive))
             out.push_back(xbase::joinPath(dir, name));
     return out;
@@ -142,10 +147,12 @@ QString StandsInTheWay(const std::string& path, bool replaced) {
 
 Result RefuseWhatStandsInTheWay(const QString& dataDir, unsigned kinds) {
     const std::string dir = dataDir.toStdString();
-    for (const std::string& path : entriesNamed(dir, namesOfTheBooks()))
+    std::vector<std::string> present;
+    if (!xbase::defaultFileSystem()->list(dir, &present).isOk()) return Result::ok();
+    for (const std::string& path : entriesNamed(dir, namesOfTheBooks(), &present))
         if (const QString why = StandsInTheWay(path, false); !why.isEmpty())
             return Result::failure(why);
-    for (const std::string& path : entriesNamed(dir, namesBeside(kinds)))
+    for (const std::string& path : entriesNamed(dir, namesBeside(kinds), &present))
         if (const QString why = StandsInTheWay(path, true); !why.isEmpty())
             return Result::failure(why);
     return Result::ok();
@@ -167,8 +174,7 @@ void RemoveFilesOfWritesCutShort(const QString& dataDir) {
     const std::string dir = dataDir.toStdString();
     if (fs->kind(xbase::joinPath(dir, kPutBackNote)) != xbase::EntryKind::Missing) return;
     RemoveRestorePointsCutShort(dataDir);
-    for (const std::string& path :
-         entriesNamed(dir, namesBeside(kRewrites | kInPlace | kPutBack | kSettings | kBulkChange)))
+    for (const std::string& path : entriesNamed(dir, namesBeside(kAnyWriteBeside)))
         if (fs->ownFile(path)) static_cast<void>(fs->remove(path));
 }
 

@@ -37,6 +37,7 @@ enum WritesBeside : unsigned {
     kPutBack = 4,      // a restore's or undo's staged and kept tables and its note
     kSettings = 8,     // the folder settings file's new file
     kBulkChange = 16,  // the new file of a bulk change's note
+    kAnyWriteBeside = kRewrites | kInPlace | kPutBack | kSettings | kBulkChange,
 };
 
 // Why the program will not use path as a file of its own (empty when it

@@ -137,9 +137,7 @@ bool TFormMain::StartUp() {
     }
     // A table or index file that is a link, or a link where the program
     // writes beside them, ends the start before anything is written.
-    if (Result r = RefuseWhatStandsInTheWay(
-            QDir::currentPath(), kRewrites | kInPlace | kPutBack | kSettings | kBulkChange);
-        !r.isOk()) {
+    if (Result r = RefuseWhatStandsInTheWay(QDir::currentPath(), kAnyWriteBeside); !r.isOk()) {
         EndOnDataFailure(r);
         AboutForm->hide();
         return false;
