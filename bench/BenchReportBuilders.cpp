@@ -57,7 +57,7 @@ double seconds(Clock::time_point since) {
 }
 
 void check(int rc, const char* call) {
-    if (rc < 0) die(std::string(call) + ": " + code4errorText(EngineContext));
+    if (rc < 0) die(std::string(call) + ": " + code4errorText(Books().engine()));
 }
 
 // ---- The books on our engine ------------------------------------------------------
@@ -74,8 +74,8 @@ std::string money(int32_t cents) {
 }
 
 void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
-    code4autoOpen(EngineContext, 0);
-    DATA4* d = d4open(EngineContext, "FOLDER");
+    code4autoOpen(Books().engine(), 0);
+    DATA4* d = d4open(Books().engine(), "FOLDER");
     if (d == nullptr) die("FOLDER");
     for (int f = 1; f <= 20; ++f) {
         check(d4appendBlank(d), "append");
@@ -85,7 +85,7 @@ void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
     check(d4close(d), "close");
     for (const char* alias : {"ACC", "ACCI"}) {
         const int n = std::strcmp(alias, "ACC") == 0 ? 200 : 100;
-        d = d4open(EngineContext, alias);
+        d = d4open(Books().engine(), alias);
         if (d == nullptr) die(alias);
         for (int a = 1; a <= n; ++a) {
             check(d4appendBlank(d), "append");
@@ -96,7 +96,7 @@ void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
         check(d4close(d), "close");
     }
     char date[9];
-    d = d4open(EngineContext, "GSTEXP1");
+    d = d4open(Books().engine(), "GSTEXP1");
     if (d == nullptr) die("GSTEXP1");
     for (const Expense& e : exp.records) {
         check(d4appendBlank(d), "append");
@@ -113,7 +113,7 @@ void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
         put(d, "ARCHIVE", e.archived ? "T" : "F");
     }
     check(d4close(d), "close");
-    d = d4open(EngineContext, "GSTINC1");
+    d = d4open(Books().engine(), "GSTINC1");
     if (d == nullptr) die("GSTINC1");
     for (const Expense& e : inc.records) {
         check(d4appendBlank(d), "append");
@@ -129,7 +129,7 @@ void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
         put(d, "ARCHIVE", e.archived ? "T" : "F");
     }
     check(d4close(d), "close");
-    code4autoOpen(EngineContext, 1);
+    code4autoOpen(Books().engine(), 1);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
         const Result r = RecreateIndexes(alias);
         if (!r) die(r.message().toStdString());
@@ -356,67 +356,67 @@ int main(int argc, char** argv) {
         {"expense summary", expTables, ExpenseSummaryReport,
          [&] { return sqlite.summary(false, period); },
          [&] {
-             return accountWalks(ACC, GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate,
-                                 GSTEXP1.FolNo, GSTEXP1.Amount, FiscalYearStart(ReportFrom),
+             return accountWalks(Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate,
+                                 Books().expenses().FolNo, Books().expenses().Amount, FiscalYearStart(ReportFrom),
                                  ReportTo);
          },
          false},
         {"income summary", incTables, IncomeSummaryReport,
          [&] { return sqlite.summary(true, period); },
          [&] {
-             return accountWalks(ACCI, GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc,
-                                 GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAmt,
+             return accountWalks(Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
+                                 Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt,
                                  FiscalYearStart(ReportFrom), ReportTo);
          },
          false},
         {"tax summary", all, TaxSummaryReport, [&] { return sqlite.taxSummary(period); },
          [&] {
-             return accountWalks(ACCI, GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc,
-                                 GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAmt, ReportFrom,
+             return accountWalks(Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
+                                 Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt, ReportFrom,
                                  ReportTo) +
-                    accountWalks(ACC, GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate,
-                                 GSTEXP1.FolNo, GSTEXP1.Amount, ReportFrom, ReportTo);
+                    accountWalks(Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate,
+                                 Books().expenses().FolNo, Books().expenses().Amount, ReportFrom, ReportTo);
          },
          false},
         {"weekly profit", all, [] { return ProfitReport(true); },
          [&] { return sqlite.profit(weekYmd); },
          [&] {
-             return periodWalks(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
-                                GSTINC1.IncAcc, GSTINC1.IncAmt, weeks) +
-                    periodWalks(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
-                                GSTEXP1.AccNo, GSTEXP1.Amount, weeks);
+             return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+                                Books().income().IncAcc, Books().income().IncAmt, weeks) +
+                    periodWalks(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                                Books().expenses().AccNo, Books().expenses().Amount, weeks);
          },
          false},
         {"monthly profit", all, [] { return ProfitReport(false); },
          [&] { return sqlite.profit(monthYmd); },
          [&] {
-             return periodWalks(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
-                                GSTINC1.IncAcc, GSTINC1.IncAmt, months) +
-                    periodWalks(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
-                                GSTEXP1.AccNo, GSTEXP1.Amount, months);
+             return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+                                Books().income().IncAcc, Books().income().IncAmt, months) +
+                    periodWalks(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                                Books().expenses().AccNo, Books().expenses().Amount, months);
          },
          false},
         {"expense detail", expTables, [] { return ExpenseDetailReport(false); },
          [&] { return sqlite.expenseDetail(period); },
          [&] {
-             return fullDateWalk(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
-                                 GSTEXP1.Amount);
+             return fullDateWalk(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                                 Books().expenses().Amount);
          },
          true},
         {"income detail", incTables, [] { return IncomeDetailReport(false); },
          [&] { return sqlite.incomeDetail(period); },
          [&] {
-             return fullDateWalk(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
-                                 GSTINC1.IncAmt);
+             return fullDateWalk(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+                                 Books().income().IncAmt);
          },
          true},
         {"general ledger", QList<T>{T::Folders, T::Expenses, T::Income}, GeneralLedgerReport,
          [&] { return sqlite.ledger(period); },
          [&] {
-             return fullDateWalk(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, GSTINC1.FolNo,
-                                 GSTINC1.IncAmt) +
-                    fullDateWalk(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, GSTEXP1.FolNo,
-                                 GSTEXP1.Amount);
+             return fullDateWalk(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+                                 Books().income().IncAmt) +
+                    fullDateWalk(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                                 Books().expenses().Amount);
          },
          true},
     };

@@ -115,7 +115,7 @@ void mergeAccount(int which, bool thenPack) {
     const int from = 1 + 2 * which, into = 2 + 2 * which;
     const long recNo = AccountNumberHolder(AccountKind::Expense, from);
     const long target = AccountNumberHolder(AccountKind::Expense, into);
-    d4go(ACC.data, recNo);
+    d4go(Books().expenseAccounts().data, recNo);
     LoadAccountRec(AccountKind::Expense);
     if (LedgerResult r = MergeAccount(AccountKind::Expense, recNo, target, from, into);
         r != LedgerResult::Done)
@@ -127,7 +127,7 @@ void deleteFolder(int which, bool thenPack) {
     check(Books().open(TableId::Folders), "open FOLDER");
     const int no = 1 + which;
     const long recNo = FolderNumberHolder(no);
-    d4go(FOLDER.data, recNo);
+    d4go(Books().folders().data, recNo);
     LoadFolderRec();
     if (LedgerResult r = DeleteFolder(recNo, no); r != LedgerResult::Done)
         fail("delete folder: " + r.reason());
@@ -161,7 +161,7 @@ void eraseRecords(const QString& dir) {
     check(MakeRestorePoint(dir, "Erase all data"), "point");
     for (TableId id : {TableId::Income, TableId::Expenses}) {
         check(Books().open(id), "open");
-        check(EraseRecords(id == TableId::Income ? GSTINC1.data : GSTEXP1.data), "erase");
+        check(EraseRecords(id == TableId::Income ? Books().income().data : Books().expenses().data), "erase");
         check(CloseTables(), "close");
     }
 }
@@ -176,8 +176,8 @@ bool linked(const QString& dir, const char* alias) {
 // A save of one record, as an editor's: the table opened, a record changed, closed.
 void saveOneRecord(TableId id) {
     check(Books().open(id), "open");
-    DATA4* d = id == TableId::Expenses ? GSTEXP1.data : GSTINC1.data;
-    FIELD4* f = id == TableId::Expenses ? GSTEXP1.PayTo : GSTINC1.IncDesc;
+    DATA4* d = id == TableId::Expenses ? Books().expenses().data : Books().income().data;
+    FIELD4* f = id == TableId::Expenses ? Books().expenses().PayTo : Books().income().IncDesc;
     d4go(d, 1);
     f4assign(f, "Saved after the point");
     check(CloseTables(), "save");

@@ -76,11 +76,11 @@ Figures measure(const QString& dir, int saves) {
         std::exit(1);
     }
     std::mt19937 rng(11);
-    const long count = d4recCountDo(GSTEXP1.data);
+    const long count = d4recCountDo(Books().expenses().data);
     std::vector<double> store, commit;
     for (int i = 0; i < saves; ++i) {
         long rec = static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1;
-        d4go(GSTEXP1.data, rec);
+        d4go(Books().expenses().data, rec);
         LoadExpenseRec();
         ExpenseRec.Amount += 1;
         ExpenseRec.AccNo = static_cast<int>(rng() % 200) + 1;
@@ -89,8 +89,8 @@ Figures measure(const QString& dir, int saves) {
             std::fprintf(stderr, "store failed: %s\n", stored.message().toLocal8Bit().constData());
         auto t1 = Clock::now();
         store.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        d4go(GSTEXP1.data, rec);
-        f4assignInt(GSTEXP1.FolNo, static_cast<int>(rng() % 20) + 1);
+        d4go(Books().expenses().data, rec);
+        f4assignInt(Books().expenses().FolNo, static_cast<int>(rng() % 20) + 1);
         auto t2 = Clock::now();
         Result committed = CommitRecord("EXP");
         auto t3 = Clock::now();
@@ -99,7 +99,7 @@ Figures measure(const QString& dir, int saves) {
             std::fprintf(stderr, "commit failed: %s\n",
                          committed.message().toLocal8Bit().constData());
     }
-    code4close(EngineContext);
+    code4close(Books().engine());
     ReleaseEngine();
     return {median(store), median(commit), floor};
 }

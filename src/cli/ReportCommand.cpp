@@ -153,7 +153,7 @@ class OptionChooser : public ReportChooser {
             failed = true;
             return -1;
         }
-        AccountTable& t = AccountType == "I" ? ACCI : ACC;
+        AccountTable& t = AccountType == "I" ? Books().incomeAccounts() : Books().expenseAccounts();
         if (t.data != nullptr) {
             d4tagSelect(t.data, t.tag);
             if (d4seek(t.data, PadNumber(*o_.account, 4).toLatin1().constData()) == 0 &&
@@ -216,7 +216,7 @@ struct Restore {
         SetPrompter(prompter);
         SetStatusSink(nullptr);
         SetPageLinesSource(pageLines);
-        if (EngineContext != nullptr) {
+        if (Books().engine() != nullptr) {
             static_cast<void>(Books().closeAll());
             ReleaseEngine();
         }
@@ -264,7 +264,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     // Pages as with no printer selected: 60 rows.
     SetPageLinesSource(nullptr);
     InitEngine(o.dir);
-    code4readOnly(EngineContext, 1);
+    code4readOnly(Books().engine(), 1);
     // The settings give the tax name and the report font.
     Result opened = Books().open(TableId::ProgramSettings);
     if (opened) {
@@ -282,7 +282,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             TellIndexFilesOutOfDate(o.dir, stale, err);
         return 1;
     }
-    if (!o.allFolders && FOLDER.data != nullptr) {
+    if (!o.allFolders && Books().folders().data != nullptr) {
         // The chooser keeps a reference: the options must outlive it.
         const Options everyFolder;
         OptionChooser all(everyFolder, err);

@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, MissingTablesEndTheProgram) {
                    BtnOk, BtnOk);
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});
-    EXPECT_EQ(EngineContext, nullptr);
+    EXPECT_EQ(Books().engine(), nullptr);
 }
 
 TEST_F(MainWindowTest, TablesAreFoundWhateverTheCaseOfTheirNames) {
@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
                    BtnOk);
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});
-    EXPECT_EQ(EngineContext, nullptr);
+    EXPECT_EQ(Books().engine(), nullptr);
     EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
     main.reset();
     // Once the first program is gone, its lock is taken over.
@@ -608,13 +608,13 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
         EXPECT_TRUE(NoTableHandles());
         // Nothing stays open: every table opens again at once.
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
-            DATA4* d = d4open(EngineContext, alias);
+            DATA4* d = d4open(Books().engine(), alias);
             ASSERT_NE(d, nullptr) << alias << " was left open";
             d4close(d);
         }
     }
     EXPECT_EQ(AccountType, "I");  // the last account-detail entry was the income one
-    EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
     EXPECT_TRUE(exits().empty());
 }
 
@@ -629,7 +629,7 @@ TEST_F(MainWindowTest, ClosingPacksWhenRecordsWereDeleted) {
     PackNeeded = true;
     main->close();
     EXPECT_EQ(records("FOLDER"), 3);
-    EXPECT_EQ(EngineContext, nullptr);
+    EXPECT_EQ(Books().engine(), nullptr);
 }
 
 TEST_F(MainWindowTest, FiscalYearFieldsCheckAndSave) {
@@ -727,8 +727,8 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     EXPECT_EQ(LoadFolderSettings(q(dir.path())).lockDate, EncodeDate(2025, 3, 31));
     main->CheckBox1->click();
     EXPECT_TRUE(LoadFolderSettings(q(dir.path())).lockEnabled);
-    EXPECT_TRUE(LoadedFolderSettings.locks(EncodeDate(2025, 3, 31)));
-    EXPECT_FALSE(LoadedFolderSettings.locks(EncodeDate(2025, 4, 1)));
+    EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
+    EXPECT_FALSE(Books().folderSettings().locks(EncodeDate(2025, 4, 1)));
 
     // A file that cannot be written: the reason is told and the page shows
     // the lock as it is stored.
@@ -748,7 +748,7 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     EXPECT_TRUE(main->CheckBox1->isChecked());
     EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 3, 31));
     EXPECT_EQ(readFile(ini.toStdString()), stored);
-    EXPECT_TRUE(LoadedFolderSettings.locks(EncodeDate(2025, 3, 31)));
+    EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     ASSERT_TRUE(QDir(q(dir.path())).rmdir(ini + ".new"));
 
     // The next start shows it again.
@@ -773,10 +773,10 @@ TEST_F(MainWindowTest, ALockLineThatCannotBeReadIsToldAtStartUp) {
     ASSERT_TRUE(start());
     EXPECT_TRUE(exits().empty());
     EXPECT_FALSE(main->CheckBox1->isChecked());
-    EXPECT_FALSE(LoadedFolderSettings.lockEnabled);
+    EXPECT_FALSE(Books().folderSettings().lockEnabled);
     main->DateTimePicker3->setDate(QDate(2025, 3, 31));
     main->CheckBox1->click();
-    EXPECT_TRUE(LoadedFolderSettings.locks(EncodeDate(2025, 3, 31)));
+    EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     main->close();
     main.reset();
     ASSERT_TRUE(start());
@@ -907,7 +907,7 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
     ResetSharedState();
     ASSERT_TRUE(start());
     EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
-    EXPECT_EQ(LoadedFolderSettings.printer, (PrinterChoice{"Back", true, "Legal"}));
+    EXPECT_EQ(Books().folderSettings().printer, (PrinterChoice{"Back", true, "Legal"}));
 
     // A printer the system no longer has: its default, in the orientation chosen.
     main->close();
@@ -1089,8 +1089,8 @@ TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
         BulkChange change;
         ASSERT_TRUE(change.begin("Rate change of expense account 1"));
         ASSERT_TRUE(Books().open(TableId::Expenses));
-        ASSERT_EQ(d4top(GSTEXP1.data), 0);
-        ASSERT_EQ(f4assignDouble(GSTEXP1.Amount, 12345.67), 0);
+        ASSERT_EQ(d4top(Books().expenses().data), 0);
+        ASSERT_EQ(f4assignDouble(Books().expenses().Amount, 12345.67), 0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
     ReleaseEngine();
@@ -1117,11 +1117,11 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
     int undone = 0, whole = 0;
     for (long n = 1;; ++n) {
         SCOPED_TRACE("write " + std::to_string(n) + " fails and all after it");
-        code4close(EngineContext);
+        code4close(Books().engine());
         const Result made = CreateTables(q(dir.path()), true, true);
         ASSERT_TRUE(made);
         for (const char* a : aliases) full[a] = records(a);
-        code4fileSystem(EngineContext, &faulty);
+        code4fileSystem(Books().engine(), &faulty);
         const long writesBefore = faulty.writeCalls();
         faulty.failAfter(n, true);
         prompts.allowAny();

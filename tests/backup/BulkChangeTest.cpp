@@ -50,9 +50,9 @@ TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
         EXPECT_TRUE(testsupport::fileExists(books.file(kBulkChangeNote)));
         // Half of the change reaches the files; then the process is gone.
         ASSERT_TRUE(Books().open(TableId::Expenses));
-        for (int rc = d4top(GSTEXP1.data), n = 0; rc == 0 && n < 3;
-             rc = d4skip(GSTEXP1.data, 1), ++n)
-            ASSERT_EQ(f4assign(GSTEXP1.Archive, f4true(GSTEXP1.Archive) ? "F" : "T"), 0);
+        for (int rc = d4top(Books().expenses().data), n = 0; rc == 0 && n < 3;
+             rc = d4skip(Books().expenses().data, 1), ++n)
+            ASSERT_EQ(f4assign(Books().expenses().Archive, f4true(Books().expenses().Archive) ? "F" : "T"), 0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
     ReleaseEngine();

@@ -114,8 +114,8 @@ TEST_F(RestorePointsTest, APointHoldsWhatTheEngineHasNotWrittenYet) {
     const std::string before = readFile(books.file("GSTEXP1.dbf"));
     InitEngine(q(books.path()));
     ASSERT_TRUE(Books().open(TableId::Expenses));
-    d4go(GSTEXP1.data, 1);
-    f4assign(GSTEXP1.PayTo, "Changed in the buffer");
+    d4go(Books().expenses().data, 1);
+    f4assign(Books().expenses().PayTo, "Changed in the buffer");
     ASSERT_TRUE(MakeRestorePoint("Rate change of expense account 1"));
     ASSERT_TRUE(CloseTables());
     ReleaseEngine();
@@ -277,11 +277,11 @@ TEST_F(RestorePointsTest, APointKeepsItsFilesWhenTheEngineWritesTheTables) {
 
     InitEngine(q(books.path()));
     ASSERT_TRUE(Books().open(TableId::Expenses));
-    d4go(GSTEXP1.data, 3);
-    f4assign(GSTEXP1.PayTo, "Changed after the point");
-    ASSERT_EQ(d4flush(GSTEXP1.data), 0) << EngineFailure().toStdString();
-    d4appendBlank(GSTEXP1.data);
-    f4assign(GSTEXP1.PayTo, "Added after the point");
+    d4go(Books().expenses().data, 3);
+    f4assign(Books().expenses().PayTo, "Changed after the point");
+    ASSERT_EQ(d4flush(Books().expenses().data), 0) << EngineFailure().toStdString();
+    d4appendBlank(Books().expenses().data);
+    f4assign(Books().expenses().PayTo, "Added after the point");
     ASSERT_TRUE(CloseTables());
     ReleaseEngine();
 
@@ -311,12 +311,12 @@ TEST_F(RestorePointsTest, RewritesNeedNoCopyAndAFailedCopyFailsTheWrite) {
     xbase::setDefaultFileSystem(&faulty);
     InitEngine(q(books.path()));
     ASSERT_TRUE(Books().open(TableId::Expenses));
-    EXPECT_EQ(d4zap(GSTEXP1.data, 1, d4recCountDo(GSTEXP1.data)), 0)
+    EXPECT_EQ(d4zap(Books().expenses().data, 1, d4recCountDo(Books().expenses().data)), 0)
         << EngineFailure().toStdString();
     ASSERT_TRUE(Books().open(TableId::Income));
-    d4go(GSTINC1.data, 2);
-    f4assign(GSTINC1.IncDesc, "Not to be written");
-    EXPECT_NE(d4flush(GSTINC1.data), 0);
+    d4go(Books().income().data, 2);
+    f4assign(Books().income().IncDesc, "Not to be written");
+    EXPECT_NE(d4flush(Books().income().data), 0);
     EXPECT_NE(EngineFailure().indexOf("could not be given a copy of its own"), -1)
         << EngineFailure().toStdString();
     (void)CloseTables();

@@ -111,10 +111,10 @@ struct Writer {
 
     // Account and folder numbers to choose from, as the editor's boxes offer them.
     void readChoices() {
-        for (int rc = d4top(ACC.data); rc == 0; rc = d4skip(ACC.data, 1))
-            accounts.push_back(f4int(ACC.AccNo));
-        for (int rc = d4top(FOLDER.data); rc == 0; rc = d4skip(FOLDER.data, 1))
-            folders.push_back(f4int(FOLDER.FolNo));
+        for (int rc = d4top(Books().expenseAccounts().data); rc == 0; rc = d4skip(Books().expenseAccounts().data, 1))
+            accounts.push_back(f4int(Books().expenseAccounts().AccNo));
+        for (int rc = d4top(Books().folders().data); rc == 0; rc = d4skip(Books().folders().data, 1))
+            folders.push_back(f4int(Books().folders().FolNo));
         if (accounts.empty()) accounts.push_back(1);
         if (folders.empty()) folders.push_back(1);
     }
@@ -122,11 +122,11 @@ struct Writer {
     // The live records this writer may touch, with their record numbers.
     void scan() {
         live.clear();
-        DATA4* d = GSTEXP1.data;
+        DATA4* d = Books().expenses().data;
         TAG4* selected = d4tagSelected(d);
         d4tagSelect(d, nullptr);
         for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
-            long id = f4long(GSTEXP1.CheckNo);
+            long id = f4long(Books().expenses().CheckNo);
             if (!d4deleted(d) && id >= kFirstMarker) live.push_back({id, d4recNo(d)});
         }
         d4tagSelect(d, selected);
@@ -156,12 +156,12 @@ struct Writer {
     void add(long id) {
         ExpenseRecord r = newRecord(id);
         line("> add\t" + recordText(r));
-        if (d4appendBlank(GSTEXP1.data) != 0) stop(3, "append failed");
+        if (d4appendBlank(Books().expenses().data) != 0) stop(3, "append failed");
         ExpenseRec = r;
         if (Result saved = StoreExpenseRec(); !saved)
             stop(3, "saving a new record failed", saved.message());
         checkPrompts();
-        live.push_back({id, d4recNo(GSTEXP1.data)});
+        live.push_back({id, d4recNo(Books().expenses().data)});
         line("= add\t" + std::to_string(id));
     }
 
@@ -169,7 +169,7 @@ struct Writer {
     bool goRandom(size_t* at) {
         if (live.empty()) return false;
         *at = static_cast<size_t>(pick(0, static_cast<int>(live.size()) - 1));
-        if (d4go(GSTEXP1.data, live[*at].recNo) != 0 || f4long(GSTEXP1.CheckNo) != live[*at].id)
+        if (d4go(Books().expenses().data, live[*at].recNo) != 0 || f4long(Books().expenses().CheckNo) != live[*at].id)
             stop(3, "a saved record is not where it was");
         return true;
     }
@@ -195,10 +195,10 @@ struct Writer {
         if (!goRandom(&at)) return;
         const long id = live[at].id;
         line("> del\t" + std::to_string(id));
-        d4delete(GSTEXP1.data);
-        if (error4exitTest(EngineContext) != 0) stop(3, "marking failed");
-        const int closed = d4close(GSTEXP1.data);
-        GSTEXP1.data = nullptr;
+        d4delete(Books().expenses().data);
+        if (error4exitTest(Books().engine()) != 0) stop(3, "marking failed");
+        const int closed = d4close(Books().expenses().data);
+        Books().expenses().data = nullptr;
         if (closed != 0) stop(3, "closing after the mark failed");
         // Marked is deleted: a pack that fails leaves the record hidden, as in the editor.
         static_cast<void>(PackTable("GSTEXP1"));
@@ -214,7 +214,7 @@ struct Writer {
         if (!goRandom(&at)) return;
         const long id = live[at].id;
         line("> mark\t" + std::to_string(id));
-        d4delete(GSTEXP1.data);
+        d4delete(Books().expenses().data);
         if (Result r = CommitRecord("EXP"); !r) stop(3, "committing a mark failed", r.message());
         checkPrompts();
         line("= mark\t" + std::to_string(id));
@@ -240,7 +240,7 @@ void openForExpenses(Writer* w) {
 
 // Fills the current record of GSTEXP1 without committing it.
 bool assignExpense(const ExpenseRecord& r) {
-    const ExpenseTable& t = GSTEXP1;
+    const ExpenseTable& t = Books().expenses();
     return f4assign(t.ExpDate, DateToKey(r.ExpDate).toLatin1().constData()) == 0 &&
            f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
            f4assignInt(t.FolNo, r.FolNo) == 0 &&
@@ -257,8 +257,8 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
     if (!opens(TableId::IncomeAccounts) || !opens(TableId::Income))
         stop(3, "the income tables do not open");
     std::vector<int> incomeAccounts;
-    for (int rc = d4top(ACCI.data); rc == 0; rc = d4skip(ACCI.data, 1))
-        incomeAccounts.push_back(f4int(ACCI.AccNo));
+    for (int rc = d4top(Books().incomeAccounts().data); rc == 0; rc = d4skip(Books().incomeAccounts().data, 1))
+        incomeAccounts.push_back(f4int(Books().incomeAccounts().AccNo));
     if (incomeAccounts.empty()) incomeAccounts.push_back(1);
     auto any = [w](const std::vector<int>& v) {
         return v[static_cast<size_t>(w->pick(0, static_cast<int>(v.size()) - 1))];
@@ -266,10 +266,10 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
     std::vector<ExpenseRecord> added;
     for (long i = 0; i < expenses; ++i) {
         added.push_back(w->newRecord(firstId + i));
-        if (d4appendBlank(GSTEXP1.data) != 0 || !assignExpense(added.back()))
+        if (d4appendBlank(Books().expenses().data) != 0 || !assignExpense(added.back()))
             stop(3, "adding an expense record failed");
     }
-    const IncomeTable& t = GSTINC1;
+    const IncomeTable& t = Books().income();
     for (long i = 0; i < incomes; ++i) {
         const std::string desc = "I" + std::to_string(firstId + i);
         if (d4appendBlank(t.data) != 0 || f4assignInt(t.IncAcc, any(incomeAccounts)) != 0 ||
@@ -282,7 +282,7 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
             f4assign(t.Archive, "F") != 0 || f4assignInt(t.FolNo, any(w->folders)) != 0)
             stop(3, "adding an income record failed");
     }
-    if (code4close(EngineContext) != 0) stop(3, "closing the tables failed");
+    if (code4close(Books().engine()) != 0) stop(3, "closing the tables failed");
     for (const ExpenseRecord& r : added) {
         line("> add\t" + recordText(r));
         line("= add\t" + std::to_string(r.CheckNo));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "DataFixture.h"
+#include "data/DataStore.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
 #include "data/Settings.h"
@@ -22,12 +23,12 @@ struct OpenRoutine {
 };
 
 const OpenRoutine kRoutines[] = {
-    {"ACC", TableId::ExpenseAccounts, &ACC.data, "ACC.DBF", "ACCTAG"},
-    {"ACCI", TableId::IncomeAccounts, &ACCI.data, "ACCI.DBF", "ACCITAG"},
-    {"FOLDER", TableId::Folders, &FOLDER.data, "FOLDER.DBF", "FOLTAG"},
-    {"GSTEXP1", TableId::Expenses, &GSTEXP1.data, "GSTEXP1.DBF", "EDATE"},
-    {"GSTINC1", TableId::Income, &GSTINC1.data, "GSTINC1.DBF", "INCDATE"},
-    {"ZORN1", TableId::ProgramSettings, &ZORN1.data, "ZORN1.DBF", nullptr},
+    {"ACC", TableId::ExpenseAccounts, &Books().expenseAccounts().data, "ACC.DBF", "ACCTAG"},
+    {"ACCI", TableId::IncomeAccounts, &Books().incomeAccounts().data, "ACCI.DBF", "ACCITAG"},
+    {"FOLDER", TableId::Folders, &Books().folders().data, "FOLDER.DBF", "FOLTAG"},
+    {"GSTEXP1", TableId::Expenses, &Books().expenses().data, "GSTEXP1.DBF", "EDATE"},
+    {"GSTINC1", TableId::Income, &Books().income().data, "GSTINC1.DBF", "INCDATE"},
+    {"ZORN1", TableId::ProgramSettings, &Books().programSettings().data, "ZORN1.DBF", nullptr},
 };
 
 TEST_F(DataTest, OpenedTablesTakeTheirHandlesAndStandAtTheTop) {
@@ -50,10 +51,10 @@ TEST_F(DataTest, OpenedTablesTakeTheirHandlesAndStandAtTheTop) {
         ASSERT_EQ(d4close(d), 0);
         ASSERT_TRUE(Books().open(r.id));
         EXPECT_NE(*r.data, nullptr);
-        code4close(EngineContext);
+        code4close(Books().engine());
     }
-    EXPECT_NE(GSTEXP1.Archive, nullptr);
-    EXPECT_NE(GSTINC1.tags.IncAcc, nullptr);
+    EXPECT_NE(Books().expenses().Archive, nullptr);
+    EXPECT_NE(Books().income().tags.IncAcc, nullptr);
 }
 
 TEST_F(DataTest, ATableOrTagThatCannotBeOpenedIsNamedAndNothingStaysOpen) {
@@ -68,25 +69,25 @@ TEST_F(DataTest, ATableOrTagThatCannotBeOpenedIsNamedAndNothingStaysOpen) {
             opened.message(),
             "no such table: " + QString::fromStdString(dir.file(std::string(r.alias) + ".dbf")));
         EXPECT_TRUE(Books().noHandles());
-        EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
-        code4close(EngineContext);
+        EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
+        code4close(Books().engine());
     }
     // A group that does not list a tag: the tag's file is named.
     makeTables(false);
-    code4autoOpen(EngineContext, 0);
-    code4safety(EngineContext, 0);
-    DATA4* d = d4open(EngineContext, "GSTEXP1");
+    code4autoOpen(Books().engine(), 0);
+    code4safety(Books().engine(), 0);
+    DATA4* d = d4open(Books().engine(), "GSTEXP1");
     TAG4INFO onlyDate[] = {{"EDate", "DTOS(EXPDATE) + STR(ACCNO,4)", kNotDeleted, 0, 0},
                            {nullptr, nullptr, nullptr, 0, 0}};
     ASSERT_EQ(i4create(d, "GSTEXP1", onlyDate), 0);
-    code4close(EngineContext);
-    code4autoOpen(EngineContext, 1);
-    code4safety(EngineContext, 1);
+    code4close(Books().engine());
+    code4autoOpen(Books().engine(), 1);
+    code4safety(Books().engine(), 1);
     Result opened = Books().open(TableId::Expenses);
     EXPECT_EQ(opened.unopenedFile(), "eAcc.Ntx");
     EXPECT_EQ(opened.message(), "GSTEXP1 has no tag EACC");
     EXPECT_TRUE(Books().noHandles());
-    EXPECT_EQ(code4close(EngineContext), 0);
+    EXPECT_EQ(code4close(Books().engine()), 0);
 }
 
 TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
@@ -94,16 +95,16 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     SetFixedNow(EncodeDate(2026, 12, 13));
     ASSERT_TRUE(testsupport::OpensGSTEXP1());
     // A new expense, then a change to it.
-    ASSERT_EQ(d4appendBlank(GSTEXP1.data), 0);
+    ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
     ExpenseRec = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
                                "Bakery Equipment Sales", 5400.125, true, 490.91,
                                "Dough sheeter",          false};
     ASSERT_TRUE(StoreExpenseRec());
-    EXPECT_EQ(d4recNo(GSTEXP1.data), 1);
-    EXPECT_STREQ(t4alias(d4tagSelected(GSTEXP1.data)), "EDATE");
-    EXPECT_EQ(f4str(GSTEXP1.ExpDate), "20500601");  // moved into the century window
-    EXPECT_EQ(f4str(GSTEXP1.Amount), "     5400.13");
-    d4tagSelect(GSTEXP1.data, GSTEXP1.eAcc);
+    EXPECT_EQ(d4recNo(Books().expenses().data), 1);
+    EXPECT_STREQ(t4alias(d4tagSelected(Books().expenses().data)), "EDATE");
+    EXPECT_EQ(f4str(Books().expenses().ExpDate), "20500601");  // moved into the century window
+    EXPECT_EQ(f4str(Books().expenses().Amount), "     5400.13");
+    d4tagSelect(Books().expenses().data, Books().expenses().eAcc);
     ExpenseRec = ExpenseRecord{};
     LoadExpenseRec();
     EXPECT_EQ(ExpenseRec.ExpDate, EncodeDate(2050, 6, 1));
@@ -114,14 +115,14 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     ExpenseRec.ExpDate = 0;  // no date
     ExpenseRec.Archive = true;
     ASSERT_TRUE(StoreExpenseRec());
-    EXPECT_STREQ(t4alias(d4tagSelected(GSTEXP1.data)), "EACC");
-    EXPECT_EQ(f4str(GSTEXP1.ExpDate), "        ");
+    EXPECT_STREQ(t4alias(d4tagSelected(Books().expenses().data)), "EACC");
+    EXPECT_EQ(f4str(Books().expenses().ExpDate), "        ");
     LoadExpenseRec();
     EXPECT_EQ(ExpenseRec.ExpDate, 0);
     EXPECT_TRUE(ExpenseRec.Archive);
 
     ASSERT_TRUE(testsupport::OpensGSTINC1());
-    ASSERT_EQ(d4appendBlank(GSTINC1.data), 0);
+    ASSERT_EQ(d4appendBlank(Books().income().data), 0);
     IncomeRec = IncomeRecord{
         10, EncodeDate(2026, 11, 30), "Payment inv 1043", -110, -10, true, 3, true, false};
     ASSERT_TRUE(StoreIncomeRec());
@@ -135,27 +136,27 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     EXPECT_TRUE(IncomeRec.lGstI);
 
     ASSERT_TRUE(testsupport::OpensACCI());
-    ASSERT_EQ(d4appendBlank(ACCI.data), 0);
+    ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
     IncAccRec = AccountRecord{5, QString::fromLatin1("Caf\xe9 Sales"), true};
     ASSERT_TRUE(StoreIncAccRec());
     LoadIncAccRec();
     EXPECT_EQ(IncAccRec.AcDesc.trimmed(), QString::fromLatin1("Caf\xe9 Sales"));
     ASSERT_TRUE(testsupport::OpensFOLDER());
-    ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
+    ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
     FolderRec = FolderRecord{2, "Online Sales"};
     ASSERT_TRUE(StoreFolderRec());
     LoadFolderRec();
     EXPECT_EQ(FolderRec.FolNo, 2);
     // An account number that does not fit is refused and nothing is written.
     ASSERT_TRUE(testsupport::OpensACC());
-    ASSERT_EQ(d4appendBlank(ACC.data), 0);
+    ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
     ExpAccRec = AccountRecord{10000, "Too big", true};
     const Result refused = StoreExpAccRec();
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.message().indexOf("does not fit"), -1);
-    EXPECT_EQ(d4recCountDo(ACC.data), 0);
-    code4close(EngineContext);
-    EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+    EXPECT_EQ(d4recCountDo(Books().expenseAccounts().data), 0);
+    code4close(Books().engine());
+    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
     SetFixedNow(-1);
 }
 
@@ -171,16 +172,16 @@ TEST_F(DataTest, FirstFreeFolderNumber) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(testsupport::OpensFOLDER());
-        ASSERT_EQ(d4zap(FOLDER.data, 1, d4recCountDo(FOLDER.data)), 0);
+        ASSERT_EQ(d4zap(Books().folders().data, 1, d4recCountDo(Books().folders().data)), 0);
         for (size_t i = 0; i < c.folders.size(); ++i) {
-            ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
-            f4assignInt(FOLDER.FolNo, c.folders[i]);
+            ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
+            f4assignInt(Books().folders().FolNo, c.folders[i]);
             if (std::find(c.deleted.begin(), c.deleted.end(), static_cast<int>(i)) !=
                 c.deleted.end())
-                d4delete(FOLDER.data);
+                d4delete(Books().folders().data);
         }
         EXPECT_EQ(FirstFreeFolderNumber(), c.want) << ::testing::PrintToString(c.folders);
-        code4close(EngineContext);
+        code4close(Books().engine());
     }
 }
 
@@ -190,14 +191,14 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
     for (bool readOnly : {true, false}) {
         SCOPED_TRACE(readOnly ? "read-only" : "disk full");
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
-        ASSERT_EQ(d4go(GSTEXP1.data, 7), 0);
+        ASSERT_EQ(d4go(Books().expenses().data, 7), 0);
         LoadExpenseRec();
         QString before = ExpenseRec.PayTo;
         ExpenseRec.PayTo = "Will not be saved";
-        code4close(EngineContext);
-        code4fileSystem(EngineContext, &faulty);
+        code4close(Books().engine());
+        code4fileSystem(Books().engine(), &faulty);
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
-        ASSERT_EQ(d4go(GSTEXP1.data, 7), 0);
+        ASSERT_EQ(d4go(Books().expenses().data, 7), 0);
         faulty.setReadOnly(readOnly);
         // A disk that is full for a moment: the write fails, the files are
         // put right on reopening.
@@ -208,27 +209,27 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
         faulty.setReadOnly(false);
         faulty.failAfter(0);
         // The table is open again on the same record, and the program goes on.
-        ASSERT_NE(GSTEXP1.data, nullptr);
-        EXPECT_EQ(d4recNo(GSTEXP1.data), 7);
-        EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
-        if (readOnly) EXPECT_EQ(FieldText(GSTEXP1.PayTo), before);
-        code4close(EngineContext);
-        code4fileSystem(EngineContext, nullptr);
+        ASSERT_NE(Books().expenses().data, nullptr);
+        EXPECT_EQ(d4recNo(Books().expenses().data), 7);
+        EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
+        if (readOnly) EXPECT_EQ(FieldText(Books().expenses().PayTo), before);
+        code4close(Books().engine());
+        code4fileSystem(Books().engine(), nullptr);
     }
     // Settings: a read-only disk is reported too.
-    code4fileSystem(EngineContext, &faulty);
+    code4fileSystem(Books().engine(), &faulty);
     faulty.setReadOnly(true);
     Settings.GSTRate = 12.5;
     EXPECT_FALSE(SaveSettingsToTable());
     faulty.setReadOnly(false);
-    code4fileSystem(EngineContext, nullptr);
+    code4fileSystem(Books().engine(), nullptr);
 }
 
 TEST_F(DataTest, SettingsRoundTrip) {
     makeTables(false);
     ASSERT_TRUE(testsupport::OpensZORN1());
     LoadSettings();
-    code4close(EngineContext);
+    code4close(Books().engine());
     EXPECT_EQ(Settings.FyMonth, 7);
     EXPECT_EQ(Settings.FyDay, 1);
     EXPECT_DOUBLE_EQ(Settings.GSTRate, 10);
@@ -238,8 +239,8 @@ TEST_F(DataTest, SettingsRoundTrip) {
     Settings = SettingsRecord{};
     ASSERT_TRUE(testsupport::OpensZORN1());
     LoadSettings();
-    EXPECT_EQ(d4recCountDo(ZORN1.data), 1);
-    code4close(EngineContext);
+    EXPECT_EQ(d4recCountDo(Books().programSettings().data), 1);
+    code4close(Books().engine());
     EXPECT_EQ(Settings.FyMonth, 2);
     EXPECT_EQ(Settings.FyDay, 28);
     EXPECT_EQ(Settings.FontName.trimmed(), QString(59, 'F'));

@@ -103,18 +103,18 @@ struct View {
 };
 
 const View kViews[] = {
-    {"ACC", testsupport::OpensACC, &ACC.data, LoadExpAccRec,
+    {"ACC", testsupport::OpensACC, &Books().expenseAccounts().data, LoadExpAccRec,
      [] { return std::to_string(ExpAccRec.AccNo); }, [] { return accountText(ExpAccRec); }, true},
-    {"ACCI", testsupport::OpensACCI, &ACCI.data, LoadIncAccRec,
+    {"ACCI", testsupport::OpensACCI, &Books().incomeAccounts().data, LoadIncAccRec,
      [] { return std::to_string(IncAccRec.AccNo); }, [] { return accountText(IncAccRec); }, true},
-    {"FOLDER", testsupport::OpensFOLDER, &FOLDER.data, LoadFolderRec,
+    {"FOLDER", testsupport::OpensFOLDER, &Books().folders().data, LoadFolderRec,
      [] { return std::to_string(FolderRec.FolNo); }, [] { return trimmed(FolderRec.FolName); },
      true},
-    {"GSTEXP1", testsupport::OpensGSTEXP1, &GSTEXP1.data, LoadExpenseRec,
+    {"GSTEXP1", testsupport::OpensGSTEXP1, &Books().expenses().data, LoadExpenseRec,
      [] { return trimmed(ExpenseRec.PayTo); }, [] { return expenseText(ExpenseRec); }, true},
-    {"GSTINC1", testsupport::OpensGSTINC1, &GSTINC1.data, LoadIncomeRec,
+    {"GSTINC1", testsupport::OpensGSTINC1, &Books().income().data, LoadIncomeRec,
      [] { return trimmed(IncomeRec.IncDesc); }, [] { return incomeText(IncomeRec); }, true},
-    {"ZORN1", testsupport::OpensZORN1, &ZORN1.data, LoadSettings,
+    {"ZORN1", testsupport::OpensZORN1, &Books().programSettings().data, LoadSettings,
      [] { return std::string("settings"); }, [] { return settingsText(Settings); }, false},
 };
 
@@ -225,12 +225,12 @@ const Scenario kScenarios[] = {
      [](Trial& t, const std::string&) {
          if (!testsupport::OpensGSTEXP1()) return void(t.fail("open"));
          for (const ExpenseRecord& r : {expense("n1", 20, 1, 12.5), expense("n2", 21, 2, 33)}) {
-             if (d4appendBlank(GSTEXP1.data) != 0) return void(t.fail("append"));
+             if (d4appendBlank(Books().expenses().data) != 0) return void(t.fail("append"));
              storeExpense(t, r);
              if (!t.failure.empty()) return;
          }
          // The date and account of e3: both tags' keys move.
-         if (d4go(GSTEXP1.data, 3) != 0) return void(t.fail("go"));
+         if (d4go(Books().expenses().data, 3) != 0) return void(t.fail("go"));
          LoadExpenseRec();
          ExpenseRecord r = ExpenseRec;
          r.ExpDate = EncodeDate(2025, 1, 15);
@@ -242,7 +242,7 @@ const Scenario kScenarios[] = {
      [](Trial& t, const std::string&) {
          if (!testsupport::OpensZORN1()) return void(t.fail("open"));
          LoadSettings();
-         code4close(EngineContext);
+         code4close(Books().engine());
          Settings.FyMonth = 4;
          Settings.GSTRate = 15;
          Settings.GSTString = "VAT";
@@ -292,37 +292,37 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         InitEngine(qdir);
         ASSERT_TRUE(testsupport::OpensACC());
         for (int a = 1; a <= 3; ++a) {
-            ASSERT_EQ(d4appendBlank(ACC.data), 0);
+            ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
             ExpAccRec = {a, QString("Expense %1").arg(a), a % 2 == 1};
             ASSERT_TRUE(StoreExpAccRec());
         }
-        ASSERT_EQ(d4go(ACC.data, 3), 0);
-        d4delete(ACC.data);
+        ASSERT_EQ(d4go(Books().expenseAccounts().data, 3), 0);
+        d4delete(Books().expenseAccounts().data);
         ASSERT_TRUE(testsupport::OpensACCI());
         for (int a = 1; a <= 2; ++a) {
-            ASSERT_EQ(d4appendBlank(ACCI.data), 0);
+            ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
             IncAccRec = {a, QString("Income %1").arg(a), true};
             ASSERT_TRUE(StoreIncAccRec());
         }
         ASSERT_TRUE(testsupport::OpensFOLDER());
         for (int f = 1; f <= 2; ++f) {
-            ASSERT_EQ(d4appendBlank(FOLDER.data), 0);
+            ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
             FolderRec = {f, QString("Folder %1").arg(f)};
             ASSERT_TRUE(StoreFolderRec());
         }
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
         for (int i = 1; i <= 6; ++i) {
-            ASSERT_EQ(d4appendBlank(GSTEXP1.data), 0);
+            ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
             ExpenseRec = expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
             ASSERT_TRUE(StoreExpenseRec());
         }
         for (long r : {2, 5}) {
-            ASSERT_EQ(d4go(GSTEXP1.data, r), 0);
-            d4delete(GSTEXP1.data);
+            ASSERT_EQ(d4go(Books().expenses().data, r), 0);
+            d4delete(Books().expenses().data);
         }
         ASSERT_TRUE(testsupport::OpensGSTINC1());
         for (int i = 1; i <= 4; ++i) {
-            ASSERT_EQ(d4appendBlank(GSTINC1.data), 0);
+            ASSERT_EQ(d4appendBlank(Books().income().data), 0);
             IncomeRec = IncomeRecord{};
             IncomeRec.IncAcc = 1 + i % 2;
             IncomeRec.IncDate = EncodeDate(2024, 4, i);
@@ -331,9 +331,9 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             IncomeRec.FolNo = 1;
             ASSERT_TRUE(StoreIncomeRec());
         }
-        ASSERT_EQ(d4go(GSTINC1.data, 3), 0);
-        d4delete(GSTINC1.data);
-        ASSERT_EQ(code4close(EngineContext), 0) << code4errorText(EngineContext);
+        ASSERT_EQ(d4go(Books().income().data, 3), 0);
+        d4delete(Books().income().data);
+        ASSERT_EQ(code4close(Books().engine()), 0) << code4errorText(Books().engine());
         ReleaseEngine();
         books_ = testsupport::takeFolderImage(dir.path());
 
@@ -342,7 +342,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             ASSERT_TRUE(v.open()) << v.alias;
             rows_[v.alias] = readRows(v);
         }
-        code4close(EngineContext);
+        code4close(Books().engine());
         ReleaseEngine();
     }
 
@@ -361,9 +361,9 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             {
                 Messages said;  // whatever the program says while it runs
                 InitEngine(qdir);
-                code4fileSystem(EngineContext, &pc);
+                code4fileSystem(Books().engine(), &pc);
                 s.operate(t, dir.path());
-                int closed = code4close(EngineContext);
+                int closed = code4close(Books().engine());
                 ReleaseEngine();
                 if (closed != 0 && t.failure.empty()) t.failure = "closing the tables";
                 if (!t.failure.empty()) t.failure += joined(said.seen);
@@ -410,7 +410,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         }
         Messages messages;
         InitEngine(qdir);
-        code4fileSystem(EngineContext, &files);
+        code4fileSystem(Books().engine(), &files);
         for (const View& v : kViews) {
             if (succeeded && v.grouped)
                 EXPECT_TRUE(IndexFilesUsable(v.alias))
@@ -432,7 +432,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             DATA4* d = *v.data;
             std::string report;
             d4check(d, &report);
-            code4errorCode(EngineContext, 0);
+            code4errorCode(Books().engine(), 0);
             const std::string fault = d4countFault(d);
             const std::string faultLine = d4fileName(d) + ": " + fault + "\n";
             if (!fault.empty() && report.compare(0, faultLine.size(), faultLine) == 0)
@@ -447,7 +447,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         }
         EXPECT_TRUE(messages.seen.empty())
             << label << ": messages at start-up" << joined(messages.seen);
-        code4close(EngineContext);
+        code4close(Books().engine());
         ReleaseEngine();
     }
 

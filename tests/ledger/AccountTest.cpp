@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "ledger/AccountU.h"
 #include "ledger/PickAccU.h"
@@ -71,7 +72,7 @@ TEST_F(AccountTest, ANewAccountGetsTheNextNumber) {
         prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo, BtnYes | BtnNo);
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TAccount"));
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_EQ(rows(alias).back().number, c.want);
     }
 }
@@ -104,7 +105,7 @@ TEST_F(AccountTest, AddAnotherKeepsTheWindowAndTheCheckBox) {
     w->BtnSave->click();
     EXPECT_TRUE(wasClosed("TAccount"));
     EXPECT_EQ(ExpAccRecNo, 3);  // the saved record, for the picker
-    code4close(EngineContext);
+    code4close(Books().engine());
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{1, 1, 0, "Rent", true, false},
                                              {2, 2, 0, "Fuel", false, false},
                                              {3, 5, 0, "Bank", false, false}}));
@@ -143,7 +144,7 @@ TEST_F(AccountTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TAccount"));
         EXPECT_EQ(recNoOf("E"), c.recNo);
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -165,7 +166,7 @@ TEST_F(AccountTest, SavingUnderItsOwnNumberRewritesOnlyDescriptionAndFlag) {
     EXPECT_TRUE(wasClosed("TAccount"));
     EXPECT_EQ(IncAccRecNo, fees);
     EXPECT_FALSE(PackNeeded);
-    code4close(EngineContext);
+    code4close(Books().engine());
     EXPECT_EQ(rows("ACCI"), (std::vector<Row>{{1, 2, 0, "Sales", true, false},
                                               {2, 5, 0, "Consulting Fees", false, false}}));
     EXPECT_EQ(testsupport::readFile(dir.file("GSTINC1.dbf")), records);
@@ -229,7 +230,7 @@ TEST_F(AccountTest, RenumberAndMergeMoveEveryRecordOfTheAccount) {
         EXPECT_EQ(recNoOf(c.type), five);
         EXPECT_EQ(PackNeeded, c.merge);
         PackNeeded = false;
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_EQ(rows(alias), wantAccounts);
         EXPECT_EQ(rows(own), wantOwn);
         EXPECT_EQ(rows(other), wantOther);
@@ -250,7 +251,7 @@ TEST_F(AccountTest, ANumberHeldOnlyByADeletedAccountIsRenumberedOnto) {
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
     EXPECT_FALSE(PackNeeded);
-    code4close(EngineContext);
+    code4close(Books().engine());
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 8, 0, "Rent", true, false},
                                              {gone, 8, 0, "Gone", true, true}}));
     EXPECT_EQ(rows("GSTEXP1").at(0).number, 8);
@@ -297,7 +298,7 @@ TEST_F(AccountTest, CancelInEveryBoxWritesNothing) {
         EXPECT_FALSE(wasClosed("TAccount"));
         EXPECT_EQ(ExpAccRecNo, five);
         EXPECT_FALSE(PackNeeded);
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -337,7 +338,7 @@ TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
         EXPECT_EQ(recNoOf(c.type), 0);
         EXPECT_TRUE(PackNeeded);
         PackNeeded = false;
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_EQ(rows(alias), wantAccounts);
         EXPECT_EQ(rows(own), wantOwn);
         EXPECT_EQ(rows(other), wantOther);

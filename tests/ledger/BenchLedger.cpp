@@ -128,8 +128,8 @@ double walk(const char* alias) {
         if (!(expense ? Books().open(TableId::Expenses).isOk()
                       : Books().open(TableId::Income).isOk()))
             return;
-        DATA4* d = expense ? GSTEXP1.data : GSTINC1.data;
-        FIELD4* f = expense ? GSTEXP1.FolNo : GSTINC1.FolNo;
+        DATA4* d = expense ? Books().expenses().data : Books().income().data;
+        FIELD4* f = expense ? Books().expenses().FolNo : Books().income().FolNo;
         d4tagSelect(d, nullptr);
         long sum = 0;
         for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) sum += f4int(f);
@@ -153,7 +153,7 @@ long recNoOfAccount(AccountKind kind, int no) {
 long recNoOfFolder(int no) {
     long holder = FolderNumberHolder(no);
     if (holder == 0) return 0;
-    d4go(FOLDER.data, holder);
+    d4go(Books().folders().data, holder);
     LoadFolderRec();
     return holder;
 }
@@ -330,10 +330,10 @@ int main(int argc, char** argv) {
     // and on a folder that holds some (the check refuses, nothing is written).
     {
         auto cascadeOnly = [](bool lockOn, const std::function<LedgerResult()>& step) {
-            LoadedFolderSettings.lockEnabled = lockOn;
-            LoadedFolderSettings.lockDate = EncodeDate(2025, 6, 30);
+            Books().folderSettings().lockEnabled = lockOn;
+            Books().folderSettings().lockDate = EncodeDate(2025, 6, 30);
             const double t = seconds([&] { static_cast<void>(step()); });
-            LoadedFolderSettings.lockEnabled = false;
+            Books().folderSettings().lockEnabled = false;
             return t;
         };
         std::vector<double> folderOff, folderOn, accountOff, accountOn, refused, walks;
@@ -361,15 +361,15 @@ int main(int argc, char** argv) {
     if (check) {
         bool clean = true;
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
-            DATA4* d = d4open(EngineContext, alias);
+            DATA4* d = d4open(Books().engine(), alias);
             std::string report;
             if (d == nullptr || d4check(d, &report) != 0) {
                 clean = false;
                 std::printf("%s: %s\n", alias,
-                            d ? report.c_str() : code4errorText(EngineContext).c_str());
+                            d ? report.c_str() : code4errorText(Books().engine()).c_str());
             }
             if (d) d4close(d);
-            code4errorCode(EngineContext, 0);
+            code4errorCode(Books().engine(), 0);
         }
         std::printf("tags: %s\n", clean ? "every tag matches its table" : "PROBLEMS");
     }

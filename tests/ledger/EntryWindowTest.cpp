@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "LedgerFixture.h"
+#include "data/DataStore.h"
 #include "ledger/AccountU.h"
 #include "ledger/FolderU.h"
 #include "support/FaultyFileSystem.h"
@@ -73,7 +74,7 @@ TEST_P(EntryWindowTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen)
     const long first = put(2, "Rent");
     start();
     testsupport::FaultyFileSystem faulty;
-    code4fileSystem(EngineContext, &faulty);
+    code4fileSystem(Books().engine(), &faulty);
     prompts.allowAny();
     for (long recNo : {first, 0L}) {
         SCOPED_TRACE(recNo ? "existing" : "new");
@@ -92,9 +93,9 @@ TEST_P(EntryWindowTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen)
         EXPECT_EQ(p.text, QString(e.what) + " could not be written to the data file:\n" + failure);
         EXPECT_FALSE(failure.isEmpty());
         for (const testsupport::SeenPrompt& seen : prompts.seen()) EXPECT_NE(seen.text, e.another);
-        code4close(EngineContext);
+        code4close(Books().engine());
     }
-    code4fileSystem(EngineContext, nullptr);
+    code4fileSystem(Books().engine(), nullptr);
     EXPECT_EQ(rows(e.alias), std::vector<Row>{e.row(first, 2, "Rent")});
 }
 
@@ -103,15 +104,15 @@ TEST_P(EntryWindowTest, ANewRecordTheTableRefusesIsReportedAndWritesNothing) {
     put(1, "Rent");
     start();
     const std::string before = allFiles();
-    code4readOnly(EngineContext, 1);
+    code4readOnly(Books().engine(), 1);
     TLedgerEntry* w = show(0);
     w->Edit1->setText("Fuel");
     prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk, BtnOk);
     w->BtnSave->click();
     EXPECT_FALSE(wasClosed(e.window));
     EXPECT_EQ(e.recNo(), 0);
-    code4close(EngineContext);
-    code4readOnly(EngineContext, 0);
+    code4close(Books().engine());
+    code4readOnly(Books().engine(), 0);
     EXPECT_TRUE(allFiles() == before);
 }
 
@@ -123,7 +124,7 @@ TEST_P(EntryWindowTest, HelpOpensItsTopicAndCancelCloses) {
     EXPECT_EQ(platform.helpTopics, std::vector<int>{e.help});
     w->BtnCancel->click();
     EXPECT_TRUE(wasClosed(e.window));
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EntryWindowTest, ::testing::ValuesIn(kEntries),

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
+#include "data/DataStore.h"
 #include "data/DbUtil.h"
 #include "ledger/FolderU.h"
 #include "ledger/PickFolU.h"
@@ -113,7 +114,7 @@ TEST_F(FolderTest, ANewFolderTakesTheFirstFreeNumberAtSaveTime) {
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TFolderF"));
         EXPECT_EQ(FolderRecNo, static_cast<long>(c.folders.size()) + 2);
-        code4close(EngineContext);
+        code4close(Books().engine());
         std::vector<Row> all = rows("FOLDER");
         ASSERT_EQ(all.size(), c.folders.size() + 2);
         EXPECT_EQ(all[all.size() - 2], (Row{all[all.size() - 2].recNo, c.want, 0, "New"}));
@@ -154,7 +155,7 @@ TEST_F(FolderTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
         EXPECT_EQ(FolderRecNo, online);
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -205,7 +206,7 @@ TEST_F(FolderTest, RenameRenumberAndMergeMoveEveryIncomeAndExpense) {
         EXPECT_EQ(FolderRecNo, merge ? seven : three);
         EXPECT_EQ(PackNeeded, merge);
         PackNeeded = false;
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_EQ(rows("FOLDER"), wantFolders);
         EXPECT_EQ(rows("GSTINC1"), wantInc);
         EXPECT_EQ(rows("GSTEXP1"), wantExp);
@@ -226,7 +227,7 @@ TEST_F(FolderTest, ANumberHeldOnlyByADeletedFolderIsRenumberedOnto) {
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
     EXPECT_FALSE(PackNeeded);
-    code4close(EngineContext);
+    code4close(Books().engine());
     EXPECT_EQ(rows("FOLDER"),
               (std::vector<Row>{{shop, 4, 0, "Shop"}, {gone, 4, 0, "Gone", false, true}}));
     EXPECT_EQ(rows("GSTINC1").at(0).folder, 4);
@@ -249,7 +250,7 @@ TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
     EXPECT_EQ(FolderRecNo, 0);
     EXPECT_TRUE(PackNeeded);
     PackNeeded = false;
-    code4close(EngineContext);
+    code4close(Books().engine());
     EXPECT_EQ(rows("FOLDER"), wantFolders);
     EXPECT_EQ(rows("GSTINC1"), wantInc);
     EXPECT_EQ(rows("GSTEXP1"), wantExp);
@@ -287,7 +288,7 @@ TEST_F(FolderTest, TheDeleteQuestionCountsTheRecordsThatGoAlongAndDefaultsToNo) 
         w->BtnDelete->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
         EXPECT_FALSE(PackNeeded);
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -326,7 +327,7 @@ TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
         EXPECT_FALSE(wasClosed("TFolderF"));
         EXPECT_EQ(FolderRecNo, three);
         EXPECT_FALSE(PackNeeded);
-        code4close(EngineContext);
+        code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }

@@ -66,14 +66,14 @@ class LedgerTest : public ::testing::Test {
     void TearDown() override {
         if (main) main->close();
         main.reset();
-        if (EngineContext) ReleaseEngine();
+        if (Books().engine()) ReleaseEngine();
         QDir::setCurrent(oldDir_);
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
     // Empty tables again, for the next case; no table stays open.
     void freshBooks() {
-        if (EngineContext) code4close(EngineContext);
+        if (Books().engine()) code4close(Books().engine());
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
     }
@@ -102,16 +102,16 @@ class LedgerTest : public ::testing::Test {
             SCOPED_TRACE("write " + std::to_string(n) + " fails");
             freshBooks();
             books();
-            code4fileSystem(EngineContext, &faulty);
+            code4fileSystem(Books().engine(), &faulty);
             const long before = faulty.writeCalls();
             faulty.failAfter(n);
             prompts.allowAny();
             act();
             const bool cut = faulty.writeCalls() - before >= n;
             faulty.failAfter(0);
-            code4close(EngineContext);
-            code4errorCode(EngineContext, 0);
-            code4fileSystem(EngineContext, nullptr);
+            code4close(Books().engine());
+            code4errorCode(Books().engine(), 0);
+            code4fileSystem(Books().engine(), nullptr);
             check(cut);
             exits().clear();  // a failed cascade asks to end the program
             PackNeeded = false;
@@ -269,7 +269,7 @@ class LedgerTest : public ::testing::Test {
     // Every tag of the table checked against it; empty when all is well.
     // The program's tables must be closed.
     std::string tagProblems(const char* alias) {
-        return testsupport::tagProblems(EngineContext, alias);
+        return testsupport::tagProblems(Books().engine(), alias);
     }
     void expectTagsConsistent() {
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})

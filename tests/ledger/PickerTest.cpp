@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
+#include "data/DataStore.h"
 #include "ledger/PickAccU.h"
 #include "ledger/PickFolU.h"
 
@@ -113,7 +114,7 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
         EXPECT_TRUE(pick->BtnSelect->isEnabled());
         pick->FormClose();
     }
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
@@ -162,7 +163,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     pressKey(folders->StringGrid1, Qt::Key_A);
     emit folders->StringGrid1->cellClicked(0, 0);
     EXPECT_TRUE(closed.empty());
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
@@ -193,7 +194,7 @@ TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
         EXPECT_EQ(answer, 0);
         EXPECT_EQ(closed.size(), 1u);
     }
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
@@ -225,7 +226,7 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
                   gridWidth(folders->StringGrid1, 289, {48, 240, 0}, c.scrolls));
         accounts->FormClose();
         folders->FormClose();
-        code4close(EngineContext);
+        code4close(Books().engine());
     }
 }
 
@@ -248,7 +249,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     EXPECT_EQ(rowTexts(grid, 1),
               QStringList({"3", "Online" + QString(24, ' '), QString::number(online)}));
     EXPECT_EQ(grid->currentRow(), 0);
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 // Closing a picker by its close box or Escape used to leave its answer as it
@@ -337,7 +338,7 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
         EXPECT_EQ(grid->currentRow(), row) << "Tab moved the current row";
         pick->hide();
     }
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 // The issue seen: thirty accounts, a new one saved: the list came back with
@@ -381,5 +382,5 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
     EXPECT_FALSE(folders->StringGrid1->verticalScrollBar()->isVisible());
     expectWholeRows(folders->StringGrid1, 9);
     folders->hide();
-    code4close(EngineContext);
+    code4close(Books().engine());
 }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "LedgerFixture.h"
+#include "data/DataStore.h"
 #include "data/AppLocale.h"
 #include "data/Backup.h"
 #include "data/Clock.h"
@@ -208,8 +209,8 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     PackNeeded = false;
     ASSERT_TRUE(CloseTables());
     const auto merged = tables();
-    LoadedFolderSettings.lockEnabled = true;
-    LoadedFolderSettings.lockDate = EncodeDate(2030, 12, 31);
+    Books().folderSettings().lockEnabled = true;
+    Books().folderSettings().lockDate = EncodeDate(2030, 12, 31);
     prompts.expect(PromptKind::Information,
                    "2 records of this operation are in a locked period (up to 31/12/2030). "
                    "Nothing was changed.",
@@ -219,7 +220,7 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     EXPECT_EQ(tables(), merged);
     EXPECT_EQ(ListRestorePoints(q(dir.path())).size(), 1u);
 
-    LoadedFolderSettings.lockEnabled = false;
+    Books().folderSettings().lockEnabled = false;
     prompts.allowAny();
     main->BtnUndo->click();
     EXPECT_EQ(tables(), before);

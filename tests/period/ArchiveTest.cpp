@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "PeriodFixture.h"
+#include "data/DataStore.h"
 #include "records/RecordOps.h"
 
 namespace periodtest {
@@ -26,11 +27,11 @@ class ArchiveTest : public PeriodTest {
     // The records a browser lists: those of every folder that are not archived.
     long listed(bool income) {
         EXPECT_TRUE(income ? OpenGSTINC1() : OpenGSTEXP1());
-        DATA4* d = income ? GSTINC1.data : GSTEXP1.data;
+        DATA4* d = income ? Books().income().data : Books().expenses().data;
         RecNoList list;
-        ScanRecordNumbers(d, income ? GSTINC1.FolNo : GSTEXP1.FolNo,
-                          income ? GSTINC1.Archive : GSTEXP1.Archive, -1, 0, &list);
-        code4close(EngineContext);
+        ScanRecordNumbers(d, income ? Books().income().FolNo : Books().expenses().FolNo,
+                          income ? Books().income().Archive : Books().expenses().Archive, -1, 0, &list);
+        code4close(Books().engine());
         return static_cast<long>(list.size());
     }
     static std::vector<bool> marks(const std::vector<Row>& rows) {
@@ -162,12 +163,12 @@ TEST_F(ArchiveTest, ATableThatDoesNotOpenEndsTheProgramAndChangesNothing) {
     add(false, {row("20250115", 1, "Trip", 1)});
     testsupport::FaultyFileSystem faulty;
     faulty.refuseOpening("GSTINC1.dbf");
-    code4fileSystem(EngineContext, &faulty);
+    code4fileSystem(Books().engine(), &faulty);
     prompts.expect(PromptKind::Information,
                    "Unable to open file GSTINC1.DBF\nProgram will now terminate.", BtnOk, BtnOk);
     prompts.allowAny();  // what the engine said of it follows
     runRange(true, {2025, 1, 1}, {2025, 12, 31});
-    code4fileSystem(EngineContext, nullptr);
+    code4fileSystem(Books().engine(), nullptr);
     EXPECT_EQ(exits(), std::vector<int>{1});
     exits().clear();
     EXPECT_TRUE(NoTableHandles());

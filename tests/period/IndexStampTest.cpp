@@ -138,7 +138,7 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
         {"a record saved",
          [&] {
              return inEngine([] {
-                 d4go(GSTEXP1.data, 3);
+                 d4go(Books().expenses().data, 3);
                  LoadExpenseRec();
                  // A key changes: the save keeps its tags' pages for the end of the work.
                  ExpenseRec.AccNo = 4;

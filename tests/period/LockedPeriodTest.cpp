@@ -9,6 +9,7 @@
 #include <QCheckBox>
 
 #include "PeriodFixture.h"
+#include "data/DataStore.h"
 #include "data/AppLocale.h"
 #include "data/RestorePoints.h"
 #include "ledger/AccountU.h"
@@ -40,8 +41,8 @@ class LockedPeriodTest : public PeriodTest {
         // One payment in the locked period, one after it.
         ASSERT_TRUE(writePayments(dir.file("gstpmt.dbf"), {{"2025-06-15", 30, 0, false, "A1"},
                                                            {"2025-07-05", 40, 0, false, "A2"}}));
-        LoadedFolderSettings.lockEnabled = true;
-        LoadedFolderSettings.lockDate = day(2025, 6, 30);
+        Books().folderSettings().lockEnabled = true;
+        Books().folderSettings().lockDate = day(2025, 6, 30);
     }
 
     // Every file of the books, name and bytes.
@@ -231,7 +232,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         ASSERT_TRUE(made);
         QDir(q(dir.path()) + "/" + kRestorePointsFolder).removeRecursively();
         lockedBooks();
-        LoadedFolderSettings.lockEnabled = false;
+        Books().folderSettings().lockEnabled = false;
         const std::string before = tableFiles(dir);
         c.act();
         PackNeeded = false;

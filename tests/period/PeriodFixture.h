@@ -183,7 +183,7 @@ class PeriodTest : public ::testing::Test {
     }
     void TearDown() override {
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
-        if (EngineContext) code4close(EngineContext);
+        if (Books().engine()) code4close(Books().engine());
         main->close();
         main.reset();
         QDir::setCurrent(oldDir_);
@@ -254,11 +254,11 @@ class PeriodTest : public ::testing::Test {
         for (long n = 1;; ++n) {
             SCOPED_TRACE("write " + std::to_string(n) + " fails" +
                          (sticky ? " and all after it" : ""));
-            if (EngineContext) code4close(EngineContext);
+            if (Books().engine()) code4close(Books().engine());
             const Result made = CreateTables(q(dir.path()), false, true);
             ASSERT_TRUE(made);
             books();
-            code4fileSystem(EngineContext, &faulty);
+            code4fileSystem(Books().engine(), &faulty);
             const long before = faulty.writeCalls();
             faulty.failAfter(n, sticky);
             prompts.allowAny();

@@ -48,9 +48,9 @@ class PeriodPowerCutTest : public ::testing::Test {
             PowerCutFileSystem pc(dir.path());
             pc.arm(cut, k);
             InitEngine(qdir);
-            code4fileSystem(EngineContext, &pc);
+            code4fileSystem(Books().engine(), &pc);
             Result r = op();
-            const int closed = code4close(EngineContext);
+            const int closed = code4close(Books().engine());
             ReleaseEngine();
             pc.report(&out);
             out.succeeded = r.isOk() && closed == 0 && !pc.injected();
@@ -60,7 +60,7 @@ class PeriodPowerCutTest : public ::testing::Test {
         InitEngine(qdir);
         Result repaired = RebuildIndexes(true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
-        code4close(EngineContext);
+        code4close(Books().engine());
         ReleaseEngine();
         Files f(dir.path());
         for (const char* alias : {"GSTEXP1", "GSTINC1"})

@@ -71,12 +71,12 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
 
 TEST_F(DataFailuresTest, PendingEngineErrorsEndTheProgramWithTheirReason) {
     ASSERT_TRUE(OpenACC());
-    EXPECT_EQ(error4exitTest(EngineContext), 0);
-    EXPECT_EQ(d4go(ACC.data, 5), XB_ERR_RECNO);
+    EXPECT_EQ(error4exitTest(Books().engine()), 0);
+    EXPECT_EQ(d4go(Books().expenseAccounts().data, 5), XB_ERR_RECNO);
     prompts.expect(PromptKind::Error, "A data file could not be used:\nACC has no record 5");
-    EXPECT_EQ(error4exitTest(EngineContext), XB_ERR_RECNO);
+    EXPECT_EQ(error4exitTest(Books().engine()), XB_ERR_RECNO);
     EXPECT_EQ(exits(), std::vector<int>{1});
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
 }
 
 TEST_F(DataFailuresTest, AnAmountThatIsNoNumberIsRefusedWithItsText) {

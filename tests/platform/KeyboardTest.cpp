@@ -97,7 +97,7 @@ class KeyboardTest : public ::testing::Test {
     }
     void TearDown() override {
         SetDriveList({});
-        if (EngineContext) code4close(EngineContext);
+        if (Books().engine()) code4close(Books().engine());
         main->close();
         main.reset();
         QDir::setCurrent(oldDir_);
@@ -211,7 +211,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         std::reverse(round.begin(), round.end());
         EXPECT_EQ(walk(false).join(", ").toStdString(), round.join(", ").toStdString());
         w->hide();
-        code4close(EngineContext);
+        code4close(Books().engine());
     }
 }
 

@@ -130,7 +130,7 @@ ShowFigures measureShow(TPickInc* pick, int folder, int repeat) {
     for (int r = 0; r < repeat; ++r) {
         long count = 0;
         walks.push_back(millis([&] {
-            DATA4* d = GSTINC1.data;
+            DATA4* d = Books().income().data;
             for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) ++count;
         }));
         DefaultFolder = folder;
@@ -181,7 +181,7 @@ struct EditFigures {
 
 EditFigures measureEdit(TIncome* editor, int saves) {
     std::mt19937 rng(11);
-    const long count = d4recCountDo(GSTINC1.data);
+    const long count = d4recCountDo(Books().income().data);
     std::vector<double> opens, stores, both;
     for (int i = 0; i < saves; ++i) {
         IncomeRecNo = static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1;
@@ -195,7 +195,7 @@ EditFigures measureEdit(TIncome* editor, int saves) {
     }
     std::vector<double> commits;
     for (int i = 0; i < saves; ++i) {
-        d4go(GSTINC1.data, static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
+        d4go(Books().income().data, static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
         commits.push_back(millis([] { static_cast<void>(CommitRecord("INC")); }) * 1000.0);
     }
     return {median(opens), median(stores), median(both), median(commits)};
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
     const ShowFigures twenty = measureShow(pick, kSmallFolder, repeat);
     const PageFigures largePaging = measurePaging(pick, 200);
     const EditFigures largeEdit = measureEdit(editor, saves);
-    code4close(EngineContext);
+    code4close(Books().engine());
     ReleaseEngine();
 
     InitEngine(smallDir);
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
     const PageFigures smallPaging = measurePaging(pick, 200);
     measureEdit(editor, saves / 4);  // warm-up
     const EditFigures smallEdit = measureEdit(editor, saves);
-    code4close(EngineContext);
+    code4close(Books().engine());
     ReleaseEngine();
 
     std::printf(

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "records/RecordsFixture.h"
+#include "data/DataStore.h"
 
 namespace recordtest {
 namespace {
@@ -225,10 +226,10 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
     const std::vector<Row> rows = stored(true);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[22].text, "edited");
-    EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
     // The loop closed its tables.
     for (const char* alias : {"GSTINC1", "FOLDER", "ACCI"}) {
-        DATA4* d = d4open(EngineContext, alias);
+        DATA4* d = d4open(Books().engine(), alias);
         EXPECT_NE(d, nullptr) << alias << " was left open";
         if (d) d4close(d);
     }

@@ -2,6 +2,7 @@
 // amount fields, saving with add-another, editing, deleting, the messages,
 // and a save that does not reach the file.
 #include "records/RecordsFixture.h"
+#include "data/DataStore.h"
 #include "support/FaultyFileSystem.h"
 #include "xbase/Errors.h"
 #include "xbase/FileSystem.h"
@@ -335,7 +336,7 @@ TEST_F(EditorsTest, DeleteRemovesTheRecordAtOnce) {
         show(e.window, [&](QDialog* w) {
             EXPECT_EQ(closings(w, [&] { e.remove->click(); }), 1);
             // The table is open again in date order for the browser.
-            DATA4* d = isIncome ? GSTINC1.data : GSTEXP1.data;
+            DATA4* d = isIncome ? Books().income().data : Books().expenses().data;
             ASSERT_NE(d, nullptr);
             EXPECT_STREQ(t4alias(d4tagSelected(d)), isIncome ? "INCDATE" : "EDATE");
             EXPECT_EQ(d4recCountDo(d), 2);
@@ -437,7 +438,7 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                              << (readOnly ? "read-only disk" : "one failed write") << ", record "
                              << recNo);
                 e.recNo = recNo;
-                code4fileSystem(EngineContext, &faulty);
+                code4fileSystem(Books().engine(), &faulty);
                 show(e.window, [&](QDialog* w) {
                     const std::vector<QString> before = texts(isIncome);
                     e.text->setText("changed");
@@ -466,7 +467,7 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                     if (recNo == 0) prompts.expect(PromptKind::Confirmation, another, BtnNo);
                     EXPECT_EQ(closings(w, [&] { e.save->click(); }), 1);
                 });
-                code4fileSystem(EngineContext, nullptr);
+                code4fileSystem(Books().engine(), nullptr);
                 const std::vector<Row> rows = stored(isIncome);
                 if (!readOnly && recNo == 0) ++count;
                 ASSERT_EQ(rows.size(), static_cast<size_t>(count));
@@ -474,8 +475,8 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                 EXPECT_EQ(e.recNo, readOnly ? recNo : count);
                 // What was written is whole: the tags agree with the table.
                 ASSERT_TRUE(isIncome ? OpenGSTINC1() : OpenGSTEXP1());
-                EXPECT_EQ(d4check(isIncome ? GSTINC1.data : GSTEXP1.data, nullptr), 0);
-                code4close(EngineContext);
+                EXPECT_EQ(d4check(isIncome ? Books().income().data : Books().expenses().data, nullptr), 0);
+                code4close(Books().engine());
             }
         }
     }
@@ -492,7 +493,7 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
         SCOPED_TRACE(isIncome ? "income" : "expense");
         Editor e = editor(isIncome);
         const size_t count = stored(isIncome).size();
-        code4fileSystem(EngineContext, &writeProtected);
+        code4fileSystem(Books().engine(), &writeProtected);
         e.recNo = 0;
         show(e.window, [&](QDialog* w) {
             prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk,
@@ -500,11 +501,11 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
             EXPECT_EQ(closings(w, [&] { e.save->click(); }), 0);
             w->reject();
         });
-        code4fileSystem(EngineContext, nullptr);
+        code4fileSystem(Books().engine(), nullptr);
         EXPECT_EQ(stored(isIncome).size(), count);
         EXPECT_EQ(e.recNo, 0);
     }
-    EXPECT_EQ(code4errorCode(EngineContext, 0), 0);
+    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
     EXPECT_TRUE(exits().empty());
 }
 
@@ -517,7 +518,7 @@ TEST_F(EditorsTest, ATableThatDoesNotOpenAgainAfterASaveEndsTheProgram) {
         add(isIncome, {record("20260101", 1, 1, "kept")});
         Editor e = editor(isIncome);
         testsupport::FaultyFileSystem faulty;
-        code4fileSystem(EngineContext, &faulty);
+        code4fileSystem(Books().engine(), &faulty);
         const std::string table = isIncome ? "GSTINC1.dbf" : "GSTEXP1.dbf";
         e.recNo = 1;
         exits().clear();
@@ -535,8 +536,8 @@ TEST_F(EditorsTest, ATableThatDoesNotOpenAgainAfterASaveEndsTheProgram) {
             faulty.refuseOpening("");
             w->reject();
         });
-        code4close(EngineContext);
-        code4fileSystem(EngineContext, nullptr);
+        code4close(Books().engine());
+        code4fileSystem(Books().engine(), nullptr);
         // The record itself reached the file before the table was closed.
         EXPECT_EQ(stored(isIncome).back().text, "changed");
     }

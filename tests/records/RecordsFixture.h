@@ -92,7 +92,7 @@ class RecordsTest : public ::testing::Test {
     }
     void TearDown() override {
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
-        if (EngineContext) code4close(EngineContext);
+        if (Books().engine()) code4close(Books().engine());
         main->close();
         main.reset();
         QDir::setCurrent(oldDir_);
@@ -138,7 +138,7 @@ class RecordsTest : public ::testing::Test {
         }
         steps.push_back(std::move(step));
         Platform().showModal(TaskWindow(window));
-        code4close(EngineContext);
+        code4close(Books().engine());
     }
 
     TIncome* income() const { return static_cast<TIncome*>(TaskWindow("TIncome")); }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "reports/MultFolU.h"
+#include "data/DataStore.h"
 #include "reports/ReportFixture.h"
 #include "reports/ReportPresenter.h"
 #include "reports/ReportWindows.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/MainState.h"
+#include "data/DataStore.h"
 #include "data/AppLocale.h"
 #include "data/Clock.h"
 #include "data/DbUtil.h"
@@ -118,7 +119,7 @@ class ReportWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetReportState();
-        LoadedFolderSettings.printer = PrinterChoice{};
+        Books().folderSettings().printer = PrinterChoice{};
         AppLocaleInfo l;
         l.shortDateFormat = "d/M/yyyy";
         SetAppLocale(l);
@@ -127,7 +128,7 @@ class ReportWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         ResetReportState();
-        LoadedFolderSettings.printer = PrinterChoice{};
+        Books().folderSettings().printer = PrinterChoice{};
     }
 
     testsupport::TempDir dir;

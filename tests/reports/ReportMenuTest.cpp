@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/MainU.h"
+#include "data/DataStore.h"
 #include "data/SharedState.h"
 #include "data/StatusLine.h"
 #include "ledger/LedgerWindows.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/ReportFixture.h"
+#include "data/DataStore.h"
 #include "reports/ReportPresenter.h"
 #include "reports/ReportU.h"
 #include "reports/ReportWindows.h"
@@ -442,7 +443,7 @@ TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
     TReportF viewer;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.printer);
-        LoadedFolderSettings.printer = k.choice;
+        Books().folderSettings().printer = k.choice;
         platform.printJobs.clear();
         prompts.expect(PromptKind::Information,
                        QString("1 page of the report went to the printer %1.").arg(k.printer),
@@ -470,7 +471,7 @@ TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
 
 TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
     WritePages(2);
-    LoadedFolderSettings.printer = {QString(), true, "Letter"};
+    Books().folderSettings().printer = {QString(), true, "Letter"};
     TReportF viewer;
     const QString offer = "No printer is installed. Print the report to a PDF file instead?";
 
@@ -527,7 +528,7 @@ TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     EXPECT_LT(at20, at10 / 2 + 4);
     EXPECT_GT(at20, at10 / 2 - 6);
     // And the page of the printer set-up: landscape A4 holds fewer lines.
-    LoadedFolderSettings.printer.landscape = true;
+    Books().folderSettings().printer.landscape = true;
     BeginReport();
     EXPECT_LT(LinesPerPage, at20 * 3 / 4);
 }

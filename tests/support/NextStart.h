@@ -17,13 +17,13 @@ namespace testsupport {
 
 inline void startAgainAfterFaults(FaultyFileSystem& faulty, const QString& dir) {
     faulty.failAfter(0);
-    code4close(EngineContext);
-    code4errorCode(EngineContext, 0);
-    code4fileSystem(EngineContext, nullptr);
+    code4close(Books().engine());
+    code4errorCode(Books().engine(), 0);
+    code4fileSystem(Books().engine(), nullptr);
     bool rolledBack = false;
     ASSERT_TRUE(FinishBulkChange(dir, &rolledBack).isOk());
     ASSERT_TRUE(RebuildIndexes(!rolledBack).isOk());
-    code4close(EngineContext);
+    code4close(Books().engine());
 }
 
 }  // namespace testsupport

@@ -158,7 +158,7 @@ Result BulkChange::rollBack(const QString& headline, const QString& cause) {
     for (TableId id : kTables)
         if (Books().isOpen(id)) wasOpen.push_back(id);
     static_cast<void>(Books().closeAll());
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     std::vector<const TableSchema*> moved;
     Status s = moveTablesBack(xbase::defaultFileSystem(), dir_, point_, &moved);
     if (!s.isOk())

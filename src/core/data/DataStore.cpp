@@ -7,17 +7,17 @@
 namespace {
 
 // A table that could not be opened whole: what went wrong, and nothing left open.
-Result openFailed(DATA4* d, const char* fileText) {
-    const QString detail = EngineFailure();
+Result openFailed(CODE4* engine, DATA4* d, const char* fileText) {
+    const QString detail = EngineFailure(engine);
     if (d != nullptr) d4close(d);
-    code4errorCode(EngineContext, 0);
+    code4errorCode(engine, 0);
     return Result::openFailure(fileText, detail);
 }
 
 // An error the engine left pending, left pending for openFailed to take.
-bool errorPending() {
-    const int code = code4errorCode(EngineContext, 0);
-    code4errorCode(EngineContext, code);
+bool errorPending(CODE4* engine) {
+    const int code = code4errorCode(engine, 0);
+    code4errorCode(engine, code);
     return code < 0;
 }
 
@@ -37,103 +37,108 @@ Result finish(Table* out, Table t, TAG4* first) {
     return Result::ok();
 }
 
-Result openAccounts(AccountTable* out, const char* alias, const char* fileText, const char* tag,
-                    const char* tagText) {
-    AccountTable t;
-    t.data = d4open(EngineContext, alias);
-    if (t.data == nullptr || errorPending()) return openFailed(t.data, fileText);
-    bindFields(t.data, alias, {&t.AccNo, &t.AcDesc, &t.AcDed});
-    t.tag = d4tag(t.data, tag);
-    if (t.tag == nullptr) return openFailed(t.data, tagText);
-    return finish(out, t, t.tag);
+}  // namespace
+
+DataStore::~DataStore() {
+    stop();
 }
 
-Result openFolders() {
+AccountTable* DataStore::accounts(TableId id) {
+    return id == TableId::IncomeAccounts ? &incomeAccounts_ : &expenseAccounts_;
+}
+
+Result DataStore::openAccounts(TableId id) {
+    const bool income = id == TableId::IncomeAccounts;
+    const char* alias = income ? "ACCI" : "ACC";
+    const char* fileText = income ? "ACCI.DBF" : "ACC.DBF";
+    AccountTable t;
+    t.data = d4open(engine_, alias);
+    if (t.data == nullptr || errorPending(engine_)) return openFailed(engine_, t.data, fileText);
+    bindFields(t.data, alias, {&t.AccNo, &t.AcDesc, &t.AcDed});
+    t.tag = d4tag(t.data, income ? "AcciTag" : "AccTag");
+    if (t.tag == nullptr) return openFailed(engine_, t.data, income ? "AcciTag.Ntx" : "AccTag.Ntx");
+    return finish(accounts(id), t, t.tag);
+}
+
+Result DataStore::openFolders() {
     FolderTable t;
-    t.data = d4open(EngineContext, "FOLDER");
-    if (t.data == nullptr) return openFailed(nullptr, "FOLDER.DBF");
+    t.data = d4open(engine_, "FOLDER");
+    if (t.data == nullptr) return openFailed(engine_, nullptr, "FOLDER.DBF");
     bindFields(t.data, "FOLDER", {&t.FolNo, &t.FolName});
     t.FolTag = d4tag(t.data, "FolTag");
-    if (t.FolTag == nullptr) return openFailed(t.data, "FolTag.Ntx");
-    return finish(&FOLDER, t, t.FolTag);
+    if (t.FolTag == nullptr) return openFailed(engine_, t.data, "FolTag.Ntx");
+    return finish(&folders_, t, t.FolTag);
 }
 
-Result openExpenses() {
+Result DataStore::openExpenses() {
     ExpenseTable t;
-    t.data = d4open(EngineContext, "GSTEXP1");
-    if (t.data == nullptr) return openFailed(nullptr, "GSTEXP1.DBF");
+    t.data = d4open(engine_, "GSTEXP1");
+    if (t.data == nullptr) return openFailed(engine_, nullptr, "GSTEXP1.DBF");
     bindFields(t.data, "GSTEXP1",
                {&t.ExpDate, &t.CheckNo, &t.AccNo, &t.FolNo, &t.PayTo, &t.Amount, &t.LGSTE, &t.GSTE,
                 &t.EMemo, &t.Archive});
     t.eDate = d4tag(t.data, "eDate");
-    if (t.eDate == nullptr) return openFailed(t.data, "eDate.Ntx");
+    if (t.eDate == nullptr) return openFailed(engine_, t.data, "eDate.Ntx");
     t.eAcc = d4tag(t.data, "eAcc");
-    if (t.eAcc == nullptr) return openFailed(t.data, "eAcc.Ntx");
-    return finish(&GSTEXP1, t, t.eDate);
+    if (t.eAcc == nullptr) return openFailed(engine_, t.data, "eAcc.Ntx");
+    return finish(&expenses_, t, t.eDate);
 }
 
-Result openIncome() {
+Result DataStore::openIncome() {
     IncomeTable t;
-    t.data = d4open(EngineContext, "GSTINC1");
-    if (t.data == nullptr) return openFailed(nullptr, "GSTINC1.DBF");
+    t.data = d4open(engine_, "GSTINC1");
+    if (t.data == nullptr) return openFailed(engine_, nullptr, "GSTINC1.DBF");
     bindFields(t.data, "GSTINC1",
                {&t.IncAcc, &t.IncImp, &t.IncDate, &t.IncDesc, &t.IncAmt, &t.lGstI, &t.GstI,
                 &t.FolNo, &t.Archive});
     t.tags.IncDate = d4tag(t.data, "IncDate");
-    if (t.tags.IncDate == nullptr) return openFailed(t.data, "IncDate.Ntx");
+    if (t.tags.IncDate == nullptr) return openFailed(engine_, t.data, "IncDate.Ntx");
     t.tags.IncAcc = d4tag(t.data, "IncAcc");
-    if (t.tags.IncAcc == nullptr) return openFailed(t.data, "IncAcc.Ntx");
-    return finish(&GSTINC1, t, t.tags.IncDate);
+    if (t.tags.IncAcc == nullptr) return openFailed(engine_, t.data, "IncAcc.Ntx");
+    return finish(&income_, t, t.tags.IncDate);
 }
 
-Result openSettings() {
+Result DataStore::openSettings() {
     SettingsTable t;
     // The settings table has no index group.
-    int oldAuto = code4autoOpen(EngineContext, 0);
-    t.data = d4open(EngineContext, "ZORN1");
-    code4autoOpen(EngineContext, oldAuto);
-    if (t.data == nullptr) return openFailed(nullptr, "ZORN1.DBF");
+    int oldAuto = code4autoOpen(engine_, 0);
+    t.data = d4open(engine_, "ZORN1");
+    code4autoOpen(engine_, oldAuto);
+    if (t.data == nullptr) return openFailed(engine_, nullptr, "ZORN1.DBF");
     bindFields(t.data, "ZORN1",
                {&t.FyMonth, &t.FyDay, &t.FontName, &t.FontSize, &t.GSTRate, &t.GSTString});
-    if (errorPending()) return openFailed(t.data, "ZORN1.DBF");
+    if (errorPending(engine_)) return openFailed(engine_, t.data, "ZORN1.DBF");
     d4top(t.data);
-    ZORN1 = t;
+    programSettings_ = t;
     return Result::ok();
 }
 
-}  // namespace
-
 void DataStore::start(const QString& dir) {
-    if (EngineContext == nullptr) {
-        EngineContext = code4initP();
-        if (exitHandler_) code4exitHandler(EngineContext, exitHandler_);
+    if (engine_ == nullptr) {
+        engine_ = code4initP();
+        if (exitHandler_) code4exitHandler(engine_, exitHandler_);
     }
-    code4directory(EngineContext, dir.toStdString());
+    code4directory(engine_, dir.toStdString());
     dir_ = dir;
 }
 
 void DataStore::stop() {
-    if (EngineContext == nullptr) return;
+    if (engine_ == nullptr) return;
     static_cast<void>(closeAll());
-    code4initUndoP(EngineContext);
-    EngineContext = nullptr;
-}
-
-CODE4* DataStore::engine() const {
-    return EngineContext;
+    code4initUndoP(engine_);
+    engine_ = nullptr;
 }
 
 void DataStore::setEngineExitHandler(ExitHandler handler) {
     exitHandler_ = std::move(handler);
-    if (EngineContext != nullptr && exitHandler_) code4exitHandler(EngineContext, exitHandler_);
+    if (engine_ != nullptr && exitHandler_) code4exitHandler(engine_, exitHandler_);
 }
 
 Result DataStore::open(TableId id) {
     switch (id) {
         case TableId::ExpenseAccounts:
-            return openAccounts(&ACC, "ACC", "ACC.DBF", "AccTag", "AccTag.Ntx");
         case TableId::IncomeAccounts:
-            return openAccounts(&ACCI, "ACCI", "ACCI.DBF", "AcciTag", "AcciTag.Ntx");
+            return openAccounts(id);
         case TableId::Folders:
             return openFolders();
         case TableId::Expenses:
@@ -148,28 +153,27 @@ Result DataStore::open(TableId id) {
 
 namespace {
 template <typename Table>
-Result closeTable(Table& t) {
+Result closeTable(CODE4* engine, Table& t) {
     DATA4* d = t.data;
     t = Table{};
     if (d == nullptr || d4close(d) == 0) return Result::ok();
-    return Result::failure(EngineFailure());
+    return Result::failure(EngineFailure(engine));
 }
 }  // namespace
 
 Result DataStore::close(TableId id) {
     switch (id) {
         case TableId::ExpenseAccounts:
-            return closeTable(ACC);
         case TableId::IncomeAccounts:
-            return closeTable(ACCI);
+            return closeTable(engine_, *accounts(id));
         case TableId::Folders:
-            return closeTable(FOLDER);
+            return closeTable(engine_, folders_);
         case TableId::Expenses:
-            return closeTable(GSTEXP1);
+            return closeTable(engine_, expenses_);
         case TableId::Income:
-            return closeTable(GSTINC1);
+            return closeTable(engine_, income_);
         case TableId::ProgramSettings:
-            return closeTable(ZORN1);
+            return closeTable(engine_, programSettings_);
     }
     return Result::ok();
 }
@@ -185,36 +189,40 @@ Result DataStore::closeHandles() {
 }
 
 Result DataStore::closeAll() {
-    const bool closed = EngineContext == nullptr || code4close(EngineContext) == 0;
-    ACC = ACCI = AccountTable{};
-    FOLDER = FolderTable{};
-    GSTEXP1 = ExpenseTable{};
-    GSTINC1 = IncomeTable{};
-    ZORN1 = SettingsTable{};
-    return closed ? Result::ok() : Result::failure(EngineFailure());
+    const bool closed = engine_ == nullptr || code4close(engine_) == 0;
+    expenseAccounts_ = incomeAccounts_ = AccountTable{};
+    folders_ = FolderTable{};
+    expenses_ = ExpenseTable{};
+    income_ = IncomeTable{};
+    programSettings_ = SettingsTable{};
+    return closed ? Result::ok() : Result::failure(EngineFailure(engine_));
+}
+
+DATA4* DataStore::data(TableId id) const {
+    switch (id) {
+        case TableId::ExpenseAccounts:
+            return expenseAccounts_.data;
+        case TableId::IncomeAccounts:
+            return incomeAccounts_.data;
+        case TableId::Folders:
+            return folders_.data;
+        case TableId::Expenses:
+            return expenses_.data;
+        case TableId::Income:
+            return income_.data;
+        case TableId::ProgramSettings:
+            return programSettings_.data;
+    }
+    return nullptr;
 }
 
 bool DataStore::isOpen(TableId id) const {
-    switch (id) {
-        case TableId::ExpenseAccounts:
-            return ACC.data != nullptr;
-        case TableId::IncomeAccounts:
-            return ACCI.data != nullptr;
-        case TableId::Folders:
-            return FOLDER.data != nullptr;
-        case TableId::Expenses:
-            return GSTEXP1.data != nullptr;
-        case TableId::Income:
-            return GSTINC1.data != nullptr;
-        case TableId::ProgramSettings:
-            return ZORN1.data != nullptr;
-    }
-    return false;
+    return data(id) != nullptr;
 }
 
 bool DataStore::noHandles() const {
-    return ACC.closed() && ACCI.closed() && FOLDER.closed() && GSTEXP1.closed() &&
-           GSTINC1.closed() && ZORN1.closed();
+    return expenseAccounts_.closed() && incomeAccounts_.closed() && folders_.closed() &&
+           expenses_.closed() && income_.closed() && programSettings_.closed();
 }
 
 DataStore& Books() {
@@ -223,7 +231,8 @@ DataStore& Books() {
 }
 
 Result CloseTable(AccountTable& table) {
-    return Books().close(&table == &ACCI ? TableId::IncomeAccounts : TableId::ExpenseAccounts);
+    return Books().close(&table == &Books().incomeAccounts() ? TableId::IncomeAccounts
+                                                            : TableId::ExpenseAccounts);
 }
 Result CloseTable(FolderTable&) {
     return Books().close(TableId::Folders);

@@ -27,21 +27,21 @@ const RebuildStep kSteps[] = {
 
 bool fileMissing(const std::string& name) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
-    return !fs->exists(xbase::findFileNoCase(fs, code4directoryGet(EngineContext), name));
+    return !fs->exists(xbase::findFileNoCase(fs, code4directoryGet(Books().engine()), name));
 }
 
 // Keeps the engine's settings for the length of an operation.
 struct EngineSettings {
     EngineSettings(int autoOpen, int safety, int accessMode, int readOnly = 0)
-        : oldAuto(code4autoOpen(EngineContext, autoOpen)),
-          oldSafety(code4safety(EngineContext, safety)),
-          oldAccess(code4accessMode(EngineContext, accessMode)),
-          oldReadOnly(code4readOnly(EngineContext, readOnly)) {}
+        : oldAuto(code4autoOpen(Books().engine(), autoOpen)),
+          oldSafety(code4safety(Books().engine(), safety)),
+          oldAccess(code4accessMode(Books().engine(), accessMode)),
+          oldReadOnly(code4readOnly(Books().engine(), readOnly)) {}
     ~EngineSettings() {
-        code4autoOpen(EngineContext, oldAuto);
-        code4safety(EngineContext, oldSafety);
-        code4accessMode(EngineContext, oldAccess);
-        code4readOnly(EngineContext, oldReadOnly);
+        code4autoOpen(Books().engine(), oldAuto);
+        code4safety(Books().engine(), oldSafety);
+        code4accessMode(Books().engine(), oldAccess);
+        code4readOnly(Books().engine(), oldReadOnly);
     }
     int oldAuto, oldSafety, oldAccess, oldReadOnly;
 };
@@ -52,17 +52,17 @@ bool IndexFilesUsable(const char* alias) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr) return false;
     EngineSettings settings(1, 1, 0, 1);
-    DATA4* d = d4open(EngineContext, alias);
+    DATA4* d = d4open(Books().engine(), alias);
     bool usable = d != nullptr;
     if (d != nullptr) {
-        int old = code4errTagName(EngineContext, 0);
+        int old = code4errTagName(Books().engine(), 0);
         for (const TAG4INFO& t : schema->tags)
             if (t.name != nullptr && d4tag(d, t.name) == nullptr) usable = false;
-        code4errTagName(EngineContext, old);
+        code4errTagName(Books().engine(), old);
         d4close(d);
     }
     // What made the open fail is the reason for the rebuild, not an error to report.
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     return usable;
 }
 
@@ -71,10 +71,10 @@ QStringList TablesWithUnusableIndexes() {
     for (const RebuildStep& step : kSteps) {
         if (IndexFilesUsable(step.alias)) continue;
         EngineSettings settings(0, 1, 0, 1);
-        DATA4* d = d4open(EngineContext, step.alias);
+        DATA4* d = d4open(Books().engine(), step.alias);
         if (d != nullptr) tables << step.alias;
         d4close(d);
-        code4errorCode(EngineContext, 0);
+        code4errorCode(Books().engine(), 0);
     }
     return tables;
 }
@@ -180,7 +180,7 @@ void RemoveFilesOfWritesCutShort(const QString& dataDir) {
 
 Result RebuildIndexes(bool onlyMissing) {
     if (onlyMissing)
-        RemoveFilesOfWritesCutShort(QString::fromStdString(code4directoryGet(EngineContext)));
+        RemoveFilesOfWritesCutShort(QString::fromStdString(code4directoryGet(Books().engine())));
     std::vector<bool> needed;
     for (const RebuildStep& step : kSteps) {
         const TableSchema* schema = FindTable(step.alias);
@@ -213,19 +213,19 @@ QStringList TableCountFaults() {
     QStringList faults;
     EngineSettings settings(0, 1, 0, 1);
     for (const TableSchema& t : AllTables()) {
-        DATA4* d = d4open(EngineContext, t.alias);
+        DATA4* d = d4open(Books().engine(), t.alias);
         if (d == nullptr) continue;  // the open routines report what cannot be opened
         if (!d4countFault(d).empty())
             faults << QString::fromStdString(d4fileName(d) + ": " + d4countFault(d));
         d4close(d);
     }
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     return faults;
 }
 
 Result PackTable(const char* alias) {
     EngineSettings settings(1, 1, 1);
-    DATA4* d = d4open(EngineContext, alias);
+    DATA4* d = d4open(Books().engine(), alias);
     if (d == nullptr) return Result::failure(EngineFailure());
     QString error;
     if (d4pack(d) != 0) error = EngineFailure();

@@ -21,13 +21,13 @@ using xbase::Status;
 // Opens the table alone (no tags: they are made again afterwards), for
 // reading or for sole use.
 DATA4* openBare(const char* alias, bool forWriting) {
-    const int oldAuto = code4autoOpen(EngineContext, 0);
-    const int oldRead = code4readOnly(EngineContext, forWriting ? 0 : 1);
-    const int oldAccess = code4accessMode(EngineContext, forWriting ? 1 : 0);
-    DATA4* d = d4open(EngineContext, alias);
-    code4autoOpen(EngineContext, oldAuto);
-    code4readOnly(EngineContext, oldRead);
-    code4accessMode(EngineContext, oldAccess);
+    const int oldAuto = code4autoOpen(Books().engine(), 0);
+    const int oldRead = code4readOnly(Books().engine(), forWriting ? 0 : 1);
+    const int oldAccess = code4accessMode(Books().engine(), forWriting ? 1 : 0);
+    DATA4* d = d4open(Books().engine(), alias);
+    code4autoOpen(Books().engine(), oldAuto);
+    code4readOnly(Books().engine(), oldRead);
+    code4accessMode(Books().engine(), oldAccess);
     return d;
 }
 
@@ -115,7 +115,7 @@ std::vector<PastCount> TablesWithRecordsPastCount() {
             found.push_back({t.alias, fileText(d) + " " + QString::fromStdString(d4afterCount(d))});
         d4close(d);
     }
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     return found;
 }
 
@@ -161,7 +161,7 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
     QString failure = s.isOk() ? QString() : QString::fromStdString(s.message());
     if (failure.isEmpty() && rc != 0) failure = EngineFailure();
     if (d4close(d) != 0 && failure.isEmpty()) failure = EngineFailure();
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     if (!failure.isEmpty()) return Result::failure(failure);
     if (choice == PastCountChoice::SetAside)
         *told = QString("%1: the %2 bytes after its %3 records were moved to %4 beside it.")

@@ -37,7 +37,7 @@ double dayOf(const FIELD4* date) {
 
 QString LockDateText() {
     int y = 0, m = 0, d = 0;
-    DecodeDate(LoadedFolderSettings.lockDate, &y, &m, &d);
+    DecodeDate(Books().folderSettings().lockDate, &y, &m, &d);
     return QDate(y, m, d).toString(AppLocale().shortDateFormat);
 }
 
@@ -55,38 +55,38 @@ Result RefuseLockedRecords(long n) {
 }
 
 LockedCount& LockedCount::income(double from, double through, const Wanted& wanted) {
-    return scan(GSTINC1.data, GSTINC1.tags.IncDate, GSTINC1.IncDate, from, through, wanted);
+    return scan(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, from, through, wanted);
 }
 
 LockedCount& LockedCount::expenses(double from, double through, const Wanted& wanted) {
-    return scan(GSTEXP1.data, GSTEXP1.eDate, GSTEXP1.ExpDate, from, through, wanted);
+    return scan(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, from, through, wanted);
 }
 
 LockedCount& LockedCount::date(double day) {
-    if (LoadedFolderSettings.locks(day)) ++n_;
+    if (Books().folderSettings().locks(day)) ++n_;
     return *this;
 }
 
 LockedCount& LockedCount::incomeAccount(int account, double from, double through) {
-    return scanAccount(GSTINC1.data, GSTINC1.tags.IncAcc, GSTINC1.IncAcc, GSTINC1.IncDate, account,
+    return scanAccount(Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc, Books().income().IncDate, account,
                        from, through);
 }
 
 LockedCount& LockedCount::expenseAccount(int account, double from, double through) {
-    return scanAccount(GSTEXP1.data, GSTEXP1.eAcc, GSTEXP1.AccNo, GSTEXP1.ExpDate, account, from,
+    return scanAccount(Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate, account, from,
                        through);
 }
 
 LockedCount& LockedCount::allIncome(const Wanted& wanted) {
-    return scanAll(GSTINC1.data, GSTINC1.IncDate, wanted);
+    return scanAll(Books().income().data, Books().income().IncDate, wanted);
 }
 
 LockedCount& LockedCount::allExpenses(const Wanted& wanted) {
-    return scanAll(GSTEXP1.data, GSTEXP1.ExpDate, wanted);
+    return scanAll(Books().expenses().data, Books().expenses().ExpDate, wanted);
 }
 
 LockedCount& LockedCount::scanAll(DATA4* d, FIELD4* date, const Wanted& wanted) {
-    const FolderSettings& lock = LoadedFolderSettings;
+    const FolderSettings& lock = Books().folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     const auto everyRecord = [](double) { return true; };
     walk(d, nullptr, QString(), date, everyRecord, wanted);
@@ -97,7 +97,7 @@ LockedCount& LockedCount::scanAll(DATA4* d, FIELD4* date, const Wanted& wanted) 
 // further: the pass reads only the locked part of the range.
 LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
                                const Wanted& wanted) {
-    const FolderSettings& lock = LoadedFolderSettings;
+    const FolderSettings& lock = Books().folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     through = std::min(through, lock.lockDate);
     if (from > through) return *this;
@@ -111,7 +111,7 @@ LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, d
 // locked period come first and together.
 LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no,
                                       double from, double through) {
-    const FolderSettings& lock = LoadedFolderSettings;
+    const FolderSettings& lock = Books().folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     through = std::min(through, lock.lockDate);
     if (from > through) return *this;
@@ -129,15 +129,15 @@ void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
         d4tagSelect(d, tag);
     } else {
         // An empty tag name asks for no tag; with tag-name errors off that is no error.
-        const int old = code4errTagName(EngineContext, 0);
+        const int old = code4errTagName(Books().engine(), 0);
         d4tagSelect(d, d4tag(d, ""));
-        code4errTagName(EngineContext, old);
+        code4errTagName(Books().engine(), old);
     }
     int rc = key.isEmpty() ? d4top(d) : d4seek(d, key.toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
         const double day = dayOf(date);
         if (!within(day)) break;
-        if (d4deleted(d) || !LoadedFolderSettings.locks(day)) continue;
+        if (d4deleted(d) || !Books().folderSettings().locks(day)) continue;
         if (!wanted || wanted()) ++n_;
     }
     if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure();
@@ -149,8 +149,8 @@ Result LockedCount::verdict() const {
 }
 
 Result EraseAllowed(DATA4* d) {
-    if (d != nullptr && d == GSTINC1.data) return LockedCount().allIncome().verdict();
-    if (d != nullptr && d == GSTEXP1.data) return LockedCount().allExpenses().verdict();
+    if (d != nullptr && d == Books().income().data) return LockedCount().allIncome().verdict();
+    if (d != nullptr && d == Books().expenses().data) return LockedCount().allExpenses().verdict();
     return Result::ok();
 }
 
@@ -177,7 +177,7 @@ Result lockedRecordHashes(const QString& dir, const char* table, const char* dat
         const int fields = d4numFields(d);
         int rc = d4top(d);
         for (; rc == 0; rc = d4skip(d, 1)) {
-            if (d4deleted(d) || !LoadedFolderSettings.locks(dayOf(date))) continue;
+            if (d4deleted(d) || !Books().folderSettings().locks(dayOf(date))) continue;
             std::uint64_t h = 14695981039346656037ULL;  // FNV-1a over every field
             for (int j = 1; j <= fields; ++j) {
                 for (const char c : f4view(d4fieldJ(d, j))) {
@@ -222,7 +222,7 @@ long recordsChanged(const std::vector<std::uint64_t>& now, const std::vector<std
 }  // namespace
 
 Result UndoAllowed(const QString& dataDir, const QString& pointDir) {
-    const FolderSettings& lock = LoadedFolderSettings;
+    const FolderSettings& lock = Books().folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0) return Result::ok();
     static const struct {
         const char* table;

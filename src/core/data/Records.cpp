@@ -39,61 +39,61 @@ QString FieldText(FIELD4* field) {
 // ---- Load and store -------------------------------------------------------------------
 
 void LoadExpAccRec() {
-    ExpAccRec.AccNo = f4int(ACC.AccNo);
-    ExpAccRec.AcDesc = FieldText(ACC.AcDesc);
-    ExpAccRec.AcDed = f4true(ACC.AcDed) != 0;
+    ExpAccRec.AccNo = f4int(Books().expenseAccounts().AccNo);
+    ExpAccRec.AcDesc = FieldText(Books().expenseAccounts().AcDesc);
+    ExpAccRec.AcDed = f4true(Books().expenseAccounts().AcDed) != 0;
 }
 
 Result StoreExpAccRec() {
-    if (f4assignInt(ACC.AccNo, ExpAccRec.AccNo) != 0 || !assignText(ACC.AcDesc, ExpAccRec.AcDesc) ||
-        f4assign(ACC.AcDed, ExpAccRec.AcDed ? "T" : "F") != 0)
-        return storeFailed(ACC.data);
+    if (f4assignInt(Books().expenseAccounts().AccNo, ExpAccRec.AccNo) != 0 || !assignText(Books().expenseAccounts().AcDesc, ExpAccRec.AcDesc) ||
+        f4assign(Books().expenseAccounts().AcDed, ExpAccRec.AcDed ? "T" : "F") != 0)
+        return storeFailed(Books().expenseAccounts().data);
     return CommitRecord("ACC");
 }
 
 void LoadIncAccRec() {
-    IncAccRec.AccNo = f4int(ACCI.AccNo);
-    IncAccRec.AcDesc = FieldText(ACCI.AcDesc);
-    IncAccRec.AcDed = f4true(ACCI.AcDed) != 0;
+    IncAccRec.AccNo = f4int(Books().incomeAccounts().AccNo);
+    IncAccRec.AcDesc = FieldText(Books().incomeAccounts().AcDesc);
+    IncAccRec.AcDed = f4true(Books().incomeAccounts().AcDed) != 0;
 }
 
 Result StoreIncAccRec() {
-    if (f4assignInt(ACCI.AccNo, IncAccRec.AccNo) != 0 ||
-        !assignText(ACCI.AcDesc, IncAccRec.AcDesc) ||
-        f4assign(ACCI.AcDed, IncAccRec.AcDed ? "T" : "F") != 0)
-        return storeFailed(ACCI.data);
+    if (f4assignInt(Books().incomeAccounts().AccNo, IncAccRec.AccNo) != 0 ||
+        !assignText(Books().incomeAccounts().AcDesc, IncAccRec.AcDesc) ||
+        f4assign(Books().incomeAccounts().AcDed, IncAccRec.AcDed ? "T" : "F") != 0)
+        return storeFailed(Books().incomeAccounts().data);
     return CommitRecord("ACCI");
 }
 
 void LoadFolderRec() {
-    FolderRec.FolNo = f4int(FOLDER.FolNo);
-    FolderRec.FolName = FieldText(FOLDER.FolName);
+    FolderRec.FolNo = f4int(Books().folders().FolNo);
+    FolderRec.FolName = FieldText(Books().folders().FolName);
 }
 
 Result StoreFolderRec() {
-    if (f4assignInt(FOLDER.FolNo, FolderRec.FolNo) != 0 ||
-        !assignText(FOLDER.FolName, FolderRec.FolName))
-        return storeFailed(FOLDER.data);
+    if (f4assignInt(Books().folders().FolNo, FolderRec.FolNo) != 0 ||
+        !assignText(Books().folders().FolName, FolderRec.FolName))
+        return storeFailed(Books().folders().data);
     return CommitRecord("FOLDER");
 }
 
 void LoadExpenseRec() {
     ExpenseRecord& r = ExpenseRec;
-    r.ExpDate = KeyToDate(FieldText(GSTEXP1.ExpDate));
-    r.CheckNo = f4long(GSTEXP1.CheckNo);
-    r.AccNo = f4int(GSTEXP1.AccNo);
-    r.FolNo = f4int(GSTEXP1.FolNo);
-    r.PayTo = FieldText(GSTEXP1.PayTo);
-    r.Amount = f4double2(GSTEXP1.Amount);
-    r.LGSTE = f4true(GSTEXP1.LGSTE) != 0;
-    r.GSTE = f4double2(GSTEXP1.GSTE);
-    r.EMemo = FieldText(GSTEXP1.EMemo);
-    r.Archive = f4true(GSTEXP1.Archive) != 0;
+    r.ExpDate = KeyToDate(FieldText(Books().expenses().ExpDate));
+    r.CheckNo = f4long(Books().expenses().CheckNo);
+    r.AccNo = f4int(Books().expenses().AccNo);
+    r.FolNo = f4int(Books().expenses().FolNo);
+    r.PayTo = FieldText(Books().expenses().PayTo);
+    r.Amount = f4double2(Books().expenses().Amount);
+    r.LGSTE = f4true(Books().expenses().LGSTE) != 0;
+    r.GSTE = f4double2(Books().expenses().GSTE);
+    r.EMemo = FieldText(Books().expenses().EMemo);
+    r.Archive = f4true(Books().expenses().Archive) != 0;
 }
 
 Result StoreExpenseRec() {
     const ExpenseRecord& r = ExpenseRec;
-    const ExpenseTable& t = GSTEXP1;
+    const ExpenseTable& t = Books().expenses();
     bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) &&
               f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
               f4assignInt(t.FolNo, r.FolNo) == 0 && assignText(t.PayTo, r.PayTo) &&
@@ -106,20 +106,20 @@ Result StoreExpenseRec() {
 
 void LoadIncomeRec() {
     IncomeRecord& r = IncomeRec;
-    r.IncAcc = f4int(GSTINC1.IncAcc);
-    r.IncDate = KeyToDate(FieldText(GSTINC1.IncDate));
-    r.IncDesc = FieldText(GSTINC1.IncDesc);
-    r.IncAmt = f4double2(GSTINC1.IncAmt);
-    r.GstI = f4double2(GSTINC1.GstI);
-    r.lGstI = f4true(GSTINC1.lGstI) != 0;
-    r.FolNo = f4int(GSTINC1.FolNo);
-    r.IncImp = f4true(GSTINC1.IncImp) != 0;
-    r.Archive = f4true(GSTINC1.Archive) != 0;
+    r.IncAcc = f4int(Books().income().IncAcc);
+    r.IncDate = KeyToDate(FieldText(Books().income().IncDate));
+    r.IncDesc = FieldText(Books().income().IncDesc);
+    r.IncAmt = f4double2(Books().income().IncAmt);
+    r.GstI = f4double2(Books().income().GstI);
+    r.lGstI = f4true(Books().income().lGstI) != 0;
+    r.FolNo = f4int(Books().income().FolNo);
+    r.IncImp = f4true(Books().income().IncImp) != 0;
+    r.Archive = f4true(Books().income().Archive) != 0;
 }
 
 Result StoreIncomeRec() {
     const IncomeRecord& r = IncomeRec;
-    const IncomeTable& t = GSTINC1;
+    const IncomeTable& t = Books().income();
     bool ok = f4assignInt(t.IncAcc, r.IncAcc) == 0 && assignText(t.IncDate, DateToKey(r.IncDate)) &&
               assignText(t.IncDesc, r.IncDesc) && f4assignDouble(t.IncAmt, r.IncAmt) == 0 &&
               f4assignInt(t.FolNo, r.FolNo) == 0 && f4assign(t.IncImp, r.IncImp ? "T" : "F") == 0 &&

@@ -230,7 +230,7 @@ bool pointIntact(FileSystem* fs, const QString& pointDir) {
 
 // What the engine holds of the open tables reaches the files before they are copied.
 Status flushOpenTables() {
-    if (EngineContext != nullptr && code4flush(EngineContext) != 0)
+    if (Books().engine() != nullptr && code4flush(Books().engine()) != 0)
         return Status::error(XB_ERR_WRITE, EngineFailure().toStdString());
     return Status::ok();
 }

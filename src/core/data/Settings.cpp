@@ -6,25 +6,25 @@
 SettingsRecord Settings;
 
 void LoadSettings() {
-    if (d4recNo(ZORN1.data) <= 0) return;  // no record: the defaults stay
-    Settings.FyMonth = f4int(ZORN1.FyMonth);
-    Settings.FyDay = f4int(ZORN1.FyDay);
-    Settings.FontName = FieldText(ZORN1.FontName);
-    Settings.FontSize = f4int(ZORN1.FontSize);
-    Settings.GSTRate = f4double2(ZORN1.GSTRate);
-    Settings.GSTString = FieldText(ZORN1.GSTString);
+    if (d4recNo(Books().programSettings().data) <= 0) return;  // no record: the defaults stay
+    Settings.FyMonth = f4int(Books().programSettings().FyMonth);
+    Settings.FyDay = f4int(Books().programSettings().FyDay);
+    Settings.FontName = FieldText(Books().programSettings().FontName);
+    Settings.FontSize = f4int(Books().programSettings().FontSize);
+    Settings.GSTRate = f4double2(Books().programSettings().GSTRate);
+    Settings.GSTString = FieldText(Books().programSettings().GSTString);
 }
 
 Result SaveSettings() {
-    DATA4* d = ZORN1.data;
+    DATA4* d = Books().programSettings().data;
     if (d4recNo(d) <= 0 && d4top(d) != 0 && d4appendBlank(d) != 0)
         return Result::failure(EngineFailure());
-    bool ok = f4assignInt(ZORN1.FyMonth, Settings.FyMonth) == 0 &&
-              f4assignInt(ZORN1.FyDay, Settings.FyDay) == 0 &&
-              f4assign(ZORN1.FontName, Settings.FontName.left(59).toLatin1().constData()) == 0 &&
-              f4assignInt(ZORN1.FontSize, Settings.FontSize) == 0 &&
-              f4assignDouble(ZORN1.GSTRate, Settings.GSTRate) == 0 &&
-              f4assign(ZORN1.GSTString, Settings.GSTString.left(59).toLatin1().constData()) == 0;
+    bool ok = f4assignInt(Books().programSettings().FyMonth, Settings.FyMonth) == 0 &&
+              f4assignInt(Books().programSettings().FyDay, Settings.FyDay) == 0 &&
+              f4assign(Books().programSettings().FontName, Settings.FontName.left(59).toLatin1().constData()) == 0 &&
+              f4assignInt(Books().programSettings().FontSize, Settings.FontSize) == 0 &&
+              f4assignDouble(Books().programSettings().GSTRate, Settings.GSTRate) == 0 &&
+              f4assign(Books().programSettings().GSTString, Settings.GSTString.left(59).toLatin1().constData()) == 0;
     if (ok) return Result::ok();
     const QString why = EngineFailure();
     d4discard(d);
@@ -34,6 +34,6 @@ Result SaveSettings() {
 Result SaveSettingsToTable() {
     if (Result opened = Books().open(TableId::ProgramSettings); !opened) return opened;
     Result assigned = SaveSettings();
-    Result closed = CloseTable(ZORN1);
+    Result closed = CloseTable(Books().programSettings());
     return assigned ? closed : assigned;
 }

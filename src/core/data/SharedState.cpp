@@ -15,7 +15,6 @@ bool FolderListStale = true;
 bool PackNeeded = false;
 bool ArchiveMode = true;
 QString AccountType = "E";
-FolderSettings LoadedFolderSettings;
 
 long IncomeRecNo = 0;
 long ExpenseRecNo = 0;
@@ -24,7 +23,7 @@ long IncAccRecNo = 0;
 long FolderRecNo = 0;
 
 void ResetSharedState() {
-    if (EngineContext != nullptr) {
+    if (Books().engine() != nullptr) {
         static_cast<void>(CloseTables());
         ReleaseEngine();
     }
@@ -34,7 +33,7 @@ void ResetSharedState() {
     PackNeeded = false;
     ArchiveMode = true;
     AccountType = "E";
-    LoadedFolderSettings = FolderSettings{};
+    Books().folderSettings() = FolderSettings{};
     IncomeRecNo = ExpenseRecNo = ExpAccRecNo = IncAccRecNo = FolderRecNo = 0;
     ExpAccRec = IncAccRec = AccountRecord{};
     FolderRec = FolderRecord{};

@@ -17,10 +17,6 @@ extern bool PackNeeded;         // records were marked deleted: pack the tables
 extern bool ArchiveMode;        // archive (true) or de-archive (false)
 extern QString AccountType;     // "E" expense accounts, "I" income accounts
 
-// The settings of the books' folder (the lock of filed periods among them),
-// loaded when the engine is started on the folder (InitEngine) and kept up
-// to date by whatever saves them.
-extern FolderSettings LoadedFolderSettings;
 
 // Hand-over variables of the record and setup loops: a record number, 0 for
 // a new record, -1 to leave the loop.

@@ -11,95 +11,14 @@
 #include "data/Records.h"
 #include "data/Result.h"
 #include "data/Schema.h"
+#include "data/DataStore.h"
 #include "xbase/CodeBase.h"
 
-// ---- Engine context and handles ---------------------------------------------------
-
-// The one engine context, made by InitEngine at start-up and released by
-// ReleaseEngine at shutdown. Tables are looked up in dataDir, whose own
-// settings file (the lock date) is read into LoadedFolderSettings.
-extern CODE4* EngineContext;
+// Starts the books' engine on the folder of the tables and reads that
+// folder's own settings file (the lock date) into the books; ReleaseEngine
+// closes every table and releases the engine.
 void InitEngine(const QString& dataDir);
 void ReleaseEngine();
-
-struct AccountTable {  // ACC (expense accounts) and ACCI (income accounts)
-    DATA4* data = nullptr;
-    FIELD4* AccNo = nullptr;
-    FIELD4* AcDesc = nullptr;
-    FIELD4* AcDed = nullptr;
-    TAG4* tag = nullptr;  // AccTag in ACC, AcciTag in ACCI
-    bool closed() const { return !data && !AccNo && !AcDesc && !AcDed && !tag; }
-};
-
-struct FolderTable {
-    DATA4* data = nullptr;
-    FIELD4* FolNo = nullptr;
-    FIELD4* FolName = nullptr;
-    TAG4* FolTag = nullptr;
-    bool closed() const { return !data && !FolNo && !FolName && !FolTag; }
-};
-
-struct ExpenseTable {  // GSTEXP1
-    DATA4* data = nullptr;
-    FIELD4* ExpDate = nullptr;
-    FIELD4* CheckNo = nullptr;
-    FIELD4* AccNo = nullptr;
-    FIELD4* FolNo = nullptr;
-    FIELD4* PayTo = nullptr;
-    FIELD4* Amount = nullptr;
-    FIELD4* LGSTE = nullptr;
-    FIELD4* GSTE = nullptr;
-    FIELD4* EMemo = nullptr;
-    FIELD4* Archive = nullptr;
-    TAG4* eDate = nullptr;
-    TAG4* eAcc = nullptr;
-    bool closed() const {
-        return !data && !ExpDate && !CheckNo && !AccNo && !FolNo && !PayTo && !Amount && !LGSTE &&
-               !GSTE && !EMemo && !Archive && !eDate && !eAcc;
-    }
-};
-
-struct IncomeTable {  // GSTINC1
-    DATA4* data = nullptr;
-    FIELD4* IncAcc = nullptr;
-    FIELD4* IncImp = nullptr;
-    FIELD4* IncDate = nullptr;
-    FIELD4* IncDesc = nullptr;
-    FIELD4* IncAmt = nullptr;
-    FIELD4* lGstI = nullptr;
-    FIELD4* GstI = nullptr;
-    FIELD4* FolNo = nullptr;
-    FIELD4* Archive = nullptr;
-    struct {
-        TAG4* IncDate = nullptr;
-        TAG4* IncAcc = nullptr;
-    } tags;
-    bool closed() const {
-        return !data && !IncAcc && !IncImp && !IncDate && !IncDesc && !IncAmt && !lGstI && !GstI &&
-               !FolNo && !Archive && !tags.IncDate && !tags.IncAcc;
-    }
-};
-
-struct SettingsTable {  // ZORN1
-    DATA4* data = nullptr;
-    FIELD4* FyMonth = nullptr;
-    FIELD4* FyDay = nullptr;
-    FIELD4* FontName = nullptr;
-    FIELD4* FontSize = nullptr;
-    FIELD4* GSTRate = nullptr;
-    FIELD4* GSTString = nullptr;
-    bool closed() const {
-        return !data && !FyMonth && !FyDay && !FontName && !FontSize && !GSTRate && !GSTString;
-    }
-};
-
-// Shared handles, renewed each time their table is opened.
-extern AccountTable ACC;
-extern AccountTable ACCI;
-extern FolderTable FOLDER;
-extern ExpenseTable GSTEXP1;
-extern IncomeTable GSTINC1;
-extern SettingsTable ZORN1;
 
 // ---- Closing ----------------------------------------------------------------------------
 // A closed table leaves no handle behind: its struct is emptied, so that a
@@ -121,9 +40,11 @@ bool NoTableHandles();
 // Takes the engine's pending error, if any, and clears it: a failure with
 // the engine's description, or ok when there was none.
 Result PendingEngineFailure();
+Result PendingEngineFailure(CODE4* engine);
 // Takes the engine's pending error for a call that failed and returns its
 // description (a general one when the engine left none).
 QString EngineFailure();
+QString EngineFailure(CODE4* engine);
 
 // Writes the current record by closing the table and opening it again on the
 // same record in the same order. commitName: "ACC", "ACCI", "FOLDER", "EXP"

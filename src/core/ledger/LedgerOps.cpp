@@ -22,9 +22,9 @@ LedgerResult stoppedUnless(Result r) {
 // No tag selected: the table is walked in the order its records are stored.
 // An empty tag name asks for no tag; with tag-name errors off that is no error.
 void selectRecordOrder(DATA4* d) {
-    int old = code4errTagName(EngineContext, 0);
+    int old = code4errTagName(Books().engine(), 0);
     d4tagSelect(d, d4tag(d, ""));
-    code4errTagName(EngineContext, old);
+    code4errTagName(Books().engine(), old);
 }
 
 // Visits every record once, in record-number order. visit may change or
@@ -60,10 +60,10 @@ Result carryOver(DATA4* d, FIELD4* field, int oldNo, int newNo, long* count) {
 // Closes the record tables this cascade opened and empties their handles; an
 // error of the close stops the change like any other.
 LedgerResult closeRecordTables(bool income, bool expense, Result walked) {
-    if (income && GSTINC1.data != nullptr) d4close(GSTINC1.data);
-    if (expense && GSTEXP1.data != nullptr) d4close(GSTEXP1.data);
-    if (income) GSTINC1 = IncomeTable{};
-    if (expense) GSTEXP1 = ExpenseTable{};
+    if (income && Books().income().data != nullptr) d4close(Books().income().data);
+    if (expense && Books().expenses().data != nullptr) d4close(Books().expenses().data);
+    if (income) Books().income() = IncomeTable{};
+    if (expense) Books().expenses() = ExpenseTable{};
     if (Result closed = PendingEngineFailure(); !closed) return stoppedUnless(std::move(closed));
     return stoppedUnless(std::move(walked));
 }
@@ -79,8 +79,8 @@ LedgerResult accountRecords(AccountKind kind, int oldNo, int newNo, long* count)
     const bool expense = kind == AccountKind::Expense;
     if (Result opened = Books().open(expense ? TableId::Expenses : TableId::Income); !opened)
         return notOpened(std::move(opened), !expense, expense);
-    Result walked = expense ? carryOver(GSTEXP1.data, GSTEXP1.AccNo, oldNo, newNo, &n)
-                            : carryOver(GSTINC1.data, GSTINC1.IncAcc, oldNo, newNo, &n);
+    Result walked = expense ? carryOver(Books().expenses().data, Books().expenses().AccNo, oldNo, newNo, &n)
+                            : carryOver(Books().income().data, Books().income().IncAcc, oldNo, newNo, &n);
     if (count) *count = n;
     return closeRecordTables(!expense, expense, std::move(walked));
 }
@@ -93,8 +93,8 @@ LedgerResult overFolderRecords(Walk walk) {
         return notOpened(std::move(opened), true, false);
     if (Result opened = Books().open(TableId::Expenses); !opened)
         return notOpened(std::move(opened), true, true);
-    Result walked = walk(GSTINC1.data, GSTINC1.FolNo);
-    if (walked) walked = walk(GSTEXP1.data, GSTEXP1.FolNo);
+    Result walked = walk(Books().income().data, Books().income().FolNo);
+    if (walked) walked = walk(Books().expenses().data, Books().expenses().FolNo);
     return closeRecordTables(true, true, std::move(walked));
 }
 
@@ -111,7 +111,7 @@ LedgerResult folderRecords(int oldNo, int newNo, long* count) {
 // null) is refused before anything is written when any of them is locked.
 // With the lock off nothing is opened.
 LedgerResult refuseLocked(const AccountKind* kind, int no) {
-    if (!LoadedFolderSettings.lockEnabled) return LedgerResult::Done;
+    if (!Books().folderSettings().lockEnabled) return LedgerResult::Done;
     const bool income = kind == nullptr || *kind == AccountKind::Income;
     const bool expense = kind == nullptr || *kind == AccountKind::Expense;
     if (income)
@@ -126,8 +126,8 @@ LedgerResult refuseLocked(const AccountKind* kind, int no) {
     if (kind != nullptr && income) locked.incomeAccount(no);
     if (kind != nullptr && expense) locked.expenseAccount(no);
     if (kind == nullptr)
-        locked.allIncome([no] { return f4int(GSTINC1.FolNo) == no; }).allExpenses([no] {
-            return f4int(GSTEXP1.FolNo) == no;
+        locked.allIncome([no] { return f4int(Books().income().FolNo) == no; }).allExpenses([no] {
+            return f4int(Books().expenses().FolNo) == no;
         });
     Result verdict = locked.verdict();
     LedgerResult closed = closeRecordTables(income, expense, Result::ok());
@@ -165,7 +165,7 @@ EntryTable entriesOf(AccountKind kind) {
 }
 
 EntryTable folderEntries() {
-    return {FOLDER.data, FolderRec.FolNo, StoreFolderRec};
+    return {Books().folders().data, FolderRec.FolNo, StoreFolderRec};
 }
 
 // The record number of the record not marked deleted whose number field
@@ -264,7 +264,7 @@ AccountKind AccountKindOf(const QString& accountType) {
 }
 
 AccountTable& AccountTableOf(AccountKind kind) {
-    return kind == AccountKind::Expense ? ACC : ACCI;
+    return kind == AccountKind::Expense ? Books().expenseAccounts() : Books().incomeAccounts();
 }
 
 AccountRecord& AccountRecOf(AccountKind kind) {
@@ -391,7 +391,7 @@ LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
 }
 
 long FolderNumberHolder(int n) {
-    return numberHolder(FOLDER.data, FOLDER.FolTag, FOLDER.FolNo, n);
+    return numberHolder(Books().folders().data, Books().folders().FolTag, Books().folders().FolNo, n);
 }
 
 LedgerResult AddFolder() {

@@ -44,9 +44,9 @@ class Progress {
 
 // No tag selected: every record in the order it is stored, marked or not.
 void selectRecordOrder(DATA4* d) {
-    const int old = code4errTagName(EngineContext, 0);
+    const int old = code4errTagName(Books().engine(), 0);
     d4tagSelect(d, d4tag(d, ""));
-    code4errTagName(EngineContext, old);
+    code4errTagName(Books().engine(), old);
 }
 
 // Whether v can be stored in a numeric field as it stands, without the
@@ -70,7 +70,7 @@ QString isoDay(double day) {
 
 Result reopenAfterFailure(TableId id, const char* alias) {
     static_cast<void>(Books().close(id));
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
     return Books().open(id);
 }
@@ -108,10 +108,10 @@ struct Scaling {
 // Puts the old amounts back where the new ones reached the file; true when
 // every record of the range holds its old amount again.
 bool restoreAmounts(const std::vector<Scaling>& scalings) {
-    DATA4* d = GSTEXP1.data;
+    DATA4* d = Books().expenses().data;
     for (const Scaling& s : scalings) {
         if (d4go(d, s.recNo) != 0) return false;
-        if (f4double2(GSTEXP1.Amount) != s.before && f4assignDouble(GSTEXP1.Amount, s.before) != 0)
+        if (f4double2(Books().expenses().Amount) != s.before && f4assignDouble(Books().expenses().Amount, s.before) != 0)
             return false;
     }
     return d4flush(d) == 0;
@@ -133,8 +133,8 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         return locked;
 
     // First every new amount, reading only: a change is made whole or not at all.
-    DATA4* d = GSTEXP1.data;
-    d4tagSelect(d, GSTEXP1.eDate);
+    DATA4* d = Books().expenses().data;
+    d4tagSelect(d, Books().expenses().eDate);
     std::vector<Scaling> scalings;
     bool allFit = true;
     int rc = d4seek(d, DateToKey(start).toLatin1().constData());
@@ -143,7 +143,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         if (ExpenseRec.ExpDate > end) break;
         if (ExpenseRec.AccNo != account || ExpenseRec.ExpDate < start) continue;
         const double after = ExpenseRec.Amount * newRate / oldRate;
-        if (!fitsField(after, GSTEXP1.Amount)) allFit = false;
+        if (!fitsField(after, Books().expenses().Amount)) allFit = false;
         scalings.push_back({d4recNo(d), ExpenseRec.Amount, after});
     }
     if (rc < 0)
@@ -164,7 +164,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
               [](const Scaling& a, const Scaling& b) { return a.recNo < b.recNo; });
     bool written = true;
     for (const Scaling& s : scalings) {
-        if (d4go(d, s.recNo) != 0 || f4assignDouble(GSTEXP1.Amount, s.after) != 0) {
+        if (d4go(d, s.recNo) != 0 || f4assignDouble(Books().expenses().Amount, s.after) != 0) {
             written = false;
             break;
         }
@@ -183,14 +183,14 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     }
     if (change.begun()) {
         Result back = change.rollBack("The new amounts could not be written.", why);
-        if (GSTEXP1.data != nullptr) d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
+        if (Books().expenses().data != nullptr) d4tagSelect(Books().expenses().data, Books().expenses().eDate);
         return back;
     }
 
     // Without a restore point (benchmarks only) the old amounts are written back.
     if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
     if (restoreAmounts(scalings)) {
-        d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
+        d4tagSelect(Books().expenses().data, Books().expenses().eDate);
         return Result::failure("The new amounts could not be written. Nothing was changed.\n" +
                                why);
     }
@@ -219,15 +219,15 @@ namespace {
 class PaymentTable {
   public:
     explicit PaymentTable(const QString& path) {
-        const int oldAuto = code4autoOpen(EngineContext, 0);
-        const int oldReadOnly = code4readOnly(EngineContext, 1);
-        d_ = d4open(EngineContext, QFile::encodeName(path).constData());
-        code4readOnly(EngineContext, oldReadOnly);
-        code4autoOpen(EngineContext, oldAuto);
+        const int oldAuto = code4autoOpen(Books().engine(), 0);
+        const int oldReadOnly = code4readOnly(Books().engine(), 1);
+        d_ = d4open(Books().engine(), QFile::encodeName(path).constData());
+        code4readOnly(Books().engine(), oldReadOnly);
+        code4autoOpen(Books().engine(), oldAuto);
     }
     ~PaymentTable() {
         if (d_ != nullptr) d4close(d_);
-        code4errorCode(EngineContext, 0);
+        code4errorCode(Books().engine(), 0);
     }
     PaymentTable(const PaymentTable&) = delete;
     PaymentTable& operator=(const PaymentTable&) = delete;
@@ -236,7 +236,7 @@ class PaymentTable {
     // The field of that name when it has one of the types; null otherwise.
     FIELD4* field(const char* name, const char* types) const {
         FIELD4* f = d4field(d_, name);
-        code4errorCode(EngineContext, 0);  // a missing field is an answer here, not an error
+        code4errorCode(Books().engine(), 0);  // a missing field is an answer here, not an error
         if (f == nullptr || std::string(types).find(f4type(f)) == std::string::npos) return nullptr;
         return f;
     }
@@ -253,7 +253,7 @@ bool numberOf(FIELD4* f, double* value) {
 
 // What the engine said of its last failure, or otherwise when it said nothing.
 QString engineReason(const char* otherwise) {
-    const QString why = QString::fromStdString(code4errorText(EngineContext)).trimmed();
+    const QString why = QString::fromStdString(code4errorText(Books().engine())).trimmed();
     return why.isEmpty() ? QString(otherwise) : why;
 }
 
@@ -315,9 +315,9 @@ Result ReadPayments(const QString& path, double start, double end, PaymentBatch*
         if (pay.date < start || pay.date > end) continue;
         if (!numberOf(pamt, &pay.amount)) return unusable(atRecord("PAMT is not a number"));
         if (!numberOf(gst, &pay.tax)) return unusable(atRecord("GST is not a number"));
-        if (!fitsField(pay.amount, GSTINC1.IncAmt))
+        if (!fitsField(pay.amount, Books().income().IncAmt))
             return unusable(atRecord("PAMT is too large for an income record"));
-        if (!fitsField(pay.tax, GSTINC1.GstI))
+        if (!fitsField(pay.tax, Books().income().GstI))
             return unusable(atRecord("GST is too large for an income record"));
         pay.taxIncluded = f4true(lgst) != 0;
         pay.invoice = QString::fromLatin1(QByteArray::fromStdString(f4str(ivno))).trimmed();
@@ -363,7 +363,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
     ImportCounts done;
     if (counts) *counts = done;
     auto finish = [&](Result r) {
-        if (GSTINC1.data != nullptr) selectRecordOrder(GSTINC1.data);
+        if (Books().income().data != nullptr) selectRecordOrder(Books().income().data);
         ShowStatus("");
         if (counts) *counts = done;
         return r;
@@ -372,13 +372,13 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
     // Neither the earlier imports nor the payments may fall in a filed period.
     {
         LockedCount locked;
-        locked.income(batch.start, batch.end, [] { return f4true(GSTINC1.IncImp) != 0; });
+        locked.income(batch.start, batch.end, [] { return f4true(Books().income().IncImp) != 0; });
         for (const Payment& pay : batch.payments) locked.date(pay.date);
         if (Result r = locked.verdict(); !r) return finish(std::move(r));
     }
 
     // The earlier imports of the range, wherever they stand in the table.
-    DATA4* d = GSTINC1.data;
+    DATA4* d = Books().income().data;
     selectRecordOrder(d);
     const long c = d4recCountDo(d);
     ShowStatus("Loading Payments");
@@ -433,7 +433,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
                 IncomeRec.GstI = pay.tax;
                 IncomeRec.lGstI = pay.taxIncluded;
                 IncomeRec.IncDesc = "Payment on Invoice #" + pay.invoice;
-                if (d4appendBlank(GSTINC1.data) != 0) return finish(failed(EngineFailure()));
+                if (d4appendBlank(Books().income().data) != 0) return finish(failed(EngineFailure()));
                 if (Result stored = StoreIncomeRec(); !stored) {
                     if (!change.begun() && !stored.unopenedFile().isEmpty()) return finish(stored);
                     return finish(failed(stored.message()));
@@ -446,7 +446,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
 
     // Only now do the earlier imports go: until this flush they stand beside the new ones.
     if (!earlier.empty()) {
-        d = GSTINC1.data;
+        d = Books().income().data;
         selectRecordOrder(d);
         PackNeeded = true;
         bool marked = true;
@@ -508,8 +508,8 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     {
         auto differs = [archive](FIELD4* mark) { return (f4true(mark) != 0) != archive; };
         Result locked = LockedCount()
-                            .expenses(from, through, [&] { return differs(GSTEXP1.Archive); })
-                            .income(from, through, [&] { return differs(GSTINC1.Archive); })
+                            .expenses(from, through, [&] { return differs(Books().expenses().Archive); })
+                            .income(from, through, [&] { return differs(Books().income().Archive); })
                             .verdict();
         if (!locked) {
             static_cast<void>(Books().closeAll());
@@ -517,7 +517,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         }
     }
 
-    const long total = d4recCountDo(GSTEXP1.data) + d4recCountDo(GSTINC1.data);
+    const long total = d4recCountDo(Books().expenses().data) + d4recCountDo(Books().income().data);
     ShowStatus("Archiving Data");
     Progress progress(total);
     long k = 0, n = 0;
@@ -533,7 +533,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         return point.isOk();
     };
     bool ok = markRange(
-        GSTEXP1.data, GSTEXP1.Archive,
+        Books().expenses().data, Books().expenses().Archive,
         [](bool* marked) {
             LoadExpenseRec();
             *marked = ExpenseRec.Archive;
@@ -541,7 +541,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         },
         archive, from, through, progress, k, n, beforeChange);
     ok = ok && markRange(
-                   GSTINC1.data, GSTINC1.Archive,
+                   Books().income().data, Books().income().Archive,
                    [](bool* marked) {
                        LoadIncomeRec();
                        *marked = IncomeRec.Archive;
@@ -571,7 +571,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         if (changed) *changed = n;
         return Result::ok();
     }
-    code4errorCode(EngineContext, 0);
+    code4errorCode(Books().engine(), 0);
     if (change.begun())
         return change.rollBack(archive ? "The archive marks could not be written."
                                        : "The archive marks could not be cleared.",

@@ -51,7 +51,7 @@ bool ChoiceNumber(const QString& item, int* number) {
 }
 
 Result RecordChangeAllowed(double storedDate, double newDate) {
-    const FolderSettings& lock = LoadedFolderSettings;
+    const FolderSettings& lock = Books().folderSettings();
     if (lock.locks(storedDate) || lock.locks(newDate))
         return Result::failure(LockedRecordMessage());
     return Result::ok();

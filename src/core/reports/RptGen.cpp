@@ -515,7 +515,7 @@ ReportEnd PrepareFolders() {
     });
     if (count == 0) return ReportEnd::NoFolders;
     if (count == 1) {
-        d4go(FOLDER.data, first);
+        d4go(Books().folders().data, first);
         LoadFolderRec();
         SelectedFolders = {FolderRec.FolNo};
         return ReportEnd::Shown;
@@ -525,11 +525,11 @@ ReportEnd PrepareFolders() {
 }
 
 QString FolderName(int number) {
-    if (FOLDER.data == nullptr) return QString();
-    d4tagSelect(FOLDER.data, FOLDER.FolTag);
-    const int rc = d4seek(FOLDER.data, PadNumber(number, 4).toLatin1().constData());
+    if (Books().folders().data == nullptr) return QString();
+    d4tagSelect(Books().folders().data, Books().folders().FolTag);
+    const int rc = d4seek(Books().folders().data, PadNumber(number, 4).toLatin1().constData());
     if (rc == XB_EOF || rc < 0) return QString();
-    return FieldText(FOLDER.FolName).trimmed();
+    return FieldText(Books().folders().FolName).trimmed();
 }
 
 double FiscalYearStart(double date) {
@@ -559,11 +559,11 @@ bool accountFlag(AccountTable& table, int account, void (*load)(), const Account
 }  // namespace
 
 bool IsDeductible(int account) {
-    return accountFlag(ACC, account, LoadExpAccRec, ExpAccRec);
+    return accountFlag(Books().expenseAccounts(), account, LoadExpAccRec, ExpAccRec);
 }
 
 bool IsTaxable(int account) {
-    return accountFlag(ACCI, account, LoadIncAccRec, IncAccRec);
+    return accountFlag(Books().incomeAccounts(), account, LoadIncAccRec, IncAccRec);
 }
 
 void PutIncludedFolders() {
@@ -576,10 +576,10 @@ void PutIncludedFolders() {
         NewRow();
         if (first) rpt::PutCell(0, "L00", "Included Folders:");
         first = false;
-        if (FOLDER.data == nullptr) continue;
-        d4tagSelect(FOLDER.data, FOLDER.FolTag);
-        const int rc = d4seek(FOLDER.data, PadNumber(folder, 4).toLatin1().constData());
-        if (rc != XB_EOF && rc >= 0) rpt::PutCell(1, "L18", rpt::FieldUtf8(FOLDER.FolName, false));
+        if (Books().folders().data == nullptr) continue;
+        d4tagSelect(Books().folders().data, Books().folders().FolTag);
+        const int rc = d4seek(Books().folders().data, PadNumber(folder, 4).toLatin1().constData());
+        if (rc != XB_EOF && rc >= 0) rpt::PutCell(1, "L18", rpt::FieldUtf8(Books().folders().FolName, false));
     }
 }
 

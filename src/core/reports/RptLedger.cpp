@@ -20,7 +20,7 @@ namespace {
 // ---- Chart of accounts -------------------------------------------------------------
 
 ReportOutcome chartReport(bool income) {
-    AccountTable& t = income ? ACCI : ACC;
+    AccountTable& t = income ? Books().incomeAccounts() : Books().expenseAccounts();
     ReportWidth = 40;
     RowCells = 3;
     BeginReport();
@@ -148,8 +148,8 @@ ReportOutcome profitReport(bool weekly) {
     LineCells line;
     const FolderSet folders;
     AccountFlags taxable(IsTaxable), deductible(IsDeductible);
-    d4tagSelect(GSTINC1.data, GSTINC1.tags.IncDate);
-    d4tagSelect(GSTEXP1.data, GSTEXP1.eDate);
+    d4tagSelect(Books().income().data, Books().income().tags.IncDate);
+    d4tagSelect(Books().expenses().data, Books().expenses().eDate);
     double days = std::trunc(ReportTo - start);
     if (days == 0) days = 1;
     long long ti = 0, de = 0, ni = 0, ne = 0;
@@ -168,10 +168,10 @@ ReportOutcome profitReport(bool weekly) {
         if (e > ReportTo) e = ReportTo;
         const int lastYmd = DayYmd(e);
         const QString fromKey = DateToKey(s);
-        int rc = sumDays(GSTINC1.data, GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAcc,
-                         GSTINC1.IncAmt, fromKey, lastYmd, folders, taxable, &pti, &pni);
+        int rc = sumDays(Books().income().data, Books().income().IncDate, Books().income().FolNo, Books().income().IncAcc,
+                         Books().income().IncAmt, fromKey, lastYmd, folders, taxable, &pti, &pni);
         if (ReadFailed(rc)) return FinishReport(FailedOutcome());
-        rc = sumDays(GSTEXP1.data, GSTEXP1.ExpDate, GSTEXP1.FolNo, GSTEXP1.AccNo, GSTEXP1.Amount,
+        rc = sumDays(Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo, Books().expenses().AccNo, Books().expenses().Amount,
                      fromKey, lastYmd, folders, deductible, &pde, &pne);
         if (ReadFailed(rc)) return FinishReport(FailedOutcome());
         putProfitLine(line, money, ToUtf8(ReportDateText(e)), pti, pde, pni, pne);
@@ -266,10 +266,10 @@ ReportOutcome ledgerReport() {
     const int fyYmd = DayYmd(FiscalYearStart(ReportFrom));
     const int fromKeyYmd = KeyYmd(DateToKey(ReportFrom));
     const int toYmd = DayYmd(ReportTo);
-    LedgerSide inc{GSTINC1.data, GSTINC1.IncDate, GSTINC1.FolNo, GSTINC1.IncAmt, GSTINC1.IncDesc};
-    LedgerSide exp{GSTEXP1.data, GSTEXP1.ExpDate, GSTEXP1.FolNo, GSTEXP1.Amount, GSTEXP1.PayTo};
-    d4tagSelect(inc.data, GSTINC1.tags.IncDate);
-    d4tagSelect(exp.data, GSTEXP1.eDate);
+    LedgerSide inc{Books().income().data, Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt, Books().income().IncDesc};
+    LedgerSide exp{Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo, Books().expenses().Amount, Books().expenses().PayTo};
+    d4tagSelect(inc.data, Books().income().tags.IncDate);
+    d4tagSelect(exp.data, Books().expenses().eDate);
     const long long n = RecordCount(inc.data) + RecordCount(exp.data);
     long long k = 0;
     Progress progress;
@@ -423,14 +423,14 @@ ReportOutcome taxReport() {
     SubTitle = "Taxable Income";
     progress.start("Building Income Section");
     long long amount = 0, tax = 0;
-    if (!taxPart({&ACCI,
-                  GSTINC1.data,
-                  GSTINC1.tags.IncAcc,
-                  GSTINC1.IncAcc,
-                  GSTINC1.IncDate,
-                  GSTINC1.FolNo,
-                  GSTINC1.IncAmt,
-                  GSTINC1.GstI,
+    if (!taxPart({&Books().incomeAccounts(),
+                  Books().income().data,
+                  Books().income().tags.IncAcc,
+                  Books().income().IncAcc,
+                  Books().income().IncDate,
+                  Books().income().FolNo,
+                  Books().income().IncAmt,
+                  Books().income().GstI,
                   {"Taxable Income", "Non-Taxable Income"}},
                  line, money, folders, progress, &amount, &tax))
         return FinishReport(FailedOutcome());
@@ -446,14 +446,14 @@ ReportOutcome taxReport() {
     amount = 0;
     tax = 0;
     SectionHeader();
-    if (!taxPart({&ACC,
-                  GSTEXP1.data,
-                  GSTEXP1.eAcc,
-                  GSTEXP1.AccNo,
-                  GSTEXP1.ExpDate,
-                  GSTEXP1.FolNo,
-                  GSTEXP1.Amount,
-                  GSTEXP1.GSTE,
+    if (!taxPart({&Books().expenseAccounts(),
+                  Books().expenses().data,
+                  Books().expenses().eAcc,
+                  Books().expenses().AccNo,
+                  Books().expenses().ExpDate,
+                  Books().expenses().FolNo,
+                  Books().expenses().Amount,
+                  Books().expenses().GSTE,
                   {"Deductible Expenses", "Non-Deductible Expenses"}},
                  line, money, folders, progress, &amount, &tax))
         return FinishReport(FailedOutcome());

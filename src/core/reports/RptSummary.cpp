@@ -181,11 +181,11 @@ void putExpenseLine(LineCells& line, MoneyFormat& money, std::string_view date, 
     line.put(0, "L00", date);
     line.putNumber(1, "R19", check);
     line.putNumber(2, "R24", account);
-    line.putField(3, "L26", GSTEXP1.PayTo, true);
+    line.putField(3, "L26", Books().expenses().PayTo, true);
     line.put(4, "R67", money.view(amount));
     line.put(5, "R80", money.view(tax));
     line.newRow();
-    if (line.putField(3, "L26", GSTEXP1.EMemo, true) > 0)
+    if (line.putField(3, "L26", Books().expenses().EMemo, true) > 0)
         line.newRow();
     else
         line.clear();
@@ -199,7 +199,7 @@ void putIncomeLine(LineCells& line, MoneyFormat& money, std::string_view date, b
     line.put(0, "L00", date);
     if (numbered) {
         line.putNumber(1, "R15", account);
-        line.putField(2, "L17", GSTINC1.IncDesc, false);
+        line.putField(2, "L17", Books().income().IncDesc, false);
     } else {
         line.put(1, "R15", {});
         line.put(2, "L17", {});
@@ -210,7 +210,7 @@ void putIncomeLine(LineCells& line, MoneyFormat& money, std::string_view date, b
 }
 
 ReportOutcome detailReport(bool income, bool accountDetail) {
-    AccountTable& accounts = income ? ACCI : ACC;
+    AccountTable& accounts = income ? Books().incomeAccounts() : Books().expenseAccounts();
     int chosenAcc = 0;
     QString accDesc;
     if (accountDetail) {
@@ -257,13 +257,13 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     LineCells line;
     const FolderSet folders;
     DateCells dates;
-    DATA4* data = income ? GSTINC1.data : GSTEXP1.data;
-    FIELD4* date = income ? GSTINC1.IncDate : GSTEXP1.ExpDate;
-    FIELD4* folder = income ? GSTINC1.FolNo : GSTEXP1.FolNo;
-    FIELD4* account = income ? GSTINC1.IncAcc : GSTEXP1.AccNo;
-    FIELD4* amount = income ? GSTINC1.IncAmt : GSTEXP1.Amount;
-    FIELD4* tax = income ? GSTINC1.GstI : GSTEXP1.GSTE;
-    d4tagSelect(data, income ? GSTINC1.tags.IncDate : GSTEXP1.eDate);
+    DATA4* data = income ? Books().income().data : Books().expenses().data;
+    FIELD4* date = income ? Books().income().IncDate : Books().expenses().ExpDate;
+    FIELD4* folder = income ? Books().income().FolNo : Books().expenses().FolNo;
+    FIELD4* account = income ? Books().income().IncAcc : Books().expenses().AccNo;
+    FIELD4* amount = income ? Books().income().IncAmt : Books().expenses().Amount;
+    FIELD4* tax = income ? Books().income().GstI : Books().expenses().GSTE;
+    d4tagSelect(data, income ? Books().income().tags.IncDate : Books().expenses().eDate);
 
     long long totalAmount = 0, totalTax = 0;
     const int lastYmd = KeyYmd(DateToKey(ReportTo));
@@ -287,7 +287,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
                 if (income)
                     putIncomeLine(line, money, dates.text(d), true, acc, a, x);
                 else
-                    putExpenseLine(line, money, dates.text(d), FieldInt(GSTEXP1.CheckNo), acc, a,
+                    putExpenseLine(line, money, dates.text(d), FieldInt(Books().expenses().CheckNo), acc, a,
                                    x);
                 totalAmount += a;
                 totalTax += x;
@@ -315,25 +315,25 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
 }  // namespace
 
 ReportOutcome ExpenseSummaryReport() {
-    return summaryReport({&ACC,
-                          GSTEXP1.data,
-                          GSTEXP1.eAcc,
-                          GSTEXP1.AccNo,
-                          GSTEXP1.ExpDate,
-                          GSTEXP1.Amount,
-                          GSTEXP1.FolNo,
+    return summaryReport({&Books().expenseAccounts(),
+                          Books().expenses().data,
+                          Books().expenses().eAcc,
+                          Books().expenses().AccNo,
+                          Books().expenses().ExpDate,
+                          Books().expenses().Amount,
+                          Books().expenses().FolNo,
                           "Expense Summary Report",
                           {"Deductible Expenses", "Non-Deductible Expenses"}});
 }
 
 ReportOutcome IncomeSummaryReport() {
-    return summaryReport({&ACCI,
-                          GSTINC1.data,
-                          GSTINC1.tags.IncAcc,
-                          GSTINC1.IncAcc,
-                          GSTINC1.IncDate,
-                          GSTINC1.IncAmt,
-                          GSTINC1.FolNo,
+    return summaryReport({&Books().incomeAccounts(),
+                          Books().income().data,
+                          Books().income().tags.IncAcc,
+                          Books().income().IncAcc,
+                          Books().income().IncDate,
+                          Books().income().IncAmt,
+                          Books().income().FolNo,
                           "Income Summary Report",
                           {"Taxable Income", "Non-Taxable Income"}});
 }

@@ -1,4 +1,5 @@
 #include "app/BooksFolder.h"
+#include "data/DataStore.h"
 
 #include <fcntl.h>
 #include <QDir>

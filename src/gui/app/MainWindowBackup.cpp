@@ -45,8 +45,8 @@ namespace {
 
 // The folder of the tables: the engine context's, made on the start-up directory.
 QString TablesFolder() {
-    if (EngineContext != nullptr && !code4directoryGet(EngineContext).empty())
-        return QString::fromStdString(code4directoryGet(EngineContext));
+    if (Books().engine() != nullptr && !code4directoryGet(Books().engine()).empty())
+        return QString::fromStdString(code4directoryGet(Books().engine()));
     return QDir::currentPath();
 }
 

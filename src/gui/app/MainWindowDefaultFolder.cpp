@@ -16,7 +16,7 @@ void TFormMain::paintEvent(QPaintEvent* event) {
 }
 
 void TFormMain::RefillFolderList() {
-    if (!FolderListStale || !started_ || EngineContext == nullptr) return;
+    if (!FolderListStale || !started_ || Books().engine() == nullptr) return;
     if (!OpenFOLDER()) return;
     const QSignalBlocker block(FolderCBox);
     FolderCBox->clear();
@@ -25,8 +25,8 @@ void TFormMain::RefillFolderList() {
     // deleted before it moves it up the list.
     int inForce = 0;
     ForEachFolder([&](long) {
-        if (f4int(FOLDER.FolNo) == DefaultFolder) inForce = FolderCBox->count();
-        FolderCBox->addItem(FieldText(FOLDER.FolNo) + " - " + FieldText(FOLDER.FolName));
+        if (f4int(Books().folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
+        FolderCBox->addItem(FieldText(Books().folders().FolNo) + " - " + FieldText(Books().folders().FolName));
         return true;
     });
     closeTables();

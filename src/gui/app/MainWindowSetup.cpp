@@ -41,7 +41,7 @@ void TFormMain::showFontText() {
 // The printer that reports print on now: the one chosen while the system
 // has it, else the system's default.
 void TFormMain::fillPrinterText() {
-    const PrinterChoice& choice = LoadedFolderSettings.printer;
+    const PrinterChoice& choice = Books().folderSettings().printer;
     const QList<SystemPrinter> printers = Platform().systemPrinters();
     Edit2->setText(PrinterName(PrinterFor(printers, choice.name)) +
                    (choice.landscape ? "-Landscape" : "-Portrait"));
@@ -70,7 +70,7 @@ void TFormMain::FillSetupPage() {
 }
 
 void TFormMain::showLock() {
-    const FolderSettings& lock = LoadedFolderSettings;
+    const FolderSettings& lock = Books().folderSettings();
     double date = lock.lockDate;
     if (date <= 0) {
         // Nothing locked yet: offer the end of the last complete fiscal year,
@@ -94,12 +94,12 @@ void TFormMain::saveLock(bool enabled, double date) {
     next.lockDate = date;
     Result saved = SaveFolderSettings(dir, next);
     if (saved) {
-        LoadedFolderSettings = next;
+        Books().folderSettings() = next;
         lockDateShown_ = date;
         return;
     }
     ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
-    LoadedFolderSettings = LoadFolderSettings(dir);
+    Books().folderSettings() = LoadFolderSettings(dir);
     showLock();
 }
 
@@ -131,10 +131,10 @@ void TFormMain::BtnFontClick() {
 // table has no field for it. It is in force for this run even when the
 // file cannot be written.
 void TFormMain::BtnPSetupClick() {
-    PrinterChoice choice = LoadedFolderSettings.printer;
+    PrinterChoice choice = Books().folderSettings().printer;
     if (Platform().printerSetup(this, Platform().systemPrinters(), &choice) &&
-        !(choice == LoadedFolderSettings.printer)) {
-        LoadedFolderSettings.printer = choice;
+        !(choice == Books().folderSettings().printer)) {
+        Books().folderSettings().printer = choice;
         const QString dir = Books().dir();
         FolderSettings next = LoadFolderSettings(dir);
         next.printer = choice;

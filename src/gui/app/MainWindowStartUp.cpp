@@ -143,7 +143,7 @@ bool TFormMain::StartUp() {
         return false;
     }
     InitEngine(QDir::currentPath());
-    if (error4exitTest(EngineContext) != 0) return false;
+    if (error4exitTest(Books().engine()) != 0) return false;
     // Before the repair below: it cuts only what a write of ours cut short left.
     if (!DecideRecordsPastCount()) {
         AboutForm->hide();
@@ -164,7 +164,7 @@ bool TFormMain::StartUp() {
                        faults.join("\n"),
                    BtnOk);
     // A lock line that cannot be read leaves filed periods open: said, not guessed.
-    if (const QString unread = UnreadLockLinesMessage(LoadedFolderSettings); !unread.isEmpty())
+    if (const QString unread = UnreadLockLinesMessage(Books().folderSettings()); !unread.isEmpty())
         ShowPrompt(PromptKind::Warning, unread, BtnOk);
     // A link in RestorePoints is never taken for a point, nor followed: said once.
     if (const QStringList alone = RestorePointsLeftAlone(QDir::currentPath()); !alone.isEmpty())
@@ -199,7 +199,7 @@ bool TFormMain::StartUp() {
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (started_ && !closing_) {
         closing_ = true;
-        error4exitTest(EngineContext);
+        error4exitTest(Books().engine());
         if (PackNeeded) {
             packAll();
             PackNeeded = false;

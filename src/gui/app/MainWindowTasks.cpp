@@ -55,7 +55,7 @@ void TFormMain::accountLoop(bool income) {
             packAndCloseTables();
             PackNeeded = false;
             if (!open()) return;
-            error4exitTest(EngineContext);
+            error4exitTest(Books().engine());
         }
     } while (recNo >= 0);
     closeTables();
@@ -78,7 +78,7 @@ void TFormMain::BtnFoldersClick() {
             packAndCloseTables();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
-            error4exitTest(EngineContext);
+            error4exitTest(Books().engine());
         }
     } while (FolderRecNo >= 0);
     closeTables();
@@ -192,12 +192,12 @@ void TFormMain::BtnEraseDataClick() {
             ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
         return r.isOk();
     };
-    const bool incomeErased = ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &GSTINC1.data);
-    const bool expensesErased = ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &GSTEXP1.data);
-    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?")) erase(OpenACCI, &ACCI.data);
-    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?")) erase(OpenACC, &ACC.data);
+    const bool incomeErased = ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &Books().income().data);
+    const bool expensesErased = ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &Books().expenses().data);
+    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?")) erase(OpenACCI, &Books().incomeAccounts().data);
+    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?")) erase(OpenACC, &Books().expenseAccounts().data);
     if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?"))
-        erase(OpenFOLDER, &FOLDER.data);
+        erase(OpenFOLDER, &Books().folders().data);
     if (!failed)
         if (Result committed = change.commit(); !committed) takeBack(committed);
     FolderListStale = true;

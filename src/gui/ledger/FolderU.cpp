@@ -26,7 +26,7 @@ TFolderF::TFolderF(QWidget* parent)
 }
 
 DATA4* TFolderF::data() const {
-    return FOLDER.data;
+    return Books().folders().data;
 }
 
 long& TFolderF::recNo() {

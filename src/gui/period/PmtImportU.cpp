@@ -100,13 +100,13 @@ void TPmtImport::showEvent(QShowEvent* event) {
 void TPmtImport::FormShow() {
     BtnImport->setEnabled(true);
     ComboBox1->clear();
-    if (!FillChoiceBox(ComboBox1, ACCI.data, ACCI.AccNo, ACCI.AcDesc, -1)) {
+    if (!FillChoiceBox(ComboBox1, Books().incomeAccounts().data, Books().incomeAccounts().AccNo, Books().incomeAccounts().AcDesc, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Income Accounts must be defined before importing Income Records", BtnOk);
         BtnImport->setEnabled(false);
     }
     ComboBox2->clear();
-    if (!FillChoiceBox(ComboBox2, FOLDER.data, FOLDER.FolNo, FOLDER.FolName, -1)) {
+    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo, Books().folders().FolName, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Folders must be defined before importing Income Records", BtnOk);
         BtnImport->setEnabled(false);

@@ -124,7 +124,7 @@ void TRateChange::FormShow() {
     ComboBox1->clear();
     MaskEdit1->setEditMask(RateMask());
     MaskEdit2->setEditMask(RateMask());
-    if (!FillChoiceBox(ComboBox1, ACC.data, ACC.AccNo, ACC.AcDesc, -1)) {
+    if (!FillChoiceBox(ComboBox1, Books().expenseAccounts().data, Books().expenseAccounts().AccNo, Books().expenseAccounts().AcDesc, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Expense Accounts must be defined before entering Expense Records", BtnOk);
         BtnApply->setEnabled(false);

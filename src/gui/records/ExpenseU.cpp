@@ -69,16 +69,16 @@ TExpense::TExpense(QWidget* parent)
 }
 
 DATA4* TExpense::data() const {
-    return GSTEXP1.data;
+    return Books().expenses().data;
 }
 DATA4* TExpense::accounts() const {
-    return ACC.data;
+    return Books().expenseAccounts().data;
 }
 FIELD4* TExpense::accountNumber() const {
-    return ACC.AccNo;
+    return Books().expenseAccounts().AccNo;
 }
 FIELD4* TExpense::accountText() const {
-    return ACC.AcDesc;
+    return Books().expenseAccounts().AcDesc;
 }
 long& TExpense::handOver() {
     return ExpenseRecNo;

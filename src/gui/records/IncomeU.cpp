@@ -38,16 +38,16 @@ TIncome::TIncome(QWidget* parent)
 }
 
 DATA4* TIncome::data() const {
-    return GSTINC1.data;
+    return Books().income().data;
 }
 DATA4* TIncome::accounts() const {
-    return ACCI.data;
+    return Books().incomeAccounts().data;
 }
 FIELD4* TIncome::accountNumber() const {
-    return ACCI.AccNo;
+    return Books().incomeAccounts().AccNo;
 }
 FIELD4* TIncome::accountText() const {
-    return ACCI.AcDesc;
+    return Books().incomeAccounts().AcDesc;
 }
 long& TIncome::handOver() {
     return IncomeRecNo;

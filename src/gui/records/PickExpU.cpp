@@ -21,7 +21,7 @@ void TPickExp::FormShow() {
            {72, "Amount", FindField("GSTEXP1", "AMOUNT")},
            {240, "Paid To"},
            {0, ""}},
-          GSTEXP1.data, GSTEXP1.FolNo, GSTEXP1.Archive);
+          Books().expenses().data, Books().expenses().FolNo, Books().expenses().Archive);
 }
 
 long& TPickExp::handOver() {
@@ -29,7 +29,7 @@ long& TPickExp::handOver() {
 }
 
 void TPickExp::fillRow(int row, long recNo) {
-    d4go(GSTEXP1.data, recNo);
+    d4go(Books().expenses().data, recNo);
     LoadExpenseRec();
     const ExpenseRecord& r = ExpenseRec;
     setCell(row, 0, DayToQDate(r.ExpDate).toString(AppLocale().shortDateFormat));

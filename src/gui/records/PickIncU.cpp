@@ -20,7 +20,7 @@ void TPickInc::FormShow() {
            {96, "Amount", FindField("GSTINC1", "INCAMT")},
            {240, "Description"},
            {0, ""}},
-          GSTINC1.data, GSTINC1.FolNo, GSTINC1.Archive);
+          Books().income().data, Books().income().FolNo, Books().income().Archive);
 }
 
 long& TPickInc::handOver() {
@@ -28,7 +28,7 @@ long& TPickInc::handOver() {
 }
 
 void TPickInc::fillRow(int row, long recNo) {
-    d4go(GSTINC1.data, recNo);
+    d4go(Books().income().data, recNo);
     LoadIncomeRec();
     const IncomeRecord& r = IncomeRec;
     setCell(row, 0, DayToQDate(r.IncDate).toString(AppLocale().shortDateFormat));

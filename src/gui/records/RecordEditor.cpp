@@ -134,7 +134,7 @@ void TRecordEditor::FormShow() {
                    noun + " Accounts must be defined before entering " + records, BtnOk);
         BtnSave->setEnabled(false);
     }
-    if (!FillChoiceBox(ComboBox2, FOLDER.data, FOLDER.FolNo, FOLDER.FolName, recordFolder())) {
+    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo, Books().folders().FolName, recordFolder())) {
         ShowPrompt(PromptKind::Information, "Folders must be defined before entering " + records,
                    BtnOk);
         BtnSave->setEnabled(false);
@@ -257,7 +257,7 @@ bool TRecordEditor::lockRefuses(double newDate) {
 void TRecordEditor::BtnDeleteClick() {
     if (lockRefuses(0)) return;
     d4delete(data());
-    if (error4exitTest(EngineContext) != 0) return;
+    if (error4exitTest(Books().engine()) != 0) return;
     handOver() = 0;
     {
         BusyCursor busy;
@@ -275,7 +275,7 @@ void TRecordEditor::BtnDeleteClick() {
         }
         reopen();
     }
-    if (error4exitTest(EngineContext) != 0) return;
+    if (error4exitTest(Books().engine()) != 0) return;
     accept();
 }
 

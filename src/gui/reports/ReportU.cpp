@@ -1,4 +1,5 @@
 #include "reports/ReportU.h"
+#include "data/DataStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,8 @@ class WaitCursor {
 struct ChosenPrinter {
     ChosenPrinter()
         : printers(Platform().systemPrinters()),
-          printer(PrinterFor(printers, LoadedFolderSettings.printer.name)),
-          layout(ReportPageLayout(printer, LoadedFolderSettings.printer)) {}
+          printer(PrinterFor(printers, Books().folderSettings().printer.name)),
+          layout(ReportPageLayout(printer, Books().folderSettings().printer)) {}
     const QList<SystemPrinter> printers;
     const SystemPrinter* const printer;  // into printers; null when there is none
     const QPageLayout layout;
