@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "BigBooks.h"
-#include "data/Maintenance.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
+#include "core/store/Maintenance.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
 
 namespace {
 

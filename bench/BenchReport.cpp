@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
-#include "data/DbUtil.h"
-#include "reports/ReportExport.h"
-#include "reports/ReportU.h"
-#include "reports/RptUtil.h"
+#include "gui/app/MainState.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportExport.h"
+#include "gui/reports/ReportU.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

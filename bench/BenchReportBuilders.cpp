@@ -30,17 +30,17 @@
 
 #include "BenchData.h"
 #include "SqliteReports.h"
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/NewTables.h"
-#include "data/Settings.h"
-#include "data/dbFiles.h"
-#include "reports/ReportExport.h"
-#include "reports/ReportPresenter.h"
-#include "reports/RptGen.h"
-#include "reports/RptUtil.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/NewTables.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
+#include "core/reports/ReportExport.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/RptGen.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

@@ -30,17 +30,17 @@
 #include <vector>
 
 #include "BigBooks.h"
-#include "data/Backup.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/FolderSettings.h"
-#include "data/Maintenance.h"
-#include "data/NewTables.h"
-#include "data/RestorePoints.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerOps.h"
-#include "period/PeriodOps.h"
+#include "core/safety/Backup.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/safety/FolderSettings.h"
+#include "core/store/Maintenance.h"
+#include "core/store/NewTables.h"
+#include "core/safety/RestorePoints.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "core/ledger/LedgerOps.h"
+#include "core/period/PeriodOps.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "PageSyncFloor.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/NewTables.h"
-#include "data/dbFiles.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <random>
 
-#include "data/DbUtil.h"
-#include "data/Maintenance.h"
-#include "data/NewTables.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Maintenance.h"
+#include "core/store/NewTables.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
 
 namespace {
 

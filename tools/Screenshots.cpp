@@ -10,17 +10,17 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/AboutU.h"
-#include "app/MainState.h"
-#include "app/MainU.h"
-#include "app/TaskWindowSet.h"
-#include "data/DataStore.h"
-#include "data/NewTables.h"
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "platform/DataFailures.h"
-#include "platform/Resources.h"
-#include "platform/TaskWindows.h"
+#include "gui/app/AboutU.h"
+#include "gui/app/MainState.h"
+#include "gui/app/MainU.h"
+#include "gui/app/TaskWindowSet.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/Resources.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

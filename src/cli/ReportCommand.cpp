@@ -9,19 +9,19 @@
 #include <QGuiApplication>
 #include <optional>
 
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/Maintenance.h"
-#include "data/Prompts.h"
-#include "data/Settings.h"
-#include "data/SharedState.h"
-#include "data/StatusLine.h"
-#include "data/dbFiles.h"
-#include "reports/ReportExport.h"
-#include "reports/ReportPresenter.h"
-#include "reports/ReportRender.h"
-#include "reports/RptGen.h"
-#include "reports/RptUtil.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Maintenance.h"
+#include "core/seams/Prompts.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/TableAccess.h"
+#include "core/reports/ReportExport.h"
+#include "core/reports/ReportPresenter.h"
+#include "render/ReportRender.h"
+#include "core/reports/RptGen.h"
+#include "core/reports/RptUtil.h"
 
 const char kReportUsage[] =
     "  report DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]\n"

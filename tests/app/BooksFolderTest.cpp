@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/BooksFolder.h"
-#include "app/MainU.h"
-#include "data/FolderLock.h"
-#include "data/NewTables.h"
-#include "platform/DataFailures.h"
+#include "gui/app/BooksFolder.h"
+#include "gui/app/MainU.h"
+#include "core/safety/FolderLock.h"
+#include "core/store/NewTables.h"
+#include "gui/platform/DataFailures.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"

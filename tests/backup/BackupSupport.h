@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Backup.h"
+#include "core/safety/Backup.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 #include "xbase/Errors.h"

@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "BackupSupport.h"
-#include "data/Backup.h"
-#include "data/NewTables.h"
-#include "data/RestorePoints.h"
-#include "data/StatusLine.h"
+#include "core/safety/Backup.h"
+#include "core/store/NewTables.h"
+#include "core/safety/RestorePoints.h"
+#include "core/seams/StatusLine.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
 #include "support/TestSupport.h"

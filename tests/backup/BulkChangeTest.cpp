@@ -8,12 +8,12 @@
 #include <QString>
 #include <map>
 
-#include "data/BulkChange.h"
-#include "data/Clock.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/RestorePoints.h"
-#include "data/dbFiles.h"
+#include "core/store/BulkChange.h"
+#include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/safety/RestorePoints.h"
+#include "core/store/TableAccess.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
 

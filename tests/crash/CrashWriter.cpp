@@ -42,15 +42,15 @@
 #include <string>
 #include <vector>
 
-#include "data/Backup.h"
-#include "data/BulkChange.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/FolderLock.h"
-#include "data/Maintenance.h"
-#include "data/Prompts.h"
-#include "data/dbFiles.h"
-#include "period/PeriodOps.h"
+#include "core/safety/Backup.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/safety/FolderLock.h"
+#include "core/store/Maintenance.h"
+#include "core/seams/Prompts.h"
+#include "core/store/TableAccess.h"
+#include "core/period/PeriodOps.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/DataStore.h"
-#include "data/NewTables.h"
-#include "data/dbFiles.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 

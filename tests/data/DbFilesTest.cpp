@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "DataFixture.h"
-#include "data/DataStore.h"
-#include "data/Clock.h"
-#include "data/DbUtil.h"
-#include "data/Settings.h"
+#include "core/store/DataStore.h"
+#include "core/seams/Clock.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Settings.h"
 #include "support/FaultyFileSystem.h"
 #include "support/OpenTables.h"
 

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "data/DbUtil.h"
-#include "data/FolderSettings.h"
+#include "core/conversions/DbUtil.h"
+#include "core/safety/FolderSettings.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "data/DbUtil.h"
-#include "data/Maintenance.h"
-#include "data/NewTables.h"
-#include "data/Prompts.h"
-#include "data/Settings.h"
-#include "data/dbFiles.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Maintenance.h"
+#include "core/store/NewTables.h"
+#include "core/seams/Prompts.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
 #include "support/FaultyFileSystem.h"
 #include "support/OpenTables.h"
 #include "support/PowerCutFileSystem.h"

@@ -2,7 +2,7 @@
 // the editors' tests do not reach.
 #include <gtest/gtest.h>
 
-#include "data/TypedInput.h"
+#include "core/conversions/TypedInput.h"
 
 namespace {
 

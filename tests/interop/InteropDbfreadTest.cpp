@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "interop/InteropSupport.h"
+#include "InteropSupport.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "interop/InteropSupport.h"
+#include "InteropSupport.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 

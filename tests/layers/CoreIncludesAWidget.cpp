@@ -2,7 +2,7 @@
 // sees Qt Core alone, never the desktop widgets.
 #include <QWidget>
 
-#include "data/dbFiles.h"
+#include "core/store/TableAccess.h"
 
 int coreIncludesAWidget() {
     return sizeof(QWidget);

@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/Maintenance.h"
-#include "data/NewTables.h"
-#include "data/RestorePoints.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerOps.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Maintenance.h"
+#include "core/store/NewTables.h"
+#include "core/safety/RestorePoints.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "core/ledger/LedgerOps.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "LedgerFixture.h"
-#include "data/DataStore.h"
-#include "ledger/AccountU.h"
-#include "ledger/FolderU.h"
+#include "core/store/DataStore.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/FolderU.h"
 #include "support/FaultyFileSystem.h"
 
 namespace {

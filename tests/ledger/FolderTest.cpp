@@ -7,11 +7,11 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "ledger/FolderU.h"
-#include "ledger/PickFolU.h"
-#include "platform/MaskEdit.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "gui/ledger/FolderU.h"
+#include "gui/ledger/PickFolU.h"
+#include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
 
 namespace {

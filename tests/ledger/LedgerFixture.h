@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/MainState.h"
-#include "app/MainU.h"
-#include "data/NewTables.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerWindows.h"
-#include "platform/DataFailures.h"
+#include "gui/app/MainState.h"
+#include "gui/app/MainU.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
+#include "gui/ledger/LedgerWindows.h"
+#include "gui/platform/DataFailures.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/ScriptedPrompter.h"

@@ -11,9 +11,9 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
-#include "data/DataStore.h"
-#include "ledger/PickAccU.h"
-#include "ledger/PickFolU.h"
+#include "core/store/DataStore.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/ledger/PickFolU.h"
 
 namespace {
 

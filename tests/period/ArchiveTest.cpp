@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "PeriodFixture.h"
-#include "data/DataStore.h"
-#include "records/RecordOps.h"
+#include "core/store/DataStore.h"
+#include "core/records/RecordOps.h"
 
 namespace periodtest {
 namespace {

@@ -9,12 +9,12 @@
 #include <QCheckBox>
 
 #include "PeriodFixture.h"
-#include "data/DataStore.h"
-#include "data/AppLocale.h"
-#include "data/RestorePoints.h"
-#include "ledger/AccountU.h"
-#include "ledger/FolderU.h"
-#include "ledger/LedgerWindows.h"
+#include "core/store/DataStore.h"
+#include "core/seams/AppLocale.h"
+#include "core/safety/RestorePoints.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/FolderU.h"
+#include "gui/ledger/LedgerWindows.h"
 
 namespace periodtest {
 namespace {

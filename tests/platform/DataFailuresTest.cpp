@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "data/AppLocale.h"
-#include "data/NewTables.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
+#include "core/seams/AppLocale.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 

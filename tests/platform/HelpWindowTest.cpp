@@ -27,8 +27,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/HelpWindow.h"
-#include "reports/ReportU.h"
+#include "gui/platform/HelpWindow.h"
+#include "gui/reports/ReportU.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/MaskEdit.h"
+#include "gui/platform/MaskEdit.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "data/Prompts.h"
-#include "platform/MessageBoxPrompter.h"
+#include "core/seams/Prompts.h"
+#include "gui/platform/MessageBoxPrompter.h"
 
 namespace {
 

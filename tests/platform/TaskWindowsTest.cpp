@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QMainWindow>
 
-#include "platform/TaskWindows.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

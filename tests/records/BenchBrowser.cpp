@@ -17,17 +17,17 @@
 #include <random>
 #include <vector>
 
-#include "app/MainState.h"
-#include "data/DbUtil.h"
-#include "data/NewTables.h"
-#include "data/Prompts.h"
-#include "data/Settings.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
-#include "platform/Resources.h"
-#include "records/IncomeU.h"
-#include "records/PickIncU.h"
-#include "records/RecordWindows.h"
+#include "gui/app/MainState.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/NewTables.h"
+#include "core/seams/Prompts.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/Resources.h"
+#include "gui/records/IncomeU.h"
+#include "gui/records/PickIncU.h"
+#include "gui/records/RecordWindows.h"
 
 namespace {
 

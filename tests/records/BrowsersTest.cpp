@@ -3,8 +3,8 @@
 // loops that join them to the editors.
 #include <QApplication>
 
-#include "records/RecordsFixture.h"
-#include "data/DataStore.h"
+#include "RecordsFixture.h"
+#include "core/store/DataStore.h"
 
 namespace recordtest {
 namespace {

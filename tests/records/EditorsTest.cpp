@@ -1,8 +1,8 @@
 // The income and expense editors driven through their controls: the tax, the
 // amount fields, saving with add-another, editing, deleting, the messages,
 // and a save that does not reach the file.
-#include "records/RecordsFixture.h"
-#include "data/DataStore.h"
+#include "RecordsFixture.h"
+#include "core/store/DataStore.h"
 #include "support/FaultyFileSystem.h"
 #include "xbase/Errors.h"
 #include "xbase/FileSystem.h"

@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "data/TypedInput.h"
-#include "records/RecordsFixture.h"
-#include "reports/RptUtil.h"
+#include "core/conversions/TypedInput.h"
+#include "RecordsFixture.h"
+#include "core/reports/RptUtil.h"
 
 namespace recordtest {
 namespace {

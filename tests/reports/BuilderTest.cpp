@@ -5,8 +5,8 @@
 #include <QTextStream>
 
 #include "cli/Cli.h"
-#include "reports/ReportBooks.h"
-#include "reports/ReportFixture.h"
+#include "ReportBooks.h"
+#include "ReportFixture.h"
 #include "support/CliRun.h"
 
 namespace reporttest {

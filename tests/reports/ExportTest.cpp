@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/ReportExport.h"
-#include "reports/RptUtil.h"
+#include "core/reports/ReportExport.h"
+#include "core/reports/RptUtil.h"
 #include "support/TestSupport.h"
 
 namespace {

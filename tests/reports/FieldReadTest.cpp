@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "reports/RptLines.h"
+#include "core/reports/RptLines.h"
 #include "xbase/CodeBase.h"
 
 namespace {

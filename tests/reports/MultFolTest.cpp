@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "reports/MultFolU.h"
-#include "data/DataStore.h"
-#include "reports/ReportFixture.h"
-#include "reports/ReportPresenter.h"
-#include "reports/ReportWindows.h"
+#include "gui/reports/MultFolU.h"
+#include "core/store/DataStore.h"
+#include "ReportFixture.h"
+#include "core/reports/ReportPresenter.h"
+#include "gui/reports/ReportWindows.h"
 
 namespace reporttest {
 namespace {

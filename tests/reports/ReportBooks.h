@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/NewTables.h"
+#include "core/store/NewTables.h"
 #include "xbase/CodeBase.h"
 
 namespace reporttest {

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/MainState.h"
-#include "data/DataStore.h"
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/DbUtil.h"
-#include "reports/RptUtil.h"
+#include "gui/app/MainState.h"
+#include "core/store/DataStore.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/RptUtil.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
@@ -138,9 +138,9 @@ class ReportWindowTest : public ::testing::Test {
 
 }  // namespace reporttest
 
-#include "data/DataStore.h"
-#include "data/NewTables.h"
-#include "data/dbFiles.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
 
 namespace reporttest {
 

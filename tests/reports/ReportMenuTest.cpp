@@ -9,18 +9,18 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/MainU.h"
-#include "data/DataStore.h"
-#include "data/SharedState.h"
-#include "data/StatusLine.h"
-#include "ledger/LedgerWindows.h"
-#include "platform/DataFailures.h"
-#include "platform/DatePicker.h"
-#include "records/RecordWindows.h"
-#include "reports/ReportBooks.h"
-#include "reports/ReportExport.h"
-#include "reports/ReportFixture.h"
-#include "reports/ReportWindows.h"
+#include "gui/app/MainU.h"
+#include "core/store/DataStore.h"
+#include "core/store/SharedState.h"
+#include "core/seams/StatusLine.h"
+#include "gui/ledger/LedgerWindows.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/records/RecordWindows.h"
+#include "ReportBooks.h"
+#include "core/reports/ReportExport.h"
+#include "ReportFixture.h"
+#include "gui/reports/ReportWindows.h"
 #include "support/StatusSpy.h"
 
 namespace reporttest {

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "reports/ReportFixture.h"
-#include "data/DataStore.h"
-#include "reports/ReportPresenter.h"
-#include "reports/ReportU.h"
-#include "reports/ReportWindows.h"
+#include "ReportFixture.h"
+#include "core/store/DataStore.h"
+#include "core/reports/ReportPresenter.h"
+#include "gui/reports/ReportU.h"
+#include "gui/reports/ReportWindows.h"
 
 namespace reporttest {
 namespace {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/DbUtil.h"
-#include "reports/RptLines.h"
-#include "reports/RptUtil.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/RptLines.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

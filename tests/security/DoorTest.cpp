@@ -55,7 +55,7 @@ struct Allowed {
 };
 const Allowed kAllowed[] = {
     {"src/xbase/FileSystem.cpp", "a system call on a file", "the door itself"},
-    {"src/core/data/Backup.cpp", "a QFile",
+    {"src/core/safety/Backup.cpp", "a QFile",
      "reads the system's own note whether a disk is removable (/sys), not a file of the books"},
 };
 

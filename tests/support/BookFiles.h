@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 #include "xbase/CodeBase.h"
 
 namespace testsupport {

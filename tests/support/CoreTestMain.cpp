@@ -2,8 +2,8 @@
 // program's shared state as at program start, whatever the test before it left.
 #include <gtest/gtest.h>
 
-#include "data/SharedState.h"
-#include "support/TestLocale.h"
+#include "core/store/SharedState.h"
+#include "TestLocale.h"
 
 namespace {
 

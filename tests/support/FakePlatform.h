@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "gui/platform/Platform.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "support/FaultyFileSystem.h"
+#include "FaultyFileSystem.h"
 
 #include <algorithm>
 #include <cctype>

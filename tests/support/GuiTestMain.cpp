@@ -6,10 +6,10 @@
 
 #include <QApplication>
 
-#include "app/MainState.h"
-#include "platform/Resources.h"
-#include "platform/TaskWindows.h"
-#include "support/TestLocale.h"
+#include "gui/app/MainState.h"
+#include "gui/platform/Resources.h"
+#include "gui/platform/TaskWindows.h"
+#include "TestLocale.h"
 
 namespace {
 

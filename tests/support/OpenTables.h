@@ -2,7 +2,7 @@
 // the program on a failure: true when the table opened.
 #pragma once
 
-#include "data/DataStore.h"
+#include "core/store/DataStore.h"
 
 namespace testsupport {
 

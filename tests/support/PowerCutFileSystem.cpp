@@ -1,4 +1,4 @@
-#include "support/PowerCutFileSystem.h"
+#include "PowerCutFileSystem.h"
 
 #include <gtest/gtest.h>
 

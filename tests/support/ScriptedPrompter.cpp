@@ -1,4 +1,4 @@
-#include "support/ScriptedPrompter.h"
+#include "ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "data/Prompts.h"
+#include "core/seams/Prompts.h"
 
 namespace testsupport {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "data/StatusLine.h"
+#include "core/seams/StatusLine.h"
 
 namespace testsupport {
 

@@ -1,12 +1,12 @@
-#include "ledger/LedgerOps.h"
+#include "core/ledger/LedgerOps.h"
 
 #include <vector>
 
-#include "data/BulkChange.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/PeriodLock.h"
-#include "data/SharedState.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/period/PeriodLock.h"
+#include "core/store/SharedState.h"
 
 namespace {
 

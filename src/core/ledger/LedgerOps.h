@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "data/dbFiles.h"
+#include "core/store/TableAccess.h"
 
 enum class AccountKind { Expense, Income };
 
@@ -66,7 +66,7 @@ class LedgerResult {
 // number of records changed or marked. Each of them, and each whole change
 // below that carries records along (renumber, merge, delete), is Refused,
 // before anything is written, when it would change a record of the locked
-// period; the failure says how many (RefuseLockedRecords, data/PeriodLock.h).
+// period; the failure says how many (RefuseLockedRecords, core/period/PeriodLock.h).
 LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count = nullptr);
 LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count = nullptr);
 LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count = nullptr);
@@ -89,7 +89,7 @@ LedgerResult CountFolderRecords(int no, long* count);
 //     given, tells whether that mark was made (NotSaved may follow it when
 //     the mark does not reach the file).
 //   Delete: its records, then the account itself, are marked deleted.
-// A renumber, a merge and a delete are bulk changes (data/BulkChange.h): they
+// A renumber, a merge and a delete are bulk changes (core/store/BulkChange.h): they
 // make a restore point just before their first change; one that cannot be written
 // refuses the change (Refused, with the point's message), nothing written.
 // One that fails part-way is taken back whole: Refused, with "The change

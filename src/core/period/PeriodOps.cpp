@@ -1,4 +1,4 @@
-#include "period/PeriodOps.h"
+#include "core/period/PeriodOps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,18 +6,18 @@
 #include <cmath>
 #include <utility>
 
-#include "data/BulkChange.h"
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/Maintenance.h"
-#include "data/PeriodLock.h"
-#include "data/Records.h"
-#include "data/RestorePoints.h"
-#include "data/Settings.h"
-#include "data/SharedState.h"
-#include "data/StatusLine.h"
-#include "data/dbFiles.h"
-#include "reports/RptGen.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Maintenance.h"
+#include "core/period/PeriodLock.h"
+#include "core/store/Records.h"
+#include "core/safety/RestorePoints.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/TableAccess.h"
+#include "core/reports/RptGen.h"
 #include "xbase/Number.h"
 
 const char* const kPaymentFileName = "gstpmt.dbf";

@@ -3,7 +3,7 @@
 // payment table, and the archive mark of the income and expense records of a
 // date range. The windows (gui/period) and the command-line tool call these.
 //
-// Each is a bulk change (data/BulkChange.h): it makes its restore point
+// Each is a bulk change (core/store/BulkChange.h): it makes its restore point
 // after its checks and just before its first change (the archive at the
 // first mark it changes), and none when it has nothing to change; a point
 // that cannot be written fails the operation with the point's message,
@@ -19,7 +19,7 @@
 #include <QString>
 #include <vector>
 
-#include "data/Result.h"
+#include "core/Result.h"
 
 // ---- Dates ------------------------------------------------------------------------
 

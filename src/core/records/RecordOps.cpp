@@ -1,8 +1,8 @@
-#include "records/RecordOps.h"
+#include "core/records/RecordOps.h"
 
-#include "data/PeriodLock.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
+#include "core/period/PeriodLock.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
 
 double TaxContained(double amount, double ratePercent) {
     const double r = ratePercent / 100.0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/Result.h"
+#include "core/Result.h"
 #include "xbase/CodeBase.h"
 
 // The tax contained in an amount that includes it: amount × r / (1 + r) with

@@ -1,4 +1,4 @@
-#include "reports/ReportDoc.h"
+#include "core/reports/ReportDoc.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "reports/ReportExport.h"
+#include "core/reports/ReportExport.h"
 
 #include <QFile>
 #include <cstring>
 #include <memory>
 
-#include "reports/RptUtil.h"
+#include "core/reports/RptUtil.h"
 #include "xbase/Errors.h"
 #include "xbase/FileSystem.h"
 

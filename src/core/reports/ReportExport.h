@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/Result.h"
+#include "core/Result.h"
 
 class ReportTable;
 

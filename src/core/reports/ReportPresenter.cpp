@@ -1,9 +1,9 @@
-#include "reports/ReportPresenter.h"
+#include "core/reports/ReportPresenter.h"
 
 #include <QStringList>
 #include <vector>
 
-#include "reports/RptUtil.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QString>
 #include <functional>
 
-#include "data/DataStore.h"
+#include "core/store/DataStore.h"
 
 class ReportPresenter {
   public:

@@ -1,4 +1,4 @@
-#include "reports/RptGen.h"
+#include "core/reports/RptGen.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "data/AppLocale.h"
-#include "data/DbUtil.h"
-#include "data/Records.h"
-#include "data/Settings.h"
-#include "data/StatusLine.h"
-#include "data/dbFiles.h"
-#include "reports/ReportPresenter.h"
-#include "reports/RptLines.h"
+#include "core/seams/AppLocale.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Records.h"
+#include "core/store/Settings.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/TableAccess.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/RptLines.h"
 
 const char kNoDataMessage[] = "Report contains no data.";
 const char kNoFoldersMessage[] = "Create folders before running reports";

@@ -15,7 +15,7 @@
 #include <QList>
 #include <QString>
 
-#include "data/DataStore.h"
+#include "core/store/DataStore.h"
 
 // ---- How a builder ended ---------------------------------------------------------
 

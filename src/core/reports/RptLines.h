@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/RptGen.h"
-#include "reports/RptUtil.h"
+#include "core/reports/RptGen.h"
+#include "core/reports/RptUtil.h"
 #include "xbase/CodeBase.h"
 
 namespace rpt {

@@ -3,14 +3,14 @@
 #include <QString>
 #include <cmath>
 
-#include "data/DbUtil.h"
-#include "data/Records.h"
-#include "data/Settings.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "reports/ReportPresenter.h"
-#include "reports/RptGen.h"
-#include "reports/RptLines.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Records.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/RptGen.h"
+#include "core/reports/RptLines.h"
 
 using namespace rpt;
 

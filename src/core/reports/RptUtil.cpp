@@ -1,4 +1,4 @@
-#include "reports/RptUtil.h"
+#include "core/reports/RptUtil.h"
 
 #include <QDate>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/DbUtil.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/conversions/DbUtil.h"
 
 ReportTable ReportDoc;
 int ReportWidth = 0;

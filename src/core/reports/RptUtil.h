@@ -28,7 +28,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "reports/ReportDoc.h"
+#include "core/reports/ReportDoc.h"
 
 // ---- The document and the writer state --------------------------------------
 

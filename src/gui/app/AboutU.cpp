@@ -1,4 +1,4 @@
-#include "app/AboutU.h"
+#include "gui/app/AboutU.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MainState.h"
+#include "gui/app/MainState.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setObjectName("TAboutForm");

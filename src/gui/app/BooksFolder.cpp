@@ -1,5 +1,5 @@
-#include "app/BooksFolder.h"
-#include "data/DataStore.h"
+#include "gui/app/BooksFolder.h"
+#include "core/store/DataStore.h"
 
 #include <fcntl.h>
 #include <QDir>
@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/MainU.h"
-#include "app/TaskWindowSet.h"
-#include "data/NewTables.h"
-#include "data/Prompts.h"
+#include "gui/app/MainU.h"
+#include "gui/app/TaskWindowSet.h"
+#include "core/store/NewTables.h"
+#include "core/seams/Prompts.h"
 
 const char kSampleBusinessQuestion[] = "Start with a sample business to try Tallywick?";
 

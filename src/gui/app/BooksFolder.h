@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "data/Prompts.h"
+#include "core/seams/Prompts.h"
 
 class TFormMain;
 

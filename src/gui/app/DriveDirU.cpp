@@ -1,4 +1,4 @@
-#include "app/DriveDirU.h"
+#include "gui/app/DriveDirU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,10 +17,10 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "data/Backup.h"
-#include "data/Prompts.h"
-#include "platform/Platform.h"
-#include "platform/TaskWindows.h"
+#include "core/safety/Backup.h"
+#include "core/seams/Prompts.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/TaskWindows.h"
 
 QString BackupDir;
 

@@ -1,6 +1,6 @@
-#include "app/MainState.h"
+#include "gui/app/MainState.h"
 
-#include "platform/DataFailures.h"
+#include "gui/platform/DataFailures.h"
 
 QString VersionText;
 bool SplashMode = true;

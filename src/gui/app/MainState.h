@@ -1,12 +1,12 @@
 // The main window's own state, and the task windows by name. What it
-// hands to the other windows is in data/SharedState.h.
+// hands to the other windows is in core/store/SharedState.h.
 #pragma once
 
 #include <QFont>
 #include <QString>
 
-#include "data/SharedState.h"
-#include "platform/TaskWindows.h"
+#include "core/store/SharedState.h"
+#include "gui/platform/TaskWindows.h"
 
 extern QString VersionText;  // "major.minor.release.build", empty when unknown
 extern bool SplashMode;      // the about window is the start-up splash

@@ -2,7 +2,7 @@
 // status line, and the keys that reach every page. The pages, the start-up,
 // the tasks, the default folder, the setup page, the reports and the backup
 // each have a file of their own (MainWindow*.cpp).
-#include "app/MainU.h"
+#include "gui/app/MainU.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,10 +15,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "app/AboutU.h"
-#include "app/MainState.h"
-#include "data/StatusLine.h"
-#include "platform/Platform.h"
+#include "gui/app/AboutU.h"
+#include "gui/app/MainState.h"
+#include "core/seams/StatusLine.h"
+#include "gui/platform/Platform.h"
 
 TFormMain* FormMain = nullptr;
 

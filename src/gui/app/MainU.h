@@ -9,9 +9,9 @@
 
 #include <QMainWindow>
 
-#include "app/ProgressPanel.h"
-#include "data/FolderLock.h"
-#include "data/StatusLine.h"
+#include "gui/app/ProgressPanel.h"
+#include "core/safety/FolderLock.h"
+#include "core/seams/StatusLine.h"
 
 class MaskEdit;
 class QCheckBox;

@@ -1,26 +1,26 @@
 // The File Maintenance page's Backup and Restore: the folder is chosen in
-// TDriveDir, the copying is the core's (data/Backup.h), and the window tells
+// TDriveDir, the copying is the core's (core/safety/Backup.h), and the window tells
 // the user how it went.
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "app/DriveDirU.h"
-#include "app/MainU.h"
-#include "app/TaskWindowSet.h"
-#include "data/Backup.h"
-#include "data/BulkChange.h"
-#include "data/FolderSettings.h"
-#include "data/Maintenance.h"
-#include "data/PeriodLock.h"
-#include "data/Prompts.h"
-#include "data/RestorePoints.h"
-#include "data/SharedState.h"
-#include "data/StatusLine.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
-#include "platform/Platform.h"
-#include "platform/TaskWindows.h"
+#include "gui/app/DriveDirU.h"
+#include "gui/app/MainU.h"
+#include "gui/app/TaskWindowSet.h"
+#include "core/safety/Backup.h"
+#include "core/store/BulkChange.h"
+#include "core/safety/FolderSettings.h"
+#include "core/store/Maintenance.h"
+#include "core/period/PeriodLock.h"
+#include "core/seams/Prompts.h"
+#include "core/safety/RestorePoints.h"
+#include "core/store/SharedState.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

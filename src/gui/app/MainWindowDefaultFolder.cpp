@@ -3,11 +3,11 @@
 #include <QComboBox>
 #include <QTimer>
 
-#include "app/MainU.h"
-#include "data/DbUtil.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
+#include "gui/app/MainU.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
 
 void TFormMain::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);

@@ -12,11 +12,11 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/MainU.h"
-#include "platform/DatePicker.h"
-#include "platform/MaskEdit.h"
-#include "platform/NumberField.h"
-#include "platform/Platform.h"
+#include "gui/app/MainU.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/MaskEdit.h"
+#include "gui/platform/NumberField.h"
+#include "gui/platform/Platform.h"
 
 namespace {
 

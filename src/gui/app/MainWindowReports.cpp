@@ -1,16 +1,16 @@
 // The report page's period and entries: each entry opens the tables its
 // report reads, runs the builder, tells the user what the builder reports,
 // and closes every table again.
-#include "app/MainU.h"
+#include "gui/app/MainU.h"
 
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
-#include "platform/DatePicker.h"
-#include "platform/QtDates.h"
-#include "reports/RptGen.h"
-#include "reports/RptUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/QtDates.h"
+#include "core/reports/RptGen.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 // the user leaves them, and closes the tables again.
 #include <QDialog>
 
-#include "app/MainU.h"
-#include "data/BulkChange.h"
-#include "data/DataStore.h"
-#include "data/Maintenance.h"
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
-#include "platform/Platform.h"
-#include "platform/TaskWindows.h"
+#include "gui/app/MainU.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/TaskWindows.h"
 
 bool TFormMain::showWindow(const char* name) {
     QDialog* w = TaskWindow(name);

@@ -1,9 +1,9 @@
-#include "app/TaskWindowSet.h"
+#include "gui/app/TaskWindowSet.h"
 
-#include "ledger/LedgerWindows.h"
-#include "period/PeriodWindows.h"
-#include "records/RecordWindows.h"
-#include "reports/ReportWindows.h"
+#include "gui/ledger/LedgerWindows.h"
+#include "gui/period/PeriodWindows.h"
+#include "gui/records/RecordWindows.h"
+#include "gui/reports/ReportWindows.h"
 
 void CreateTaskWindows(QWidget* main) {
     CreateRecordWindows(main);

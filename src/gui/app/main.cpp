@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/BooksFolder.h"
-#include "app/MainState.h"
-#include "app/MainU.h"
-#include "data/Prompts.h"
-#include "platform/DataFailures.h"
-#include "platform/MessageBoxPrompter.h"
-#include "platform/Resources.h"
-#include "platform/TaskWindows.h"
+#include "gui/app/BooksFolder.h"
+#include "gui/app/MainState.h"
+#include "gui/app/MainU.h"
+#include "core/seams/Prompts.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/MessageBoxPrompter.h"
+#include "gui/platform/Resources.h"
+#include "gui/platform/TaskWindows.h"
 
 int main(int argc, char** argv) {
     // --version and --help answer before any window, so that they need no display.

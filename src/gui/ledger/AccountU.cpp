@@ -1,13 +1,13 @@
-#include "ledger/AccountU.h"
+#include "gui/ledger/AccountU.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "platform/MaskEdit.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "gui/platform/MaskEdit.h"
 
 namespace {
 

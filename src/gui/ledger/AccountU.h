@@ -5,7 +5,7 @@
 // names the account on entry (0: a new one) and the saved one on exit.
 #pragma once
 
-#include "ledger/LedgerEntry.h"
+#include "gui/ledger/LedgerEntry.h"
 
 class QCheckBox;
 

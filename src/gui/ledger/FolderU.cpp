@@ -1,13 +1,13 @@
-#include "ledger/FolderU.h"
+#include "gui/ledger/FolderU.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerWindows.h"
-#include "platform/MaskEdit.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/ledger/LedgerWindows.h"
+#include "gui/platform/MaskEdit.h"
 
 TFolderF::TFolderF(QWidget* parent)
     : TLedgerEntry(parent,

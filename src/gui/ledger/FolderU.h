@@ -5,7 +5,7 @@
 // and the saved one on exit.
 #pragma once
 
-#include "ledger/LedgerEntry.h"
+#include "gui/ledger/LedgerEntry.h"
 
 class TFolderF : public TLedgerEntry {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "ledger/LedgerEntry.h"
+#include "gui/ledger/LedgerEntry.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -8,16 +8,16 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "data/DbUtil.h"
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerWindows.h"
-#include "platform/DataFailures.h"
-#include "platform/MaskEdit.h"
-#include "platform/NumberField.h"
-#include "platform/Platform.h"
-#include "platform/TaskWindows.h"
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/ledger/LedgerWindows.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/MaskEdit.h"
+#include "gui/platform/NumberField.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/TaskWindows.h"
 
 TLedgerEntry::TLedgerEntry(QWidget* parent, const Texts& texts)
     : QDialog(parent), grid(new QGridLayout(this)), texts_(texts) {

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "ledger/LedgerOps.h"
+#include "core/ledger/LedgerOps.h"
 
 class MaskEdit;
 class QGridLayout;

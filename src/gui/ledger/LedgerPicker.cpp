@@ -1,4 +1,4 @@
-#include "ledger/LedgerPicker.h"
+#include "gui/ledger/LedgerPicker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -8,8 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ledger/LedgerWindows.h"
-#include "platform/TaskWindows.h"
+#include "gui/ledger/LedgerWindows.h"
+#include "gui/platform/TaskWindows.h"
 
 TLedgerPicker::TLedgerPicker(QWidget* parent, const char* name, const QString& caption, int columns)
     : QDialog(parent), columns_(columns) {

@@ -1,4 +1,4 @@
-#include "ledger/LedgerWindows.h"
+#include "gui/ledger/LedgerWindows.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -7,15 +7,15 @@
 #include <QTableWidget>
 #include <algorithm>
 
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/AccountU.h"
-#include "ledger/FolderU.h"
-#include "ledger/PickAccU.h"
-#include "ledger/PickFolU.h"
-#include "platform/DataFailures.h"
-#include "platform/TaskWindows.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/FolderU.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/ledger/PickFolU.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ledger/LedgerOps.h"
+#include "core/ledger/LedgerOps.h"
 
 class QDialog;
 class QPushButton;

@@ -1,11 +1,11 @@
-#include "ledger/PickAccU.h"
+#include "gui/ledger/PickAccU.h"
 
 #include <QTableWidget>
 
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerOps.h"
-#include "ledger/LedgerWindows.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "core/ledger/LedgerOps.h"
+#include "gui/ledger/LedgerWindows.h"
 
 TPickAcc::TPickAcc(QWidget* parent) : TLedgerPicker(parent, "TPickAcc", "Select Account", 4) {}
 

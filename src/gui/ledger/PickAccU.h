@@ -4,7 +4,7 @@
 // row of the account last saved is current.
 #pragma once
 
-#include "ledger/LedgerPicker.h"
+#include "gui/ledger/LedgerPicker.h"
 
 class TPickAcc : public TLedgerPicker {
     Q_OBJECT

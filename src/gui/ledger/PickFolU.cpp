@@ -1,10 +1,10 @@
-#include "ledger/PickFolU.h"
+#include "gui/ledger/PickFolU.h"
 
 #include <QTableWidget>
 
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "ledger/LedgerWindows.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/ledger/LedgerWindows.h"
 
 TPickFol::TPickFol(QWidget* parent) : TLedgerPicker(parent, "TPickFol", "PickFol", 3) {}
 

@@ -3,7 +3,7 @@
 // list always starts on the first folder.
 #pragma once
 
-#include "ledger/LedgerPicker.h"
+#include "gui/ledger/LedgerPicker.h"
 
 class TPickFol : public TLedgerPicker {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "period/ArchiveU.h"
+#include "gui/period/ArchiveU.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,16 +7,16 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "data/Clock.h"
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "period/PeriodOps.h"
-#include "period/PeriodWindows.h"
-#include "platform/DataFailures.h"
-#include "platform/DatePicker.h"
-#include "platform/Platform.h"
-#include "platform/QtDates.h"
-#include "platform/TaskWindows.h"
+#include "core/seams/Clock.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/period/PeriodOps.h"
+#include "gui/period/PeriodWindows.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/QtDates.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

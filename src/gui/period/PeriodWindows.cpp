@@ -1,13 +1,13 @@
-#include "period/PeriodWindows.h"
+#include "gui/period/PeriodWindows.h"
 
 #include <QWidget>
 
-#include "data/AppLocale.h"
-#include "period/ArchiveU.h"
-#include "period/PmtImportU.h"
-#include "period/RateChangeU.h"
-#include "platform/DatePicker.h"
-#include "platform/TaskWindows.h"
+#include "core/seams/AppLocale.h"
+#include "gui/period/ArchiveU.h"
+#include "gui/period/PmtImportU.h"
+#include "gui/period/RateChangeU.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

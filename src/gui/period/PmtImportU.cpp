@@ -1,4 +1,4 @@
-#include "period/PmtImportU.h"
+#include "gui/period/PmtImportU.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -11,18 +11,18 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "data/Clock.h"
-#include "data/Prompts.h"
-#include "data/dbFiles.h"
-#include "period/PeriodOps.h"
-#include "period/PeriodWindows.h"
-#include "platform/DataFailures.h"
-#include "platform/DatePicker.h"
-#include "platform/Platform.h"
-#include "platform/QtDates.h"
-#include "platform/TaskWindows.h"
-#include "records/RecordWindows.h"
-#include "reports/RptGen.h"
+#include "core/seams/Clock.h"
+#include "core/seams/Prompts.h"
+#include "core/store/TableAccess.h"
+#include "core/period/PeriodOps.h"
+#include "gui/period/PeriodWindows.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/QtDates.h"
+#include "gui/platform/TaskWindows.h"
+#include "gui/records/RecordWindows.h"
+#include "core/reports/RptGen.h"
 
 namespace {
 

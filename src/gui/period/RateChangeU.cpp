@@ -1,4 +1,4 @@
-#include "period/RateChangeU.h"
+#include "gui/period/RateChangeU.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,20 +10,20 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/DbUtil.h"
-#include "data/Prompts.h"
-#include "data/dbFiles.h"
-#include "period/PeriodOps.h"
-#include "period/PeriodWindows.h"
-#include "platform/DataFailures.h"
-#include "platform/DatePicker.h"
-#include "platform/NumberField.h"
-#include "platform/Platform.h"
-#include "platform/QtDates.h"
-#include "platform/TaskWindows.h"
-#include "records/RecordWindows.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/store/TableAccess.h"
+#include "core/period/PeriodOps.h"
+#include "gui/period/PeriodWindows.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/NumberField.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/QtDates.h"
+#include "gui/platform/TaskWindows.h"
+#include "gui/records/RecordWindows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "platform/MaskEdit.h"
+#include "gui/platform/MaskEdit.h"
 
 class QComboBox;
 class DatePicker;

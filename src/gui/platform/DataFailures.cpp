@@ -1,11 +1,11 @@
-#include "platform/DataFailures.h"
+#include "gui/platform/DataFailures.h"
 
 #include <cstdlib>
 
-#include "data/DataStore.h"
-#include "data/DbUtil.h"
-#include "data/Prompts.h"
-#include "data/dbFiles.h"
+#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/store/TableAccess.h"
 
 namespace {
 

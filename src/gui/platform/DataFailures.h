@@ -1,10 +1,10 @@
 // How the windows tell the user of a failure the core reported, and how the
-// program ends on one: the core only returns failures (see data/Result.h).
+// program ends on one: the core only returns failures (see core/Result.h).
 #pragma once
 
 #include <QString>
 
-#include "data/Result.h"
+#include "core/Result.h"
 
 // "A data file could not be used:" and the reason, then the end of the
 // program, as for any data file the program cannot use. A table that could

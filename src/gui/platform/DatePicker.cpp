@@ -1,4 +1,4 @@
-#include "platform/DatePicker.h"
+#include "gui/platform/DatePicker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/Prompts.h"
-#include "data/TypedInput.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/seams/Prompts.h"
+#include "core/conversions/TypedInput.h"
 
 DatePicker::DatePicker(QWidget* parent) : QLineEdit(parent), date_(QDate::currentDate()) {
     setMaxLength(30);

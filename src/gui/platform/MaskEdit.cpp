@@ -1,4 +1,4 @@
-#include "platform/MaskEdit.h"
+#include "gui/platform/MaskEdit.h"
 
 #include <QAction>
 #include <QApplication>

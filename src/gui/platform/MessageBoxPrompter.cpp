@@ -1,4 +1,4 @@
-#include "platform/MessageBoxPrompter.h"
+#include "gui/platform/MessageBoxPrompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

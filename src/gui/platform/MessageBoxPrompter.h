@@ -1,7 +1,7 @@
 // The prompts of the program as message boxes.
 #pragma once
 
-#include "data/Prompts.h"
+#include "core/seams/Prompts.h"
 
 class MessageBoxPrompter : public Prompter {
   public:

@@ -1,4 +1,4 @@
-#include "platform/NumberField.h"
+#include "gui/platform/NumberField.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -6,11 +6,11 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "data/AppLocale.h"
-#include "data/DbUtil.h"
-#include "data/Prompts.h"
-#include "data/TypedInput.h"
-#include "platform/DataFailures.h"
+#include "core/seams/AppLocale.h"
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/conversions/TypedInput.h"
+#include "gui/platform/DataFailures.h"
 
 namespace {
 

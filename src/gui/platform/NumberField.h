@@ -20,7 +20,7 @@
 
 #include <functional>
 
-#include "platform/MaskEdit.h"
+#include "gui/platform/MaskEdit.h"
 
 // Sets up edit (whose mask is set already, and may be set again later) for a
 // number shown in fmt ("%9.2f", "%7.4f"); eachKey runs after every key that

@@ -1,4 +1,4 @@
-#include "platform/Platform.h"
+#include "gui/platform/Platform.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,8 +19,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "platform/HelpWindow.h"
-#include "platform/TaskWindows.h"
+#include "gui/platform/HelpWindow.h"
+#include "gui/platform/TaskWindows.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QString>
 #include <functional>
 
-#include "data/FolderSettings.h"
-#include "data/Result.h"
+#include "core/safety/FolderSettings.h"
+#include "core/Result.h"
 
 class QComboBox;
 class QPushButton;

@@ -3,7 +3,7 @@
 
 #include <QDate>
 
-#include "data/DbUtil.h"
+#include "core/conversions/DbUtil.h"
 
 inline QDate DayToQDate(double day) {
     int y, m, d;

@@ -1,4 +1,4 @@
-#include "platform/TaskWindows.h"
+#include "gui/platform/TaskWindows.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

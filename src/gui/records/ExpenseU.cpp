@@ -1,4 +1,4 @@
-#include "records/ExpenseU.h"
+#include "gui/records/ExpenseU.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "data/DbUtil.h"
-#include "data/Prompts.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DatePicker.h"
-#include "platform/QtDates.h"
-#include "records/RecordWindows.h"
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/QtDates.h"
+#include "gui/records/RecordWindows.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // leaves in ExpenseRecNo the record the browser is to highlight next.
 #pragma once
 
-#include "records/RecordEditor.h"
+#include "gui/records/RecordEditor.h"
 
 class TExpense : public TRecordEditor {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "records/IncomeU.h"
+#include "gui/records/IncomeU.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "data/DbUtil.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DatePicker.h"
-#include "platform/QtDates.h"
-#include "records/RecordWindows.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/QtDates.h"
+#include "gui/records/RecordWindows.h"
 
 TIncome::TIncome(QWidget* parent)
     : TRecordEditor(

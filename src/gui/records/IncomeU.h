@@ -2,7 +2,7 @@
 // leaves in IncomeRecNo the record the browser is to highlight next.
 #pragma once
 
-#include "records/RecordEditor.h"
+#include "gui/records/RecordEditor.h"
 
 class TIncome : public TRecordEditor {
     Q_OBJECT

@@ -1,11 +1,11 @@
-#include "records/PickExpU.h"
+#include "gui/records/PickExpU.h"
 
-#include "data/AppLocale.h"
-#include "data/DbUtil.h"
-#include "data/Schema.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/QtDates.h"
+#include "core/seams/AppLocale.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Schema.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/QtDates.h"
 
 TPickExp::TPickExp(QWidget* parent)
     : TRecordBrowser(parent, "TPickExp", "Select Expense", {"BtnSelect", "BtnNew", "BtnExit"}),

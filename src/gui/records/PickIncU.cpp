@@ -1,11 +1,11 @@
-#include "records/PickIncU.h"
+#include "gui/records/PickIncU.h"
 
-#include "data/AppLocale.h"
-#include "data/DbUtil.h"
-#include "data/Schema.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/QtDates.h"
+#include "core/seams/AppLocale.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Schema.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/QtDates.h"
 
 TPickInc::TPickInc(QWidget* parent)
     : TRecordBrowser(parent, "TPickInc", "Select Item", {"Button1", "Button2", "Button3"}),

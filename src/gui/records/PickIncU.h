@@ -2,7 +2,7 @@
 // order, ten at a time; hands the choice over in IncomeRecNo.
 #pragma once
 
-#include "records/RecordBrowser.h"
+#include "gui/records/RecordBrowser.h"
 
 class TPickInc : public TRecordBrowser {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "records/RecordBrowser.h"
+#include "gui/records/RecordBrowser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/AppLocale.h"
-#include "data/DbUtil.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/TaskWindows.h"
-#include "records/RecordWindows.h"
+#include "core/seams/AppLocale.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/TaskWindows.h"
+#include "gui/records/RecordWindows.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "records/RecordOps.h"
+#include "core/records/RecordOps.h"
 
 class QEvent;
 class QPushButton;

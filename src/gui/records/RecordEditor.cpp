@@ -1,4 +1,4 @@
-#include "records/RecordEditor.h"
+#include "gui/records/RecordEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,21 +12,21 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "data/AppLocale.h"
-#include "data/Clock.h"
-#include "data/DbUtil.h"
-#include "data/Maintenance.h"
-#include "data/Prompts.h"
-#include "data/Settings.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
-#include "platform/DatePicker.h"
-#include "platform/Platform.h"
-#include "platform/QtDates.h"
-#include "platform/TaskWindows.h"
-#include "records/RecordOps.h"
-#include "records/RecordWindows.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/Maintenance.h"
+#include "core/seams/Prompts.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/DatePicker.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/QtDates.h"
+#include "gui/platform/TaskWindows.h"
+#include "core/records/RecordOps.h"
+#include "gui/records/RecordWindows.h"
 
 namespace {
 

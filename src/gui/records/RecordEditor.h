@@ -6,9 +6,9 @@
 
 #include <QDialog>
 
-#include "data/DataStore.h"
-#include "data/Result.h"
-#include "platform/MaskEdit.h"
+#include "core/store/DataStore.h"
+#include "core/Result.h"
+#include "gui/platform/MaskEdit.h"
 
 class QCheckBox;
 class QComboBox;

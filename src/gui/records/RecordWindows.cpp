@@ -1,22 +1,22 @@
-#include "records/RecordWindows.h"
+#include "gui/records/RecordWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 
-#include "data/AppLocale.h"
-#include "data/DbUtil.h"
-#include "data/Prompts.h"
-#include "data/Settings.h"
-#include "data/SharedState.h"
-#include "data/dbFiles.h"
-#include "platform/DataFailures.h"
-#include "platform/NumberField.h"
-#include "platform/TaskWindows.h"
-#include "records/ExpenseU.h"
-#include "records/IncomeU.h"
-#include "records/PickExpU.h"
-#include "records/PickIncU.h"
+#include "core/seams/AppLocale.h"
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/DataFailures.h"
+#include "gui/platform/NumberField.h"
+#include "gui/platform/TaskWindows.h"
+#include "gui/records/ExpenseU.h"
+#include "gui/records/IncomeU.h"
+#include "gui/records/PickExpU.h"
+#include "gui/records/PickIncU.h"
 
 namespace {
 

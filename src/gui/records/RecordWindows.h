@@ -6,9 +6,9 @@
 #include <QDialog>
 #include <QString>
 
-#include "data/Result.h"
-#include "platform/MaskEdit.h"
-#include "records/RecordOps.h"
+#include "core/Result.h"
+#include "gui/platform/MaskEdit.h"
+#include "core/records/RecordOps.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "reports/MultFolU.h"
+#include "gui/reports/MultFolU.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/DbUtil.h"
-#include "data/dbFiles.h"
-#include "platform/TaskWindows.h"
-#include "reports/RptUtil.h"
+#include "core/conversions/DbUtil.h"
+#include "core/store/TableAccess.h"
+#include "gui/platform/TaskWindows.h"
+#include "core/reports/RptUtil.h"
 
 TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
     setObjectName("TMultFol");

@@ -1,5 +1,5 @@
-#include "reports/ReportU.h"
-#include "data/DataStore.h"
+#include "gui/reports/ReportU.h"
+#include "core/store/DataStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +18,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/MainState.h"
-#include "data/Prompts.h"
-#include "platform/Platform.h"
-#include "reports/RptUtil.h"
+#include "gui/app/MainState.h"
+#include "core/seams/Prompts.h"
+#include "gui/platform/Platform.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

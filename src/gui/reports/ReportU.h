@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "platform/Platform.h"
-#include "reports/ReportExport.h"
-#include "reports/ReportRender.h"
+#include "gui/platform/Platform.h"
+#include "core/reports/ReportExport.h"
+#include "render/ReportRender.h"
 
 class QAction;
 class QFrame;

@@ -1,14 +1,14 @@
-#include "reports/ReportWindows.h"
+#include "gui/reports/ReportWindows.h"
 
 #include <QDialog>
 
-#include "data/SharedState.h"
-#include "platform/Platform.h"
-#include "platform/TaskWindows.h"
-#include "reports/MultFolU.h"
-#include "reports/ReportPresenter.h"
-#include "reports/ReportU.h"
-#include "reports/RptUtil.h"
+#include "core/store/SharedState.h"
+#include "gui/platform/Platform.h"
+#include "gui/platform/TaskWindows.h"
+#include "gui/reports/MultFolU.h"
+#include "core/reports/ReportPresenter.h"
+#include "gui/reports/ReportU.h"
+#include "core/reports/RptUtil.h"
 
 namespace {
 

@@ -1,0 +1,70 @@
+// The in-memory records of the tables, with their load and store steps: a
+// load copies the current record of the open table into its record, a store
+// assigns every field from it and commits (CommitRecord, core/store/TableAccess.h).
+#pragma once
+
+#include <QString>
+
+#include "core/Result.h"
+
+struct FIELD4;
+
+struct AccountRecord {
+    int AccNo = 0;
+    QString AcDesc;  // with its trailing blanks
+    bool AcDed = false;
+};
+
+struct FolderRecord {
+    int FolNo = 0;
+    QString FolName;
+};
+
+struct ExpenseRecord {
+    double ExpDate = 0;  // day number
+    long CheckNo = 0;
+    int AccNo = 0;
+    int FolNo = 0;
+    QString PayTo;
+    double Amount = 0;
+    bool LGSTE = false;
+    double GSTE = 0;
+    QString EMemo;
+    bool Archive = false;
+};
+
+struct IncomeRecord {
+    int IncAcc = 0;
+    double IncDate = 0;  // day number
+    QString IncDesc;
+    double IncAmt = 0;
+    double GstI = 0;
+    bool lGstI = false;
+    int FolNo = 0;
+    bool IncImp = false;
+    bool Archive = false;
+};
+
+extern AccountRecord ExpAccRec;
+extern AccountRecord IncAccRec;
+extern FolderRecord FolderRec;
+extern ExpenseRecord ExpenseRec;
+extern IncomeRecord IncomeRec;
+
+// A load copies the current record of the open table into the in-memory
+// record. A store assigns every field of the current record from it and
+// commits; it succeeds only when the record reached the file. When a value
+// cannot be assigned, nothing is written and the failure says why.
+void LoadExpAccRec();
+Result StoreExpAccRec();
+void LoadIncAccRec();
+Result StoreIncAccRec();
+void LoadFolderRec();
+Result StoreFolderRec();
+void LoadExpenseRec();
+Result StoreExpenseRec();
+void LoadIncomeRec();
+Result StoreIncomeRec();
+
+// Latin-1 text of a field and back (the tables hold single-byte text).
+QString FieldText(FIELD4* field);

@@ -1,0 +1,73 @@
+// The data store: the engine context and the handles of each table, the
+// routines that close them, the commit that writes a record, and the
+// engine's pending failure. Tables are opened through Books() (DataStore.h). The tables themselves
+// are described in core/store/Schema.h, the in-memory records in core/store/Records.h.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "core/store/Records.h"
+#include "core/Result.h"
+#include "core/store/Schema.h"
+#include "core/store/DataStore.h"
+#include "xbase/CodeBase.h"
+
+// Starts the books' engine on the folder of the tables and reads that
+// folder's own settings file (the lock date) into the books; ReleaseEngine
+// closes every table and releases the engine.
+void InitEngine(const QString& dataDir);
+void ReleaseEngine();
+
+// ---- Closing ----------------------------------------------------------------------------
+// A closed table leaves no handle behind: its struct is emptied, so that a
+// handle is either null or one of an open table.
+
+// Closes every open table and empties every handle struct. Fails with the
+// engine's description when a change could not be written; the tables are
+// closed either way.
+Result CloseTables();
+// Closes one table and empties its handles; fails as CloseTables does.
+Result CloseTable(AccountTable& table);
+Result CloseTable(FolderTable& table);
+Result CloseTable(ExpenseTable& table);
+Result CloseTable(IncomeTable& table);
+Result CloseTable(SettingsTable& table);
+// True when no handle of any table is set.
+bool NoTableHandles();
+
+// Takes the engine's pending error, if any, and clears it: a failure with
+// the engine's description, or ok when there was none.
+Result PendingEngineFailure();
+Result PendingEngineFailure(CODE4* engine);
+// Takes the engine's pending error for a call that failed and returns its
+// description (a general one when the engine left none).
+QString EngineFailure();
+QString EngineFailure(CODE4* engine);
+
+// Writes the current record by closing the table and opening it again on the
+// same record in the same order. commitName: "ACC", "ACCI", "FOLDER", "EXP"
+// (GSTEXP1) or "INC" (GSTINC1). Fails, with the reason, when the record did
+// not reach the file; the table is open again either way, unless it could not
+// be opened again: then the failure names the file (Result::unopenedFile) and
+// the table stays closed.
+Result CommitRecord(const char* commitName);
+
+// Makes a table's index group and tag files again from the table (no table
+// may be open); when the group says a write was cut short, what that write
+// appended past the last commit is cut from the table first.
+Result RecreateIndexes(const char* alias);
+
+// True when the table's group says OPEN: a write to it was cut short (the
+// program ended, or a write failed) and its tags may not match it.
+bool GroupLeftOpen(const TableSchema& schema);
+
+// The first folder number, counting from 1, that no folder holds.
+int FirstFreeFolderNumber();
+
+// Walks the folders of the open FOLDER table in number order, deleted ones
+// passed over, with the table standing on each (LoadFolderRec reads it) and
+// its record number given; stops when visit returns false. Nothing is visited
+// when FOLDER is not open.
+void ForEachFolder(const std::function<bool(long recNo)>& visit);
