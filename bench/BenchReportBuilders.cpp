@@ -324,9 +324,9 @@ int main(int argc, char** argv) {
     // One whole fiscal year, all folders.
     ReportFrom = EncodeDate(2024, 7, 1);
     ReportTo = EncodeDate(2025, 6, 30);
-    Settings.FyMonth = 7;
-    Settings.FyDay = 1;
-    Settings.GSTString = "GST";
+    Books().settings().FyMonth = 7;
+    Books().settings().FyDay = 1;
+    Books().settings().GSTString = "GST";
     AllFolders chooser;
     Measure measure;
     measure.readTotals = checking;

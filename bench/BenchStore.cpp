@@ -82,8 +82,8 @@ Figures measure(const QString& dir, int saves) {
         long rec = static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1;
         d4go(Books().expenses().data, rec);
         LoadExpenseRec();
-        ExpenseRec.Amount += 1;
-        ExpenseRec.AccNo = static_cast<int>(rng() % 200) + 1;
+        Books().expenseRec().Amount += 1;
+        Books().expenseRec().AccNo = static_cast<int>(rng() % 200) + 1;
         auto t0 = Clock::now();
         if (Result stored = StoreExpenseRec(); !stored)
             std::fprintf(stderr, "store failed: %s\n", stored.message().toLocal8Bit().constData());

@@ -142,8 +142,8 @@ class OptionChooser : public ReportChooser {
         SelectedFolders.clear();
         ForEachFolder([this](long) {
             LoadFolderRec();
-            if (o_.allFolders || o_.folders.contains(FolderRec.FolNo))
-                SelectedFolders << FolderRec.FolNo;
+            if (o_.allFolders || o_.folders.contains(Books().folderRec().FolNo))
+                SelectedFolders << Books().folderRec().FolNo;
             return true;
         });
     }
@@ -200,8 +200,8 @@ class FilePresenter : public ReportPresenter {
     // The report font of the settings, over the application's own.
     static QFont reportFont() {
         QFont f = QGuiApplication::font();
-        if (!Settings.FontName.trimmed().isEmpty()) f.setFamily(Settings.FontName.trimmed());
-        if (Settings.FontSize > 0) f.setPointSize(Settings.FontSize);
+        if (!Books().settings().FontName.trimmed().isEmpty()) f.setFamily(Books().settings().FontName.trimmed());
+        if (Books().settings().FontSize > 0) f.setPointSize(Books().settings().FontSize);
         return f;
     }
     const Options& o_;

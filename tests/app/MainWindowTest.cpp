@@ -94,7 +94,7 @@ class MainWindowTest : public ::testing::Test {
 
     // The settings record as stored.
     SettingsRecord stored() {
-        SettingsRecord saved = Settings;
+        SettingsRecord saved = Books().settings();
         CODE4* c4 = code4initP();
         code4directory(c4, dir.path());
         DATA4* d = d4open(c4, "ZORN1");
@@ -107,7 +107,7 @@ class MainWindowTest : public ::testing::Test {
         r.GSTRate = f4double2(d4field(d, "GSTRATE"));
         r.GSTString = QString::fromStdString(f4str(d4field(d, "GSTSTRING"))).trimmed();
         code4initUndoP(c4);
-        Settings = saved;
+        Books().settings() = saved;
         return r;
     }
 

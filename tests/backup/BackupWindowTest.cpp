@@ -299,7 +299,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     for (const auto& [name, bytes] : backedUp)
         EXPECT_EQ(readFile(books.file(name.substr(0, name.size() - 4) + ".dbf")), bytes) << name;
     EXPECT_EQ(readFile(books.file("ZORN1.dbf")), settings);
-    EXPECT_EQ(Settings.GSTString, "VAT");
+    EXPECT_EQ(Books().settings().GSTString, "VAT");
     // Every tag of every table made again, and fitting the table.
     EXPECT_NE(readFile(books.file("FolTag.ntx")), folTag);
     EXPECT_EQ(status.calls.mid(0, 8),

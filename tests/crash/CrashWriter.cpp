@@ -157,7 +157,7 @@ struct Writer {
         ExpenseRecord r = newRecord(id);
         line("> add\t" + recordText(r));
         if (d4appendBlank(Books().expenses().data) != 0) stop(3, "append failed");
-        ExpenseRec = r;
+        Books().expenseRec() = r;
         if (Result saved = StoreExpenseRec(); !saved)
             stop(3, "saving a new record failed", saved.message());
         checkPrompts();
@@ -179,10 +179,10 @@ struct Writer {
         size_t at = 0;
         if (!goRandom(&at)) return;
         LoadExpenseRec();
-        ExpenseRecord r = ExpenseRec;
+        ExpenseRecord r = Books().expenseRec();
         vary(&r);
         line("> edit\t" + recordText(r));
-        ExpenseRec = r;
+        Books().expenseRec() = r;
         if (Result saved = StoreExpenseRec(); !saved)
             stop(3, "saving a changed record failed", saved.message());
         checkPrompts();

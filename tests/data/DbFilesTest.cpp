@@ -96,7 +96,7 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     ASSERT_TRUE(testsupport::OpensGSTEXP1());
     // A new expense, then a change to it.
     ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
-    ExpenseRec = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
+    Books().expenseRec() = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
                                "Bakery Equipment Sales", 5400.125, true, 490.91,
                                "Dough sheeter",          false};
     ASSERT_TRUE(StoreExpenseRec());
@@ -105,52 +105,52 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     EXPECT_EQ(f4str(Books().expenses().ExpDate), "20500601");  // moved into the century window
     EXPECT_EQ(f4str(Books().expenses().Amount), "     5400.13");
     d4tagSelect(Books().expenses().data, Books().expenses().eAcc);
-    ExpenseRec = ExpenseRecord{};
+    Books().expenseRec() = ExpenseRecord{};
     LoadExpenseRec();
-    EXPECT_EQ(ExpenseRec.ExpDate, EncodeDate(2050, 6, 1));
-    EXPECT_EQ(ExpenseRec.CheckNo, 12345678);
-    EXPECT_EQ(ExpenseRec.PayTo, "Bakery Equipment Sales        ");
-    EXPECT_TRUE(ExpenseRec.LGSTE);
-    EXPECT_DOUBLE_EQ(ExpenseRec.GSTE, 490.91);
-    ExpenseRec.ExpDate = 0;  // no date
-    ExpenseRec.Archive = true;
+    EXPECT_EQ(Books().expenseRec().ExpDate, EncodeDate(2050, 6, 1));
+    EXPECT_EQ(Books().expenseRec().CheckNo, 12345678);
+    EXPECT_EQ(Books().expenseRec().PayTo, "Bakery Equipment Sales        ");
+    EXPECT_TRUE(Books().expenseRec().LGSTE);
+    EXPECT_DOUBLE_EQ(Books().expenseRec().GSTE, 490.91);
+    Books().expenseRec().ExpDate = 0;  // no date
+    Books().expenseRec().Archive = true;
     ASSERT_TRUE(StoreExpenseRec());
     EXPECT_STREQ(t4alias(d4tagSelected(Books().expenses().data)), "EACC");
     EXPECT_EQ(f4str(Books().expenses().ExpDate), "        ");
     LoadExpenseRec();
-    EXPECT_EQ(ExpenseRec.ExpDate, 0);
-    EXPECT_TRUE(ExpenseRec.Archive);
+    EXPECT_EQ(Books().expenseRec().ExpDate, 0);
+    EXPECT_TRUE(Books().expenseRec().Archive);
 
     ASSERT_TRUE(testsupport::OpensGSTINC1());
     ASSERT_EQ(d4appendBlank(Books().income().data), 0);
-    IncomeRec = IncomeRecord{
+    Books().incomeRec() = IncomeRecord{
         10, EncodeDate(2026, 11, 30), "Payment inv 1043", -110, -10, true, 3, true, false};
     ASSERT_TRUE(StoreIncomeRec());
-    IncomeRec = IncomeRecord{};
+    Books().incomeRec() = IncomeRecord{};
     LoadIncomeRec();
-    EXPECT_EQ(IncomeRec.IncAcc, 10);
-    EXPECT_EQ(IncomeRec.IncDate, EncodeDate(2026, 11, 30));
-    EXPECT_DOUBLE_EQ(IncomeRec.IncAmt, -110);
-    EXPECT_DOUBLE_EQ(IncomeRec.GstI, -10);
-    EXPECT_TRUE(IncomeRec.IncImp);
-    EXPECT_TRUE(IncomeRec.lGstI);
+    EXPECT_EQ(Books().incomeRec().IncAcc, 10);
+    EXPECT_EQ(Books().incomeRec().IncDate, EncodeDate(2026, 11, 30));
+    EXPECT_DOUBLE_EQ(Books().incomeRec().IncAmt, -110);
+    EXPECT_DOUBLE_EQ(Books().incomeRec().GstI, -10);
+    EXPECT_TRUE(Books().incomeRec().IncImp);
+    EXPECT_TRUE(Books().incomeRec().lGstI);
 
     ASSERT_TRUE(testsupport::OpensACCI());
     ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
-    IncAccRec = AccountRecord{5, QString::fromLatin1("Caf\xe9 Sales"), true};
+    Books().incAccRec() = AccountRecord{5, QString::fromLatin1("Caf\xe9 Sales"), true};
     ASSERT_TRUE(StoreIncAccRec());
     LoadIncAccRec();
-    EXPECT_EQ(IncAccRec.AcDesc.trimmed(), QString::fromLatin1("Caf\xe9 Sales"));
+    EXPECT_EQ(Books().incAccRec().AcDesc.trimmed(), QString::fromLatin1("Caf\xe9 Sales"));
     ASSERT_TRUE(testsupport::OpensFOLDER());
     ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
-    FolderRec = FolderRecord{2, "Online Sales"};
+    Books().folderRec() = FolderRecord{2, "Online Sales"};
     ASSERT_TRUE(StoreFolderRec());
     LoadFolderRec();
-    EXPECT_EQ(FolderRec.FolNo, 2);
+    EXPECT_EQ(Books().folderRec().FolNo, 2);
     // An account number that does not fit is refused and nothing is written.
     ASSERT_TRUE(testsupport::OpensACC());
     ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
-    ExpAccRec = AccountRecord{10000, "Too big", true};
+    Books().expAccRec() = AccountRecord{10000, "Too big", true};
     const Result refused = StoreExpAccRec();
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.message().indexOf("does not fit"), -1);
@@ -193,8 +193,8 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
         ASSERT_EQ(d4go(Books().expenses().data, 7), 0);
         LoadExpenseRec();
-        QString before = ExpenseRec.PayTo;
-        ExpenseRec.PayTo = "Will not be saved";
+        QString before = Books().expenseRec().PayTo;
+        Books().expenseRec().PayTo = "Will not be saved";
         code4close(Books().engine());
         code4fileSystem(Books().engine(), &faulty);
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
@@ -219,7 +219,7 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
     // Settings: a read-only disk is reported too.
     code4fileSystem(Books().engine(), &faulty);
     faulty.setReadOnly(true);
-    Settings.GSTRate = 12.5;
+    Books().settings().GSTRate = 12.5;
     EXPECT_FALSE(SaveSettingsToTable());
     faulty.setReadOnly(false);
     code4fileSystem(Books().engine(), nullptr);
@@ -230,23 +230,23 @@ TEST_F(DataTest, SettingsRoundTrip) {
     ASSERT_TRUE(testsupport::OpensZORN1());
     LoadSettings();
     code4close(Books().engine());
-    EXPECT_EQ(Settings.FyMonth, 7);
-    EXPECT_EQ(Settings.FyDay, 1);
-    EXPECT_DOUBLE_EQ(Settings.GSTRate, 10);
-    EXPECT_EQ(Settings.GSTString.trimmed(), "GST");
-    Settings = SettingsRecord{2, 28, QString(70, 'F'), 11, 12.5, "VAT"};
+    EXPECT_EQ(Books().settings().FyMonth, 7);
+    EXPECT_EQ(Books().settings().FyDay, 1);
+    EXPECT_DOUBLE_EQ(Books().settings().GSTRate, 10);
+    EXPECT_EQ(Books().settings().GSTString.trimmed(), "GST");
+    Books().settings() = SettingsRecord{2, 28, QString(70, 'F'), 11, 12.5, "VAT"};
     ASSERT_TRUE(SaveSettingsToTable());
-    Settings = SettingsRecord{};
+    Books().settings() = SettingsRecord{};
     ASSERT_TRUE(testsupport::OpensZORN1());
     LoadSettings();
     EXPECT_EQ(d4recCountDo(Books().programSettings().data), 1);
     code4close(Books().engine());
-    EXPECT_EQ(Settings.FyMonth, 2);
-    EXPECT_EQ(Settings.FyDay, 28);
-    EXPECT_EQ(Settings.FontName.trimmed(), QString(59, 'F'));
-    EXPECT_EQ(Settings.FontSize, 11);
-    EXPECT_DOUBLE_EQ(Settings.GSTRate, 12.5);
-    EXPECT_EQ(Settings.GSTString.trimmed(), "VAT");
+    EXPECT_EQ(Books().settings().FyMonth, 2);
+    EXPECT_EQ(Books().settings().FyDay, 28);
+    EXPECT_EQ(Books().settings().FontName.trimmed(), QString(59, 'F'));
+    EXPECT_EQ(Books().settings().FontSize, 11);
+    EXPECT_DOUBLE_EQ(Books().settings().GSTRate, 12.5);
+    EXPECT_EQ(Books().settings().GSTString.trimmed(), "VAT");
 }
 
 }  // namespace

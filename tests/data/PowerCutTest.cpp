@@ -104,18 +104,18 @@ struct View {
 
 const View kViews[] = {
     {"ACC", testsupport::OpensACC, &Books().expenseAccounts().data, LoadExpAccRec,
-     [] { return std::to_string(ExpAccRec.AccNo); }, [] { return accountText(ExpAccRec); }, true},
+     [] { return std::to_string(Books().expAccRec().AccNo); }, [] { return accountText(Books().expAccRec()); }, true},
     {"ACCI", testsupport::OpensACCI, &Books().incomeAccounts().data, LoadIncAccRec,
-     [] { return std::to_string(IncAccRec.AccNo); }, [] { return accountText(IncAccRec); }, true},
+     [] { return std::to_string(Books().incAccRec().AccNo); }, [] { return accountText(Books().incAccRec()); }, true},
     {"FOLDER", testsupport::OpensFOLDER, &Books().folders().data, LoadFolderRec,
-     [] { return std::to_string(FolderRec.FolNo); }, [] { return trimmed(FolderRec.FolName); },
+     [] { return std::to_string(Books().folderRec().FolNo); }, [] { return trimmed(Books().folderRec().FolName); },
      true},
     {"GSTEXP1", testsupport::OpensGSTEXP1, &Books().expenses().data, LoadExpenseRec,
-     [] { return trimmed(ExpenseRec.PayTo); }, [] { return expenseText(ExpenseRec); }, true},
+     [] { return trimmed(Books().expenseRec().PayTo); }, [] { return expenseText(Books().expenseRec()); }, true},
     {"GSTINC1", testsupport::OpensGSTINC1, &Books().income().data, LoadIncomeRec,
-     [] { return trimmed(IncomeRec.IncDesc); }, [] { return incomeText(IncomeRec); }, true},
+     [] { return trimmed(Books().incomeRec().IncDesc); }, [] { return incomeText(Books().incomeRec()); }, true},
     {"ZORN1", testsupport::OpensZORN1, &Books().programSettings().data, LoadSettings,
-     [] { return std::string("settings"); }, [] { return settingsText(Settings); }, false},
+     [] { return std::string("settings"); }, [] { return settingsText(Books().settings()); }, false},
 };
 
 std::string mark(DATA4* d) {
@@ -196,7 +196,7 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 }
 
 void storeExpense(Trial& t, const ExpenseRecord& r) {
-    ExpenseRec = r;
+    Books().expenseRec() = r;
     t.attempt("GSTEXP1", trimmed(r.PayTo), " " + expenseText(r));
     t.saved("GSTEXP1", StoreExpenseRec());
 }
@@ -232,7 +232,7 @@ const Scenario kScenarios[] = {
          // The date and account of e3: both tags' keys move.
          if (d4go(Books().expenses().data, 3) != 0) return void(t.fail("go"));
          LoadExpenseRec();
-         ExpenseRecord r = ExpenseRec;
+         ExpenseRecord r = Books().expenseRec();
          r.ExpDate = EncodeDate(2025, 1, 15);
          r.AccNo = 2;
          r.Amount = 99.99;
@@ -243,10 +243,10 @@ const Scenario kScenarios[] = {
          if (!testsupport::OpensZORN1()) return void(t.fail("open"));
          LoadSettings();
          code4close(Books().engine());
-         Settings.FyMonth = 4;
-         Settings.GSTRate = 15;
-         Settings.GSTString = "VAT";
-         t.attempt("ZORN1", "settings", " " + settingsText(Settings));
+         Books().settings().FyMonth = 4;
+         Books().settings().GSTRate = 15;
+         Books().settings().GSTString = "VAT";
+         t.attempt("ZORN1", "settings", " " + settingsText(Books().settings()));
          t.saved("ZORN1", SaveSettingsToTable());
      }},
     {"RebuildIndexes", false,
@@ -293,7 +293,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         ASSERT_TRUE(testsupport::OpensACC());
         for (int a = 1; a <= 3; ++a) {
             ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
-            ExpAccRec = {a, QString("Expense %1").arg(a), a % 2 == 1};
+            Books().expAccRec() = {a, QString("Expense %1").arg(a), a % 2 == 1};
             ASSERT_TRUE(StoreExpAccRec());
         }
         ASSERT_EQ(d4go(Books().expenseAccounts().data, 3), 0);
@@ -301,19 +301,19 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         ASSERT_TRUE(testsupport::OpensACCI());
         for (int a = 1; a <= 2; ++a) {
             ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
-            IncAccRec = {a, QString("Income %1").arg(a), true};
+            Books().incAccRec() = {a, QString("Income %1").arg(a), true};
             ASSERT_TRUE(StoreIncAccRec());
         }
         ASSERT_TRUE(testsupport::OpensFOLDER());
         for (int f = 1; f <= 2; ++f) {
             ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
-            FolderRec = {f, QString("Folder %1").arg(f)};
+            Books().folderRec() = {f, QString("Folder %1").arg(f)};
             ASSERT_TRUE(StoreFolderRec());
         }
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
         for (int i = 1; i <= 6; ++i) {
             ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
-            ExpenseRec = expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
+            Books().expenseRec() = expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
             ASSERT_TRUE(StoreExpenseRec());
         }
         for (long r : {2, 5}) {
@@ -323,12 +323,12 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         ASSERT_TRUE(testsupport::OpensGSTINC1());
         for (int i = 1; i <= 4; ++i) {
             ASSERT_EQ(d4appendBlank(Books().income().data), 0);
-            IncomeRec = IncomeRecord{};
-            IncomeRec.IncAcc = 1 + i % 2;
-            IncomeRec.IncDate = EncodeDate(2024, 4, i);
-            IncomeRec.IncDesc = QString("i%1").arg(i);
-            IncomeRec.IncAmt = 100 * i;
-            IncomeRec.FolNo = 1;
+            Books().incomeRec() = IncomeRecord{};
+            Books().incomeRec().IncAcc = 1 + i % 2;
+            Books().incomeRec().IncDate = EncodeDate(2024, 4, i);
+            Books().incomeRec().IncDesc = QString("i%1").arg(i);
+            Books().incomeRec().IncAmt = 100 * i;
+            Books().incomeRec().FolNo = 1;
             ASSERT_TRUE(StoreIncomeRec());
         }
         ASSERT_EQ(d4go(Books().income().data, 3), 0);

@@ -59,8 +59,8 @@ TEST_F(ArchiveTest, OffersTheLastCompleteFiscalYear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today.toString().toStdString());
         SetFixedNow(QDateToDay(c.today) + 0.7);
-        Settings.FyMonth = c.fyMonth;
-        Settings.FyDay = c.fyDay;
+        Books().settings().FyMonth = c.fyMonth;
+        Books().settings().FyDay = c.fyDay;
         for (bool archive : {true, false}) {
             run(archive, [&](TArchive* w) {
                 EXPECT_EQ(w->windowTitle(),

@@ -141,7 +141,7 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
                  d4go(Books().expenses().data, 3);
                  LoadExpenseRec();
                  // A key changes: the save keeps its tags' pages for the end of the work.
-                 ExpenseRec.AccNo = 4;
+                 Books().expenseRec().AccNo = 4;
                  return StoreExpenseRec();
              });
          },

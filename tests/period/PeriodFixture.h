@@ -178,8 +178,8 @@ class PeriodTest : public ::testing::Test {
         main = std::make_unique<TFormMain>();
         ASSERT_TRUE(main->StartUp());
         CreatePeriodWindows(main.get());
-        Settings.FyMonth = 7;
-        Settings.FyDay = 1;
+        Books().settings().FyMonth = 7;
+        Books().settings().FyDay = 1;
     }
     void TearDown() override {
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";

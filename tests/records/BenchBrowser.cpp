@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
 
     CountingPrompter prompter;
     SetPrompter(&prompter);
-    Settings.GSTRate = 10;
-    Settings.GSTString = "GST";
+    Books().settings().GSTRate = 10;
+    Books().settings().GSTString = "GST";
     auto* parent = new QWidget;
     CreateRecordWindows(parent);
     auto* pick = static_cast<TPickInc*>(TaskWindow("TPickInc"));

@@ -78,7 +78,7 @@ TEST_F(EditorsTest, TaxIsContainedInTheAmountAtTheSettingsRate) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.amount);
-            Settings.GSTRate = c.rate;
+            Books().settings().GSTRate = c.rate;
             e.recNo = 0;
             show(e.window, [&](QDialog*) {
                 EXPECT_TRUE(e.box->isChecked());
@@ -104,7 +104,7 @@ TEST_F(EditorsTest, TaxIsContainedInTheAmountAtTheSettingsRate) {
         }
 
         // At a rate of 0 the box starts clear and the tax is the user's.
-        Settings.GSTRate = 0;
+        Books().settings().GSTRate = 0;
         e.recNo = 0;
         show(e.window, [&](QDialog*) {
             EXPECT_FALSE(e.box->isChecked());
@@ -294,8 +294,8 @@ TEST_F(EditorsTest, ShowingARecordKeepsItsTaxAndItsImportMark) {
     // Stored at a rate of 10; the rate is 12.5 now.
     add(true, {record("20250105", 2, 1, "Imported payment", 110, 10, true, true)});
     add(false, {record("20250105", 2, 1, "Landlord", 110, 10, true, false, 17, "Rent")});
-    Settings.GSTRate = 12.5;
-    Settings.GSTString = " VAT ";
+    Books().settings().GSTRate = 12.5;
+    Books().settings().GSTString = " VAT ";
     for (bool isIncome : {true, false}) {
         SCOPED_TRACE(isIncome ? "income" : "expense");
         Editor e = editor(isIncome);

@@ -87,8 +87,8 @@ class RecordsTest : public ::testing::Test {
         main = std::make_unique<TFormMain>();
         ASSERT_TRUE(main->StartUp());
         CreateRecordWindows(main.get());
-        Settings.GSTRate = 10;
-        Settings.GSTString = "GST";
+        Books().settings().GSTRate = 10;
+        Books().settings().GSTString = "GST";
     }
     void TearDown() override {
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";

@@ -51,7 +51,7 @@ class TypingTest : public RecordsTest {
 };
 
 TEST_F(TypingTest, AmountsAreStoredAsTypedInEveryLocale) {
-    Settings.GSTRate = 0;  // the tax stays 0 whatever the amount
+    Books().settings().GSTRate = 0;  // the tax stays 0 whatever the amount
     struct Case {
         const Locale& locale;
         const char* typed;  // keys, as a keyboard sends them
@@ -86,7 +86,7 @@ TEST_F(TypingTest, AmountsAreStoredAsTypedInEveryLocale) {
 }
 
 TEST_F(TypingTest, ASeparatorThatCanBeNoDecimalPointIsRefusedWithAMessage) {
-    Settings.GSTRate = 0;
+    Books().settings().GSTRate = 0;
     for (const Locale* l : {&kUS, &kDE}) {
         SCOPED_TRACE(l->name);
         SetAppLocale(l->info);
@@ -115,7 +115,7 @@ TEST_F(TypingTest, ASeparatorThatCanBeNoDecimalPointIsRefusedWithAMessage) {
 }
 
 TEST_F(TypingTest, APastedAmountIsTakenWithItsGroupSeparatorsWhenItFits) {
-    Settings.GSTRate = 0;
+    Books().settings().GSTRate = 0;
     struct Case {
         const Locale& locale;
         QString pasted;
@@ -265,7 +265,7 @@ TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
 }
 
 TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {
-    Settings.GSTRate = 12.5;
+    Books().settings().GSTRate = 12.5;
     ExpenseRecNo = 0;
     show("TExpense", [&](QDialog*) {
         TExpense* w = expense();
@@ -291,7 +291,7 @@ TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {
 }
 
 TEST_F(TypingTest, ATaxLargerThanItsAmountOrOfTheOtherSignIsRefused) {
-    Settings.GSTRate = 10;
+    Books().settings().GSTRate = 10;
     struct Case {
         const char* amount;
         const char* tax;

@@ -165,7 +165,7 @@ EntryTable entriesOf(AccountKind kind) {
 }
 
 EntryTable folderEntries() {
-    return {Books().folders().data, FolderRec.FolNo, StoreFolderRec};
+    return {Books().folders().data, Books().folderRec().FolNo, StoreFolderRec};
 }
 
 // The record number of the record not marked deleted whose number field
@@ -268,7 +268,7 @@ AccountTable& AccountTableOf(AccountKind kind) {
 }
 
 AccountRecord& AccountRecOf(AccountKind kind) {
-    return kind == AccountKind::Expense ? ExpAccRec : IncAccRec;
+    return kind == AccountKind::Expense ? Books().expAccRec() : Books().incAccRec();
 }
 
 void LoadAccountRec(AccountKind kind) {
@@ -396,7 +396,7 @@ long FolderNumberHolder(int n) {
 
 LedgerResult AddFolder() {
     // The number shown may be out of date: another folder may have taken it.
-    FolderRec.FolNo = FirstFreeFolderNumber();
+    Books().folderRec().FolNo = FirstFreeFolderNumber();
     return addEntry(folderEntries());
 }
 

@@ -82,8 +82,8 @@ Result reopenAfterFailure(TableId id, const char* alias) {
 namespace {
 // The fiscal year's first day in year, as FiscalYearStart gives it.
 double fiscalYearDay(int year) {
-    const int month = Settings.FyMonth >= 1 && Settings.FyMonth <= 12 ? Settings.FyMonth : 1;
-    const int day = std::clamp(Settings.FyDay, 1, DaysInMonth(year, month));
+    const int month = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12 ? Books().settings().FyMonth : 1;
+    const int day = std::clamp(Books().settings().FyDay, 1, DaysInMonth(year, month));
     return EncodeDate(year, month, day);
 }
 }  // namespace
@@ -140,11 +140,11 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     int rc = d4seek(d, DateToKey(start).toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
         LoadExpenseRec();
-        if (ExpenseRec.ExpDate > end) break;
-        if (ExpenseRec.AccNo != account || ExpenseRec.ExpDate < start) continue;
-        const double after = ExpenseRec.Amount * newRate / oldRate;
+        if (Books().expenseRec().ExpDate > end) break;
+        if (Books().expenseRec().AccNo != account || Books().expenseRec().ExpDate < start) continue;
+        const double after = Books().expenseRec().Amount * newRate / oldRate;
         if (!fitsField(after, Books().expenses().Amount)) allFit = false;
-        scalings.push_back({d4recNo(d), ExpenseRec.Amount, after});
+        scalings.push_back({d4recNo(d), Books().expenseRec().Amount, after});
     }
     if (rc < 0)
         return Result::failure("The expense records could not be read:\n" + EngineFailure());
@@ -390,8 +390,8 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         for (; rc == 0; rc = d4skip(d, 1)) {
             if (!d4deleted(d)) {
                 LoadIncomeRec();
-                if (IncomeRec.IncImp && IncomeRec.IncDate >= batch.start &&
-                    IncomeRec.IncDate <= batch.end)
+                if (Books().incomeRec().IncImp && Books().incomeRec().IncDate >= batch.start &&
+                    Books().incomeRec().IncDate <= batch.end)
                     earlier.push_back(d4recNo(d));
             }
             progress.at(++k);
@@ -417,22 +417,22 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         return change.rollBack(importFailed().message(), why);
     };
     // The new records, each committed before the next.
-    IncomeRec = IncomeRecord{};
-    IncomeRec.IncAcc = account;
-    IncomeRec.FolNo = folder;
-    IncomeRec.IncImp = true;
-    IncomeRec.Archive = false;
+    Books().incomeRec() = IncomeRecord{};
+    Books().incomeRec().IncAcc = account;
+    Books().incomeRec().FolNo = folder;
+    Books().incomeRec().IncImp = true;
+    Books().incomeRec().Archive = false;
     {
         Progress progress(batch.fileRecords);
         size_t next = 0;
         for (long k = 1; k <= batch.fileRecords; ++k) {
             for (; next < batch.payments.size() && batch.payments[next].fileRecord == k; ++next) {
                 const Payment& pay = batch.payments[next];
-                IncomeRec.IncDate = pay.date;
-                IncomeRec.IncAmt = pay.amount;
-                IncomeRec.GstI = pay.tax;
-                IncomeRec.lGstI = pay.taxIncluded;
-                IncomeRec.IncDesc = "Payment on Invoice #" + pay.invoice;
+                Books().incomeRec().IncDate = pay.date;
+                Books().incomeRec().IncAmt = pay.amount;
+                Books().incomeRec().GstI = pay.tax;
+                Books().incomeRec().lGstI = pay.taxIncluded;
+                Books().incomeRec().IncDesc = "Payment on Invoice #" + pay.invoice;
                 if (d4appendBlank(Books().income().data) != 0) return finish(failed(EngineFailure()));
                 if (Result stored = StoreIncomeRec(); !stored) {
                     if (!change.begun() && !stored.unopenedFile().isEmpty()) return finish(stored);
@@ -536,16 +536,16 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         Books().expenses().data, Books().expenses().Archive,
         [](bool* marked) {
             LoadExpenseRec();
-            *marked = ExpenseRec.Archive;
-            return ExpenseRec.ExpDate;
+            *marked = Books().expenseRec().Archive;
+            return Books().expenseRec().ExpDate;
         },
         archive, from, through, progress, k, n, beforeChange);
     ok = ok && markRange(
                    Books().income().data, Books().income().Archive,
                    [](bool* marked) {
                        LoadIncomeRec();
-                       *marked = IncomeRec.Archive;
-                       return IncomeRec.IncDate;
+                       *marked = Books().incomeRec().Archive;
+                       return Books().incomeRec().IncDate;
                    },
                    archive, from, through, progress, k, n, beforeChange);
     if (!point) {

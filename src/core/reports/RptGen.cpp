@@ -517,7 +517,7 @@ ReportEnd PrepareFolders() {
     if (count == 1) {
         d4go(Books().folders().data, first);
         LoadFolderRec();
-        SelectedFolders = {FolderRec.FolNo};
+        SelectedFolders = {Books().folderRec().FolNo};
         return ReportEnd::Shown;
     }
     ChooseFolders();
@@ -535,8 +535,8 @@ QString FolderName(int number) {
 double FiscalYearStart(double date) {
     int y, m, d;
     DecodeDate(std::floor(date), &y, &m, &d);
-    const int fyMonth = Settings.FyMonth >= 1 && Settings.FyMonth <= 12 ? Settings.FyMonth : 1;
-    const int fyDay = Settings.FyDay >= 1 ? Settings.FyDay : 1;
+    const int fyMonth = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12 ? Books().settings().FyMonth : 1;
+    const int fyDay = Books().settings().FyDay >= 1 ? Books().settings().FyDay : 1;
     const int year = (m == fyMonth && d < fyDay) || m < fyMonth ? y - 1 : y;
     // A start day past the month's end (29 February outside a leap year)
     // begins the year on the month's last day.
@@ -559,11 +559,11 @@ bool accountFlag(AccountTable& table, int account, void (*load)(), const Account
 }  // namespace
 
 bool IsDeductible(int account) {
-    return accountFlag(Books().expenseAccounts(), account, LoadExpAccRec, ExpAccRec);
+    return accountFlag(Books().expenseAccounts(), account, LoadExpAccRec, Books().expAccRec());
 }
 
 bool IsTaxable(int account) {
-    return accountFlag(Books().incomeAccounts(), account, LoadIncAccRec, IncAccRec);
+    return accountFlag(Books().incomeAccounts(), account, LoadIncAccRec, Books().incAccRec());
 }
 
 void PutIncludedFolders() {

@@ -402,7 +402,7 @@ bool taxPart(const TaxPart& p, LineCells& line, MoneyFormat& money, const Folder
 ReportOutcome taxReport() {
     const ReportEnd prepared = PrepareFolders();
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
-    const QString taxName = Settings.GSTString.trimmed();
+    const QString taxName = Books().settings().GSTString.trimmed();
     ReportWidth = 65;
     RowCells = 5;
     BeginReport();

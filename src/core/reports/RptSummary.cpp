@@ -222,7 +222,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     }
     if (const ReportEnd prepared = PrepareFolders(); prepared != ReportEnd::Shown)
         return FoldersNotReady(prepared);
-    const QString taxName = Settings.GSTString.trimmed();
+    const QString taxName = Books().settings().GSTString.trimmed();
     QString title = income ? "Income Detail Report" : "Expense Detail Report";
     if (accountDetail) title = accDesc + " " + title;
     if (income) {

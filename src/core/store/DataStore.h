@@ -11,6 +11,8 @@
 
 #include "core/safety/FolderSettings.h"
 #include "core/Result.h"
+#include "core/store/Records.h"
+#include "core/store/Settings.h"
 #include "xbase/CodeBase.h"
 
 // The handles of each table: its data, its fields and its tags.
@@ -144,6 +146,16 @@ class DataStore {
     // (InitEngine) and kept up to date by whatever saves them.
     FolderSettings& folderSettings() { return folderSettings_; }
 
+    // The in-memory records: each table's current record as a load left it
+    // or as a window is about to store it (core/store/Records.h), and the
+    // program's settings, the one record of ZORN1 (core/store/Settings.h).
+    AccountRecord& expAccRec() { return expAccRec_; }
+    AccountRecord& incAccRec() { return incAccRec_; }
+    FolderRecord& folderRec() { return folderRec_; }
+    ExpenseRecord& expenseRec() { return expenseRec_; }
+    IncomeRecord& incomeRec() { return incomeRec_; }
+    SettingsRecord& settings() { return settings_; }
+
   private:
     AccountTable* accounts(TableId id);
     Result openAccounts(TableId id);
@@ -162,6 +174,12 @@ class DataStore {
     IncomeTable income_;
     SettingsTable programSettings_;
     FolderSettings folderSettings_;
+    AccountRecord expAccRec_;
+    AccountRecord incAccRec_;
+    FolderRecord folderRec_;
+    ExpenseRecord expenseRec_;
+    IncomeRecord incomeRec_;
+    SettingsRecord settings_;
 };
 
 // The program's books.

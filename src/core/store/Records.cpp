@@ -3,12 +3,6 @@
 #include "core/conversions/DbUtil.h"
 #include "core/store/TableAccess.h"
 
-AccountRecord ExpAccRec;
-AccountRecord IncAccRec;
-FolderRecord FolderRec;
-ExpenseRecord ExpenseRec;
-IncomeRecord IncomeRec;
-
 namespace {
 
 QByteArray latin1(const QString& s) {
@@ -39,46 +33,46 @@ QString FieldText(FIELD4* field) {
 // ---- Load and store -------------------------------------------------------------------
 
 void LoadExpAccRec() {
-    ExpAccRec.AccNo = f4int(Books().expenseAccounts().AccNo);
-    ExpAccRec.AcDesc = FieldText(Books().expenseAccounts().AcDesc);
-    ExpAccRec.AcDed = f4true(Books().expenseAccounts().AcDed) != 0;
+    Books().expAccRec().AccNo = f4int(Books().expenseAccounts().AccNo);
+    Books().expAccRec().AcDesc = FieldText(Books().expenseAccounts().AcDesc);
+    Books().expAccRec().AcDed = f4true(Books().expenseAccounts().AcDed) != 0;
 }
 
 Result StoreExpAccRec() {
-    if (f4assignInt(Books().expenseAccounts().AccNo, ExpAccRec.AccNo) != 0 || !assignText(Books().expenseAccounts().AcDesc, ExpAccRec.AcDesc) ||
-        f4assign(Books().expenseAccounts().AcDed, ExpAccRec.AcDed ? "T" : "F") != 0)
+    if (f4assignInt(Books().expenseAccounts().AccNo, Books().expAccRec().AccNo) != 0 || !assignText(Books().expenseAccounts().AcDesc, Books().expAccRec().AcDesc) ||
+        f4assign(Books().expenseAccounts().AcDed, Books().expAccRec().AcDed ? "T" : "F") != 0)
         return storeFailed(Books().expenseAccounts().data);
     return CommitRecord("ACC");
 }
 
 void LoadIncAccRec() {
-    IncAccRec.AccNo = f4int(Books().incomeAccounts().AccNo);
-    IncAccRec.AcDesc = FieldText(Books().incomeAccounts().AcDesc);
-    IncAccRec.AcDed = f4true(Books().incomeAccounts().AcDed) != 0;
+    Books().incAccRec().AccNo = f4int(Books().incomeAccounts().AccNo);
+    Books().incAccRec().AcDesc = FieldText(Books().incomeAccounts().AcDesc);
+    Books().incAccRec().AcDed = f4true(Books().incomeAccounts().AcDed) != 0;
 }
 
 Result StoreIncAccRec() {
-    if (f4assignInt(Books().incomeAccounts().AccNo, IncAccRec.AccNo) != 0 ||
-        !assignText(Books().incomeAccounts().AcDesc, IncAccRec.AcDesc) ||
-        f4assign(Books().incomeAccounts().AcDed, IncAccRec.AcDed ? "T" : "F") != 0)
+    if (f4assignInt(Books().incomeAccounts().AccNo, Books().incAccRec().AccNo) != 0 ||
+        !assignText(Books().incomeAccounts().AcDesc, Books().incAccRec().AcDesc) ||
+        f4assign(Books().incomeAccounts().AcDed, Books().incAccRec().AcDed ? "T" : "F") != 0)
         return storeFailed(Books().incomeAccounts().data);
     return CommitRecord("ACCI");
 }
 
 void LoadFolderRec() {
-    FolderRec.FolNo = f4int(Books().folders().FolNo);
-    FolderRec.FolName = FieldText(Books().folders().FolName);
+    Books().folderRec().FolNo = f4int(Books().folders().FolNo);
+    Books().folderRec().FolName = FieldText(Books().folders().FolName);
 }
 
 Result StoreFolderRec() {
-    if (f4assignInt(Books().folders().FolNo, FolderRec.FolNo) != 0 ||
-        !assignText(Books().folders().FolName, FolderRec.FolName))
+    if (f4assignInt(Books().folders().FolNo, Books().folderRec().FolNo) != 0 ||
+        !assignText(Books().folders().FolName, Books().folderRec().FolName))
         return storeFailed(Books().folders().data);
     return CommitRecord("FOLDER");
 }
 
 void LoadExpenseRec() {
-    ExpenseRecord& r = ExpenseRec;
+    ExpenseRecord& r = Books().expenseRec();
     r.ExpDate = KeyToDate(FieldText(Books().expenses().ExpDate));
     r.CheckNo = f4long(Books().expenses().CheckNo);
     r.AccNo = f4int(Books().expenses().AccNo);
@@ -92,7 +86,7 @@ void LoadExpenseRec() {
 }
 
 Result StoreExpenseRec() {
-    const ExpenseRecord& r = ExpenseRec;
+    const ExpenseRecord& r = Books().expenseRec();
     const ExpenseTable& t = Books().expenses();
     bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) &&
               f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
@@ -105,7 +99,7 @@ Result StoreExpenseRec() {
 }
 
 void LoadIncomeRec() {
-    IncomeRecord& r = IncomeRec;
+    IncomeRecord& r = Books().incomeRec();
     r.IncAcc = f4int(Books().income().IncAcc);
     r.IncDate = KeyToDate(FieldText(Books().income().IncDate));
     r.IncDesc = FieldText(Books().income().IncDesc);
@@ -118,7 +112,7 @@ void LoadIncomeRec() {
 }
 
 Result StoreIncomeRec() {
-    const IncomeRecord& r = IncomeRec;
+    const IncomeRecord& r = Books().incomeRec();
     const IncomeTable& t = Books().income();
     bool ok = f4assignInt(t.IncAcc, r.IncAcc) == 0 && assignText(t.IncDate, DateToKey(r.IncDate)) &&
               assignText(t.IncDesc, r.IncDesc) && f4assignDouble(t.IncAmt, r.IncAmt) == 0 &&

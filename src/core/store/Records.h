@@ -45,14 +45,8 @@ struct IncomeRecord {
     bool Archive = false;
 };
 
-extern AccountRecord ExpAccRec;
-extern AccountRecord IncAccRec;
-extern FolderRecord FolderRec;
-extern ExpenseRecord ExpenseRec;
-extern IncomeRecord IncomeRec;
-
 // A load copies the current record of the open table into the in-memory
-// record. A store assigns every field of the current record from it and
+// record the books hold (Books().expenseRec(), ...). A store assigns every field of the current record from it and
 // commits; it succeeds only when the record reached the file. When a value
 // cannot be assigned, nothing is written and the failure says why.
 void LoadExpAccRec();

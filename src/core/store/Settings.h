@@ -14,11 +14,10 @@ struct SettingsRecord {
     QString GSTString;   // the name the tax goes by
 };
 
-extern SettingsRecord Settings;
-
-// With ZORN1 open and on its record: reads the record into Settings.
+// With ZORN1 open and on its record: reads the record into the books'
+// settings (Books().settings()).
 void LoadSettings();
-// With ZORN1 open: assigns Settings to its record (texts cut to 59
+// With ZORN1 open: assigns the books' settings to its record (texts cut to 59
 // characters; a table without a record gets one). Fails, with the engine's
 // description, when a value cannot be assigned.
 Result SaveSettings();

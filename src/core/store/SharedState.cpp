@@ -35,11 +35,11 @@ void ResetSharedState() {
     AccountType = "E";
     Books().folderSettings() = FolderSettings{};
     IncomeRecNo = ExpenseRecNo = ExpAccRecNo = IncAccRecNo = FolderRecNo = 0;
-    ExpAccRec = IncAccRec = AccountRecord{};
-    FolderRec = FolderRecord{};
-    ExpenseRec = ExpenseRecord{};
-    IncomeRec = IncomeRecord{};
-    Settings = SettingsRecord{};
+    Books().expAccRec() = Books().incAccRec() = AccountRecord{};
+    Books().folderRec() = FolderRecord{};
+    Books().expenseRec() = ExpenseRecord{};
+    Books().incomeRec() = IncomeRecord{};
+    Books().settings() = SettingsRecord{};
     ReportFrom = ReportTo = 0;
     ResetReportState();
     SetPrompter(nullptr);

@@ -55,17 +55,17 @@ void TFormMain::colourRate() {
 
 void TFormMain::FillSetupPage() {
     ReportFont = font();
-    if (!Settings.FontName.trimmed().isEmpty()) ReportFont.setFamily(Settings.FontName.trimmed());
-    if (Settings.FontSize > 0) ReportFont.setPointSize(Settings.FontSize);
+    if (!Books().settings().FontName.trimmed().isEmpty()) ReportFont.setFamily(Books().settings().FontName.trimmed());
+    if (Books().settings().FontSize > 0) ReportFont.setPointSize(Books().settings().FontSize);
     showFontText();
     fillPrinterText();
-    MaskEdit3->setText(QString::number(Settings.FyMonth));
-    MaskEdit4->setText(QString::number(Settings.FyDay));
-    Edit3->setText(Settings.GSTString.trimmed());
+    MaskEdit3->setText(QString::number(Books().settings().FyMonth));
+    MaskEdit4->setText(QString::number(Books().settings().FyDay));
+    Edit3->setText(Books().settings().GSTString.trimmed());
     MaskEdit5->setEditMask(QString("!##") + AppLocale().decimalSeparator + "9999;1;_");
-    MaskEdit5->setText(FormatNumber("%7.4f", Settings.GSTRate));
+    MaskEdit5->setText(FormatNumber("%7.4f", Books().settings().GSTRate));
     colourRate();
-    Label6->setText(Settings.GSTString.trimmed() + " Rate");
+    Label6->setText(Books().settings().GSTString.trimmed() + " Rate");
     showLock();
 }
 
@@ -122,8 +122,8 @@ void TFormMain::BtnFontClick() {
     bool accepted = false;
     ReportFont = Platform().chooseFont(this, ReportFont, &accepted);
     showFontText();
-    Settings.FontName = ReportFont.family();
-    Settings.FontSize = ReportFont.pointSize();
+    Books().settings().FontName = ReportFont.family();
+    Books().settings().FontSize = ReportFont.pointSize();
     saveSettings();
 }
 
@@ -154,10 +154,10 @@ void TFormMain::MaskEdit3Exit() {
         QTimer::singleShot(0, MaskEdit3, [this] { MaskEdit3->setFocus(); });
         return;
     }
-    Settings.FyMonth = n;
-    if (FiscalMonthLength(n) < Settings.FyDay) {
-        Settings.FyDay = FiscalMonthLength(n);
-        MaskEdit4->setText(QString::number(Settings.FyDay));
+    Books().settings().FyMonth = n;
+    if (FiscalMonthLength(n) < Books().settings().FyDay) {
+        Books().settings().FyDay = FiscalMonthLength(n);
+        MaskEdit4->setText(QString::number(Books().settings().FyDay));
     }
     saveSettings();
 }
@@ -165,8 +165,8 @@ void TFormMain::MaskEdit3Exit() {
 void TFormMain::MaskEdit4Exit() {
     int n = 0;
     if (!WholeNumber(MaskEdit4->text(), &n)) return;
-    if (n >= 1 && n <= FiscalMonthLength(Settings.FyMonth)) {
-        Settings.FyDay = n;
+    if (n >= 1 && n <= FiscalMonthLength(Books().settings().FyMonth)) {
+        Books().settings().FyDay = n;
         saveSettings();
         return;
     }
@@ -176,8 +176,8 @@ void TFormMain::MaskEdit4Exit() {
 
 void TFormMain::Edit3Exit() {
     QString text = Edit3->text().trimmed();
-    if (text == Settings.GSTString.trimmed()) return;
-    Settings.GSTString = text;
+    if (text == Books().settings().GSTString.trimmed()) return;
+    Books().settings().GSTString = text;
     Label6->setText(text + " Rate");
     saveSettings();
 }
@@ -199,8 +199,8 @@ void TFormMain::MaskEdit5Exit() {
     colourRate();
     double x = 0;
     if (!TextToFloat(MaskEdit5->text(), &x)) return;
-    if (x != Settings.GSTRate) {
-        Settings.GSTRate = x;
+    if (x != Books().settings().GSTRate) {
+        Books().settings().GSTRate = x;
         saveSettings();
     }
 }

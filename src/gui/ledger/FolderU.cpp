@@ -39,21 +39,21 @@ void TFolderF::loadEntry() {
 
 // A new folder always takes the first free number.
 void TFolderF::newEntry() {
-    FolderRec.FolNo = FirstFreeFolderNumber();
-    FolderRec.FolName.clear();
+    Books().folderRec().FolNo = FirstFreeFolderNumber();
+    Books().folderRec().FolName.clear();
 }
 
 int TFolderF::entryNumber() const {
-    return FolderRec.FolNo;
+    return Books().folderRec().FolNo;
 }
 
 void TFolderF::showEntry() {
-    Edit1->setText(FolderRec.FolName.trimmed());
+    Edit1->setText(Books().folderRec().FolName.trimmed());
     MaskEdit1->setEnabled(recNo() != 0);
 }
 
 void TFolderF::readEntry() {
-    FolderRec.FolName = Edit1->text().trimmed();
+    Books().folderRec().FolName = Edit1->text().trimmed();
 }
 
 long TFolderF::holderOf(int n) {

@@ -23,7 +23,7 @@ int TPickFol::fillRows(int* current) {
         LoadFolderRec();
         ledger::FillPickerRow(
             StringGrid1, filled,
-            {QString::number(FolderRec.FolNo), FolderRec.FolName, QString::asprintf("%ld", recNo)});
+            {QString::number(Books().folderRec().FolNo), Books().folderRec().FolName, QString::asprintf("%ld", recNo)});
         ++filled;
         return true;
     });

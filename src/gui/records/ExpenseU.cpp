@@ -89,14 +89,14 @@ void TExpense::loadRecord() {
 }
 
 void TExpense::newRecord(double now, int folder, bool includesTax) {
-    ExpenseRec = ExpenseRecord{};
-    ExpenseRec.ExpDate = now;
-    ExpenseRec.FolNo = folder;
-    ExpenseRec.LGSTE = includesTax;
+    Books().expenseRec() = ExpenseRecord{};
+    Books().expenseRec().ExpDate = now;
+    Books().expenseRec().FolNo = folder;
+    Books().expenseRec().LGSTE = includesTax;
 }
 
 void TExpense::showRecord() {
-    const ExpenseRecord& r = ExpenseRec;
+    const ExpenseRecord& r = Books().expenseRec();
     MaskEdit1->setText(QString::number(r.CheckNo));
     DateTimePicker1->setDate(DayToQDate(r.ExpDate));
     MaskEdit3->setText(FormatNumber("%9.2f", r.Amount));
@@ -108,16 +108,16 @@ void TExpense::showRecord() {
 }
 
 int TExpense::recordAccount() const {
-    return ExpenseRec.AccNo;
+    return Books().expenseRec().AccNo;
 }
 int TExpense::recordFolder() const {
-    return ExpenseRec.FolNo;
+    return Books().expenseRec().FolNo;
 }
 double TExpense::recordDate() const {
-    return ExpenseRec.ExpDate;
+    return Books().expenseRec().ExpDate;
 }
 double& TExpense::recordAmount() {
-    return ExpenseRec.Amount;
+    return Books().expenseRec().Amount;
 }
 
 void TExpense::MaskEdit1Exit() {
@@ -132,7 +132,7 @@ void TExpense::MaskEdit1Exit() {
 }
 
 bool TExpense::readScreen() {
-    ExpenseRecord& r = ExpenseRec;
+    ExpenseRecord& r = Books().expenseRec();
     double amount = 0, tax = 0;
     bool ok = CheckNumber(MaskEdit1->text(), &r.CheckNo);
     if (ok) {
@@ -160,10 +160,10 @@ Result TExpense::storeRecord() {
 }
 
 void TExpense::clearForAnother() {
-    ExpenseRec.CheckNo = 0;
+    Books().expenseRec().CheckNo = 0;
     MaskEdit1->setText(QString::number(0));
-    Edit1->setText(ExpenseRec.PayTo);
-    Edit2->setText(ExpenseRec.EMemo);
+    Edit1->setText(Books().expenseRec().PayTo);
+    Edit2->setText(Books().expenseRec().EMemo);
 }
 
 QWidget* TExpense::firstField() const {

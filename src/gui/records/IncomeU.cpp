@@ -58,14 +58,14 @@ void TIncome::loadRecord() {
 }
 
 void TIncome::newRecord(double now, int folder, bool includesTax) {
-    IncomeRec = IncomeRecord{};
-    IncomeRec.IncDate = now;
-    IncomeRec.FolNo = folder;
-    IncomeRec.lGstI = includesTax;
+    Books().incomeRec() = IncomeRecord{};
+    Books().incomeRec().IncDate = now;
+    Books().incomeRec().FolNo = folder;
+    Books().incomeRec().lGstI = includesTax;
 }
 
 void TIncome::showRecord() {
-    const IncomeRecord& r = IncomeRec;
+    const IncomeRecord& r = Books().incomeRec();
     DateTimePicker1->setDate(DayToQDate(r.IncDate));
     MaskEdit2->setText(FormatNumber("%9.2f", r.IncAmt));
     MaskEdit3->setText(FormatNumber("%9.2f", r.GstI));
@@ -75,20 +75,20 @@ void TIncome::showRecord() {
 }
 
 int TIncome::recordAccount() const {
-    return IncomeRec.IncAcc;
+    return Books().incomeRec().IncAcc;
 }
 int TIncome::recordFolder() const {
-    return IncomeRec.FolNo;
+    return Books().incomeRec().FolNo;
 }
 double TIncome::recordDate() const {
-    return IncomeRec.IncDate;
+    return Books().incomeRec().IncDate;
 }
 double& TIncome::recordAmount() {
-    return IncomeRec.IncAmt;
+    return Books().incomeRec().IncAmt;
 }
 
 bool TIncome::readScreen() {
-    IncomeRecord& r = IncomeRec;
+    IncomeRecord& r = Books().incomeRec();
     double amount = 0, tax = 0;
     bool ok = ChosenNumber(ComboBox1, &r.IncAcc);
     if (ok) {
@@ -115,7 +115,7 @@ Result TIncome::storeRecord() {
 }
 
 void TIncome::clearForAnother() {
-    Edit1->setText(IncomeRec.IncDesc);
+    Edit1->setText(Books().incomeRec().IncDesc);
 }
 
 QWidget* TIncome::firstField() const {

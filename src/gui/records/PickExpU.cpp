@@ -31,7 +31,7 @@ long& TPickExp::handOver() {
 void TPickExp::fillRow(int row, long recNo) {
     d4go(Books().expenses().data, recNo);
     LoadExpenseRec();
-    const ExpenseRecord& r = ExpenseRec;
+    const ExpenseRecord& r = Books().expenseRec();
     setCell(row, 0, DayToQDate(r.ExpDate).toString(AppLocale().shortDateFormat));
     setCell(row, 1, QString::number(r.AccNo));
     setCell(row, 2, QString::number(r.FolNo));

@@ -30,7 +30,7 @@ long& TPickInc::handOver() {
 void TPickInc::fillRow(int row, long recNo) {
     d4go(Books().income().data, recNo);
     LoadIncomeRec();
-    const IncomeRecord& r = IncomeRec;
+    const IncomeRecord& r = Books().incomeRec();
     setCell(row, 0, DayToQDate(r.IncDate).toString(AppLocale().shortDateFormat));
     setCell(row, 1, QString::number(r.IncAcc));
     setCell(row, 2, QString::number(r.FolNo));

@@ -108,7 +108,7 @@ void TRecordEditor::FormShow() {
     DateTimePicker1->setDisplayFormat(AppLocale().shortDateFormat);
     amountEdit->setEditMask(AmountMask());
     taxEdit->setEditMask(amountEdit->editMask());
-    const QString taxName = Settings.GSTString.trimmed();
+    const QString taxName = Books().settings().GSTString.trimmed();
     CheckBox1->setText("Includes " + taxName);
     taxLabel->setText(taxName + " Amount:");
     BtnSave->setEnabled(true);
@@ -119,7 +119,7 @@ void TRecordEditor::FormShow() {
         storedDate_ = recordDate();
         BtnDelete->show();
     } else {
-        newRecord(Now(), DefaultFolder, Settings.GSTRate > 0);
+        newRecord(Now(), DefaultFolder, Books().settings().GSTRate > 0);
         storedDate_ = 0;
         BtnDelete->hide();
     }
@@ -160,7 +160,7 @@ bool TRecordEditor::taxRefused() {
     if (!larger && !otherSign) return false;
     const QString taxText = FormatNumber("%9.2f", tax).trimmed();
     const QString amountText = FormatNumber("%9.2f", amount).trimmed();
-    const QString taxName = Settings.GSTString.trimmed();
+    const QString taxName = Books().settings().GSTString.trimmed();
     const QString message =
         larger ? QString(
                      "The %1 amount %2 is larger than the amount %3: the %1 is contained "

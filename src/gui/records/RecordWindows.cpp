@@ -78,7 +78,7 @@ bool ReformatAmountField(MaskEdit* edit) {
 }
 
 void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
-    if (Settings.GSTRate <= 0) return;
+    if (Books().settings().GSTRate <= 0) return;
     double g = 0;
     if (included) {
         double a = 0;
@@ -89,7 +89,7 @@ void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
                        QString("'%1' is not a valid floating point value.").arg(t), BtnOk);
             return;
         }
-        g = TaxContained(a, Settings.GSTRate);
+        g = TaxContained(a, Books().settings().GSTRate);
     }
     tax->setText(FormatNumber("%9.2f", g));
     ColourFromText(tax);

@@ -68,7 +68,7 @@ void TMultFol::FormShow() {
     SelectedFolders.clear();
     ForEachFolder([this](long) {
         LoadFolderRec();
-        ListBox1->addItem(PadNumber(FolderRec.FolNo, 4) + " - " + FolderRec.FolName);
+        ListBox1->addItem(PadNumber(Books().folderRec().FolNo, 4) + " - " + Books().folderRec().FolName);
         return true;
     });
 }
