@@ -80,8 +80,8 @@ class NtxIndex {
     // Opens and checks the header of an index file against the table's
     // layout: XB_ERR_OPEN when missing, XB_ERR_INDEX when damaged or not an
     // index of this table.
-    // An index that kept holds of the file (KeptIndexes::park) is taken
-    // over when it may be; the index belongs to kept's context from then on.
+    // An index kept of the file (KeptIndexes::park), by any context, is
+    // taken over when it may be; it works for kept's context from then on.
     static Status open(FileSystem* fs, const std::string& path, const Layout& layout, bool writable,
                        KeptIndexes* kept, std::unique_ptr<NtxIndex>* out);
 

@@ -90,7 +90,8 @@ void describeTags(DATA4* d, std::vector<xbase::GroupTag>* wanted, std::vector<st
 Status reopenTags(DATA4* d, const std::vector<std::string>& paths) {
     for (size_t i = 0; i < d->tags.size(); ++i) {
         std::unique_ptr<NtxIndex> x;
-        Status s = NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &d->c4->keptIndexes, &x);
+        Status s =
+            NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &d->c4->keptIndexes, &x);
         if (!s.isOk()) return s;
         x->setBeforeWrite([d]() { return beginWrite(d); });
         d->tags[i]->index = std::move(x);

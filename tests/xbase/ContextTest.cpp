@@ -28,7 +28,8 @@ class OpenFiles : public xbase::FileSystem {
                        std::unique_ptr<xbase::File>* file) override {
         std::unique_ptr<xbase::File> real;
         xbase::Status s = real_->open(path, mode, &real);
-        if (s.isOk()) *file = std::make_unique<Counted>(&open_[xbase::dirName(path)], std::move(real));
+        if (s.isOk())
+            *file = std::make_unique<Counted>(&open_[xbase::dirName(path)], std::move(real));
         return s;
     }
     xbase::Status rename(const std::string& from, const std::string& to) override {
