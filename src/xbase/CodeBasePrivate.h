@@ -64,7 +64,32 @@ struct DATA4 {
     std::string keyScratch, keyScratch2;
 };
 
+namespace xbase::detail {
+
+// A group left OPEN by a close of this process, waiting for step 4 (see
+// DurableWrites.cpp).
+struct PendingClean {
+    CODE4* owner;
+    std::unique_ptr<xbase::File> groupFile;
+    uint64_t stamp;                     // filesStamp as the close left the files
+    std::vector<std::string> tagPaths;  // to sync before the mark
+    std::string tablePath;
+    // Deletions whose keys the close left in the tags (see "Deletions left
+    // to the pack"): the open that takes the group over takes them too.
+    std::vector<uint32_t> keysBehind;
+};
+
+// The kept indexes of every context alive (Context.cpp).
+std::vector<xbase::KeptIndexes*> everyKeptIndexes();
+
+}  // namespace xbase::detail
+
 struct CODE4 {
+    // What this context's closes left for the end of its work: the groups
+    // still OPEN, by path, and the indexes kept for their reopening. Its end
+    // (code4close, code4initUndoP) finishes the first and lets the second go.
+    std::map<std::string, xbase::detail::PendingClean> pendingCleans;
+    xbase::KeptIndexes keptIndexes{xbase::detail::everyKeptIndexes};
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     std::string dir;
     int error = 0;
@@ -135,19 +160,13 @@ std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, 
 
 // Durable steps (DurableWrites.cpp).
 
-// Groups left OPEN by a close of this process, waiting for step 4.
-struct PendingClean {
-    CODE4* owner;
-    std::unique_ptr<xbase::File> groupFile;
-    uint64_t stamp;                     // filesStamp as the close left the files
-    std::vector<std::string> tagPaths;  // to sync before the mark
-    std::string tablePath;
-    // Deletions whose keys the close left in the tags (see "Deletions left
-    // to the pack"): the open that takes the group over takes them too.
-    std::vector<uint32_t> keysBehind;
-};
-
-std::map<std::string, PendingClean>& pendingCleans();
+// The contexts alive in the process (Context.cpp), in the order they were
+// made. They share their files: a table that one of them closed is opened
+// next, as often as not, by another (a check or a backup beside the books'
+// own context), which takes over what the close left pending.
+const std::vector<CODE4*>& liveContexts();
+// The group's pending clean, in whichever context left it; null when none.
+PendingClean* findPending(const std::string& groupPath);
 uint64_t filesStamp(DATA4* d);
 std::vector<std::string> stampedFiles(DATA4* d);
 uint64_t withFileFigures(xbase::FileSystem* fs, uint64_t headersStamp,

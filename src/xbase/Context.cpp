@@ -6,13 +6,41 @@
 
 using namespace xbase::detail;
 
+namespace {
+
+std::vector<CODE4*>& live() {
+    static std::vector<CODE4*> contexts;
+    return contexts;
+}
+
+}  // namespace
+
+namespace xbase::detail {
+
+const std::vector<CODE4*>& liveContexts() {
+    return live();
+}
+
+std::vector<xbase::KeptIndexes*> everyKeptIndexes() {
+    std::vector<xbase::KeptIndexes*> sets;
+    for (CODE4* c4 : live()) sets.push_back(&c4->keptIndexes);
+    return sets;
+}
+
+}  // namespace xbase::detail
+
 CODE4* code4initP() {
-    return new CODE4;
+    CODE4* c4 = new CODE4;
+    live().push_back(c4);
+    return c4;
 }
 
 int code4initUndoP(CODE4* c4) {
     if (c4 == nullptr) return 0;
     int rc = code4close(c4);
+    // What its closes kept of the indexes goes with it: whatever of those
+    // was left unwritten belongs to a group the close above left OPEN.
+    live().erase(std::find(live().begin(), live().end(), c4));
     delete c4;
     return rc;
 }
@@ -110,19 +138,14 @@ int code4close(CODE4* c4) {
     // Tables closed with keys of deleted records still in their tags are
     // opened again to take them out; the rest only wait for their mark.
     std::vector<std::string> noted;
-    for (const auto& entry : pendingCleans())
-        if (entry.second.owner == c4 && !entry.second.keysBehind.empty())
-            noted.push_back(entry.first);
+    for (const auto& entry : c4->pendingCleans)
+        if (!entry.second.keysBehind.empty()) noted.push_back(entry.first);
     for (const std::string& groupPath : noted) {
         int r = finishNoted(groupPath);
         if (rc == 0) rc = r;
     }
-    auto& pending = pendingCleans();
+    auto& pending = c4->pendingCleans;
     for (auto it = pending.begin(); it != pending.end();) {
-        if (it->second.owner != c4) {
-            ++it;
-            continue;
-        }
         // Tags still behind their table are never marked clean: the group
         // stays OPEN, and the tags are made again at the next start.
         Status s = it->second.keysBehind.empty()

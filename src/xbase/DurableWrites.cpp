@@ -89,16 +89,19 @@ uint64_t withFileFigures(xbase::FileSystem* fs, uint64_t headersStamp,
     return mixFigures(headersStamp, figures);
 }
 
-std::map<std::string, PendingClean>& pendingCleans() {
-    static std::map<std::string, PendingClean> pending;
-    return pending;
+PendingClean* findPending(const std::string& groupPath) {
+    for (CODE4* c4 : liveContexts()) {
+        auto it = c4->pendingCleans.find(groupPath);
+        if (it != c4->pendingCleans.end()) return &it->second;
+    }
+    return nullptr;
 }
 
 Status finishPending(xbase::FileSystem* fs, const std::string& groupPath, PendingClean& p) {
     Status s;
     for (const std::string& path : p.tagPaths) {
         // Pages a save's close kept unwritten go to the file first.
-        s = xbase::writeKeptIndex(path);
+        s = p.owner->keptIndexes.write(path);
         if (!s.isOk()) return s;
         std::unique_ptr<xbase::File> f;
         s = fs->open(path, xbase::OpenMode::Read, &f);
@@ -147,7 +150,8 @@ void deferEndWrite(DATA4* d) {
     d->keysBehind.clear();
     for (auto& t : d->tags)
         if (t->inGroup) p.tagPaths.push_back(t->index->path());
-    pendingCleans()[d->groupPath] = std::move(p);
+    forgetPending(d->groupPath);
+    d->c4->pendingCleans[d->groupPath] = std::move(p);
     d->groupMarked = false;
 }
 
@@ -155,14 +159,14 @@ void deferEndWrite(DATA4* d) {
 // are still as it left them, belongs to a table that is whole: the open
 // takes it over (a reader just reads).
 bool takeOverPending(DATA4* d, const std::string& groupPath) {
-    auto it = pendingCleans().find(groupPath);
-    if (it == pendingCleans().end() || it->second.stamp != filesStamp(d)) return false;
+    PendingClean* p = findPending(groupPath);
+    if (p == nullptr || p->stamp != filesStamp(d)) return false;
     if (!d->dbf->readOnly()) {
-        d->groupFile = std::move(it->second.groupFile);
+        d->groupFile = std::move(p->groupFile);
         d->groupMarked = true;
-        d->keysBehind = std::move(it->second.keysBehind);
-        pendingCleans().erase(it);
-    } else if (!it->second.keysBehind.empty()) {
+        d->keysBehind = std::move(p->keysBehind);
+        p->owner->pendingCleans.erase(groupPath);
+    } else if (!p->keysBehind.empty()) {
         // A reader would find keys of deleted records: openTable has them
         // taken out before a reader's open comes here (finishNoted).
         return false;
@@ -173,10 +177,10 @@ bool takeOverPending(DATA4* d, const std::string& groupPath) {
 // Opens again, in the context that closed it, a table whose close left keys
 // of deleted records in its tags, takes them out and marks its group clean.
 int finishNoted(const std::string& groupPath) {
-    auto it = pendingCleans().find(groupPath);
-    if (it == pendingCleans().end()) return XB_OK;
-    CODE4* owner = it->second.owner;
-    const std::string path = it->second.tablePath;
+    const PendingClean* p = findPending(groupPath);
+    if (p == nullptr) return XB_OK;
+    CODE4* owner = p->owner;
+    const std::string path = p->tablePath;
     const int readOnly = owner->readOnly, autoOpen = owner->autoOpen, mode = owner->accessMode;
     owner->readOnly = 0;
     owner->autoOpen = 1;
@@ -191,7 +195,7 @@ int finishNoted(const std::string& groupPath) {
 
 // The group is about to be written whole: what a close left pending of it is moot.
 void forgetPending(const std::string& groupPath) {
-    pendingCleans().erase(groupPath);
+    for (CODE4* c4 : liveContexts()) c4->pendingCleans.erase(groupPath);
 }
 
 }  // namespace xbase::detail

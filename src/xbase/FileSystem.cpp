@@ -622,13 +622,9 @@ bool locateFileNoCase(FileSystem* fs, const std::string& dir, const std::string&
     if (fs->exists(exact)) return true;
     // A save opens the same files again and again: the spelling found last
     // time is tried before the folder is listed.
-    struct Found {
-        FileSystem* fs;
-        std::string dir, name, path;
-    };
-    static std::vector<Found> found;
-    for (const Found& f : found) {
-        if (f.fs == fs && f.dir == dir && equalNoCase(f.name, name) && fs->exists(f.path)) {
+    auto& found = fs->spellings_;
+    for (const FileSystem::Spelling& f : found) {
+        if (f.dir == dir && equalNoCase(f.name, name) && fs->exists(f.path)) {
             *path = f.path;
             return true;
         }
@@ -638,7 +634,7 @@ bool locateFileNoCase(FileSystem* fs, const std::string& dir, const std::string&
         for (const std::string& n : names) {
             if (equalNoCase(n, name) && fs->exists(joinPath(dir, n))) {
                 if (found.size() >= 64) found.clear();
-                found.push_back({fs, dir, name, joinPath(dir, n)});
+                found.push_back({dir, name, joinPath(dir, n)});
                 *path = joinPath(dir, n);
                 return true;
             }

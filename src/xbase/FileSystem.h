@@ -181,6 +181,17 @@ class FileSystem {
     // The file's figures; XB_ERR_OPEN when it does not exist, and by default
     // (a file system that cannot tell).
     virtual Status figures(const std::string& path, FileFigures* out);
+
+  private:
+    // The spellings locateFileNoCase found through this file system: what a
+    // name in a folder stands for is this file system's to say, and every
+    // context and check that looks through it profits.
+    struct Spelling {
+        std::string dir, name, path;
+    };
+    std::vector<Spelling> spellings_;
+    friend bool locateFileNoCase(FileSystem* fs, const std::string& dir, const std::string& name,
+                                 std::string* path);
 };
 
 // The file system of new engine contexts and of the program's own checks

@@ -4,8 +4,10 @@
 // branch page; equal keys are kept in record-number order.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -69,6 +71,8 @@ struct NtxCursor {
     bool valid() const { return !path.empty(); }
 };
 
+class KeptIndexes;
+
 class NtxIndex {
   public:
     ~NtxIndex();
@@ -76,8 +80,10 @@ class NtxIndex {
     // Opens and checks the header of an index file against the table's
     // layout: XB_ERR_OPEN when missing, XB_ERR_INDEX when damaged or not an
     // index of this table.
+    // An index kept of the file (KeptIndexes::park), by any context, is
+    // taken over when it may be; it works for kept's context from then on.
     static Status open(FileSystem* fs, const std::string& path, const Layout& layout, bool writable,
-                       std::unique_ptr<NtxIndex>* out);
+                       KeptIndexes* kept, std::unique_ptr<NtxIndex>* out);
 
     const std::string& path() const { return path_; }
     const std::string& name() const { return name_; }  // the stored tag name, or the file's
@@ -122,14 +128,8 @@ class NtxIndex {
     // depth, key order, no page reached twice); appends the entries in order.
     Status verify(std::vector<std::pair<std::string, uint32_t>>* entries, std::string* problems);
 
-    // Every save closes its table and opens it again at once. park() keeps
-    // an index being closed, whole, for the next opening of the same file
-    // in this process (see open()), which goes on with it when the file is
-    // as the index left it (same identity, and within a moment unless the
-    // index holds pages not yet written). Pages not yet written are written
-    // when another opening takes the file, or by writeKeptIndex().
-    static void park(std::unique_ptr<NtxIndex> index);
-    // Whether park() can keep this index (its file system tells files apart).
+    // Whether KeptIndexes::park() can keep this index (its file system
+    // tells files apart).
     bool canPark();
     // Changes held in memory and not yet written to the file.
     bool unwritten() const;
@@ -156,7 +156,7 @@ class NtxIndex {
     Status writeHeader();
     Status markWriting();
     Status flushKept(const std::string& identity);
-    friend Status writeKeptIndex(const std::string& path);
+    friend class KeptIndexes;
     Status maybeEvict();
     NtxPageShape shape() const { return {keys_.keyLen(), maxItems_}; }
     Status ascendNext(NtxCursor* c);
@@ -169,6 +169,7 @@ class NtxIndex {
                       std::string* problems);
 
     FileSystem* fs_ = nullptr;
+    KeptIndexes* kept_ = nullptr;  // of the context the index works for
     std::unique_ptr<File> file_;
     std::string path_;
     std::string name_;
@@ -213,8 +214,9 @@ class NtxBuilder {
     // sequence of large writes, children before their parents, then the
     // header. Nothing is synced. The keys are released afterwards.
     Status writeTo(File* f);
-    // Writes path + ".new", syncs it and renames it over path.
-    Status write(FileSystem* fs, const std::string& path);
+    // Writes path + ".new", syncs it and renames it over path (dropping
+    // what kept holds of the old file).
+    Status write(FileSystem* fs, KeptIndexes* kept, const std::string& path);
 
     struct Impl;
 
@@ -222,12 +224,54 @@ class NtxBuilder {
     std::unique_ptr<Impl> impl_;
 };
 
-// Drops the index kept of the file at path (NtxIndex::park) without
-// writing it: the file is about to be replaced.
-void forgetKeptPages(const std::string& path);
-// Writes what the index kept of the file at path holds unwritten, and lets
-// it go. 0 when there is none or nothing to write; XB_ERR_INDEX when the
-// file changed in the meantime (the pages are then dropped).
-Status writeKeptIndex(const std::string& path);
+// Indexes closed a moment ago, kept whole for the next opening of their
+// file. Every save closes its table and opens it again at once: park()
+// keeps an index being closed for that opening (see NtxIndex::open), which
+// goes on with it when the file is as the index left it (same identity, and
+// within a moment unless the index holds pages not yet written). Pages not
+// yet written are written when another opening takes the file, or by
+// write().
+//
+// Each engine context holds the indexes its closes kept, and lets them go
+// with its end. The contexts of a process share their files (a check or a
+// backup opens the tables that the books' own context has just closed), so
+// an opening, a write or a replacement of a file looks through the sets of
+// every context, which the census gives.
+class KeptIndexes {
+  public:
+    // Every set of the process, this one included.
+    using Census = std::function<std::vector<KeptIndexes*>()>;
+    explicit KeptIndexes(Census everyone);
+    ~KeptIndexes();
+    KeptIndexes(const KeptIndexes&) = delete;
+    KeptIndexes& operator=(const KeptIndexes&) = delete;
+
+    // Keeps an index being closed, in place of any kept of its file.
+    void park(std::unique_ptr<NtxIndex> index);
+    // Drops the index kept of the file at path, wherever it is kept,
+    // without writing it: the file is about to change or to be replaced.
+    void forget(const std::string& path);
+    // Writes what the index kept of the file at path holds unwritten, and
+    // lets it go. 0 when there is none or nothing to write; XB_ERR_INDEX
+    // when the file changed in the meantime (the pages are then dropped).
+    Status write(const std::string& path);
+    // Epochs are unique across the indexes of the context, so a cursor can
+    // never mistake another index's page for its own.
+    uint64_t nextEpoch() { return ++epoch_; }
+
+  private:
+    friend class NtxIndex;
+    struct Parked {
+        std::string identity;  // of the file as the index left it
+        std::chrono::steady_clock::time_point when;
+        std::unique_ptr<NtxIndex> index;
+    };
+    // Takes the index kept of path out of whichever set holds it; false when none does.
+    bool take(const std::string& path, Parked* out);
+
+    Census everyone_;
+    std::map<std::string, Parked> parked_;  // by path
+    uint64_t epoch_ = 1;
+};
 
 }  // namespace xbase

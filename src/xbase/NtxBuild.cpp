@@ -168,10 +168,6 @@ class PageWriter {
 
 }  // namespace
 
-void forgetKeptPages(const std::string& path) {
-    forgetParked(path);
-}
-
 Status NtxBuilder::writeTo(File* f) {
     Impl& m = *impl_;
     const int k = m.k;
@@ -263,8 +259,8 @@ Status NtxBuilder::writeTo(File* f) {
     return s;
 }
 
-Status NtxBuilder::write(FileSystem* fs, const std::string& path) {
-    forgetParked(path);
+Status NtxBuilder::write(FileSystem* fs, KeptIndexes* kept, const std::string& path) {
+    kept->forget(path);
     std::string tmp = path + ".new";
     std::unique_ptr<File> f;
     Status s = fs->open(tmp, OpenMode::Create, &f);

@@ -10,7 +10,7 @@ using namespace detail;
 Status NtxIndex::insert(const char* key, uint32_t rec) {
     Status s = markWriting();
     if (!s.isOk()) return s;
-    epoch_ = nextEpoch();
+    epoch_ = kept_->nextEpoch();
     s = maybeEvict();
     if (!s.isOk()) return s;
     const int k = keys_.keyLen();
@@ -69,7 +69,7 @@ Status NtxIndex::insert(const char* key, uint32_t rec) {
 Status NtxIndex::remove(const char* key, uint32_t rec) {
     Status s = markWriting();
     if (!s.isOk()) return s;
-    epoch_ = nextEpoch();
+    epoch_ = kept_->nextEpoch();
     NtxCursor c;
     bool found = false;
     s = find(&c, key, rec, &found);

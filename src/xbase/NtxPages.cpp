@@ -16,20 +16,6 @@ namespace {
 
 constexpr size_t kMaxNodes = 24576;  // cached pages per index: the whole of a tag of a million keys
 
-// Indexes closed a moment ago (a save closes its table and opens it again),
-// kept whole for the next opening of their file, by path, for the whole
-// process.
-struct ParkedIndex {
-    std::string identity;  // of the file as the index left it
-    std::chrono::steady_clock::time_point when;
-    std::unique_ptr<NtxIndex> index;
-};
-
-std::map<std::string, ParkedIndex>& parked() {
-    static std::map<std::string, ParkedIndex> indexes;
-    return indexes;
-}
-
 constexpr auto kParkedFor = std::chrono::milliseconds(200);
 
 std::string layoutSignature(const Layout& layout) {
@@ -42,18 +28,24 @@ std::string layoutSignature(const Layout& layout) {
 
 }  // namespace
 
-namespace detail {
+KeptIndexes::KeptIndexes(Census everyone) : everyone_(std::move(everyone)) {}
 
-uint64_t nextEpoch() {
-    static uint64_t epoch = 1;
-    return ++epoch;
+KeptIndexes::~KeptIndexes() = default;
+
+void KeptIndexes::forget(const std::string& path) {
+    for (KeptIndexes* k : everyone_()) k->parked_.erase(path);
 }
 
-void forgetParked(const std::string& path) {
-    parked().erase(path);
+bool KeptIndexes::take(const std::string& path, Parked* out) {
+    for (KeptIndexes* k : everyone_()) {
+        auto found = k->parked_.find(path);
+        if (found == k->parked_.end()) continue;
+        *out = std::move(found->second);
+        k->parked_.erase(found);
+        return true;
+    }
+    return false;
 }
-
-}  // namespace detail
 
 NtxIndex::~NtxIndex() = default;
 
@@ -62,7 +54,7 @@ Status NtxIndex::corrupt(const std::string& why) const {
 }
 
 Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& layout, bool writable,
-                      std::unique_ptr<NtxIndex>* out) {
+                      KeptIndexes* kept, std::unique_ptr<NtxIndex>* out) {
     std::unique_ptr<File> file;
     bool readOnly = false;
     auto openFile = [&]() {
@@ -78,10 +70,8 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
     Status s = openFile();
     if (!s.isOk()) return s;
     const std::string sig = layoutSignature(layout);
-    auto found = parked().find(path);
-    if (found != parked().end()) {
-        ParkedIndex p = std::move(found->second);
-        parked().erase(found);
+    KeptIndexes::Parked p;
+    if (kept->take(path, &p)) {
         std::string id;
         const bool same = p.index->fs_ == fs && file->identity(&id) && id == p.identity;
         const bool unwritten = p.index->unwritten();
@@ -90,7 +80,8 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
         // file's latest state, so it is taken at any age.
         if (same && p.index->readOnly_ == readOnly && p.index->layout_ == sig &&
             (unwritten || std::chrono::steady_clock::now() - p.when <= kParkedFor)) {
-            p.index->epoch_ = nextEpoch();
+            p.index->kept_ = kept;
+            p.index->epoch_ = kept->nextEpoch();
             *out = std::move(p.index);
             return Status::ok();
         }
@@ -105,6 +96,7 @@ Status NtxIndex::open(FileSystem* fs, const std::string& path, const Layout& lay
     }
     std::unique_ptr<NtxIndex> x(new NtxIndex);
     x->fs_ = fs;
+    x->kept_ = kept;
     x->path_ = path;
     x->file_ = std::move(file);
     x->readOnly_ = readOnly;
@@ -239,7 +231,7 @@ void NtxIndex::readAhead(uint32_t from) {
 
 Status NtxIndex::maybeEvict() {
     if (nodes_.size() <= kMaxNodes) return Status::ok();
-    epoch_ = nextEpoch();
+    epoch_ = kept_->nextEpoch();
     // Changed pages are written only once they fill half the cache, so that
     // a run of changes writes each page once rather than at every eviction.
     // A failed write keeps them cached, and fails the operation that wanted
@@ -272,14 +264,15 @@ bool NtxIndex::canPark() {
     return file_ && file_->identity(&id);
 }
 
-void NtxIndex::park(std::unique_ptr<NtxIndex> x) {
+void KeptIndexes::park(std::unique_ptr<NtxIndex> x) {
     if (!x || !x->file_) return;
     x->beforeWrite_ = nullptr;  // it belonged to the table being closed
     x->writing_ = false;
     std::string id;
     if (!x->file_->identity(&id) || (x->nodes_.empty() && !x->unwritten())) return;
-    auto& all = parked();
+    auto& all = parked_;
     const std::string path = x->path_;
+    forget(path);
     all[path] = {id, std::chrono::steady_clock::now(), std::move(x)};
     // Only the last few that hold nothing unwritten: each holds a whole page
     // cache. The others wait for their reopening or for the end of the work.
@@ -296,11 +289,9 @@ void NtxIndex::park(std::unique_ptr<NtxIndex> x) {
     }
 }
 
-Status writeKeptIndex(const std::string& path) {
-    auto found = parked().find(path);
-    if (found == parked().end()) return Status::ok();
-    ParkedIndex p = std::move(found->second);
-    parked().erase(found);
+Status KeptIndexes::write(const std::string& path) {
+    Parked p;
+    if (!take(path, &p)) return Status::ok();
     return p.index->flushKept(p.identity);
 }
 
@@ -316,7 +307,7 @@ Status NtxIndex::flushKept(const std::string& identity) {
 
 Status NtxIndex::markWriting() {
     if (readOnly_) return Status::error(XB_ERR_WRITE, path_ + " is read-only");
-    forgetParked(path_);
+    kept_->forget(path_);
     if (!writing_ && beforeWrite_) {
         Status s = beforeWrite_();
         if (!s.isOk()) return s;
@@ -442,7 +433,7 @@ Status NtxIndex::flush() {
 Status NtxIndex::refresh() {
     Status s = flush();
     if (!s.isOk()) return s;
-    epoch_ = nextEpoch();
+    epoch_ = kept_->nextEpoch();
     nodes_.clear();
     s = file_->size(&fileSize_);
     if (!s.isOk()) return s;

@@ -54,14 +54,6 @@ namespace detail {
 
 constexpr int kMaxDepth = 48;
 
-// Epochs are unique across all indexes, so a cursor can never mistake
-// another index's page for its own (NtxPages.cpp).
-uint64_t nextEpoch();
-
-// The file is about to change under any index kept of it: let that go
-// without writing it (NtxPages.cpp).
-void forgetParked(const std::string& path);
-
 // Index of the first entry of n at or after the target.
 inline int lowerBound(const NtxIndex::Node& n, int k, const char* key, size_t len, bool useRec,
                       uint32_t rec) {

@@ -12,8 +12,9 @@ namespace {
 // whole beside its file, then all are synced (their data goes to the disk
 // together), renamed over the old files, and the folders synced. On a
 // failure the new files not yet in place are removed.
-Status writeTags(xbase::FileSystem* fs, std::vector<std::unique_ptr<xbase::NtxBuilder>>& builders,
+Status writeTags(CODE4* c4, std::vector<std::unique_ptr<xbase::NtxBuilder>>& builders,
                  const std::vector<std::string>& paths) {
+    xbase::FileSystem* fs = c4->fs;
     const size_t n = builders.size();
     std::vector<std::unique_ptr<xbase::File>> files(n);
     std::vector<std::string> tmps;
@@ -21,7 +22,7 @@ Status writeTags(xbase::FileSystem* fs, std::vector<std::unique_ptr<xbase::NtxBu
     Status s;
     size_t opened = 0;
     for (; s.isOk() && opened < n; ++opened) {
-        xbase::forgetKeptPages(paths[opened]);
+        c4->keptIndexes.forget(paths[opened]);
         s = fs->open(tmps[opened], xbase::OpenMode::Create, &files[opened]);
         if (!s.isOk()) break;
         s = builders[opened]->writeTo(files[opened].get());
@@ -75,7 +76,7 @@ Status buildTags(DATA4* d, const std::vector<xbase::GroupTag>& wanted,
         for (auto& b : builders) b->add(recNo, rec);
     });
     if (!s.isOk()) return s;
-    return writeTags(d->c4->fs, builders, paths);
+    return writeTags(d->c4, builders, paths);
 }
 
 void describeTags(DATA4* d, std::vector<xbase::GroupTag>* wanted, std::vector<std::string>* paths) {
@@ -89,7 +90,8 @@ void describeTags(DATA4* d, std::vector<xbase::GroupTag>* wanted, std::vector<st
 Status reopenTags(DATA4* d, const std::vector<std::string>& paths) {
     for (size_t i = 0; i < d->tags.size(); ++i) {
         std::unique_ptr<NtxIndex> x;
-        Status s = NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &x);
+        Status s =
+            NtxIndex::open(d->c4->fs, paths[i], d->dbf->layout(), true, &d->c4->keptIndexes, &x);
         if (!s.isOk()) return s;
         x->setBeforeWrite([d]() { return beginWrite(d); });
         d->tags[i]->index = std::move(x);
@@ -142,7 +144,7 @@ int rewriteTable(DATA4* d, Keep keep) {
         }
         return fail(d, s);
     }
-    s = writeTags(d->c4->fs, builders, paths);
+    s = writeTags(d->c4, builders, paths);
     if (s.isOk()) s = reopenTags(d, paths);
     if (!s.isOk()) return fail(d, s);
     d->writeFailed = failedBefore;

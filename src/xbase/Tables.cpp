@@ -70,7 +70,7 @@ int closeTable(DATA4* d, bool keepChanges, bool forGood) {
     // A save closes a table and opens it again: keep its tags for that.
     if (keepChanges && rc == 0)
         for (auto& t : d->tags)
-            if (t->index) NtxIndex::park(std::move(t->index));
+            if (t->index) c4->keptIndexes.park(std::move(t->index));
     for (auto& t : d->tags) t->index.reset();
     d->groupFile.reset();
     d->dbf->close();
@@ -93,10 +93,12 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
         // tags by a close of this process: they are taken out first.
         std::string groupPath;
         CODE4* owner = nullptr;
-        for (const auto& entry : pendingCleans()) {
-            if (entry.second.tablePath == path && !entry.second.keysBehind.empty()) {
-                groupPath = entry.first;
-                owner = entry.second.owner;
+        for (CODE4* live : liveContexts()) {
+            for (const auto& entry : live->pendingCleans) {
+                if (entry.second.tablePath == path && !entry.second.keysBehind.empty()) {
+                    groupPath = entry.first;
+                    owner = entry.second.owner;
+                }
             }
         }
         if (owner != nullptr && finishNoted(groupPath) != XB_OK) {

@@ -7,7 +7,8 @@ namespace xbase::detail {
 
 Status openTag(DATA4* d, const std::string& path, bool inGroup, TAG4** out) {
     std::unique_ptr<NtxIndex> x;
-    Status s = NtxIndex::open(d->c4->fs, path, d->dbf->layout(), !d->dbf->readOnly(), &x);
+    Status s = NtxIndex::open(d->c4->fs, path, d->dbf->layout(), !d->dbf->readOnly(),
+                              &d->c4->keptIndexes, &x);
     if (!s.isOk()) return s;
     x->setBeforeWrite([d]() { return beginWrite(d); });
     auto t = std::make_unique<TAG4>();
