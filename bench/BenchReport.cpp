@@ -27,7 +27,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/reports/ReportExport.h"
 #include "gui/reports/ReportU.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

@@ -39,8 +39,8 @@
 #include "core/store/TableAccess.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
 #include "render/ReportRender.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportWriter.h"
 
 const char kReportUsage[] =
     "  report DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]\n"

@@ -5,7 +5,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

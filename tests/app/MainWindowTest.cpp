@@ -49,7 +49,7 @@
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/ReportWindows.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/NextStart.h"

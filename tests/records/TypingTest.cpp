@@ -6,7 +6,7 @@
 
 #include "core/conversions/TypedInput.h"
 #include "RecordsFixture.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace recordtest {
 namespace {

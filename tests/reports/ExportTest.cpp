@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/reports/ReportExport.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"

@@ -11,8 +11,8 @@
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
-#include "core/reports/RptLines.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

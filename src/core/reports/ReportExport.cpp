@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "xbase/Errors.h"
 #include "xbase/FileSystem.h"
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

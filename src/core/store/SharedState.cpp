@@ -7,7 +7,7 @@
 #include "core/store/Settings.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 int DefaultFolder = -1;
 int DefaultFolderIndex = 0;

@@ -9,8 +9,8 @@
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/QtDates.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "xbase/FileSystem.h"
 
 namespace {

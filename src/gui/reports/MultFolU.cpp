@@ -10,7 +10,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/TaskWindows.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
     setObjectName("TMultFol");

@@ -21,7 +21,7 @@
 #include "gui/app/MainState.h"
 #include "core/seams/Prompts.h"
 #include "gui/platform/Platform.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gui/reports/MultFolU.h"
 #include "core/reports/ReportPresenter.h"
 #include "gui/reports/ReportU.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 

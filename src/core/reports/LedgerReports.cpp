@@ -10,8 +10,8 @@
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 #include "core/reports/ReportPresenter.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptLines.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportLines.h"
 
 using namespace rpt;
 

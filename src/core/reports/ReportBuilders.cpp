@@ -1,4 +1,4 @@
-#include "core/reports/RptGen.h"
+#include "core/reports/ReportBuilders.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +13,7 @@
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "core/reports/ReportPresenter.h"
-#include "core/reports/RptLines.h"
+#include "core/reports/ReportLines.h"
 
 const char kNoDataMessage[] = "Report contains no data.";
 const char kNoFoldersMessage[] = "Create folders before running reports";

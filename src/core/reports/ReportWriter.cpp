@@ -1,4 +1,4 @@
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 #include <QDate>
 #include <charconv>

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportWriter.h"
 #include "xbase/CodeBase.h"
 
 namespace rpt {
