@@ -11,23 +11,6 @@
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
 
-ReportTable ReportDoc;
-int ReportWidth = 0;
-int RowCells = 0;
-int LinesPerPage = 60;
-int PageLine = -1;
-int CurRow = -1;
-int PageNo = 0;
-QStringList ReportTitles;
-QString SubTitle;
-ReportTable HeadingRows;
-QStringList ColCodes;
-QString ReportDateFormat;
-QList<int> SelectedFolders;
-
-double ReportFrom = 0;
-double ReportTo = 0;
-
 namespace {
 
 constexpr int kLinesWithoutPrinter = 60;
@@ -40,7 +23,7 @@ QDate toQDate(double date) {
     return QDate(y, m, d);
 }
 
-// The format letters are case-insensitive in ReportDateFormat; Qt's are not.
+// The format letters are case-insensitive in a report date format; Qt's are not.
 QString qtFormat(const QString& reportFormat) {
     QString f = reportFormat;
     for (QChar& ch : f) {
@@ -54,189 +37,184 @@ QString qtFormat(const QString& reportFormat) {
     return f;
 }
 
-void setStyle(const char* style) {
-    ReportDoc.setCellUtf8(RowCells - 1, CurRow, style);
-}
-
-// The date on the page rows: a long report has thousands of them, all
-// with the same date.
-const QString& pageDateText() {
-    static double day = -1;
-    static QString format, text;
-    const double today = Today();
-    if (today != day || format != AppLocale().shortDateFormat) {
-        day = today;
-        format = AppLocale().shortDateFormat;
-        text = ShortDateText(today);
-    }
-    return text;
-}
-
-// The cells a page header repeats on every page, as the document holds
-// them, made again when the titles, subtitle, width or date change: a long
-// report writes thousands of headers.
-struct HeaderCells {
-    QStringList titles;
-    QString subTitle;
-    QString date;
-    int width = -1;
-    std::vector<std::string> titleCells;  // "C" + centre + title
-    std::string subTitleCell;             // "L00" + SubTitle
-    std::string dateCell;                 // "R" + width + date
-
-    void update() {
-        const QString& today = pageDateText();
-        if (width == ReportWidth && titles == ReportTitles && subTitle == SubTitle &&
-            date == today)
-            return;
-        width = ReportWidth;
-        titles = ReportTitles;
-        subTitle = SubTitle;
-        date = today;
-        const std::string centre = "C" + ColumnText(ReportWidth / 2).toStdString();
-        titleCells.clear();
-        for (const QString& title : ReportTitles) titleCells.push_back(centre + title.toStdString());
-        subTitleCell = "L00" + SubTitle.toStdString();
-        dateCell = "R" + ColumnText(ReportWidth).toStdString() + today.toStdString();
-    }
-};
-
-HeaderCells& headerCells() {
-    static HeaderCells cells;
-    cells.update();
-    return cells;
-}
-
-// NewRow with cell 0 and the style cell given at once (all of the others
-// empty); with one cell a row, the style is that cell.
-void newRowWith(std::string_view first, std::string_view style) {
-    ++CurRow;
-    ++PageLine;
-    if (RowCells < 2) {
-        ReportDoc.appendRow();
-        ReportDoc.setCellUtf8(0, CurRow, style);
-        return;
-    }
-    static std::string bytes;
-    static std::vector<std::uint32_t> lengths;
-    bytes.assign(first);
-    bytes.append(style);
-    lengths.assign(static_cast<std::size_t>(RowCells), 0);
-    lengths.front() = static_cast<std::uint32_t>(first.size());
-    lengths.back() = static_cast<std::uint32_t>(style.size());
-    ReportDoc.appendRow(bytes.data(), lengths.data(), RowCells);
-}
-
-void putTitles(const HeaderCells& h) {
-    for (const std::string& title : h.titleCells) newRowWith(title, "B");
-}
-
-void putSubTitle(const HeaderCells& h) {
-    NewRow();
-    newRowWith(h.subTitleCell, "B");
-}
-
 }  // namespace
 
 // ---- The writer ----------------------------------------------------------------
 
-void BeginReport() {
+const ReportWriter::HeaderCells& ReportWriter::headerCells() {
+    HeaderCells& h = header_;
+    const double today = Today();
+    if (today != h.day || h.dayFormat != AppLocale().shortDateFormat) {
+        h.day = today;
+        h.dayFormat = AppLocale().shortDateFormat;
+        h.date.clear();
+        h.width = -1;
+    }
+    if (h.width == width_ && h.titles == titles_ && h.subTitle == subTitle_ && !h.date.isEmpty())
+        return h;
+    h.width = width_;
+    h.titles = titles_;
+    h.subTitle = subTitle_;
+    h.date = ShortDateText(today);
+    const std::string centre = "C" + ColumnText(width_ / 2).toStdString();
+    h.titleCells.clear();
+    for (const QString& title : titles_) h.titleCells.push_back(centre + title.toStdString());
+    h.subTitleCell = "L00" + subTitle_.toStdString();
+    h.dateCell = "R" + ColumnText(width_).toStdString() + h.date.toStdString();
+    return h;
+}
+
+void ReportWriter::newRowWith(std::string_view first, std::string_view style) {
+    if (rowCells_ < 2) {
+        newRow();
+        doc_.setCellUtf8(0, curRow_, style);
+        return;
+    }
+    bytes_.assign(first);
+    bytes_.append(style);
+    lengths_.assign(static_cast<std::size_t>(rowCells_), 0);
+    lengths_.front() = static_cast<std::uint32_t>(first.size());
+    lengths_.back() = static_cast<std::uint32_t>(style.size());
+    appendRow(bytes_.data(), lengths_.data(), rowCells_);
+}
+
+void ReportWriter::putTitles(const HeaderCells& h) {
+    for (const std::string& title : h.titleCells) newRowWith(title, "B");
+}
+
+void ReportWriter::putSubTitle(const HeaderCells& h) {
+    newRow();
+    newRowWith(h.subTitleCell, "B");
+}
+
+void ReportWriter::begin(int width, int rowCells) {
+    width_ = width;
+    rowCells_ = rowCells;
     const int measured = g_pageLines ? g_pageLines() : 0;
-    LinesPerPage = measured > 0 ? measured : kLinesWithoutPrinter;
-    CurRow = -1;
-    PageLine = -1;
-    PageNo = 0;
-    ReportDateFormat = MakeReportDateFormat(AppLocale().shortDateFormat);
-    ReportDoc.reset(RowCells);
-    HeadingRows.reset(RowCells);
-    HeadingRows.appendRow();
-    ColCodes.clear();
-    for (int c = 0; c < RowCells - 1; ++c) ColCodes << QString();
+    linesPerPage_ = measured > 0 ? measured : kLinesWithoutPrinter;
+    curRow_ = -1;
+    pageLine_ = -1;
+    pageNo_ = 0;
+    dateFormat_ = MakeReportDateFormat(AppLocale().shortDateFormat);
+    doc_.reset(rowCells_);
+    headingRows_.reset(rowCells_);
+    headingRows_.appendRow();
+    colCodes_.clear();
+    for (int c = 0; c < rowCells_ - 1; ++c) colCodes_ << QString();
 }
 
-void EndReport() {
-    ReportDoc.clear();
-    HeadingRows.clear();
-    ColCodes.clear();
+void ReportWriter::end() {
+    doc_.clear();
+    headingRows_.clear();
+    colCodes_.clear();
 }
 
-void NewRow() {
-    ++CurRow;
-    ++PageLine;
-    ReportDoc.appendRow();
+void ReportWriter::newRow() {
+    ++curRow_;
+    ++pageLine_;
+    doc_.appendRow();
+}
+
+void ReportWriter::appendRow(const char* bytes, const std::uint32_t* lengths, int count) {
+    ++curRow_;
+    ++pageLine_;
+    doc_.appendRow(bytes, lengths, count);
 }
 
 QString ColumnText(int column) {
     return PadNumber(column, 2);
 }
 
-void PutTitles() {
+void ReportWriter::putTitles() {
     putTitles(headerCells());
 }
 
-void PutSubTitle() {
+void ReportWriter::putSubTitle() {
     putSubTitle(headerCells());
 }
 
-void PutHeadings() {
-    NewRow();
-    for (int r = 0; r < HeadingRows.rowCount(); ++r) {
-        // NewRow, the heading row's cells coming with it.
-        const ReportTable::RowView heading = HeadingRows.rowView(r);
-        ++CurRow;
-        ++PageLine;
-        ReportDoc.appendRow(heading.bytes, heading.lengths, heading.cells);
+void ReportWriter::putHeadings() {
+    newRow();
+    for (int r = 0; r < headingRows_.rowCount(); ++r) {
+        // newRow, the heading row's cells coming with it.
+        const ReportTable::RowView heading = headingRows_.rowView(r);
+        appendRow(heading.bytes, heading.lengths, heading.cells);
     }
 }
 
-bool NewPageIfFull(int rowsAfter, bool withHeadings) {
-    if (PageNo > 0 && rowsAfter <= LinesPerPage) return false;
-    ++PageNo;
-    if (PageNo > 1) {
-        if (withHeadings && CurRow >= 0) setStyle("U");
-        NewRow();
-        ReportDoc.setCellUtf8(0, CurRow, "EJECT");
+bool ReportWriter::newPageIfFull(int rowsAfter, bool withHeadings) {
+    if (pageNo_ > 0 && rowsAfter <= linesPerPage_) return false;
+    ++pageNo_;
+    if (pageNo_ > 1) {
+        if (withHeadings && curRow_ >= 0) putStyle("U");
+        newRow();
+        doc_.setCellUtf8(0, curRow_, "EJECT");
     }
-    PageLine = 0;
+    pageLine_ = 0;
     const HeaderCells& h = headerCells();
     // The page row: its two cells side by side, the others empty.
     {
-        ++CurRow;
-        ++PageLine;
         char number[24];
-        const auto written = std::to_chars(number, number + sizeof number, PageNo);
-        static std::string bytes;
-        static std::vector<std::uint32_t> lengths;
-        bytes.assign("L00Page ");
-        bytes.append(number, written.ptr);
-        const auto pageCell = static_cast<std::uint32_t>(bytes.size());
-        bytes.append(h.dateCell);
-        lengths.assign(2, 0);
-        lengths[0] = pageCell;
-        lengths[1] = static_cast<std::uint32_t>(h.dateCell.size());
-        ReportDoc.appendRow(bytes.data(), lengths.data(), 2);
+        const auto written = std::to_chars(number, number + sizeof number, pageNo_);
+        bytes_.assign("L00Page ");
+        bytes_.append(number, written.ptr);
+        const auto pageCell = static_cast<std::uint32_t>(bytes_.size());
+        bytes_.append(h.dateCell);
+        lengths_.assign(2, 0);
+        lengths_[0] = pageCell;
+        lengths_[1] = static_cast<std::uint32_t>(h.dateCell.size());
+        appendRow(bytes_.data(), lengths_.data(), 2);
     }
-    NewRow();
+    newRow();
     putTitles(h);
     putSubTitle(h);
-    if (withHeadings) PutHeadings();
+    if (withHeadings) putHeadings();
     return true;
+}
+
+void ReportWriter::sectionHeader() {
+    if (!hasRows()) return;
+    if (newPageIfFull(pageLine_ + 6, true)) return;
+    newRow();
+    putSubTitle();
+    putHeadings();
+}
+
+void ReportWriter::putCell(int cellNo, std::string_view code, std::string_view text) {
+    // One buffer for every cell: a report may write millions of them.
+    bytes_.assign(code);
+    bytes_.append(text);
+    doc_.setCellUtf8(cellNo, curRow_, bytes_);
+}
+
+void ReportWriter::putStyle(const char* style) {
+    doc_.setCellUtf8(rowCells_ - 1, curRow_, style);
+}
+
+void ReportWriter::styleLastRow(const char* style) {
+    if (curRow_ >= 0) putStyle(style);
+}
+
+void ReportWriter::setHeading(int row, int cellNo, const char* code, const QString& text) {
+    headingRows_.setCell(cellNo, row, QString(code) + text);
 }
 
 // ---- Dates -----------------------------------------------------------------------
 
-void SetDefaultPeriod() {
+ReportRequest DefaultPeriod() {
     int y, m, d;
     DecodeDate(Today(), &y, &m, &d);
-    ReportFrom = EncodeDate(y, m, 1);
+    ReportRequest period;
+    period.from = EncodeDate(y, m, 1);
     // A month later, then back day by day into the current month: its last day.
-    ReportTo = ReportFrom + 31;
+    period.to = period.from + 31;
     for (;;) {
         int ty, tm, td;
-        DecodeDate(ReportTo, &ty, &tm, &td);
+        DecodeDate(period.to, &ty, &tm, &td);
         if (tm == m) break;
-        ReportTo -= 1;
+        period.to -= 1;
     }
+    return period;
 }
 
 int MonthOf(double date) {
@@ -256,8 +234,8 @@ QString MakeReportDateFormat(const QString& shortDateFormat) {
     return f;
 }
 
-QString ReportDateText(double date) {
-    return toQDate(date).toString(qtFormat(ReportDateFormat));
+QString ReportDateText(double date, const QString& reportFormat) {
+    return toQDate(date).toString(qtFormat(reportFormat));
 }
 
 QString ShortDateText(double date) {
@@ -272,19 +250,4 @@ void SetPageLinesSource(PageLinesSource source) {
 
 PageLinesSource CurrentPageLinesSource() {
     return g_pageLines;
-}
-
-void ResetReportState() {
-    EndReport();
-    ReportWidth = 0;
-    RowCells = 0;
-    LinesPerPage = kLinesWithoutPrinter;
-    PageLine = -1;
-    CurRow = -1;
-    PageNo = 0;
-    ReportTitles.clear();
-    SubTitle.clear();
-    ReportDateFormat.clear();
-    SelectedFolders.clear();
-    g_pageLines = nullptr;
 }

@@ -40,8 +40,7 @@ void ResetSharedState() {
     Books().expenseRec() = ExpenseRecord{};
     Books().incomeRec() = IncomeRecord{};
     Books().settings() = SettingsRecord{};
-    ReportFrom = ReportTo = 0;
-    ResetReportState();
+    SetPageLinesSource(nullptr);
     SetPrompter(nullptr);
     SetStatusSink(nullptr);
     SetFixedNow(-1);
