@@ -186,6 +186,53 @@ TEST_F(WriterTest, DefaultPeriodIsTheCurrentMonth) {
     }
 }
 
+// The rows of a document, each its cells as texts.
+std::vector<std::vector<std::string>> Rows(const ReportTable& doc) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < doc.rowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < doc.rowCells(); ++c) rows.back().push_back(std::string(doc.cellUtf8(c, r)));
+    }
+    return rows;
+}
+
+// Two reports of other widths, titles, headings and page lengths written
+// row about row, each into its own writer, hold what each holds when
+// written alone.
+TEST_F(WriterTest, TwoReportsWrittenAtOnceEqualEachWrittenAlone) {
+    auto beginChart = [](ReportWriter& chart) {
+        SetPageLinesSource([] { return 45; });
+        chart.begin(40, 3);
+        SetPageLinesSource(nullptr);
+        chart.setTitles(QStringList{"Expense Accounts"});
+        chart.setSubTitle("Deductible Accounts");
+        chart.headingRows().setCell(0, 0, u"R05Acnt.");
+    };
+    ReportWriter summaryAlone, chartAlone;
+    BeginSummary(summaryAlone);
+    WriteLines(summaryAlone, 130, true);
+    beginChart(chartAlone);
+    WriteLines(chartAlone, 100, false);
+
+    ReportWriter summary, chart;
+    BeginSummary(summary);
+    beginChart(chart);
+    for (int i = 1; i <= 130; ++i) {
+        WriteLine(summary, i, true);
+        if (i <= 100) WriteLine(chart, i, false);
+    }
+    EXPECT_EQ(summary.linesPerPage(), 60);
+    EXPECT_EQ(chart.linesPerPage(), 45);
+    EXPECT_EQ(summary.pageNo(), 3);
+    EXPECT_EQ(chart.pageNo(), 3);
+    EXPECT_EQ(Rows(summary.doc()), Rows(summaryAlone.doc()));
+    EXPECT_EQ(Rows(chart.doc()), Rows(chartAlone.doc()));
+    EXPECT_EQ(summary.pageLine(), summaryAlone.pageLine());
+    EXPECT_EQ(chart.pageLine(), chartAlone.pageLine());
+    EXPECT_EQ(summary.doc().cell(0, 2), "C38Expense Summary Report");
+    EXPECT_EQ(chart.doc().cell(0, 2), "C20Expense Accounts");
+}
+
 // The builders' own date cells (DateCells) write what ReportDateText does,
 // numbers-only formats by themselves and the others through Qt.
 TEST_F(WriterTest, ReportDateFormatDoublesSingleLetters) {
