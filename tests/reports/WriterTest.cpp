@@ -394,7 +394,7 @@ TEST(ReportTableTest, AppendedRowEqualsRowWrittenCellByCell) {
     EXPECT_EQ(whole.cellUtf8(0, whole.rowCount() - 1), "L26" + euro);
 }
 
-// The line writer's rows against the same rows written with NewRow and a
+// The line writer's rows against the same rows written with newRow and a
 // cell at a time: cells in order, with gaps, given twice, out of order,
 // and longer than any row before.
 TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {

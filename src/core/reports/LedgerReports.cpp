@@ -120,7 +120,7 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
     const ReportEnd prepared = PrepareFolders(request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     w.begin(99, 8);
-    // A monthly report starts on the first of the month; the shared period
+    // A monthly report starts on the first of the month; the request
     // keeps the user's date.
     double start = std::floor(request.from);
     if (!weekly) {
