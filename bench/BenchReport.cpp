@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/MainState.h"
 #include "core/conversions/DbUtil.h"
 #include "core/reports/ReportExport.h"
-#include "gui/reports/ReportU.h"
 #include "core/reports/ReportWriter.h"
+#include "gui/app/MainState.h"
+#include "gui/reports/ReportU.h"
 
 namespace {
 

@@ -30,17 +30,17 @@
 
 #include "BenchData.h"
 #include "SqliteReports.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportExport.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
 #include "core/store/DataStore.h"
-#include "core/conversions/DbUtil.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportExport.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/ReportBuilders.h"
-#include "core/reports/ReportWriter.h"
 
 namespace {
 
@@ -359,29 +359,35 @@ int main(int argc, char** argv) {
         {"expense summary", expTables, ExpenseSummaryReport,
          [&] { return sqlite.summary(false, period); },
          [&] {
-             return accountWalks(Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate,
-                                 Books().expenses().FolNo, Books().expenses().Amount, FiscalYearStart(request.from),
-                                 request.to);
+             return accountWalks(
+                 Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc,
+                 Books().expenses().AccNo, Books().expenses().ExpDate, Books().expenses().FolNo,
+                 Books().expenses().Amount, FiscalYearStart(request.from), request.to);
          },
          false},
         {"income summary", incTables, IncomeSummaryReport,
          [&] { return sqlite.summary(true, period); },
          [&] {
-             return accountWalks(Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
-                                 Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt,
-                                 FiscalYearStart(request.from), request.to);
+             return accountWalks(
+                 Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc,
+                 Books().income().IncAcc, Books().income().IncDate, Books().income().FolNo,
+                 Books().income().IncAmt, FiscalYearStart(request.from), request.to);
          },
          false},
         {"tax summary", all, TaxSummaryReport, [&] { return sqlite.taxSummary(period); },
          [&] {
-             return accountWalks(Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
-                                 Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt, request.from,
-                                 request.to) +
-                    accountWalks(Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate,
-                                 Books().expenses().FolNo, Books().expenses().Amount, request.from, request.to);
+             return accountWalks(Books().incomeAccounts(), Books().income().data,
+                                 Books().income().tags.IncAcc, Books().income().IncAcc,
+                                 Books().income().IncDate, Books().income().FolNo,
+                                 Books().income().IncAmt, request.from, request.to) +
+                    accountWalks(Books().expenseAccounts(), Books().expenses().data,
+                                 Books().expenses().eAcc, Books().expenses().AccNo,
+                                 Books().expenses().ExpDate, Books().expenses().FolNo,
+                                 Books().expenses().Amount, request.from, request.to);
          },
          false},
-        {"weekly profit", all, [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); },
+        {"weekly profit", all,
+         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); },
          [&] { return sqlite.profit(weekYmd); },
          [&] {
              return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
@@ -390,7 +396,8 @@ int main(int argc, char** argv) {
                                 Books().expenses().AccNo, Books().expenses().Amount, weeks);
          },
          false},
-        {"monthly profit", all, [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); },
+        {"monthly profit", all,
+         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); },
          [&] { return sqlite.profit(monthYmd); },
          [&] {
              return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
@@ -399,14 +406,16 @@ int main(int argc, char** argv) {
                                 Books().expenses().AccNo, Books().expenses().Amount, months);
          },
          false},
-        {"expense detail", expTables, [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); },
+        {"expense detail", expTables,
+         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); },
          [&] { return sqlite.expenseDetail(period); },
          [&] {
              return fullDateWalk(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
                                  Books().expenses().Amount);
          },
          true},
-        {"income detail", incTables, [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); },
+        {"income detail", incTables,
+         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); },
          [&] { return sqlite.incomeDetail(period); },
          [&] {
              return fullDateWalk(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,

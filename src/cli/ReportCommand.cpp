@@ -9,19 +9,19 @@
 #include <QGuiApplication>
 #include <optional>
 
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/Maintenance.h"
-#include "core/seams/Prompts.h"
-#include "core/store/Settings.h"
-#include "core/store/SharedState.h"
-#include "core/seams/StatusLine.h"
-#include "core/store/TableAccess.h"
+#include "core/reports/ReportBuilders.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
-#include "render/ReportRender.h"
-#include "core/reports/ReportBuilders.h"
 #include "core/reports/ReportWriter.h"
+#include "core/seams/Prompts.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
+#include "render/ReportRender.h"
 
 const char kReportUsage[] =
     "  report DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]\n"

@@ -6,9 +6,9 @@
 #include <QTextStream>
 #include <utility>
 
-#include "cli/Cli.h"
 #include "ReportBooks.h"
 #include "ReportFixture.h"
+#include "cli/Cli.h"
 #include "core/reports/ReportBuilders.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
@@ -333,7 +333,6 @@ TEST_F(BuilderTest, ExportsKeepCellsApartAndAmountsUnderTheirHeadings) {
     ASSERT_EQ(ledger.rc, 0) << ledger.err.toStdString();
     EXPECT_EQ(ledger.out, bytes("general-ledger-large.txt")) << ledger.out.toStdString();
 }
-
 
 // ---- Two reports at once ---------------------------------------------------------
 

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "gui/app/MainState.h"
-#include "core/store/DataStore.h"
-#include "core/seams/AppLocale.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
 #include "core/reports/ReportWriter.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
+#include "gui/app/MainState.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"

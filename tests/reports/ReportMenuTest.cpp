@@ -9,17 +9,17 @@
 #include <QToolButton>
 #include <memory>
 
-#include "gui/app/MainU.h"
+#include "ReportBooks.h"
+#include "ReportFixture.h"
+#include "core/reports/ReportExport.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"
 #include "core/store/SharedState.h"
-#include "core/seams/StatusLine.h"
+#include "gui/app/MainU.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/records/RecordWindows.h"
-#include "ReportBooks.h"
-#include "core/reports/ReportExport.h"
-#include "ReportFixture.h"
 #include "gui/reports/ReportU.h"
 #include "gui/reports/ReportWindows.h"
 #include "support/StatusSpy.h"

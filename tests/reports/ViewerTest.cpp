@@ -276,8 +276,8 @@ TEST_F(ViewerTest, DrawRowPlacesEveryKindOfCell) {
     for (bool printer : {false, true}) {
         SCOPED_TRACE(printer ? "printer" : "screen");
         RecordingSurface surface(printer);
-        ReportMetrics m = MeasureReport(surface, QFont("DejaVu Sans", 10), report.width(), 700,
-                                        printer ? 1 : 8);
+        ReportMetrics m =
+            MeasureReport(surface, QFont("DejaVu Sans", 10), report.width(), 700, printer ? 1 : 8);
         m.topMargin = printer ? 30 : 0;
         ASSERT_EQ(m.charWidth, 7);
         ASSERT_EQ(m.leftMargin, 210);  // 350 - 40 x 7 / 2

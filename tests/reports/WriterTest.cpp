@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/seams/AppLocale.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
 #include "core/reports/ReportLines.h"
 #include "core/reports/ReportWriter.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
 
 namespace {
 
@@ -191,7 +191,8 @@ std::vector<std::vector<std::string>> Rows(const ReportTable& doc) {
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < doc.rowCount(); ++r) {
         rows.emplace_back();
-        for (int c = 0; c < doc.rowCells(); ++c) rows.back().push_back(std::string(doc.cellUtf8(c, r)));
+        for (int c = 0; c < doc.rowCells(); ++c)
+            rows.back().push_back(std::string(doc.cellUtf8(c, r)));
     }
     return rows;
 }

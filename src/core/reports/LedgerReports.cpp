@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/ReportBuilders.h"
-#include "core/reports/ReportLines.h"
-#include "core/reports/ReportWriter.h"
 
 using namespace rpt;
 
@@ -85,8 +85,8 @@ class AccountFlags {
     std::vector<signed char> known_;
 };
 
-void putProfitLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view label, long long ti,
-                   long long de, long long ni, long long ne) {
+void putProfitLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view label,
+                   long long ti, long long de, long long ni, long long ne) {
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", label);
     line.put(1, "R29", money.view(ti));
@@ -128,7 +128,8 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
         DecodeDate(start, &y, &m, &d);
         start -= d - 1;
     }
-    w.setTitles(QStringList{TitleWithFolder(request.folders, "Profit Report"), PeriodLine(start, request.to)});
+    w.setTitles(QStringList{TitleWithFolder(request.folders, "Profit Report"),
+                            PeriodLine(start, request.to)});
     w.setColCodes(QStringList{"L00", "R29", "R43", "R57", "R71", "R85", "R99"});
     w.headingRows().setRowCount(2);
     const char* codes[] = {"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
@@ -166,13 +167,16 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
         if (e > request.to) e = request.to;
         const int lastYmd = DayYmd(e);
         const QString fromKey = DateToKey(s);
-        int rc = sumDays(Books().income().data, Books().income().IncDate, Books().income().FolNo, Books().income().IncAcc,
-                         Books().income().IncAmt, fromKey, lastYmd, folders, taxable, &pti, &pni);
+        int rc = sumDays(Books().income().data, Books().income().IncDate, Books().income().FolNo,
+                         Books().income().IncAcc, Books().income().IncAmt, fromKey, lastYmd,
+                         folders, taxable, &pti, &pni);
         if (ReadFailed(rc)) return FailedOutcome();
-        rc = sumDays(Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo, Books().expenses().AccNo, Books().expenses().Amount,
-                     fromKey, lastYmd, folders, deductible, &pde, &pne);
+        rc = sumDays(Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo,
+                     Books().expenses().AccNo, Books().expenses().Amount, fromKey, lastYmd, folders,
+                     deductible, &pde, &pne);
         if (ReadFailed(rc)) return FailedOutcome();
-        putProfitLine(w, line, money, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde, pni, pne);
+        putProfitLine(w, line, money, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde, pni,
+                      pne);
         ti += pti;
         de += pde;
         ni += pni;
@@ -246,7 +250,8 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
     const ReportEnd prepared = PrepareFolders(request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     w.begin(73, 6);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, "General Ledger"), PeriodLine(request.from, request.to)});
+    w.setTitles(QStringList{TitleWithFolder(request.folders, "General Ledger"),
+                            PeriodLine(request.from, request.to)});
     w.setColCodes(QStringList{"L00", "L10", "R50", "R61", "R73"});
     w.setHeading(0, 0, "L00", "Date");
     w.setHeading(0, 1, "L10", "Description");
@@ -262,8 +267,10 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
     const int fyYmd = DayYmd(FiscalYearStart(request.from));
     const int fromKeyYmd = KeyYmd(DateToKey(request.from));
     const int toYmd = DayYmd(request.to);
-    LedgerSide inc{Books().income().data, Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt, Books().income().IncDesc};
-    LedgerSide exp{Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo, Books().expenses().Amount, Books().expenses().PayTo};
+    LedgerSide inc{Books().income().data, Books().income().IncDate, Books().income().FolNo,
+                   Books().income().IncAmt, Books().income().IncDesc};
+    LedgerSide exp{Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo,
+                   Books().expenses().Amount, Books().expenses().PayTo};
     d4tagSelect(inc.data, Books().income().tags.IncDate);
     d4tagSelect(exp.data, Books().expenses().eDate);
     const long long n = RecordCount(inc.data) + RecordCount(exp.data);
@@ -339,8 +346,9 @@ struct TaxPart {
 };
 
 // The two sections of one part; the part's grand sums in *amount, *tax.
-bool taxPart(ReportWriter& w, const ReportRequest& request, const TaxPart& p, LineCells& line, MoneyFormat& money, const FolderSet& folders,
-             Progress& progress, long long* amount, long long* tax) {
+bool taxPart(ReportWriter& w, const ReportRequest& request, const TaxPart& p, LineCells& line,
+             MoneyFormat& money, const FolderSet& folders, Progress& progress, long long* amount,
+             long long* tax) {
     const int fromYmd = DayYmd(request.from), toYmd = DayYmd(request.to);
     // Records before the period count nowhere: each account's walk starts
     // at the period's first day.
@@ -381,7 +389,8 @@ bool taxPart(ReportWriter& w, const ReportRequest& request, const TaxPart& p, Li
         progress.clear();
         if (w.hasRows()) {
             w.styleLastRow("U");
-            putTaxLine(w, line, money, std::string(), ToUtf8("Total " + w.subTitle()), secAmount, secTax);
+            putTaxLine(w, line, money, std::string(), ToUtf8("Total " + w.subTitle()), secAmount,
+                       secTax);
         }
         *amount += secAmount;
         *tax += secTax;
@@ -400,7 +409,8 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     const QString taxName = Books().settings().GSTString.trimmed();
     w.begin(65, 5);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, taxName + " Summary Report"), PeriodLine(request.from, request.to)});
+    w.setTitles(QStringList{TitleWithFolder(request.folders, taxName + " Summary Report"),
+                            PeriodLine(request.from, request.to)});
     w.setColCodes(QStringList{"R05", "L07", "R50", "R65"});
     w.setHeading(0, 0, "R05", "Acnt.");
     w.setHeading(0, 1, "L07", "Account Name");
@@ -416,7 +426,8 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     w.setSubTitle("Taxable Income");
     progress.start("Building Income Section");
     long long amount = 0, tax = 0;
-    if (!taxPart(w, request, {&Books().incomeAccounts(),
+    if (!taxPart(w, request,
+                 {&Books().incomeAccounts(),
                   Books().income().data,
                   Books().income().tags.IncAcc,
                   Books().income().IncAcc,
@@ -439,7 +450,8 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     amount = 0;
     tax = 0;
     w.sectionHeader();
-    if (!taxPart(w, request, {&Books().expenseAccounts(),
+    if (!taxPart(w, request,
+                 {&Books().expenseAccounts(),
                   Books().expenses().data,
                   Books().expenses().eAcc,
                   Books().expenses().AccNo,

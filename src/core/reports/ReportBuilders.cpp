@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
-#include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/ReportLines.h"
-#include "core/reports/ReportWriter.h"
 
 const char kNoDataMessage[] = "Report contains no data.";
 const char kNoFoldersMessage[] = "Create folders before running reports";
@@ -496,7 +496,9 @@ QString FolderName(int number) {
 double FiscalYearStart(double date) {
     int y, m, d;
     DecodeDate(std::floor(date), &y, &m, &d);
-    const int fyMonth = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12 ? Books().settings().FyMonth : 1;
+    const int fyMonth = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12
+                            ? Books().settings().FyMonth
+                            : 1;
     const int fyDay = Books().settings().FyDay >= 1 ? Books().settings().FyDay : 1;
     const int year = (m == fyMonth && d < fyDay) || m < fyMonth ? y - 1 : y;
     // A start day past the month's end (29 February outside a leap year)
@@ -540,7 +542,8 @@ void PutIncludedFolders(ReportWriter& w, const QList<int>& folders) {
         if (Books().folders().data == nullptr) continue;
         d4tagSelect(Books().folders().data, Books().folders().FolTag);
         const int rc = d4seek(Books().folders().data, PadNumber(folder, 4).toLatin1().constData());
-        if (rc != XB_EOF && rc >= 0) w.putCell(1, "L18", rpt::FieldUtf8(Books().folders().FolName, false));
+        if (rc != XB_EOF && rc >= 0)
+            w.putCell(1, "L18", rpt::FieldUtf8(Books().folders().FolName, false));
     }
 }
 
@@ -573,8 +576,14 @@ const QList<ReportBuilder>& ReportBuilders() {
          {T::Folders, T::Income, T::IncomeAccounts},
          "I",
          [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, true); }},
-        {"expense-chart", {T::ExpenseAccounts}, "", [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, false); }},
-        {"income-chart", {T::IncomeAccounts}, "", [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, true); }},
+        {"expense-chart",
+         {T::ExpenseAccounts},
+         "",
+         [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, false); }},
+        {"income-chart",
+         {T::IncomeAccounts},
+         "",
+         [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, true); }},
         {"weekly-profit",
          {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
          "",

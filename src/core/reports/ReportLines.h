@@ -154,7 +154,8 @@ class LineCells {
     void putElsewhere(int cellNo, std::string_view code, std::string_view text);
 
     ReportWriter& writer_;
-    std::string bytes_ = std::string(512, '\0');  // its first used_ bytes are the cells 0 to count_ - 1
+    std::string bytes_ =
+        std::string(512, '\0');  // its first used_ bytes are the cells 0 to count_ - 1
     std::size_t used_ = 0;
     std::vector<std::uint32_t> lengths_ = std::vector<std::uint32_t>(16);
     int count_ = 0;

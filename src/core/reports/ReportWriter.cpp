@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/conversions/DbUtil.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/ReportBuilders.h"
-#include "core/reports/ReportLines.h"
-#include "core/reports/ReportWriter.h"
 
 using namespace rpt;
 
@@ -47,7 +47,8 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
     if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)
         return FoldersNotReady(prepared);
     w.begin(76, 6);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, t.title), PeriodLine(request.from, request.to)});
+    w.setTitles(QStringList{TitleWithFolder(request.folders, t.title),
+                            PeriodLine(request.from, request.to)});
     w.setColCodes(QStringList{"R05", "L07", "R50", "R63", "R76"});
     w.headingRows().setRowCount(2);
     w.setHeading(0, 2, "R50", "Period");
@@ -130,8 +131,8 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
     w.newRow();
-    putSummaryLine(w, line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior, grandPrior,
-                   grandPeriod);
+    putSummaryLine(w, line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior,
+                   grandPrior, grandPeriod);
     PutIncludedFolders(w, request.folders);
     ShowReport(w);
     return ShownOutcome();
@@ -162,7 +163,8 @@ bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
 // A record's line; the check number and account are left empty when
 // numbered is not set (the total line).
 // The total line: the check number and account cells hold only their codes.
-void putExpenseTotal(ReportWriter& w, LineCells& line, MoneyFormat& money, long long amount, long long tax) {
+void putExpenseTotal(ReportWriter& w, LineCells& line, MoneyFormat& money, long long amount,
+                     long long tax) {
     w.newPageIfFull(w.pageLine() + 2, true);
     line.put(0, "L00", "TOTAL EXPENSES");
     line.put(1, "R19", {});
@@ -175,8 +177,8 @@ void putExpenseTotal(ReportWriter& w, LineCells& line, MoneyFormat& money, long 
 
 // The current record's line, and its memo's when it has one. The paid-to
 // and memo texts go from the record straight into the line.
-void putExpenseLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date, long check,
-                    int account, long long amount, long long tax) {
+void putExpenseLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
+                    long check, int account, long long amount, long long tax) {
     w.newPageIfFull(w.pageLine() + 2, true);
     line.put(0, "L00", date);
     line.putNumber(1, "R19", check);
@@ -193,8 +195,8 @@ void putExpenseLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::s
 
 // The current record's line when numbered, the total line (its account
 // cell only a code, no description) when not.
-void putIncomeLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date, bool numbered,
-                   int account, long long amount, long long tax) {
+void putIncomeLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
+                   bool numbered, int account, long long amount, long long tax) {
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", date);
     if (numbered) {
@@ -209,7 +211,8 @@ void putIncomeLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::st
     line.newRow();
 }
 
-ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income, bool accountDetail) {
+ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
+                           bool accountDetail) {
     AccountTable& accounts = income ? Books().incomeAccounts() : Books().expenseAccounts();
     int chosenAcc = 0;
     QString accDesc;
@@ -229,7 +232,8 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income, 
         w.begin(75, 6);
     else
         w.begin(80, 7);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, title), PeriodLine(request.from, request.to)});
+    w.setTitles(
+        QStringList{TitleWithFolder(request.folders, title), PeriodLine(request.from, request.to)});
     if (income) {
         w.setColCodes(QStringList{"L00", "R15", "L17", "R61", "R75"});
         w.setHeading(0, 0, "L00", "Date");
@@ -283,8 +287,8 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income, 
                 if (income)
                     putIncomeLine(w, line, money, dates.text(d), true, acc, a, x);
                 else
-                    putExpenseLine(w, line, money, dates.text(d), FieldInt(Books().expenses().CheckNo), acc, a,
-                                   x);
+                    putExpenseLine(w, line, money, dates.text(d),
+                                   FieldInt(Books().expenses().CheckNo), acc, a, x);
                 totalAmount += a;
                 totalTax += x;
             }
@@ -311,7 +315,8 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income, 
 }  // namespace
 
 ReportOutcome ExpenseSummaryReport(ReportWriter& w, ReportRequest request) {
-    return summaryReport(w, std::move(request), {&Books().expenseAccounts(),
+    return summaryReport(w, std::move(request),
+                         {&Books().expenseAccounts(),
                           Books().expenses().data,
                           Books().expenses().eAcc,
                           Books().expenses().AccNo,
@@ -323,7 +328,8 @@ ReportOutcome ExpenseSummaryReport(ReportWriter& w, ReportRequest request) {
 }
 
 ReportOutcome IncomeSummaryReport(ReportWriter& w, ReportRequest request) {
-    return summaryReport(w, std::move(request), {&Books().incomeAccounts(),
+    return summaryReport(w, std::move(request),
+                         {&Books().incomeAccounts(),
                           Books().income().data,
                           Books().income().tags.IncAcc,
                           Books().income().IncAcc,

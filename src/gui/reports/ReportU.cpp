@@ -18,8 +18,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "gui/app/MainState.h"
 #include "core/seams/Prompts.h"
+#include "gui/app/MainState.h"
 #include "gui/platform/Platform.h"
 
 namespace {
@@ -148,8 +148,8 @@ void TReportF::FormShow() {
 
 void TReportF::layOut() {
     MeasuringSurface measure(PaintBox1);
-    screen_ = MeasureReport(measure, ReportFont, report().width(), PaintBox1->width(),
-                            kPreviewMinPoints);
+    screen_ =
+        MeasureReport(measure, ReportFont, report().width(), PaintBox1->width(), kPreviewMinPoints);
     visibleRows_ = screen_.lineHeight > 0 ? PaintBox1->height() / screen_.lineHeight : 0;
     const int rows = report().doc().rowCount();
     ScrollBar1->blockSignals(true);
@@ -241,7 +241,8 @@ void TReportF::mPrintClick() {
             file.close();
         }
         if (pages > 0)
-            sent = Platform().printPdf({name, file.fileName(), ReportTitle(report()), chosen.layout});
+            sent =
+                Platform().printPdf({name, file.fileName(), ReportTitle(report()), chosen.layout});
     }
     if (pages == 0) {
         ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);

@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "gui/platform/Platform.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportWriter.h"
+#include "gui/platform/Platform.h"
 #include "render/ReportRender.h"
 
 class QAction;

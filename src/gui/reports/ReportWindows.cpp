@@ -2,13 +2,13 @@
 
 #include <QDialog>
 
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/store/SharedState.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/reports/MultFolU.h"
-#include "core/reports/ReportPresenter.h"
 #include "gui/reports/ReportU.h"
-#include "core/reports/ReportWriter.h"
 
 namespace {
 
