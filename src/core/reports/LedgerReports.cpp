@@ -25,9 +25,7 @@ ReportOutcome chartReport(ReportWriter& w, bool income) {
     AccountTable& t = income ? Books().incomeAccounts() : Books().expenseAccounts();
     w.begin(40, 3);
     w.setTitles(QStringList{income ? "Income Accounts" : "Expense Accounts"});
-    w.setColCodes(QStringList{"R05", "L10"});
-    w.setHeading(0, 0, "R05", "Acnt.");
-    w.setHeading(0, 1, "L10", "Account Name");
+    w.setColumns({{"R05", "Acnt."}, {"L10", "Account Name"}});
     w.headingRows().setCell(2, 0, u"U");
     w.setSubTitle(income ? "Taxable Accounts" : "Deductible Accounts");
     const long long n = 2LL * RecordCount(t.data);
@@ -252,12 +250,11 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
     w.begin(73, 6);
     w.setTitles(QStringList{TitleWithFolder(request.folders, "General Ledger"),
                             PeriodLine(request.from, request.to)});
-    w.setColCodes(QStringList{"L00", "L10", "R50", "R61", "R73"});
-    w.setHeading(0, 0, "L00", "Date");
-    w.setHeading(0, 1, "L10", "Description");
-    w.setHeading(0, 2, "R50", "Credit");
-    w.setHeading(0, 3, "R61", "Debit");
-    w.setHeading(0, 4, "R73", "Balance");
+    w.setColumns({{"L00", "Date"},
+                  {"L10", "Description"},
+                  {"R50", "Credit"},
+                  {"R61", "Debit"},
+                  {"R73", "Balance"}});
     w.headingRows().setCell(5, 0, u"U");
 
     MoneyFormat money;
@@ -411,11 +408,10 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     w.begin(65, 5);
     w.setTitles(QStringList{TitleWithFolder(request.folders, taxName + " Summary Report"),
                             PeriodLine(request.from, request.to)});
-    w.setColCodes(QStringList{"R05", "L07", "R50", "R65"});
-    w.setHeading(0, 0, "R05", "Acnt.");
-    w.setHeading(0, 1, "L07", "Account Name");
-    w.setHeading(0, 2, "R50", "Income Total");
-    w.setHeading(0, 3, "R65", taxName + " Total");
+    w.setColumns({{"R05", "Acnt."},
+                  {"L07", "Account Name"},
+                  {"R50", "Income Total"},
+                  {"R65", taxName + " Total"}});
     w.headingRows().setCell(4, 0, u"U");
 
     MoneyFormat money;

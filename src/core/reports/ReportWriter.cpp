@@ -199,6 +199,14 @@ void ReportWriter::setHeading(int row, int cellNo, const char* code, const QStri
     headingRows_.setCell(cellNo, row, QString(code) + text);
 }
 
+void ReportWriter::setColumns(const QList<Column>& columns) {
+    colCodes_.clear();
+    for (const Column& column : columns) {
+        setHeading(0, static_cast<int>(colCodes_.size()), column.code, column.heading);
+        colCodes_ << column.code;
+    }
+}
+
 // ---- Dates -----------------------------------------------------------------------
 
 ReportRequest DefaultPeriod() {

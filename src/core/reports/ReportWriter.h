@@ -102,6 +102,13 @@ class ReportWriter {
     // The placement code of each column cell ("R50").
     const QStringList& colCodes() const { return colCodes_; }
     void setColCodes(const QStringList& codes) { colCodes_ = codes; }
+    // A placement code and a heading for each column cell in turn: the
+    // column codes, and the cells of heading row 0 with the same codes.
+    struct Column {
+        const char* code;
+        QString heading;
+    };
+    void setColumns(const QList<Column>& columns);
 
     ReportTable& doc() { return doc_; }
     const ReportTable& doc() const { return doc_; }

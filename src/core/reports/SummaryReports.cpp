@@ -235,21 +235,19 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
     w.setTitles(
         QStringList{TitleWithFolder(request.folders, title), PeriodLine(request.from, request.to)});
     if (income) {
-        w.setColCodes(QStringList{"L00", "R15", "L17", "R61", "R75"});
-        w.setHeading(0, 0, "L00", "Date");
-        w.setHeading(0, 1, "R15", "Account");
-        w.setHeading(0, 2, "L17", "Description");
-        w.setHeading(0, 3, "R61", "Amount");
-        w.setHeading(0, 4, "R75", taxName);
+        w.setColumns({{"L00", "Date"},
+                      {"R15", "Account"},
+                      {"L17", "Description"},
+                      {"R61", "Amount"},
+                      {"R75", taxName}});
         w.headingRows().setCell(5, 0, u"U");
     } else {
-        w.setColCodes(QStringList{"L00", "R19", "R24", "L26", "R67", "R80"});
-        w.setHeading(0, 0, "L00", "Date");
-        w.setHeading(0, 1, "R19", "Check No");
-        w.setHeading(0, 2, "R24", "Acnt");
-        w.setHeading(0, 3, "L26", "Paid to / Memo");
-        w.setHeading(0, 4, "R67", "Amount");
-        w.setHeading(0, 5, "R80", taxName);
+        w.setColumns({{"L00", "Date"},
+                      {"R19", "Check No"},
+                      {"R24", "Acnt"},
+                      {"L26", "Paid to / Memo"},
+                      {"R67", "Amount"},
+                      {"R80", taxName}});
         w.headingRows().setCell(6, 0, u"U");
     }
 
