@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/MainState.h"
 #include "core/conversions/DbUtil.h"
 #include "core/reports/ReportExport.h"
+#include "core/reports/ReportWriter.h"
+#include "gui/app/MainState.h"
 #include "gui/reports/ReportU.h"
-#include "core/reports/RptUtil.h"
 
 namespace {
 
@@ -64,22 +64,20 @@ struct Lines {
     }
 };
 
-void writeReport(const Lines& lines, long rows) {
-    ReportWidth = 80;
-    RowCells = 7;
-    BeginReport();
-    ReportTitles = QStringList{"Expense Detail Report", "for 1/1/2024 through 31/12/2024"};
+void writeReport(ReportWriter& w, const Lines& lines, long rows) {
+    w.begin(80, 7);
+    w.setTitles(QStringList{"Expense Detail Report", "for 1/1/2024 through 31/12/2024"});
     const char* headings[] = {"L00Date",           "R19Check No", "R24Acnt",
                               "L26Paid to / Memo", "R67Amount",   "R80GST"};
-    for (int c = 0; c < 6; ++c) HeadingRows.setCell(c, 0, QString(headings[c]));
-    HeadingRows.setCell(6, 0, u"U");
+    for (int c = 0; c < 6; ++c) w.headingRows().setCell(c, 0, QString(headings[c]));
+    w.headingRows().setCell(6, 0, u"U");
     long written = 0;
     while (written < rows) {
-        NewPageIfFull(PageLine + 1, true);
-        NewRow();
+        w.newPageIfFull(w.pageLine() + 1, true);
+        w.newRow();
         const auto& cells = lines.cells[static_cast<std::size_t>(written % Lines::kVariants)];
         for (int c = 0; c < 6; ++c)
-            ReportDoc.setCell(c, CurRow, cells[static_cast<std::size_t>(c)]);
+            w.doc().setCell(c, w.curRow(), cells[static_cast<std::size_t>(c)]);
         ++written;
     }
 }
@@ -122,11 +120,12 @@ int main(int argc, char** argv) {
     // ---- Build ---------------------------------------------------------------------------
     const long before = residentBytes();
     auto t = Clock::now();
-    writeReport(lines, rows);
+    ReportWriter report;
+    writeReport(report, lines, rows);
     const double build = seconds(t);
     const long docBytes = residentBytes() - before;
-    const double textBytes = static_cast<double>(ReportDoc.textBytes());
-    const int docRows = ReportDoc.rowCount();
+    const double textBytes = static_cast<double>(report.doc().textBytes());
+    const int docRows = report.doc().rowCount();
 
     double plainBuild = 0;
     long plainBytes = 0;
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
     std::printf(
         "memory    beyond the texts %.1f bytes a row (counted), %.1f (resident); "
         "a list of string lists %.1f: ratio %.2f\n",
-        static_cast<double>(ReportDoc.overheadBytes()) / docRows,
+        static_cast<double>(report.doc().overheadBytes()) / docRows,
         (static_cast<double>(docBytes) - textBytes) / docRows,
         (static_cast<double>(plainBytes) - textBytes) / docRows,
         static_cast<double>(docBytes) / static_cast<double>(plainBytes));
@@ -155,7 +154,7 @@ int main(int argc, char** argv) {
     textLines.reserve(static_cast<std::size_t>(docRows));
     for (int r = 0; r < docRows; ++r) {
         std::string l;
-        AppendExportLine(ReportDoc, r, ExportMode::PlainText, &l);
+        AppendExportLine(report.doc(), r, ExportMode::PlainText, &l);
         l += "\r\n";
         textLines.push_back(std::move(l));
     }
@@ -163,7 +162,7 @@ int main(int argc, char** argv) {
     double exported = 1e9, streamed = 1e9, generated = 1e9;
     for (int round = 0; round < 3; ++round) {
         t = Clock::now();
-        Result saved = SaveExport(ExportMode::PlainText, file);
+        Result saved = SaveExport(report.doc(), ExportMode::PlainText, file);
         exported = std::min(exported, seconds(t));
         if (!saved) {
             std::fprintf(stderr, "%s\n", saved.message().toLocal8Bit().constData());
@@ -177,7 +176,7 @@ int main(int argc, char** argv) {
         streamed = std::min(streamed, seconds(t));
         t = Clock::now();
         std::size_t bytes = 0;
-        WriteExport(ReportDoc, ExportMode::PlainText, [&bytes](std::string_view b) {
+        WriteExport(report.doc(), ExportMode::PlainText, [&bytes](std::string_view b) {
             bytes += b.size();
             return true;
         });
@@ -192,6 +191,7 @@ int main(int argc, char** argv) {
     // ---- Scroll ----------------------------------------------------------------------------
     ReportFont = QFont("DejaVu Sans", 10);
     TReportF viewer;
+    viewer.setReport(&report);
     t = Clock::now();
     viewer.show();
     app.processEvents();
@@ -212,6 +212,5 @@ int main(int argc, char** argv) {
         "scroll    show %.4f s; a screen at the start %.5f s, at the end (row %d of %d) "
         "%.5f s: ratio %.2f\n",
         shown, first, viewer.LastRow(), docRows, last, last / first);
-    EndReport();
     return 0;
 }

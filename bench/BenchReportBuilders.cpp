@@ -30,17 +30,17 @@
 
 #include "BenchData.h"
 #include "SqliteReports.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportExport.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
 #include "core/store/DataStore.h"
-#include "core/conversions/DbUtil.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportExport.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
 
 namespace {
 
@@ -140,9 +140,10 @@ void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
 
 class AllFolders : public ReportChooser {
   public:
-    void chooseFolders() override {
-        SelectedFolders.clear();
-        for (int f = 1; f <= 20; ++f) SelectedFolders << f;
+    QList<int> chooseFolders() override {
+        QList<int> folders;
+        for (int f = 1; f <= 20; ++f) folders << f;
+        return folders;
     }
     long chooseAccount() override { return -1; }
 };
@@ -150,14 +151,15 @@ class AllFolders : public ReportChooser {
 // Exports the document to nothing, timing it, and keeps what the checks read.
 class Measure : public ReportPresenter {
   public:
-    void present() override {
+    void present(const ReportWriter& report) override {
+        const ReportTable& doc = report.doc();
         const auto started = Clock::now();
-        rows = ReportDoc.rowCount();
-        overhead = ReportDoc.overheadBytes();
-        text = ReportDoc.textBytes();
+        rows = doc.rowCount();
+        overhead = doc.overheadBytes();
+        text = doc.textBytes();
         const auto t0 = Clock::now();
         long long bytes = 0;
-        WriteExport(ReportDoc, ExportMode::PlainText, [&bytes](std::string_view piece) {
+        WriteExport(doc, ExportMode::PlainText, [&bytes](std::string_view piece) {
             bytes += static_cast<long long>(piece.size());
             return true;
         });
@@ -165,15 +167,15 @@ class Measure : public ReportPresenter {
         exported = bytes;
         // The totals the checks compare: the cells of the rows that name them.
         totals.clear();
-        for (int r = readTotals ? 0 : ReportDoc.rowCount(); r < ReportDoc.rowCount(); ++r) {
-            for (int c = 0; c + 1 < ReportDoc.rowCells(); ++c) {
-                const QString cell = ReportDoc.cell(c, r);
+        for (int r = readTotals ? 0 : doc.rowCount(); r < doc.rowCount(); ++r) {
+            for (int c = 0; c + 1 < doc.rowCells(); ++c) {
+                const QString cell = doc.cell(c, r);
                 if (cell.endsWith("GRAND TOTAL") || cell.endsWith("TOTAL EXPENSES") ||
                     cell.endsWith("TOTAL INCOME") || cell == "L00Total" || cell == "L00Totals" ||
                     cell.endsWith("Fiscal YTD Totals")) {
                     std::vector<long long> v;
-                    for (int k = c + 1; k + 1 < ReportDoc.rowCells(); ++k) {
-                        QString t = ReportDoc.cell(k, r).mid(3).trimmed();
+                    for (int k = c + 1; k + 1 < doc.rowCells(); ++k) {
+                        QString t = doc.cell(k, r).mid(3).trimmed();
                         if (t.isEmpty()) {
                             v.push_back(0);
                             continue;
@@ -322,8 +324,9 @@ int main(int argc, char** argv) {
     std::printf("SQLite tables written and indexed: %.1f s\n", seconds(t0));
 
     // One whole fiscal year, all folders.
-    ReportFrom = EncodeDate(2024, 7, 1);
-    ReportTo = EncodeDate(2025, 6, 30);
+    ReportRequest request;
+    request.from = EncodeDate(2024, 7, 1);
+    request.to = EncodeDate(2025, 6, 30);
     Books().settings().FyMonth = 7;
     Books().settings().FyDay = 1;
     Books().settings().GSTString = "GST";
@@ -332,12 +335,12 @@ int main(int argc, char** argv) {
     measure.readTotals = checking;
     SetReportChooser(&chooser);
     SetReportPresenter(&measure);
-    const SqliteReports::Period period{ymd(ReportFrom), ymd(ReportTo), 20240701};
+    const SqliteReports::Period period{ymd(request.from), ymd(request.to), 20240701};
 
     struct Row {
         const char* name;
         QList<TableId> tables;
-        std::function<ReportOutcome()> build;
+        std::function<ReportOutcome(ReportWriter&, const ReportRequest&)> build;
         std::function<long long()> sqliteRun;  // returns a digest
         std::function<long long()> walk;
         bool walkPlusExport;
@@ -346,8 +349,8 @@ int main(int argc, char** argv) {
     const QList<T> expTables{T::Folders, T::Expenses, T::ExpenseAccounts};
     const QList<T> incTables{T::Folders, T::Income, T::IncomeAccounts};
     const QList<T> all{T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts};
-    const auto weeks = periods(true, ReportFrom, ReportTo);
-    const auto months = periods(false, ReportFrom, ReportTo);
+    const auto weeks = periods(true, request.from, request.to);
+    const auto months = periods(false, request.from, request.to);
     std::vector<std::pair<int, int>> weekYmd, monthYmd;
     for (const auto& [s, e] : weeks) weekYmd.emplace_back(ymd(s), ymd(e));
     for (const auto& [s, e] : months) monthYmd.emplace_back(ymd(s), ymd(e));
@@ -356,29 +359,35 @@ int main(int argc, char** argv) {
         {"expense summary", expTables, ExpenseSummaryReport,
          [&] { return sqlite.summary(false, period); },
          [&] {
-             return accountWalks(Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate,
-                                 Books().expenses().FolNo, Books().expenses().Amount, FiscalYearStart(ReportFrom),
-                                 ReportTo);
+             return accountWalks(
+                 Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc,
+                 Books().expenses().AccNo, Books().expenses().ExpDate, Books().expenses().FolNo,
+                 Books().expenses().Amount, FiscalYearStart(request.from), request.to);
          },
          false},
         {"income summary", incTables, IncomeSummaryReport,
          [&] { return sqlite.summary(true, period); },
          [&] {
-             return accountWalks(Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
-                                 Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt,
-                                 FiscalYearStart(ReportFrom), ReportTo);
+             return accountWalks(
+                 Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc,
+                 Books().income().IncAcc, Books().income().IncDate, Books().income().FolNo,
+                 Books().income().IncAmt, FiscalYearStart(request.from), request.to);
          },
          false},
         {"tax summary", all, TaxSummaryReport, [&] { return sqlite.taxSummary(period); },
          [&] {
-             return accountWalks(Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
-                                 Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt, ReportFrom,
-                                 ReportTo) +
-                    accountWalks(Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate,
-                                 Books().expenses().FolNo, Books().expenses().Amount, ReportFrom, ReportTo);
+             return accountWalks(Books().incomeAccounts(), Books().income().data,
+                                 Books().income().tags.IncAcc, Books().income().IncAcc,
+                                 Books().income().IncDate, Books().income().FolNo,
+                                 Books().income().IncAmt, request.from, request.to) +
+                    accountWalks(Books().expenseAccounts(), Books().expenses().data,
+                                 Books().expenses().eAcc, Books().expenses().AccNo,
+                                 Books().expenses().ExpDate, Books().expenses().FolNo,
+                                 Books().expenses().Amount, request.from, request.to);
          },
          false},
-        {"weekly profit", all, [] { return ProfitReport(true); },
+        {"weekly profit", all,
+         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); },
          [&] { return sqlite.profit(weekYmd); },
          [&] {
              return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
@@ -387,7 +396,8 @@ int main(int argc, char** argv) {
                                 Books().expenses().AccNo, Books().expenses().Amount, weeks);
          },
          false},
-        {"monthly profit", all, [] { return ProfitReport(false); },
+        {"monthly profit", all,
+         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); },
          [&] { return sqlite.profit(monthYmd); },
          [&] {
              return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
@@ -396,14 +406,16 @@ int main(int argc, char** argv) {
                                 Books().expenses().AccNo, Books().expenses().Amount, months);
          },
          false},
-        {"expense detail", expTables, [] { return ExpenseDetailReport(false); },
+        {"expense detail", expTables,
+         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); },
          [&] { return sqlite.expenseDetail(period); },
          [&] {
              return fullDateWalk(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
                                  Books().expenses().Amount);
          },
          true},
-        {"income detail", incTables, [] { return IncomeDetailReport(false); },
+        {"income detail", incTables,
+         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); },
          [&] { return sqlite.incomeDetail(period); },
          [&] {
              return fullDateWalk(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
@@ -435,7 +447,12 @@ int main(int argc, char** argv) {
                 for (T id : row.tables)
                     if (!Books().open(id)) die("open");
                 const auto t = Clock::now();
-                const ReportOutcome outcome = row.build();
+                // The writer goes within the time, as the document goes
+                // when a report is done.
+                const ReportOutcome outcome = [&] {
+                    ReportWriter writer;
+                    return row.build(writer, request);
+                }();
                 const double built = seconds(t);
                 if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
                 ours.add(built - measure.presentSeconds);

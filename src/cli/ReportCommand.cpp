@@ -9,19 +9,19 @@
 #include <QGuiApplication>
 #include <optional>
 
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/Maintenance.h"
-#include "core/seams/Prompts.h"
-#include "core/store/Settings.h"
-#include "core/store/SharedState.h"
-#include "core/seams/StatusLine.h"
-#include "core/store/TableAccess.h"
+#include "core/reports/ReportBuilders.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
+#include "core/seams/Prompts.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
+#include "core/store/Settings.h"
+#include "core/store/SharedState.h"
+#include "core/store/TableAccess.h"
 #include "render/ReportRender.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
 
 const char kReportUsage[] =
     "  report DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]\n"
@@ -138,14 +138,15 @@ class ErrorPrompter : public Prompter {
 class OptionChooser : public ReportChooser {
   public:
     OptionChooser(const Options& o, QTextStream& err) : o_(o), err_(err) {}
-    void chooseFolders() override {
-        SelectedFolders.clear();
-        ForEachFolder([this](long) {
+    QList<int> chooseFolders() override {
+        QList<int> chosen;
+        ForEachFolder([this, &chosen](long) {
             LoadFolderRec();
             if (o_.allFolders || o_.folders.contains(Books().folderRec().FolNo))
-                SelectedFolders << Books().folderRec().FolNo;
+                chosen << Books().folderRec().FolNo;
             return true;
         });
+        return chosen;
     }
     long chooseAccount() override {
         if (!o_.account) {
@@ -175,19 +176,19 @@ class OptionChooser : public ReportChooser {
 class FilePresenter : public ReportPresenter {
   public:
     FilePresenter(const Options& o, QTextStream& out) : o_(o), out_(out) {}
-    void present() override {
+    void present(const ReportWriter& report) override {
         presented = true;
         if (o_.format == Format::Pdf) {
-            result = SaveReportPdf(o_.out, reportFont(), DefaultReportPageLayout());
+            result = SaveReportPdf(report, o_.out, reportFont(), DefaultReportPageLayout());
             return;
         }
         const ExportMode mode =
             o_.format == Format::Tab ? ExportMode::TabDelimited : ExportMode::PlainText;
         if (!o_.out.isEmpty()) {
-            result = SaveExport(mode, o_.out);
+            result = SaveExport(report.doc(), mode, o_.out);
             return;
         }
-        WriteExport(ReportDoc, mode, [this](std::string_view bytes) {
+        WriteExport(report.doc(), mode, [this](std::string_view bytes) {
             out_ << QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
             return out_.status() == QTextStream::Ok;
         });
@@ -286,33 +287,30 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         // The chooser keeps a reference: the options must outlive it.
         const Options everyFolder;
         OptionChooser all(everyFolder, err);
-        all.chooseFolders();
+        const QList<int> folders = all.chooseFolders();
         // A number that is no folder would be taken for the next folder
         // (FolderName seeks), so it is refused before any report is made.
-        for (int n : o.folders) {
-            if (!SelectedFolders.contains(n)) {
-                SelectedFolders.clear();
+        for (int n : o.folders)
+            if (!folders.contains(n))
                 return usage(err, "There is no folder " + QString::number(n) + ".");
-            }
-        }
-        SelectedFolders.clear();
     }
     if (!entry->accountType.isEmpty()) AccountType = entry->accountType;
-    ReportFrom = dayOf(o.from);
-    ReportTo = dayOf(o.through);
+    ReportRequest request;
+    request.from = dayOf(o.from);
+    request.to = dayOf(o.through);
 
     FilePresenter presenter(o, out);
     OptionChooser chooser(o, err);
     SetReportPresenter(&presenter);
     SetReportChooser(&chooser);
-    LastReportOutcome() = ReportOutcome();
-    entry->build();
+    ReportWriter writer;
+    const ReportOutcome outcome = entry->build(writer, request);
 
     if (chooser.failed) return 1;
     // "Report contains no data.", "Create folders before running reports", or
     // a table that could not be read.
-    if (!LastReportOutcome().message.isEmpty()) {
-        err << LastReportOutcome().message << "\n";
+    if (!outcome.message.isEmpty()) {
+        err << outcome.message << "\n";
         return 1;
     }
     if (!presenter.presented) {

@@ -5,7 +5,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace {
 
@@ -99,14 +99,14 @@ int MeasuringSurface::textHeight(const QString&) {
 
 // ---- Placement -------------------------------------------------------------------------
 
-ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int availableWidth,
-                            int minPoints) {
+ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int reportWidth,
+                            int availableWidth, int minPoints) {
     ReportMetrics m;
     m.font = reportFont;
     m.font.setBold(false);
     surface.setFont(m.font);
     m.charWidth = surface.textWidth("B");
-    while (static_cast<long>(ReportWidth) * m.charWidth > availableWidth &&
+    while (static_cast<long>(reportWidth) * m.charWidth > availableWidth &&
            m.font.pointSize() > minPoints) {
         m.font.setPointSize(m.font.pointSize() - 1);
         surface.setFont(m.font);
@@ -114,21 +114,22 @@ ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int
     }
     m.lineHeight = surface.textHeight("A");
     m.availableWidth = availableWidth;
-    m.leftMargin = static_cast<int>(availableWidth / 2.0 - ReportWidth * m.charWidth / 2.0);
-    m.rightEdge = ReportWidth * m.charWidth + m.leftMargin;
+    m.leftMargin = static_cast<int>(availableWidth / 2.0 - reportWidth * m.charWidth / 2.0);
+    m.rightEdge = reportWidth * m.charWidth + m.leftMargin;
     return m;
 }
 
 // ---- DrawRow -----------------------------------------------------------------------------
 
-void DrawRow(ReportSurface& surface, const ReportMetrics& m, int row, int* y) {
+void DrawRow(ReportSurface& surface, const ReportMetrics& m, const ReportTable& doc, int row,
+             int* y) {
     QFont font = m.font;
-    font.setBold(ReportDoc.styleHas(row, 'B'));
+    font.setBold(doc.styleHas(row, 'B'));
     surface.setFont(font);
-    const int columnCells = ReportDoc.rowCells() - 1;
+    const int columnCells = doc.rowCells() - 1;
     for (int c = 0; c < columnCells; ++c) {
-        if (ReportDoc.cellEmpty(c, row)) continue;
-        const QString cell = ReportDoc.cell(c, row);
+        if (doc.cellEmpty(c, row)) continue;
+        const QString cell = doc.cell(c, row);
         const QChar kind = cell.at(0);
         if (kind == 'E') {
             if (surface.isPrinter()) {
@@ -145,7 +146,7 @@ void DrawRow(ReportSurface& surface, const ReportMetrics& m, int row, int* y) {
             const QImage image(cell.mid(4, 60).trimmed());
             if (image.isNull()) continue;
             if (surface.isPrinter()) {
-                const QString style = ReportDoc.cell(ReportDoc.rowCells() - 1, row);
+                const QString style = doc.cell(doc.rowCells() - 1, row);
                 const double h = inches(style.mid(1, 5));
                 const double w = inches(style.mid(6, 5));
                 const int height = static_cast<int>(surface.resolutionY() * h);
@@ -183,39 +184,43 @@ void DrawRow(ReportSurface& surface, const ReportMetrics& m, int row, int* y) {
 
 // ---- Printing ------------------------------------------------------------------------------
 
-int PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont) {
+int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
+                     const QFont& reportFont) {
+    const ReportTable& doc = report.doc();
     QPainter painter;
     if (!painter.begin(device)) return 0;
     PainterSurface surface(&painter, device);
-    ReportMetrics m = MeasureReport(surface, reportFont, device->width(), 1);
+    ReportMetrics m = MeasureReport(surface, reportFont, report.width(), device->width(), 1);
     m.topMargin = 3 * m.lineHeight;
     int y = m.topMargin;
-    const int rows = ReportDoc.rowCount();
+    const int rows = doc.rowCount();
     for (int r = 0; r < rows; ++r) {
-        DrawRow(surface, m, r, &y);
+        DrawRow(surface, m, doc, r, &y);
         y += m.lineHeight;
-        if (ReportDoc.styleHas(r, 'U')) surface.drawLine(m.leftMargin, y, m.rightEdge, y, false);
+        if (doc.styleHas(r, 'U')) surface.drawLine(m.leftMargin, y, m.rightEdge, y, false);
     }
     return painter.end() ? surface.pages() : 0;
 }
 
-QString ReportTitle() {
-    return ReportTitles.isEmpty() ? QStringLiteral("Report") : ReportTitles.first();
+QString ReportTitle(const ReportWriter& report) {
+    return report.titles().isEmpty() ? QStringLiteral("Report") : report.titles().first();
 }
 
-int WriteReportPdf(QIODevice* device, const QFont& reportFont, const QPageLayout& layout) {
+int WriteReportPdf(const ReportWriter& report, QIODevice* device, const QFont& reportFont,
+                   const QPageLayout& layout) {
     QPdfWriter pdf(device);
     pdf.setCreator("Tallywick");
-    pdf.setTitle(ReportTitle());
+    pdf.setTitle(ReportTitle(report));
     pdf.setPageLayout(layout);
-    return PrintReportPages(&pdf, reportFont);
+    return PrintReportPages(report, &pdf, reportFont);
 }
 
-Result SaveReportPdf(const QString& fileName, const QFont& reportFont, const QPageLayout& layout) {
+Result SaveReportPdf(const ReportWriter& report, const QString& fileName, const QFont& reportFont,
+                     const QPageLayout& layout) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return unable;
-    if (WriteReportPdf(&file, reportFont, layout) == 0) {
+    if (WriteReportPdf(report, &file, reportFont, layout) == 0) {
         file.cancelWriting();
         return unable;
     }

@@ -13,6 +13,8 @@
 #include "core/Result.h"
 
 class QPagedPaintDevice;
+class ReportTable;
+class ReportWriter;
 
 // What the renderer asks of a surface. Coordinates are the surface's pixels;
 // a text is placed by its top-left corner.
@@ -95,36 +97,40 @@ struct ReportMetrics {
     int topMargin = 0;  // where each printed page starts
 };
 
-// Measures the report font on the surface and centres ReportWidth columns
+// Measures the report font on the surface and centres reportWidth columns
 // in availableWidth. The font shrinks one point at a time while the report
 // is wider than availableWidth and the size is above minPoints (8 for the
 // preview, 1 for the printer, whose driver might report no width at all); a
 // size already at or below the minimum stays.
-ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int availableWidth,
-                            int minPoints);
+ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int reportWidth,
+                            int availableWidth, int minPoints);
 
-// Draws ReportDoc's row with the top of its line at *y. An "EJECT" cell
+// Draws the document's row with the top of its line at *y. An "EJECT" cell
 // draws a dotted line across the preview, or starts a new printed page and
 // moves *y so that the next row starts at the top margin.
-void DrawRow(ReportSurface& surface, const ReportMetrics& m, int row, int* y);
+void DrawRow(ReportSurface& surface, const ReportMetrics& m, const ReportTable& doc, int row,
+             int* y);
 
-// Prints every row of ReportDoc in one job on device: pages break at the
+// Prints every row of the report's document in one job on device: pages break at the
 // "EJECT" rows, each starting three line heights down. The number of pages;
 // 0 when the device cannot be painted on.
-int PrintReportPages(QPagedPaintDevice* device, const QFont& reportFont);
+int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
+                     const QFont& reportFont);
 
 // The report's name for a print job and a PDF file's title: its first title line.
-QString ReportTitle();
+QString ReportTitle(const ReportWriter& report);
 
 // The printed pages as PDF with the given page layout, written to device
 // (open for writing) and titled with ReportTitle. The number of pages; 0
 // when they could not be written.
-int WriteReportPdf(QIODevice* device, const QFont& reportFont, const QPageLayout& layout);
+int WriteReportPdf(const ReportWriter& report, QIODevice* device, const QFont& reportFont,
+                   const QPageLayout& layout);
 
 // The printed pages as a PDF file with the given page layout, written beside
 // fileName and put in its place when complete; fails with
 // "Unable to save to: " + fileName.
-Result SaveReportPdf(const QString& fileName, const QFont& reportFont, const QPageLayout& layout);
+Result SaveReportPdf(const ReportWriter& report, const QString& fileName, const QFont& reportFont,
+                     const QPageLayout& layout);
 
 // The page layout of a PDF when no printer says otherwise: A4, portrait.
 QPageLayout DefaultReportPageLayout();

@@ -49,7 +49,7 @@
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/ReportWindows.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/NextStart.h"
@@ -156,8 +156,8 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
               main->font().family() + "@" + QString::number(main->font().pointSize()));
     EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
     // The report period is the current month.
-    EXPECT_EQ(ReportFrom, EncodeDate(2026, 2, 1));
-    EXPECT_EQ(ReportTo, EncodeDate(2026, 2, 28));
+    EXPECT_EQ(main->reportPeriod().from, EncodeDate(2026, 2, 1));
+    EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 2, 28));
     EXPECT_EQ(main->DateTimePicker1->date(), QDate(2026, 2, 1));
     EXPECT_EQ(main->DateTimePicker2->date(), QDate(2026, 2, 28));
     // The default-folder list.
@@ -1011,8 +1011,8 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
     // The report period follows the pickers.
     main->DateTimePicker1->setDate(QDate(2025, 7, 1));
     main->DateTimePicker2->setDate(QDate(2026, 6, 30));
-    EXPECT_EQ(ReportFrom, EncodeDate(2025, 7, 1));
-    EXPECT_EQ(ReportTo, EncodeDate(2026, 6, 30));
+    EXPECT_EQ(main->reportPeriod().from, EncodeDate(2025, 7, 1));
+    EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 6, 30));
 }
 
 }  // namespace

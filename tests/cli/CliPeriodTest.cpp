@@ -9,7 +9,7 @@
 #include "cli/Cli.h"
 #include "core/safety/FolderLock.h"
 #include "core/reports/ReportPresenter.h"
-#include "core/reports/RptGen.h"
+#include "core/reports/ReportBuilders.h"
 #include "support/CliRun.h"
 
 namespace periodtest {

@@ -15,32 +15,29 @@ namespace {
 // A small builder as the real ones are made: folders chosen, the period in
 // the title, 50 lines a folder (three pages for three folders at 60 rows a
 // page), shown, released.
-void SampleReport() {
-    ChooseFolders();
-    if (SelectedFolders.isEmpty()) return;
-    ReportWidth = 40;
-    RowCells = 3;
-    BeginReport();
-    ReportTitles = QStringList{"Sample Report", "for " + ShortDateText(ReportFrom) + " through " +
-                                                    ShortDateText(ReportTo)};
-    for (int folder : SelectedFolders) {
+ReportOutcome SampleReport(ReportWriter& w, const ReportRequest& request) {
+    const QList<int> folders = ChooseFolders();
+    if (folders.isEmpty()) return {};
+    w.begin(40, 3);
+    w.setTitles(QStringList{"Sample Report", "for " + ShortDateText(request.from) + " through " +
+                                                 ShortDateText(request.to)});
+    for (int folder : folders) {
         for (int i = 1; i <= 50; ++i) {
-            NewPageIfFull(PageLine + 1, false);
-            NewRow();
-            ReportDoc.setCell(0, CurRow, QString("L00Folder %1").arg(folder));
-            ReportDoc.setCell(1, CurRow, "R30" + QString::number(i));
+            w.newPageIfFull(w.pageLine() + 1, false);
+            w.newRow();
+            w.doc().setCell(0, w.curRow(), QString("L00Folder %1").arg(folder));
+            w.doc().setCell(1, w.curRow(), "R30" + QString::number(i));
         }
     }
-    ShowReport();
-    EndReport();
+    ShowReport(w);
+    return {ReportEnd::Shown, QString()};
 }
 
-void EmptyReport() {
+ReportOutcome EmptyReport(ReportWriter& w, const ReportRequest&) {
     ChooseFolders();
-    RowCells = 2;
-    BeginReport();
+    w.begin(0, 2);
     ShowPrompt(PromptKind::Information, "Report contains no data.", BtnOk);
-    EndReport();
+    return {};
 }
 
 class CliReportTest : public ReportWindowTest {

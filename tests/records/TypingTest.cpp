@@ -6,7 +6,7 @@
 
 #include "core/conversions/TypedInput.h"
 #include "RecordsFixture.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 namespace recordtest {
 namespace {
@@ -254,14 +254,14 @@ TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
     main->DateTimePicker2->selectAll();
     typeKeys(main->DateTimePicker2, "301126");
     ASSERT_TRUE(main->periodTaken());
-    EXPECT_EQ(ReportFrom, EncodeDate(2026, 11, 5));
-    EXPECT_EQ(ReportTo, EncodeDate(2026, 11, 30));
+    EXPECT_EQ(main->reportPeriod().from, EncodeDate(2026, 11, 5));
+    EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 11, 30));
     // A text that is no date stops the report before it opens a table.
     main->DateTimePicker2->selectAll();
     typeKeys(main->DateTimePicker2, "31.11.26");
     prompts.expect(PromptKind::Error, "'31.11.26' is not a valid date.");
     EXPECT_FALSE(main->periodTaken());
-    EXPECT_EQ(ReportTo, EncodeDate(2026, 11, 30));
+    EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 11, 30));
 }
 
 TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {

@@ -1,12 +1,20 @@
 // Every report built from the same small books through tallywick-cli
 // report, compared line by line with the text expected of it, under a
 // locale with a decimal point and day/month dates and under one with a
-// decimal comma and year-first dates; and the reports' messages and exits.
+// decimal comma and year-first dates; the reports' messages and exits; and
+// two builders writing into two writers at once.
 #include <QTextStream>
+#include <utility>
 
-#include "cli/Cli.h"
 #include "ReportBooks.h"
 #include "ReportFixture.h"
+#include "cli/Cli.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportExport.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
 #include "support/CliRun.h"
 
 namespace reporttest {
@@ -324,6 +332,95 @@ TEST_F(BuilderTest, ExportsKeepCellsApartAndAmountsUnderTheirHeadings) {
                                "2026-07-01", "--through", "2026-07-31", "--format", "txt"});
     ASSERT_EQ(ledger.rc, 0) << ledger.err.toStdString();
     EXPECT_EQ(ledger.out, bytes("general-ledger-large.txt")) << ledger.out.toStdString();
+}
+
+// ---- Two reports at once ---------------------------------------------------------
+
+// A document as the plain text export writes it.
+QString ExportText(const ReportTable& doc) {
+    std::string text;
+    WriteExport(doc, ExportMode::PlainText, [&text](std::string_view bytes) {
+        text.append(bytes);
+        return true;
+    });
+    return QString::fromStdString(text);
+}
+
+// Every folder of the small books, as the folder selection gives them.
+class EveryFolder : public ReportChooser {
+  public:
+    QList<int> chooseFolders() override { return {1, 2, 3}; }
+    long chooseAccount() override { return -1; }
+};
+
+// Keeps the text of every report shown, then runs whatever a test asks to
+// run while the report is on the screen.
+class KeepingPresenter : public ReportPresenter {
+  public:
+    void present(const ReportWriter& report) override {
+        shown << ExportText(report.doc());
+        if (auto during = std::exchange(whileShown, nullptr)) during();
+    }
+    QStringList shown;
+    std::function<void()> whileShown;
+};
+
+// The builders called as the report page calls them: the tables open, every
+// folder chosen, March 2024.
+class TwoWritersTest : public BuilderTest {
+  protected:
+    void SetUp() override {
+        BuilderTest::SetUp();
+        InitEngine(q(dir.path()));
+        ASSERT_TRUE(Books().open(TableId::ProgramSettings));
+        LoadSettings();
+        ASSERT_TRUE(Books().close(TableId::ProgramSettings));
+        for (TableId id : {TableId::Folders, TableId::Expenses, TableId::Income,
+                           TableId::ExpenseAccounts, TableId::IncomeAccounts})
+            ASSERT_TRUE(Books().open(id));
+        SetReportChooser(&chooser);
+        SetReportPresenter(&presenter);
+        march.from = EncodeDate(2024, 3, 1);
+        march.to = EncodeDate(2024, 3, 31);
+    }
+    void TearDown() override {
+        SetReportChooser(nullptr);
+        SetReportPresenter(nullptr);
+        static_cast<void>(Books().closeAll());
+        ReleaseEngine();
+        BuilderTest::TearDown();
+    }
+
+    EveryFolder chooser;
+    KeepingPresenter presenter;
+    ReportRequest march;
+};
+
+// Two builders on two writers: each writer keeps its own document, the same
+// as the builder gives alone and as the command line prints it, whether the
+// second report is built after the first or while the first is shown.
+TEST_F(TwoWritersTest, TwoBuildersOnTwoWritersGiveWhatEachGivesAlone) {
+    ReportWriter ledger, summary;
+    ASSERT_EQ(GeneralLedgerReport(ledger, march).end, ReportEnd::Shown);
+    ASSERT_EQ(ExpenseSummaryReport(summary, march).end, ReportEnd::Shown);
+    ASSERT_EQ(presenter.shown.size(), 2);
+    const QString ledgerAlone = presenter.shown[0], summaryAlone = presenter.shown[1];
+    ExpectSameLines(Lines(ledgerAlone), Expected("general-ledger.txt"));
+    ExpectSameLines(Lines(summaryAlone), Expected("expense-summary.txt"));
+    // The ledger's writer still holds the ledger after the summary was written.
+    EXPECT_EQ(ExportText(ledger.doc()), ledgerAlone);
+    EXPECT_EQ(ExportText(summary.doc()), summaryAlone);
+
+    ReportWriter outer, inner;
+    presenter.whileShown = [&] {
+        EXPECT_EQ(ExpenseSummaryReport(inner, march).end, ReportEnd::Shown);
+    };
+    ASSERT_EQ(GeneralLedgerReport(outer, march).end, ReportEnd::Shown);
+    ASSERT_EQ(presenter.shown.size(), 4);
+    EXPECT_EQ(presenter.shown[2], ledgerAlone);
+    EXPECT_EQ(presenter.shown[3], summaryAlone);
+    EXPECT_EQ(ExportText(outer.doc()), ledgerAlone);
+    EXPECT_EQ(ExportText(inner.doc()), summaryAlone);
 }
 
 }  // namespace

@@ -9,35 +9,32 @@
 #include <vector>
 
 #include "core/reports/ReportExport.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using testsupport::TempDir;
 
-// A document of one row a case, four column cells and the style.
-void document(const std::vector<std::vector<const char*>>& rows) {
-    ReportWidth = 40;
-    RowCells = 5;
-    BeginReport();
-    for (const auto& cells : rows) {
-        NewRow();
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            ReportDoc.setCell(static_cast<int>(c), CurRow, QString::fromUtf8(cells[c]));
-    }
-}
-
-std::string line(int row, ExportMode mode) {
-    std::string s;
-    AppendExportLine(ReportDoc, row, mode, &s);
-    return s;
-}
-
 class ExportTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetReportState(); }
-    void TearDown() override { ResetReportState(); }
+    // A document of one row a case, four column cells and the style.
+    void document(const std::vector<std::vector<const char*>>& rows) {
+        w.begin(40, 5);
+        for (const auto& cells : rows) {
+            w.newRow();
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                w.doc().setCell(static_cast<int>(c), w.curRow(), QString::fromUtf8(cells[c]));
+        }
+    }
+
+    std::string line(int row, ExportMode mode) const {
+        std::string s;
+        AppendExportLine(w.doc(), row, mode, &s);
+        return s;
+    }
+
+    ReportWriter w;
 };
 
 TEST_F(ExportTest, LinesInBothModes) {
@@ -123,10 +120,10 @@ TEST_F(ExportTest, FileHasEveryRowEndedByCarriageReturnAndLineFeed) {
     TempDir dir;
     document({{"L00Page 1", "R40today"}, {}, {"R0512", "L07Rent", "R209.00"}, {"EJECT"}});
     const QString file = QString::fromStdString(dir.file("report.txt"));
-    ASSERT_TRUE(SaveExport(ExportMode::PlainText, file));
+    ASSERT_TRUE(SaveExport(w.doc(), ExportMode::PlainText, file));
     EXPECT_EQ(testsupport::readFile(dir.file("report.txt")),
               "Page 1                             today\r\n\r\n   12  Rent     9.00\r\n\r\n");
-    ASSERT_TRUE(SaveExport(ExportMode::TabDelimited, file));
+    ASSERT_TRUE(SaveExport(w.doc(), ExportMode::TabDelimited, file));
     EXPECT_EQ(testsupport::readFile(dir.file("report.txt")),
               "Page 1\ttoday\r\n\r\n12\tRent\t9.00\r\n\r\n");
     // Nothing but the file itself is left in the folder.
@@ -138,7 +135,7 @@ TEST_F(ExportTest, AFolderThatDoesNotExistIsNamed) {
     TempDir dir;
     document({{"L00x"}});
     const QString file = QString::fromStdString(dir.file("missing/report.txt"));
-    Result r = SaveExport(ExportMode::PlainText, file);
+    Result r = SaveExport(w.doc(), ExportMode::PlainText, file);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.message(), "Unable to save to: " + file);
     EXPECT_FALSE(testsupport::fileExists(dir.file("missing")));
@@ -150,12 +147,10 @@ TEST_F(ExportTest, AFullDiskKeepsTheOldFile) {
     TempDir dir;
     const std::string old = "the report of last month\r\n";
     ASSERT_TRUE(testsupport::writeFile(dir.file("report.txt"), old));
-    ReportWidth = 80;
-    RowCells = 3;
-    BeginReport();
+    w.begin(80, 3);
     for (int i = 0; i < 100000; ++i) {
-        NewRow();
-        ReportDoc.setCell(0, CurRow, QString("L00line %1 of a long report").arg(i));
+        w.newRow();
+        w.doc().setCell(0, w.curRow(), QString("L00line %1 of a long report").arg(i));
     }
     const QString file = QString::fromStdString(dir.file("report.txt"));
 
@@ -165,7 +160,7 @@ TEST_F(ExportTest, AFullDiskKeepsTheOldFile) {
     struct rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Result r = SaveExport(ExportMode::PlainText, file);
+    Result r = SaveExport(w.doc(), ExportMode::PlainText, file);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -175,7 +170,7 @@ TEST_F(ExportTest, AFullDiskKeepsTheOldFile) {
     EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden).size(),
               1);
     // With room again the same export replaces it.
-    ASSERT_TRUE(SaveExport(ExportMode::PlainText, file));
+    ASSERT_TRUE(SaveExport(w.doc(), ExportMode::PlainText, file));
     EXPECT_EQ(testsupport::readFile(dir.file("report.txt")).substr(0, 34),
               "line 0 of a long report\r\nline 1 of");
 }

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "core/reports/RptLines.h"
+#include "core/reports/ReportLines.h"
 #include "xbase/CodeBase.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The folder selection: its list, All, Run and Cancel, and the order of
-// SelectedFolders, through the real window.
+// The folder selection: its list, All, Run and Cancel, and the order of the
+// folders it gives, through the real window.
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -45,7 +45,6 @@ class MultFolTest : public ReportWindowTest {
 };
 
 TEST_F(MultFolTest, ListsTheFoldersByNumberWithNothingSelected) {
-    SelectedFolders = {9};
     TMultFol w;
     EXPECT_EQ(w.windowTitle(), "Select Folder(s) to Include");
     EXPECT_EQ(w.BtnRun->text(), "Run");
@@ -59,7 +58,7 @@ TEST_F(MultFolTest, ListsTheFoldersByNumberWithNothingSelected) {
                                   "   3 - " + QString("Main").leftJustified(30),
                                   "   7 - " + QString("Seven").leftJustified(30)}));
     EXPECT_TRUE(selectedRows(w).isEmpty());
-    EXPECT_TRUE(SelectedFolders.isEmpty());
+    EXPECT_TRUE(w.SelectedFolders().isEmpty());
 }
 
 TEST_F(MultFolTest, RunGivesTheSelectedFoldersInListOrder) {
@@ -85,7 +84,7 @@ TEST_F(MultFolTest, RunGivesTheSelectedFoldersInListOrder) {
         for (int row : k.clicks) click(w, row);
         QTest::mouseClick(w.BtnRun, Qt::LeftButton);
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(SelectedFolders, k.folders);
+        EXPECT_EQ(w.SelectedFolders(), k.folders);
     }
 }
 
@@ -95,16 +94,16 @@ TEST_F(MultFolTest, CancelChoosesNothing) {
     QTest::mouseClick(w.BtnAll, Qt::LeftButton);
     QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(SelectedFolders.isEmpty());
+    EXPECT_TRUE(w.SelectedFolders().isEmpty());
     // Closed another way after an earlier Run: what that Run chose is gone too.
     show(w);
     click(w, 0);
     QTest::mouseClick(w.BtnRun, Qt::LeftButton);
-    ASSERT_EQ(SelectedFolders, QList<int>{2});
+    ASSERT_EQ(w.SelectedFolders(), QList<int>{2});
     show(w);
     click(w, 1);
     w.close();
-    EXPECT_TRUE(SelectedFolders.isEmpty());
+    EXPECT_TRUE(w.SelectedFolders().isEmpty());
 }
 
 // Space toggles the row that has the keyboard, and that row only; the
@@ -130,7 +129,7 @@ TEST_F(MultFolTest, SpaceTogglesTheCurrentRowOnly) {
         EXPECT_EQ(selectedRows(w), s.selected) << "after key " << s.key;
     }
     QTest::mouseClick(w.BtnRun, Qt::LeftButton);
-    EXPECT_EQ(SelectedFolders, QList<int>({2, 7}));
+    EXPECT_EQ(w.SelectedFolders(), QList<int>({2, 7}));
 }
 
 TEST_F(MultFolTest, BuildersAskThroughTheWindow) {
@@ -145,9 +144,9 @@ TEST_F(MultFolTest, BuildersAskThroughTheWindow) {
         w->BtnRunClick();
         return w->result();
     };
-    ChooseFolders();
+    const QList<int> chosen = ChooseFolders();
     EXPECT_EQ(platform.modalShown, std::vector<QString>{"TMultFol"});
-    EXPECT_EQ(SelectedFolders, QList<int>({2, 3, 7}));
+    EXPECT_EQ(chosen, QList<int>({2, 3, 7}));
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "gui/app/MainState.h"
-#include "core/store/DataStore.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportWriter.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
-#include "core/reports/RptUtil.h"
+#include "core/store/DataStore.h"
+#include "gui/app/MainState.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
@@ -55,24 +55,22 @@ inline QString q(const std::string& s) {
 
 // A report of pages pages as a builder writes it: 40 wide, two titles, a
 // one-row heading, lines numbered from 1.
-inline void WritePages(int pages, int linesPerPage = 20) {
+inline void WritePages(ReportWriter& w, int pages, int linesPerPage = 20) {
     static int lines;
     lines = linesPerPage;
     SetPageLinesSource([] { return lines; });
-    ReportWidth = 40;
-    RowCells = 4;
-    BeginReport();
+    w.begin(40, 4);
     SetPageLinesSource(nullptr);
-    ReportTitles = QStringList{"Sample Report", "for the test"};
-    HeadingRows.setCell(0, 0, u"L00Item");
-    HeadingRows.setCell(1, 0, u"R40Amount");
-    HeadingRows.setCell(3, 0, u"U");
+    w.setTitles(QStringList{"Sample Report", "for the test"});
+    w.headingRows().setCell(0, 0, u"L00Item");
+    w.headingRows().setCell(1, 0, u"R40Amount");
+    w.headingRows().setCell(3, 0, u"U");
     const int perPage = linesPerPage - 8;  // the header with one heading row takes 8
     for (int i = 1; i <= pages * perPage; ++i) {
-        NewPageIfFull(PageLine + 1, true);
-        NewRow();
-        ReportDoc.setCell(0, CurRow, QString("L00item %1").arg(i));
-        ReportDoc.setCell(1, CurRow, QString("R40%1.00").arg(i));
+        w.newPageIfFull(w.pageLine() + 1, true);
+        w.newRow();
+        w.doc().setCell(0, w.curRow(), QString("L00item %1").arg(i));
+        w.doc().setCell(1, w.curRow(), QString("R40%1.00").arg(i));
     }
 }
 
@@ -118,7 +116,7 @@ inline QString PdfPageStart(const QString& file, int n) {
 class ReportWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetReportState();
+        SetPageLinesSource(nullptr);
         Books().folderSettings().printer = PrinterChoice{};
         AppLocaleInfo l;
         l.shortDateFormat = "d/M/yyyy";
@@ -127,11 +125,12 @@ class ReportWindowTest : public ::testing::Test {
         ReportFont = QFont("DejaVu Sans", 10);
     }
     void TearDown() override {
-        ResetReportState();
+        SetPageLinesSource(nullptr);
         Books().folderSettings().printer = PrinterChoice{};
     }
 
     testsupport::TempDir dir;
+    ReportWriter report;  // what a test writes and shows
     ReportPlatform platform;
     testsupport::ScriptedPrompter prompts;
 };

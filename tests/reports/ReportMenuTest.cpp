@@ -9,17 +9,18 @@
 #include <QToolButton>
 #include <memory>
 
-#include "gui/app/MainU.h"
+#include "ReportBooks.h"
+#include "ReportFixture.h"
+#include "core/reports/ReportExport.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"
 #include "core/store/SharedState.h"
-#include "core/seams/StatusLine.h"
+#include "gui/app/MainU.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/records/RecordWindows.h"
-#include "ReportBooks.h"
-#include "core/reports/ReportExport.h"
-#include "ReportFixture.h"
+#include "gui/reports/ReportU.h"
 #include "gui/reports/ReportWindows.h"
 #include "support/StatusSpy.h"
 
@@ -92,9 +93,10 @@ class ReportMenuTest : public ReportWindowTest {
             click(d, pickButton);
         } else if (name == "TReportF") {
             Shown s;
-            for (int r = 0; r < ReportDoc.rowCount(); ++r) {
+            const ReportTable& doc = qobject_cast<TReportF*>(d)->report().doc();
+            for (int r = 0; r < doc.rowCount(); ++r) {
                 std::string line;
-                AppendExportLine(ReportDoc, r, ExportMode::PlainText, &line);
+                AppendExportLine(doc, r, ExportMode::PlainText, &line);
                 s.lines << QString::fromStdString(line);
             }
             for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts, TableId::Folders,
@@ -298,7 +300,7 @@ TEST_F(ReportMenuTest, MonthlyProfitStartsOnTheFirstButKeepsTheUsersPeriod) {
     press("MonthlyProfit");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].lines.value(3).trimmed(), "for 1/2/2024 through 10/4/2024");
-    EXPECT_EQ(ReportFrom, EncodeDate(2024, 2, 15));
+    EXPECT_EQ(main->reportPeriod().from, EncodeDate(2024, 2, 15));
     EXPECT_EQ(main->DateTimePicker1->date(), QDate(2024, 2, 15));
     press("IncomeSummary");
     ASSERT_EQ(shown.size(), 2u);

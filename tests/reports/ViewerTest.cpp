@@ -79,13 +79,11 @@ class ViewerTest : public ReportWindowTest {
         QApplication::processEvents();
         ASSERT_EQ(viewer.PaintBox1->height(), rows * lh + lh / 2);
     }
-    void rows(int n) {
-        ReportWidth = 40;
-        RowCells = 2;
-        BeginReport();
+    void rows(int n, int width = 40) {
+        report.begin(width, 2);
         for (int i = 0; i < n; ++i) {
-            NewRow();
-            ReportDoc.setCell(0, CurRow, QString("L00row %1").arg(i));
+            report.newRow();
+            report.doc().setCell(0, report.curRow(), QString("L00row %1").arg(i));
         }
     }
     QAction* action(TReportF& viewer, const char* name) {
@@ -97,6 +95,7 @@ class ViewerTest : public ReportWindowTest {
 
 TEST_F(ViewerTest, MenuAndCaptions) {
     TReportF viewer;
+    viewer.setReport(&report);
     EXPECT_EQ(viewer.windowTitle(), "Report");
     const std::vector<std::pair<const char*, const char*>> actions = {
         {"mExit", "E&xit"},
@@ -115,6 +114,7 @@ TEST_F(ViewerTest, MenuAndCaptions) {
 TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
     rows(100);
     TReportF viewer;
+    viewer.setReport(&report);
     showWithRows(viewer, 40);
     EXPECT_EQ(viewer.VisibleRows(), 40);
     EXPECT_TRUE(viewer.ScrollBar1->isEnabled());
@@ -142,6 +142,7 @@ TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
 TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
     rows(100);
     TReportF viewer;
+    viewer.setReport(&report);
     showWithRows(viewer, 40);
     ASSERT_EQ(viewer.ScrollBar1->maximum(), 60);
     struct Step {
@@ -190,6 +191,7 @@ TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
 TEST_F(ViewerTest, AShortReportNeedsNoScrolling) {
     rows(30);
     TReportF viewer;
+    viewer.setReport(&report);
     showWithRows(viewer, 40);
     EXPECT_FALSE(viewer.ScrollBar1->isEnabled());
     EXPECT_EQ(viewer.FirstRow(), 0);
@@ -206,9 +208,9 @@ TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
                           Case{14, 3000, "wide: unchanged"}, Case{6, 200, "below 8 stays"}}) {
         SCOPED_TRACE(k.what);
         ReportFont = QFont("DejaVu Sans", k.configured);
-        rows(5);
-        ReportWidth = 99;
+        rows(5, 99);
         TReportF viewer;
+        viewer.setReport(&report);
         viewer.show();
         QApplication::processEvents();
         viewer.setWindowState(Qt::WindowNoState);
@@ -244,9 +246,8 @@ TEST_F(ViewerTest, FontShrinkStopsAtItsLeastSize) {
     };
     for (const Case& k : {Case{12, 1, 1}, Case{12, 8, 8}, Case{6, 8, 6}}) {
         RecordingSurface surface(true);
-        ReportWidth = 80;
         const ReportMetrics m =
-            MeasureReport(surface, QFont("DejaVu Sans", k.configured), 0, k.least);
+            MeasureReport(surface, QFont("DejaVu Sans", k.configured), 80, 0, k.least);
         EXPECT_EQ(m.font.pointSize(), k.expected);
     }
 }
@@ -258,9 +259,7 @@ TEST_F(ViewerTest, DrawRowPlacesEveryKindOfCell) {
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));
 
-    ReportWidth = 40;
-    RowCells = 5;
-    BeginReport();
+    report.begin(40, 5);
     const std::vector<std::vector<QString>> doc = {
         {"L05abc", "R10de", "C20fgh", "", "B"},
         {"V05", "H0010"},
@@ -270,20 +269,21 @@ TEST_F(ViewerTest, DrawRowPlacesEveryKindOfCell) {
         {"IL05" + q(pictures.file("missing.bmp")), "L30y"},
     };
     for (const auto& cells : doc) {
-        NewRow();
+        report.newRow();
         for (std::size_t c = 0; c < cells.size(); ++c)
-            ReportDoc.setCell(static_cast<int>(c), CurRow, cells[c]);
+            report.doc().setCell(static_cast<int>(c), report.curRow(), cells[c]);
     }
     for (bool printer : {false, true}) {
         SCOPED_TRACE(printer ? "printer" : "screen");
         RecordingSurface surface(printer);
-        ReportMetrics m = MeasureReport(surface, QFont("DejaVu Sans", 10), 700, printer ? 1 : 8);
+        ReportMetrics m =
+            MeasureReport(surface, QFont("DejaVu Sans", 10), report.width(), 700, printer ? 1 : 8);
         m.topMargin = printer ? 30 : 0;
         ASSERT_EQ(m.charWidth, 7);
         ASSERT_EQ(m.leftMargin, 210);  // 350 - 40 x 7 / 2
         int y = printer ? 30 : 0;
-        for (int r = 0; r < ReportDoc.rowCount(); ++r) {
-            DrawRow(surface, m, r, &y);
+        for (int r = 0; r < report.doc().rowCount(); ++r) {
+            DrawRow(surface, m, report.doc(), r, &y);
             y += m.lineHeight;
         }
         const int y0 = printer ? 30 : 0;
@@ -324,17 +324,16 @@ TEST_F(ViewerTest, ExportWritesTheChosenFile) {
          {Case{"AsciiText1", "Text files (*.txt)", "txt", "   12  Rent     9.00\r\n\r\n"},
           Case{"TabDelimited1", "Delimited files (*.asc)", "asc", "12\tRent\t9.00\r\n\r\n"}}) {
         SCOPED_TRACE(k.action);
-        ReportWidth = 20;
-        RowCells = 4;
-        BeginReport();
-        NewRow();
-        ReportDoc.setCell(0, CurRow, u"R0512");
-        ReportDoc.setCell(1, CurRow, u"L07Rent");
-        ReportDoc.setCell(2, CurRow, u"R209.00");
-        ReportDoc.setCell(3, CurRow, u"U");
-        NewRow();
-        ReportDoc.setCell(0, CurRow, u"EJECT");
+        report.begin(20, 4);
+        report.newRow();
+        report.doc().setCell(0, report.curRow(), u"R0512");
+        report.doc().setCell(1, report.curRow(), u"L07Rent");
+        report.doc().setCell(2, report.curRow(), u"R209.00");
+        report.doc().setCell(3, report.curRow(), u"U");
+        report.newRow();
+        report.doc().setCell(0, report.curRow(), u"EJECT");
         TReportF viewer;
+        viewer.setReport(&report);
         platform.saveCalls.clear();
         platform.saveAnswer = q(dir.file(std::string("report.") + k.suffix));
         // The dialog may leave another current folder behind; the tables are
@@ -352,8 +351,9 @@ TEST_F(ViewerTest, ExportWritesTheChosenFile) {
 }
 
 TEST_F(ViewerTest, CancelledExportWritesNothingAndSaysNothing) {
-    WritePages(1);
+    WritePages(report, 1);
     TReportF viewer;
+    viewer.setReport(&report);
     platform.saveAnswer.clear();
     const auto before = testsupport::folderSnapshot(dir.path());
     for (const char* name : {"AsciiText1", "TabDelimited1", "PDF1"})
@@ -363,8 +363,9 @@ TEST_F(ViewerTest, CancelledExportWritesNothingAndSaysNothing) {
 }
 
 TEST_F(ViewerTest, ExportToAFolderThatDoesNotExistSaysSo) {
-    WritePages(1);
+    WritePages(report, 1);
     TReportF viewer;
+    viewer.setReport(&report);
     for (const char* name : {"AsciiText1", "TabDelimited1", "PDF1"}) {
         SCOPED_TRACE(name);
         platform.saveAnswer = q(dir.file(std::string("gone/") + name));
@@ -376,10 +377,11 @@ TEST_F(ViewerTest, ExportToAFolderThatDoesNotExistSaysSo) {
 }
 
 TEST_F(ViewerTest, PrintingSaysHowManyPagesWentToWhichPrinter) {
-    WritePages(3);
+    WritePages(report, 3);
     platform.printers = {APrinter("Office", true)};
     platform.printedFile = q(dir.file("printed.pdf"));
     TReportF viewer;
+    viewer.setReport(&report);
     prompts.expect(PromptKind::Information, "3 pages of the report went to the printer Office.",
                    BtnOk, BtnOk);
     action(viewer, "mPrint")->trigger();
@@ -401,7 +403,7 @@ TEST_F(ViewerTest, PrintingSaysHowManyPagesWentToWhichPrinter) {
     // The file was the job's only: nothing is left of it.
     EXPECT_FALSE(QFile::exists(job.file));
 
-    WritePages(1);
+    WritePages(report, 1);
     prompts.expect(PromptKind::Information, "1 page of the report went to the printer Office.",
                    BtnOk, BtnOk);
     action(viewer, "mPrint")->trigger();
@@ -410,10 +412,11 @@ TEST_F(ViewerTest, PrintingSaysHowManyPagesWentToWhichPrinter) {
 }
 
 TEST_F(ViewerTest, AJobThePrintingSystemRefusesIsShownWithItsReason) {
-    WritePages(1);
+    WritePages(report, 1);
     platform.printers = {APrinter("Office", true)};
     platform.printRefusal = "Destination \"Office\" is not accepting jobs.";
     TReportF viewer;
+    viewer.setReport(&report);
     prompts.expect(PromptKind::Warning,
                    "The printer Office did not take the report:\n"
                    "Destination \"Office\" is not accepting jobs.",
@@ -424,7 +427,7 @@ TEST_F(ViewerTest, AJobThePrintingSystemRefusesIsShownWithItsReason) {
 }
 
 TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
-    WritePages(1);
+    WritePages(report, 1);
     platform.printers = {APrinter("Office", true), APrinter("Back")};
     struct Case {
         PrinterChoice choice;
@@ -441,6 +444,7 @@ TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
         {{"Back", false, "A3"}, "Back", QPageSize::A4, QPageLayout::Portrait},
     };
     TReportF viewer;
+    viewer.setReport(&report);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.printer);
         Books().folderSettings().printer = k.choice;
@@ -457,8 +461,9 @@ TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
 }
 
 TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
-    WritePages(3);
+    WritePages(report, 3);
     TReportF viewer;
+    viewer.setReport(&report);
     platform.saveAnswer = q(dir.file("report.pdf"));
     action(viewer, "PDF1")->trigger();
     ASSERT_EQ(platform.saveCalls.size(), 1u);
@@ -470,9 +475,10 @@ TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
 }
 
 TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
-    WritePages(2);
+    WritePages(report, 2);
     Books().folderSettings().printer = {QString(), true, "Letter"};
     TReportF viewer;
+    viewer.setReport(&report);
     const QString offer = "No printer is installed. Print the report to a PDF file instead?";
 
     prompts.expect(PromptKind::Confirmation, offer, BtnNo, BtnYes | BtnNo);
@@ -497,18 +503,17 @@ TEST_F(ViewerTest, BuildersShowTheOneViewer) {
     ASSERT_NE(ReportForm(), nullptr);
     EXPECT_EQ(TaskWindow("TReportF"), ReportForm());
     // No printer: 60 rows a page.
-    RowCells = 2;
-    BeginReport();
-    EXPECT_EQ(LinesPerPage, 60);
-    NewRow();
-    ReportDoc.setCell(0, CurRow, u"L00x");
+    report.begin(0, 2);
+    EXPECT_EQ(report.linesPerPage(), 60);
+    report.newRow();
+    report.doc().setCell(0, report.curRow(), u"L00x");
     int rowsSeen = -1;
     platform.onModal = [&rowsSeen](QDialog* d) {
-        rowsSeen = ReportDoc.rowCount();
+        rowsSeen = qobject_cast<TReportF*>(d)->report().doc().rowCount();
         d->reject();
         return QDialog::Rejected;
     };
-    ShowReport();
+    ShowReport(report);
     EXPECT_EQ(platform.modalShown, std::vector<QString>{"TReportF"});
     EXPECT_EQ(rowsSeen, 1);
 }
@@ -517,20 +522,19 @@ TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     QWidget main;
     CreateReportWindows(&main);
     platform.printers = {APrinter("Office", true)};
-    RowCells = 2;
     ReportFont = QFont("DejaVu Sans", 10);
-    BeginReport();
-    const int at10 = LinesPerPage;
+    report.begin(0, 2);
+    const int at10 = report.linesPerPage();
     ReportFont = QFont("DejaVu Sans", 20);
-    BeginReport();
-    const int at20 = LinesPerPage;
+    report.begin(0, 2);
+    const int at20 = report.linesPerPage();
     EXPECT_GT(at10, 40);
     EXPECT_LT(at20, at10 / 2 + 4);
     EXPECT_GT(at20, at10 / 2 - 6);
     // And the page of the printer set-up: landscape A4 holds fewer lines.
     Books().folderSettings().printer.landscape = true;
-    BeginReport();
-    EXPECT_LT(LinesPerPage, at20 * 3 / 4);
+    report.begin(0, 2);
+    EXPECT_LT(report.linesPerPage(), at20 * 3 / 4);
 }
 
 }  // namespace

@@ -8,71 +8,77 @@
 #include <utility>
 #include <vector>
 
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportWriter.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
-#include "core/reports/RptLines.h"
-#include "core/reports/RptUtil.h"
 
 namespace {
+
+// The summary report's shape: 76 wide, 6 cells, two titles and a two-row
+// heading block.
+void BeginSummary(ReportWriter& w) {
+    w.begin(76, 6);
+    w.setTitles(QStringList{"Expense Summary Report", "for 1/3/2025 through 31/3/2025"});
+    w.setSubTitle("Deductible Expenses");
+    w.headingRows().setRowCount(2);
+    w.headingRows().setCell(2, 0, u"R50Period");
+    w.headingRows().setCell(0, 1, u"R05Acnt.");
+    w.headingRows().setCell(2, 1, u"R50Totals");
+    w.headingRows().setCell(5, 1, u"U");
+}
+
+// Line i of n one-row lines, each bold, as a builder writes them.
+void WriteLine(ReportWriter& w, int i, bool withHeadings) {
+    w.newPageIfFull(w.pageLine() + 1, withHeadings);
+    w.newRow();
+    w.doc().setCell(0, w.curRow(), QString("L00line %1").arg(i));
+    w.doc().setCell(w.rowCells() - 1, w.curRow(), u"B");
+}
+
+void WriteLines(ReportWriter& w, int n, bool withHeadings) {
+    for (int i = 1; i <= n; ++i) WriteLine(w, i, withHeadings);
+}
 
 class WriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetReportState();
+        SetPageLinesSource(nullptr);
         AppLocaleInfo l;
         l.shortDateFormat = "d/M/yyyy";
         SetAppLocale(l);
         SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
     }
-    void TearDown() override { ResetReportState(); }
+    void TearDown() override { SetPageLinesSource(nullptr); }
 
     // The cells of a row, style last, as texts.
-    static std::vector<std::string> row(int r) {
+    std::vector<std::string> row(int r) const {
         std::vector<std::string> cells;
-        for (int c = 0; c < RowCells; ++c) cells.push_back(ReportDoc.cell(c, r).toStdString());
+        for (int c = 0; c < w.rowCells(); ++c) cells.push_back(w.doc().cell(c, r).toStdString());
         return cells;
     }
-    static std::vector<std::string> cells(std::initializer_list<std::string> list) {
+    std::vector<std::string> cells(std::initializer_list<std::string> list) const {
         std::vector<std::string> v(list);
-        v.resize(static_cast<std::size_t>(RowCells));
+        v.resize(static_cast<std::size_t>(w.rowCells()));
         return v;
     }
 
-    // The summary report's shape: 76 wide, 6 cells, two titles and a
-    // two-row heading block.
-    void beginSummary() {
-        ReportWidth = 76;
-        RowCells = 6;
-        BeginReport();
-        ReportTitles = QStringList{"Expense Summary Report", "for 1/3/2025 through 31/3/2025"};
-        SubTitle = "Deductible Expenses";
-        HeadingRows.setRowCount(2);
-        HeadingRows.setCell(2, 0, u"R50Period");
-        HeadingRows.setCell(0, 1, u"R05Acnt.");
-        HeadingRows.setCell(2, 1, u"R50Totals");
-        HeadingRows.setCell(5, 1, u"U");
-    }
-    // n one-row lines, each bold, as a builder writes them.
-    static void writeLines(int n, bool withHeadings) {
-        for (int i = 1; i <= n; ++i) {
-            NewPageIfFull(PageLine + 1, withHeadings);
-            NewRow();
-            ReportDoc.setCell(0, CurRow, QString("L00line %1").arg(i));
-            ReportDoc.setCell(RowCells - 1, CurRow, u"B");
-        }
-    }
+    void beginSummary() { BeginSummary(w); }
+    void writeLines(int n, bool withHeadings) { WriteLines(w, n, withHeadings); }
+
+    ReportWriter w;
 };
 
 TEST_F(WriterTest, FirstPageHeaderRowByRow) {
     beginSummary();
-    EXPECT_EQ(LinesPerPage, 60);
-    EXPECT_EQ(PageLine, -1);
-    EXPECT_EQ(CurRow, -1);
-    ASSERT_TRUE(NewPageIfFull(PageLine + 1, true));
-    EXPECT_EQ(PageNo, 1);
-    EXPECT_EQ(PageLine, 9);
-    ASSERT_EQ(ReportDoc.rowCount(), 9);
+    EXPECT_EQ(w.linesPerPage(), 60);
+    EXPECT_EQ(w.pageLine(), -1);
+    EXPECT_EQ(w.curRow(), -1);
+    ASSERT_TRUE(w.newPageIfFull(w.pageLine() + 1, true));
+    EXPECT_EQ(w.pageNo(), 1);
+    EXPECT_EQ(w.pageLine(), 9);
+    ASSERT_EQ(w.doc().rowCount(), 9);
     EXPECT_EQ(row(0), cells({"L00Page 1", "R7614/3/2025"}));
     EXPECT_EQ(row(1), cells({}));
     EXPECT_EQ(row(2), cells({"C38Expense Summary Report", "", "", "", "", "B"}));
@@ -83,8 +89,8 @@ TEST_F(WriterTest, FirstPageHeaderRowByRow) {
     EXPECT_EQ(row(7), cells({"", "", "R50Period"}));
     EXPECT_EQ(row(8), cells({"R05Acnt.", "", "R50Totals", "", "", "U"}));
     // Nothing more is needed while the page has room.
-    EXPECT_FALSE(NewPageIfFull(60, true));
-    EXPECT_EQ(ReportDoc.rowCount(), 9);
+    EXPECT_FALSE(w.newPageIfFull(60, true));
+    EXPECT_EQ(w.doc().rowCount(), 9);
 }
 
 TEST_F(WriterTest, PagesBreakWhenTheNextRowsWouldNotFit) {
@@ -98,39 +104,39 @@ TEST_F(WriterTest, PagesBreakWhenTheNextRowsWouldNotFit) {
         beginSummary();
         const int lines = 2 * k.linesPerPage + 5;
         writeLines(lines, k.withHeadings);
-        EXPECT_EQ(PageNo, 3);
+        EXPECT_EQ(w.pageNo(), 3);
         // Two full pages, each ended by its "EJECT" row, and five lines.
         const int page = k.headerRows + k.linesPerPage;
-        ASSERT_EQ(ReportDoc.rowCount(), 3 * k.headerRows + lines + 2);
+        ASSERT_EQ(w.doc().rowCount(), 3 * k.headerRows + lines + 2);
         for (int p = 1; p <= 2; ++p) {
             const int eject = p * page + (p - 1);
             SCOPED_TRACE("page " + std::to_string(p));
             EXPECT_EQ(row(eject), cells({"EJECT"}));
-            EXPECT_EQ(ReportDoc.cell(0, eject - 1), QString("L00line %1").arg(p * k.linesPerPage));
+            EXPECT_EQ(w.doc().cell(0, eject - 1), QString("L00line %1").arg(p * k.linesPerPage));
             // The table on a page with headings ends with a rule, in place of bold.
-            EXPECT_EQ(ReportDoc.cell(RowCells - 1, eject - 1), k.withHeadings ? "U" : "B");
-            EXPECT_EQ(ReportDoc.cell(0, eject + 1), QString("L00Page %1").arg(p + 1));
-            EXPECT_EQ(ReportDoc.cell(0, eject + k.headerRows + 1),
+            EXPECT_EQ(w.doc().cell(w.rowCells() - 1, eject - 1), k.withHeadings ? "U" : "B");
+            EXPECT_EQ(w.doc().cell(0, eject + 1), QString("L00Page %1").arg(p + 1));
+            EXPECT_EQ(w.doc().cell(0, eject + k.headerRows + 1),
                       QString("L00line %1").arg(p * k.linesPerPage + 1));
         }
-        EXPECT_EQ(PageLine, k.headerRows + 5);
-        EndReport();
+        EXPECT_EQ(w.pageLine(), k.headerRows + 5);
+        w.end();
     }
 }
 
 TEST_F(WriterTest, AReportOnOnePageHasOneHeaderAndNoBreak) {
     beginSummary();
     writeLines(51, true);
-    EXPECT_EQ(PageNo, 1);
-    EXPECT_EQ(ReportDoc.rowCount(), 60);
-    for (int r = 0; r < ReportDoc.rowCount(); ++r) EXPECT_NE(ReportDoc.cell(0, r), "EJECT");
+    EXPECT_EQ(w.pageNo(), 1);
+    EXPECT_EQ(w.doc().rowCount(), 60);
+    for (int r = 0; r < w.doc().rowCount(); ++r) EXPECT_NE(w.doc().cell(0, r), "EJECT");
 }
 
 TEST_F(WriterTest, LinesThatMustStayTogetherMoveToTheNextPage) {
     beginSummary();
-    writeLines(50, true);  // PageLine 59: one row left
-    EXPECT_TRUE(NewPageIfFull(PageLine + 2, true));
-    EXPECT_EQ(PageLine, 9);
+    writeLines(50, true);  // w.pageLine() 59: one row left
+    EXPECT_TRUE(w.newPageIfFull(w.pageLine() + 2, true));
+    EXPECT_EQ(w.pageLine(), 9);
 }
 
 TEST_F(WriterTest, TitleAndPageRowCodesFollowTheWidth) {
@@ -142,14 +148,12 @@ TEST_F(WriterTest, TitleAndPageRowCodesFollowTheWidth) {
     for (const Case& k : {Case{75, "C37", "R75"}, Case{76, "C38", "R76"}, Case{80, "C40", "R80"},
                           Case{9, "C 4", "R 9"}, Case{99, "C49", "R99"}}) {
         SCOPED_TRACE(k.width);
-        ReportWidth = k.width;
-        RowCells = 3;
-        BeginReport();
-        ReportTitles = QStringList{"T"};
-        NewPageIfFull(PageLine + 1, false);
-        EXPECT_EQ(ReportDoc.cell(1, 0), QString(k.date) + "14/3/2025");
-        EXPECT_EQ(ReportDoc.cell(0, 2), QString(k.title) + "T");
-        EndReport();
+        w.begin(k.width, 3);
+        w.setTitles(QStringList{"T"});
+        w.newPageIfFull(w.pageLine() + 1, false);
+        EXPECT_EQ(w.doc().cell(1, 0), QString(k.date) + "14/3/2025");
+        EXPECT_EQ(w.doc().cell(0, 2), QString(k.title) + "T");
+        w.end();
     }
 }
 
@@ -161,9 +165,8 @@ TEST_F(WriterTest, PageLengthComesFromThePrinterWhenOneIsSelected) {
     for (const Case& k :
          {Case{nullptr, 60}, Case{[] { return 0; }, 60}, Case{[] { return 45; }, 45}}) {
         SetPageLinesSource(k.source);
-        RowCells = 2;
-        BeginReport();
-        EXPECT_EQ(LinesPerPage, k.lines);
+        w.begin(0, 2);
+        EXPECT_EQ(w.linesPerPage(), k.lines);
     }
 }
 
@@ -176,11 +179,59 @@ TEST_F(WriterTest, DefaultPeriodIsTheCurrentMonth) {
                           Case{2025, 12, 1, 31}, Case{2025, 12, 31, 31}, Case{2025, 2, 28, 28}}) {
         SCOPED_TRACE(std::to_string(k.y) + "-" + std::to_string(k.m) + "-" + std::to_string(k.d));
         SetFixedNow(EncodeDate(k.y, k.m, k.d) + 0.75);
-        SetDefaultPeriod();
-        EXPECT_EQ(ReportFrom, EncodeDate(k.y, k.m, 1));
-        EXPECT_EQ(ReportTo, EncodeDate(k.y, k.m, k.lastDay));
-        EXPECT_EQ(MonthOf(ReportTo), k.m);
+        const ReportRequest period = DefaultPeriod();
+        EXPECT_EQ(period.from, EncodeDate(k.y, k.m, 1));
+        EXPECT_EQ(period.to, EncodeDate(k.y, k.m, k.lastDay));
+        EXPECT_EQ(MonthOf(period.to), k.m);
     }
+}
+
+// The rows of a document, each its cells as texts.
+std::vector<std::vector<std::string>> Rows(const ReportTable& doc) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < doc.rowCount(); ++r) {
+        rows.emplace_back();
+        for (int c = 0; c < doc.rowCells(); ++c)
+            rows.back().push_back(std::string(doc.cellUtf8(c, r)));
+    }
+    return rows;
+}
+
+// Two reports of other widths, titles, headings and page lengths written
+// row about row, each into its own writer, hold what each holds when
+// written alone.
+TEST_F(WriterTest, TwoReportsWrittenAtOnceEqualEachWrittenAlone) {
+    auto beginChart = [](ReportWriter& chart) {
+        SetPageLinesSource([] { return 45; });
+        chart.begin(40, 3);
+        SetPageLinesSource(nullptr);
+        chart.setTitles(QStringList{"Expense Accounts"});
+        chart.setSubTitle("Deductible Accounts");
+        chart.headingRows().setCell(0, 0, u"R05Acnt.");
+    };
+    ReportWriter summaryAlone, chartAlone;
+    BeginSummary(summaryAlone);
+    WriteLines(summaryAlone, 130, true);
+    beginChart(chartAlone);
+    WriteLines(chartAlone, 100, false);
+
+    ReportWriter summary, chart;
+    BeginSummary(summary);
+    beginChart(chart);
+    for (int i = 1; i <= 130; ++i) {
+        WriteLine(summary, i, true);
+        if (i <= 100) WriteLine(chart, i, false);
+    }
+    EXPECT_EQ(summary.linesPerPage(), 60);
+    EXPECT_EQ(chart.linesPerPage(), 45);
+    EXPECT_EQ(summary.pageNo(), 3);
+    EXPECT_EQ(chart.pageNo(), 3);
+    EXPECT_EQ(Rows(summary.doc()), Rows(summaryAlone.doc()));
+    EXPECT_EQ(Rows(chart.doc()), Rows(chartAlone.doc()));
+    EXPECT_EQ(summary.pageLine(), summaryAlone.pageLine());
+    EXPECT_EQ(chart.pageLine(), chartAlone.pageLine());
+    EXPECT_EQ(summary.doc().cell(0, 2), "C38Expense Summary Report");
+    EXPECT_EQ(chart.doc().cell(0, 2), "C20Expense Accounts");
 }
 
 // The builders' own date cells (DateCells) write what ReportDateText does,
@@ -204,15 +255,14 @@ TEST_F(WriterTest, ReportDateFormatDoublesSingleLetters) {
         AppLocaleInfo l;
         l.shortDateFormat = k.shortFormat;
         SetAppLocale(l);
-        RowCells = 2;
-        BeginReport();
-        EXPECT_EQ(ReportDateFormat, k.reportFormat);
-        EXPECT_EQ(ReportDateText(EncodeDate(2024, 3, 5)), k.march5);
-        rpt::DateCells dates;
+        w.begin(0, 2);
+        EXPECT_EQ(w.dateFormat(), k.reportFormat);
+        EXPECT_EQ(ReportDateText(EncodeDate(2024, 3, 5), w.dateFormat()), k.march5);
+        rpt::DateCells dates(w.dateFormat());
         EXPECT_EQ(dates.text(20240305), k.march5);
         EXPECT_EQ(dates.text(20240305), k.march5);
         EXPECT_EQ(dates.text(19991231), k.dec31);
-        EXPECT_EQ(ReportDateText(EncodeDate(1999, 12, 31)), k.dec31);
+        EXPECT_EQ(ReportDateText(EncodeDate(1999, 12, 31), w.dateFormat()), k.dec31);
     }
 }
 
@@ -345,7 +395,7 @@ TEST(ReportTableTest, AppendedRowEqualsRowWrittenCellByCell) {
     EXPECT_EQ(whole.cellUtf8(0, whole.rowCount() - 1), "L26" + euro);
 }
 
-// The line writer's rows against the same rows written with NewRow and a
+// The line writer's rows against the same rows written with newRow and a
 // cell at a time: cells in order, with gaps, given twice, out of order,
 // and longer than any row before.
 TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
@@ -360,9 +410,8 @@ TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
         {{1, {"L10", longText}}, {3, {"R61", "caf\xc3\xa9"}}, {6, {"", "U"}}},
         {{-1, {"L00", "nowhere"}}, {7, {"L00", "past the row"}}, {2, {"R24", "2"}}},
     };
-    RowCells = 7;
-    BeginReport();
-    rpt::LineCells line;
+    w.begin(0, 7);
+    rpt::LineCells line(w);
     for (const Cells& cells : lines) {
         for (const auto& [cellNo, text] : cells) line.put(cellNo, text.first, text.second);
         line.newRow();
@@ -374,11 +423,11 @@ TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
         for (const auto& [cellNo, text] : cells)
             expected.setCellUtf8(cellNo, expected.rowCount() - 1, text.first + text.second);
     }
-    ASSERT_EQ(CurRow, static_cast<int>(lines.size()) - 1);
-    ASSERT_EQ(ReportDoc.rowCount(), expected.rowCount());
+    ASSERT_EQ(w.curRow(), static_cast<int>(lines.size()) - 1);
+    ASSERT_EQ(w.doc().rowCount(), expected.rowCount());
     for (int r = 0; r < expected.rowCount(); ++r)
         for (int c = 0; c < 7; ++c)
-            EXPECT_EQ(std::string(ReportDoc.cellUtf8(c, r)), std::string(expected.cellUtf8(c, r)))
+            EXPECT_EQ(std::string(w.doc().cellUtf8(c, r)), std::string(expected.cellUtf8(c, r)))
                 << "row " << r << " cell " << c;
 }
 

@@ -17,7 +17,7 @@
 #include "core/store/SharedState.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/RptGen.h"
+#include "core/reports/ReportBuilders.h"
 #include "xbase/Number.h"
 
 const char* const kPaymentFileName = "gstpmt.dbf";

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportDoc.h"
 #include "xbase/Errors.h"
 #include "xbase/FileSystem.h"
 
@@ -179,7 +179,7 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
     return used == 0 || write(std::string_view(piece.get(), used));
 }
 
-Result SaveExport(ExportMode mode, const QString& fileName) {
+Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
     // Written beside the old file and renamed over it in one step, through
     // the engine's file system: never through a link at the new file's name,
@@ -191,7 +191,7 @@ Result SaveExport(ExportMode mode, const QString& fileName) {
     if (!fs->open(tmp, xbase::OpenMode::Create, &file).isOk()) return unable;
     uint64_t at = 0;
     xbase::Status s;
-    const bool written = WriteExport(ReportDoc, mode, [&](std::string_view bytes) {
+    const bool written = WriteExport(table, mode, [&](std::string_view bytes) {
         s = file->write(at, bytes.data(), bytes.size());
         at += bytes.size();
         return s.isOk();

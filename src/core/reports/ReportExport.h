@@ -30,8 +30,8 @@ void AppendExportLine(const ReportTable& table, int row, ExportMode mode, std::s
 bool WriteExport(const ReportTable& table, ExportMode mode,
                  const std::function<bool(std::string_view)>& write);
 
-// Writes ReportDoc to fileName. The text goes to a new file beside it,
+// Writes the table to fileName. The text goes to a new file beside it,
 // which replaces the old file only once it is complete: a failure (no such
 // folder, a full disk) leaves any old file as it was and fails with
 // "Unable to save to: " + fileName.
-Result SaveExport(ExportMode mode, const QString& fileName);
+Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName);

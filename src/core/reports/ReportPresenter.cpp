@@ -3,10 +3,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/reports/RptUtil.h"
-
 namespace {
 
+// Seams set by the program once, or by the command-line tool for one command.
 ReportPresenter* g_presenter = nullptr;
 ReportChooser* g_chooser = nullptr;
 
@@ -17,13 +16,12 @@ std::vector<ReportEntry>& reports() {
 
 }  // namespace
 
-void ShowReport() {
-    if (g_presenter != nullptr) g_presenter->present();
+void ShowReport(const ReportWriter& report) {
+    if (g_presenter != nullptr) g_presenter->present(report);
 }
 
-void ChooseFolders() {
-    SelectedFolders.clear();
-    if (g_chooser != nullptr) g_chooser->chooseFolders();
+QList<int> ChooseFolders() {
+    return g_chooser != nullptr ? g_chooser->chooseFolders() : QList<int>();
 }
 
 long ChooseAccount() {

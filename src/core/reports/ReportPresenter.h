@@ -12,21 +12,26 @@
 #include <QString>
 #include <functional>
 
+#include "core/reports/ReportBuilders.h"
 #include "core/store/DataStore.h"
+
+class ReportWriter;
+struct ReportRequest;
 
 class ReportPresenter {
   public:
     virtual ~ReportPresenter() = default;
-    // ReportDoc holds at least one row; returns when the user is done with it.
-    virtual void present() = 0;
+    // The finished report, its document holding at least one row; returns
+    // when the user is done with it. The report lives until then only.
+    virtual void present(const ReportWriter& report) = 0;
 };
 
 class ReportChooser {
   public:
     virtual ~ReportChooser() = default;
-    // With FOLDER open and two or more folders in it: fills SelectedFolders
-    // (empty: the report is not run).
-    virtual void chooseFolders() = 0;
+    // With FOLDER open and two or more folders in it: the folders chosen,
+    // in list order (empty: the report is not run).
+    virtual QList<int> chooseFolders() = 0;
     // With the account table of AccountType ("E": ACC, "I": ACCI) open: the
     // record number of the chosen account, or -1 when none was chosen.
     virtual long chooseAccount() = 0;
@@ -34,12 +39,14 @@ class ReportChooser {
 
 // Shows the finished report through the presenter in force; without one
 // nothing is shown.
-void ShowReport();
+void ShowReport(const ReportWriter& report);
 // Asks the chooser in force; without one no folder and no account is chosen.
-void ChooseFolders();
+QList<int> ChooseFolders();
 long ChooseAccount();
 
-// Installs a presenter or chooser (not owned); null removes it.
+// Installs a presenter or chooser (not owned); null removes it. The program
+// installs its windows once (ReportWindows.h), the command-line tool its own
+// for one command.
 void SetReportPresenter(ReportPresenter* presenter);
 void SetReportChooser(ReportChooser* chooser);
 ReportPresenter* CurrentReportPresenter();
@@ -51,7 +58,8 @@ struct ReportEntry {
     QString name;           // as the command line names it: "income-summary"
     QList<TableId> tables;  // opened, each on its first tag, before build runs
     QString accountType;    // "E" or "I" for the reports of one account; empty otherwise
-    std::function<void()> build;
+    // Writes the report into the writer given and says how it ended.
+    std::function<ReportOutcome(ReportWriter&, const ReportRequest&)> build;
 };
 
 // Adds a report, or replaces the one of the same name.

@@ -7,7 +7,7 @@
 #include "core/store/Settings.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportWriter.h"
 
 int DefaultFolder = -1;
 int DefaultFolderIndex = 0;
@@ -40,8 +40,7 @@ void ResetSharedState() {
     Books().expenseRec() = ExpenseRecord{};
     Books().incomeRec() = IncomeRecord{};
     Books().settings() = SettingsRecord{};
-    ReportFrom = ReportTo = 0;
-    ResetReportState();
+    SetPageLinesSource(nullptr);
     SetPrompter(nullptr);
     SetStatusSink(nullptr);
     SetFixedNow(-1);

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include "gui/app/ProgressPanel.h"
+#include "core/reports/ReportWriter.h"
 #include "core/safety/FolderLock.h"
 #include "core/seams/StatusLine.h"
 
@@ -109,6 +110,9 @@ class TFormMain : public QMainWindow, public StatusSink {
     // The report period's dates as typed; false when one is no date.
     bool periodTaken();
     void ReportEntry(const QString& which);
+    // The report period as the pickers set it (no folders: each report
+    // settles its own).
+    const ReportRequest& reportPeriod() const { return reportPeriod_; }
     // Program Setup page.
     void FillSetupPage();
     void BtnFontClick();
@@ -163,6 +167,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     bool claimed_ = false;  // ClaimBooks went through
     bool closing_ = false;
     double lockDateShown_ = 0;
+    ReportRequest reportPeriod_;
 };
 
 extern TFormMain* FormMain;

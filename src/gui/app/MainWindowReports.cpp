@@ -1,6 +1,7 @@
-// The report page's period and entries: each entry opens the tables its
-// report reads, runs the builder, tells the user what the builder reports,
-// and closes every table again.
+// The report page's period and entries: the page holds the period; each
+// entry opens the tables its report reads, runs the builder into a writer
+// of its own, tells the user what the builder reports, and closes every
+// table again.
 #include "gui/app/MainU.h"
 
 #include "core/seams/Prompts.h"
@@ -9,8 +10,7 @@
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportBuilders.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ bool TFormMain::periodTaken() {
 }
 
 void TFormMain::DateTimePicker1Change() {
-    ReportFrom = QDateToDay(DateTimePicker1->date());
+    reportPeriod_.from = QDateToDay(DateTimePicker1->date());
 }
 void TFormMain::DateTimePicker2Change() {
-    ReportTo = QDateToDay(DateTimePicker2->date());
+    reportPeriod_.to = QDateToDay(DateTimePicker2->date());
 }
 
 void TFormMain::ReportEntry(const QString& which) {
@@ -44,30 +44,31 @@ void TFormMain::ReportEntry(const QString& which) {
     // A table that cannot be opened has ended the program; should the
     // program go on all the same, no report runs.
     ReportOutcome outcome;
+    ReportWriter writer;
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
         if (which == "ExpenseAccountDetail") AccountType = "E";
         if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
             if (which == "ExpenseSummary")
-                outcome = ExpenseSummaryReport();
+                outcome = ExpenseSummaryReport(writer, reportPeriod_);
             else
-                outcome = ExpenseDetailReport(which == "ExpenseAccountDetail");
+                outcome = ExpenseDetailReport(writer, reportPeriod_, which == "ExpenseAccountDetail");
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
         if (which == "IncomeAccountDetail") AccountType = "I";
         if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
             if (which == "IncomeSummary")
-                outcome = IncomeSummaryReport();
+                outcome = IncomeSummaryReport(writer, reportPeriod_);
             else
-                outcome = IncomeDetailReport(which == "IncomeAccountDetail");
+                outcome = IncomeDetailReport(writer, reportPeriod_, which == "IncomeAccountDetail");
         }
     } else if (which == "ExpenseChart") {
-        if (OpenACC()) outcome = ChartOfAccountsReport(false);
+        if (OpenACC()) outcome = ChartOfAccountsReport(writer, false);
     } else if (which == "IncomeChart") {
-        if (OpenACCI()) outcome = ChartOfAccountsReport(true);
+        if (OpenACCI()) outcome = ChartOfAccountsReport(writer, true);
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
         if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI())
-            outcome = ProfitReport(which == "WeeklyProfit");
+            outcome = ProfitReport(writer, reportPeriod_, which == "WeeklyProfit");
     }
     tellOutcome(outcome);
     closeTables();
@@ -76,7 +77,8 @@ void TFormMain::ReportEntry(const QString& which) {
 void TFormMain::BtnGLRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) outcome = GeneralLedgerReport();
+    ReportWriter writer;
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) outcome = GeneralLedgerReport(writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }
@@ -84,8 +86,9 @@ void TFormMain::BtnGLRptClick() {
 void TFormMain::BtnGSTSRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
+    ReportWriter writer;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
-        outcome = TaxSummaryReport();
+        outcome = TaxSummaryReport(writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }

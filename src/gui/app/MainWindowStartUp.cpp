@@ -24,7 +24,6 @@
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/QtDates.h"
-#include "core/reports/RptUtil.h"
 #include "xbase/FileSystem.h"
 
 namespace {
@@ -178,12 +177,12 @@ bool TFormMain::StartUp() {
     DefaultFolder = -1;
     PackNeeded = false;
     FolderListStale = true;
-    SetDefaultPeriod();
+    reportPeriod_ = DefaultPeriod();
     FillSetupPage();
     {
         const QSignalBlocker b1(DateTimePicker1), b2(DateTimePicker2);
-        DateTimePicker1->setDate(DayToQDate(ReportFrom));
-        DateTimePicker2->setDate(DayToQDate(ReportTo));
+        DateTimePicker1->setDate(DayToQDate(reportPeriod_.from));
+        DateTimePicker2->setDate(DayToQDate(reportPeriod_.to));
     }
     // The splash stays at least 2e-5 days (about 1.73 seconds).
     const double minimum = 2e-5 * 86400.0;

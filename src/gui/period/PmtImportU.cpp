@@ -22,7 +22,7 @@
 #include "gui/platform/QtDates.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
-#include "core/reports/RptGen.h"
+#include "core/reports/ReportBuilders.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "core/conversions/DbUtil.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/TaskWindows.h"
-#include "core/reports/RptUtil.h"
 
 TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
     setObjectName("TMultFol");
@@ -65,7 +64,7 @@ bool TMultFol::eventFilter(QObject* watched, QEvent* event) {
 
 void TMultFol::FormShow() {
     ListBox1->clear();
-    SelectedFolders.clear();
+    selectedFolders_.clear();
     ForEachFolder([this](long) {
         LoadFolderRec();
         ListBox1->addItem(PadNumber(Books().folderRec().FolNo, 4) + " - " + Books().folderRec().FolName);
@@ -78,10 +77,10 @@ void TMultFol::BtnAllClick() {
 }
 
 void TMultFol::BtnRunClick() {
-    SelectedFolders.clear();
+    selectedFolders_.clear();
     for (int i = 0; i < ListBox1->count(); ++i) {
         const QListWidgetItem* item = ListBox1->item(i);
-        if (item->isSelected()) SelectedFolders << item->text().left(4).trimmed().toInt();
+        if (item->isSelected()) selectedFolders_ << item->text().left(4).trimmed().toInt();
     }
     accept();
 }

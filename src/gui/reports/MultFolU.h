@@ -1,9 +1,10 @@
 // TMultFol: the choice of the folders a report includes, when there are two
-// or more. The folders chosen come back in SelectedFolders, in list order;
-// empty when the user cancels or runs with nothing chosen.
+// or more. The folders chosen come back in SelectedFolders(), in list
+// order; empty when the user cancels or runs with nothing chosen.
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 class QListWidget;
 class QPushButton;
@@ -22,13 +23,19 @@ class TMultFol : public QDialog {
     QPushButton* BtnCancel;
 
     // With FOLDER open: the folders not marked deleted, in FolTag order,
-    // none selected; SelectedFolders emptied.
+    // none selected; SelectedFolders() emptied.
     Q_INVOKABLE void FormShow();
     void BtnRunClick();
     void BtnAllClick();
     void BtnCancelClick();
 
+    // The folders of the last Run since the window was shown, in list order.
+    const QList<int>& SelectedFolders() const { return selectedFolders_; }
+
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QList<int> selectedFolders_;
 };

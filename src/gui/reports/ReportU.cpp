@@ -18,10 +18,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "gui/app/MainState.h"
 #include "core/seams/Prompts.h"
+#include "gui/app/MainState.h"
 #include "gui/platform/Platform.h"
-#include "core/reports/RptUtil.h"
 
 namespace {
 
@@ -130,6 +129,14 @@ void TReportF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void TReportF::setReport(const ReportWriter* report) {
+    report_ = report;
+}
+
+const ReportWriter& TReportF::report() const {
+    return report_ != nullptr ? *report_ : none_;
+}
+
 void TReportF::FormShow() {
     setWindowState(windowState() | Qt::WindowMaximized);
     firstRow_ = 0;
@@ -141,9 +148,10 @@ void TReportF::FormShow() {
 
 void TReportF::layOut() {
     MeasuringSurface measure(PaintBox1);
-    screen_ = MeasureReport(measure, ReportFont, PaintBox1->width(), kPreviewMinPoints);
+    screen_ =
+        MeasureReport(measure, ReportFont, report().width(), PaintBox1->width(), kPreviewMinPoints);
     visibleRows_ = screen_.lineHeight > 0 ? PaintBox1->height() / screen_.lineHeight : 0;
-    const int rows = ReportDoc.rowCount();
+    const int rows = report().doc().rowCount();
     ScrollBar1->blockSignals(true);
     if (visibleRows_ < rows) {
         ScrollBar1->setEnabled(true);
@@ -160,7 +168,7 @@ void TReportF::layOut() {
 }
 
 int TReportF::LastRow() const {
-    return std::min(firstRow_ + visibleRows_ - 1, ReportDoc.rowCount() - 1);
+    return std::min(firstRow_ + visibleRows_ - 1, report().doc().rowCount() - 1);
 }
 
 void TReportF::FormPaint(QPainter* painter) {
@@ -168,10 +176,11 @@ void TReportF::FormPaint(QPainter* painter) {
     surface.fillRect(PaintBox1->rect(), Qt::white);
     int y = 0;
     const int last = LastRow();
+    const ReportTable& doc = report().doc();
     for (int r = firstRow_; r <= last; ++r) {
-        DrawRow(surface, screen_, r, &y);
+        DrawRow(surface, screen_, doc, r, &y);
         y += screen_.lineHeight;
-        if (ReportDoc.styleHas(r, 'U'))
+        if (doc.styleHas(r, 'U'))
             surface.drawLine(screen_.leftMargin, y, screen_.rightEdge, y, false);
     }
 }
@@ -227,12 +236,13 @@ void TReportF::mPrintClick() {
         // job and tells whether the job was taken.
         QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
         if (file.open()) {
-            pages = WriteReportPdf(&file, ReportFont, chosen.layout);
+            pages = WriteReportPdf(report(), &file, ReportFont, chosen.layout);
             if (!file.flush()) pages = 0;
             file.close();
         }
         if (pages > 0)
-            sent = Platform().printPdf({name, file.fileName(), ReportTitle(), chosen.layout});
+            sent =
+                Platform().printPdf({name, file.fileName(), ReportTitle(report()), chosen.layout});
     }
     if (pages == 0) {
         ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);
@@ -273,7 +283,7 @@ void TReportF::ExportReport(ExportMode mode) {
     Result saved = Result::ok();
     {
         WaitCursor busy;
-        saved = SaveExport(mode, fileName);
+        saved = SaveExport(report().doc(), mode, fileName);
     }
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
@@ -287,7 +297,7 @@ void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
     Result saved = Result::ok();
     {
         WaitCursor busy;
-        saved = SaveReportPdf(fileName, ReportFont, layout);
+        saved = SaveReportPdf(report(), fileName, ReportFont, layout);
     }
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }

@@ -1,15 +1,16 @@
-// TReportF: the report viewer. Shows ReportDoc row by row under a menu
-// (Exit, Print, Export), prints it on the printer of the books' printer
-// set-up and exports it as plain text, tab-delimited text or PDF. It reads
-// the document and never changes it; every showing lays it out again for
-// the current document.
+// TReportF: the report viewer. Shows a finished report's document row by
+// row under a menu (Exit, Print, Export), prints it on the printer of the
+// books' printer set-up and exports it as plain text, tab-delimited text or
+// PDF. It reads the document and never changes it; every showing lays it
+// out again for the report it is given.
 #pragma once
 
 #include <QDialog>
 #include <QWidget>
 
-#include "gui/platform/Platform.h"
 #include "core/reports/ReportExport.h"
+#include "core/reports/ReportWriter.h"
+#include "gui/platform/Platform.h"
 #include "render/ReportRender.h"
 
 class QAction;
@@ -51,6 +52,11 @@ class TReportF : public QDialog {
     ReportPaintBox* PaintBox1;
     QScrollBar* ScrollBar1;
 
+    // The report shown from now on (not owned; it must outlive its
+    // showing); null shows an empty one.
+    void setReport(const ReportWriter* report);
+    const ReportWriter& report() const;
+
     Q_INVOKABLE void FormShow();
     void FormPaint(QPainter* painter);
     void ScrollBar1Change(int position);
@@ -84,6 +90,8 @@ class TReportF : public QDialog {
     // The printed pages as a PDF file chosen in the save dialog.
     void savePdf(const QString& caption, const QPageLayout& layout);
 
+    const ReportWriter* report_ = nullptr;
+    const ReportWriter none_;
     ReportMetrics screen_;
     int visibleRows_ = 0;
     int firstRow_ = 0;
@@ -94,7 +102,7 @@ class TReportF : public QDialog {
 // else A4; the chosen orientation; the margins of DefaultReportPageLayout.
 QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& choice);
 
-// The lines of a printed page for BeginReport: the report font's height on
+// The lines of a printed page for a writer's begin: the report font's height on
 // the page of the books' printer; 0 when the system has no printer (the
 // page then holds 60 rows).
 int PrinterPageLines();

@@ -2,31 +2,37 @@
 
 #include <QDialog>
 
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/store/SharedState.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/reports/MultFolU.h"
-#include "core/reports/ReportPresenter.h"
 #include "gui/reports/ReportU.h"
-#include "core/reports/RptUtil.h"
 
 namespace {
 
+// The one viewer and folder selection of the program: a registry of windows.
 TReportF* g_viewer = nullptr;
 TMultFol* g_multFol = nullptr;
 
 // The finished report in the viewer, until the user closes it.
 class ViewerPresenter : public ReportPresenter {
   public:
-    void present() override {
-        if (g_viewer) Platform().showModal(g_viewer);
+    void present(const ReportWriter& report) override {
+        if (!g_viewer) return;
+        g_viewer->setReport(&report);
+        Platform().showModal(g_viewer);
+        g_viewer->setReport(nullptr);
     }
 };
 
 class WindowChooser : public ReportChooser {
   public:
-    void chooseFolders() override {
-        if (g_multFol) Platform().showModal(g_multFol);
+    QList<int> chooseFolders() override {
+        if (!g_multFol) return {};
+        Platform().showModal(g_multFol);
+        return g_multFol->SelectedFolders();
     }
     // The account picker of the account setup, its answer variable set to 0
     // first: a record number, 0 from its New button, -1 when left.

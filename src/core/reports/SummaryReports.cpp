@@ -2,15 +2,17 @@
 // or of one).
 #include <QString>
 #include <cmath>
+#include <utility>
 
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptLines.h"
 
 using namespace rpt;
 
@@ -30,9 +32,9 @@ struct SummaryTables {
     const char* sections[2];
 };
 
-void putSummaryLine(LineCells& line, MoneyFormat& money, const std::string& number,
+void putSummaryLine(ReportWriter& w, LineCells& line, MoneyFormat& money, const std::string& number,
                     const std::string& name, long long ytd, long long prior, long long period) {
-    NewPageIfFull(PageLine + 1, true);
+    w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "R05", number);
     line.put(1, "L07", name);
     line.put(2, "R50", money.view(period));
@@ -41,33 +43,32 @@ void putSummaryLine(LineCells& line, MoneyFormat& money, const std::string& numb
     line.newRow();
 }
 
-ReportOutcome summaryReport(const SummaryTables& t) {
-    if (const ReportEnd prepared = PrepareFolders(); prepared != ReportEnd::Shown)
+ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const SummaryTables& t) {
+    if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)
         return FoldersNotReady(prepared);
-    ReportWidth = 76;
-    RowCells = 6;
-    BeginReport();
-    ReportTitles = QStringList{TitleWithFolder(t.title), PeriodLine(ReportFrom, ReportTo)};
-    ColCodes = QStringList{"R05", "L07", "R50", "R63", "R76"};
-    HeadingRows.setRowCount(2);
-    SetHeading(0, 2, "R50", "Period");
-    SetHeading(0, 3, "R63", "Prior");
-    SetHeading(0, 4, "R76", "Year");
-    SetHeading(1, 0, "R05", "Acnt.");
-    SetHeading(1, 1, "L07", "Account Name");
-    SetHeading(1, 2, "R50", "Totals");
-    SetHeading(1, 3, "R63", "Totals");
-    SetHeading(1, 4, "R76", "To Date");
-    HeadingRows.setCell(5, 1, u"U");
+    w.begin(76, 6);
+    w.setTitles(QStringList{TitleWithFolder(request.folders, t.title),
+                            PeriodLine(request.from, request.to)});
+    w.setColCodes(QStringList{"R05", "L07", "R50", "R63", "R76"});
+    w.headingRows().setRowCount(2);
+    w.setHeading(0, 2, "R50", "Period");
+    w.setHeading(0, 3, "R63", "Prior");
+    w.setHeading(0, 4, "R76", "Year");
+    w.setHeading(1, 0, "R05", "Acnt.");
+    w.setHeading(1, 1, "L07", "Account Name");
+    w.setHeading(1, 2, "R50", "Totals");
+    w.setHeading(1, 3, "R63", "Totals");
+    w.setHeading(1, 4, "R76", "To Date");
+    w.headingRows().setCell(5, 1, u"U");
 
     MoneyFormat money;
-    LineCells line;
-    const FolderSet folders;
-    const double fyStart = FiscalYearStart(ReportFrom);
-    const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
+    LineCells line(w);
+    const FolderSet folders(request.folders);
+    const double fyStart = FiscalYearStart(request.from);
+    const int fromYmd = DayYmd(request.from), toYmd = DayYmd(request.to);
     const int fyYmd = DayYmd(fyStart);
     const std::string fyKey = DateToKey(fyStart).toStdString();
-    SubTitle = t.sections[0];
+    w.setSubTitle(t.sections[0]);
     d4tagSelect(t.records, t.accountTag);
     DATA4* acc = t.accounts->data;
     d4tagSelect(acc, t.accounts->tag);
@@ -100,9 +101,9 @@ ReportOutcome summaryReport(const SummaryTables& t) {
                     else if (d >= fromYmd)
                         period += FieldCents(t.amount);
                 }
-                if (ReadFailed(r)) return FinishReport(FailedOutcome());
+                if (ReadFailed(r)) return FailedOutcome();
                 if (period != 0 || prior != 0)
-                    putSummaryLine(line, money, std::to_string(accNo),
+                    putSummaryLine(w, line, money, std::to_string(accNo),
                                    FieldUtf8(t.accounts->AcDesc, false), period + prior, prior,
                                    period);
             }
@@ -110,31 +111,31 @@ ReportOutcome summaryReport(const SummaryTables& t) {
             secPrior += prior;
             progress.at(++k, n);
         }
-        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
+        if (ReadFailed(rc)) return FailedOutcome();
         progress.clear();
-        if (DocHasRows()) {
-            StyleLastRow("U");
-            putSummaryLine(line, money, std::string(), ToUtf8("Total " + SubTitle),
+        if (w.hasRows()) {
+            w.styleLastRow("U");
+            putSummaryLine(w, line, money, std::string(), ToUtf8("Total " + w.subTitle()),
                            secPeriod + secPrior, secPrior, secPeriod);
         }
         grandPeriod += secPeriod;
         grandPrior += secPrior;
         if (s == 0) {
-            SubTitle = t.sections[1];
-            SectionHeader();
+            w.setSubTitle(t.sections[1]);
+            w.sectionHeader();
         } else {
-            SubTitle.clear();
+            w.setSubTitle(QString());
         }
     }
 
-    if (!DocHasRows()) return FinishReport(NoDataOutcome());
-    StyleLastRow("U");
-    NewRow();
-    putSummaryLine(line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior, grandPrior,
-                   grandPeriod);
-    PutIncludedFolders();
-    ShowReport();
-    return FinishReport(ShownOutcome());
+    if (!w.hasRows()) return NoDataOutcome();
+    w.styleLastRow("U");
+    w.newRow();
+    putSummaryLine(w, line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior,
+                   grandPrior, grandPeriod);
+    PutIncludedFolders(w, request.folders);
+    ShowReport(w);
+    return ShownOutcome();
 }
 
 // ---- Details ---------------------------------------------------------------------------
@@ -162,8 +163,9 @@ bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
 // A record's line; the check number and account are left empty when
 // numbered is not set (the total line).
 // The total line: the check number and account cells hold only their codes.
-void putExpenseTotal(LineCells& line, MoneyFormat& money, long long amount, long long tax) {
-    NewPageIfFull(PageLine + 2, true);
+void putExpenseTotal(ReportWriter& w, LineCells& line, MoneyFormat& money, long long amount,
+                     long long tax) {
+    w.newPageIfFull(w.pageLine() + 2, true);
     line.put(0, "L00", "TOTAL EXPENSES");
     line.put(1, "R19", {});
     line.put(2, "R24", {});
@@ -175,9 +177,9 @@ void putExpenseTotal(LineCells& line, MoneyFormat& money, long long amount, long
 
 // The current record's line, and its memo's when it has one. The paid-to
 // and memo texts go from the record straight into the line.
-void putExpenseLine(LineCells& line, MoneyFormat& money, std::string_view date, long check,
-                    int account, long long amount, long long tax) {
-    NewPageIfFull(PageLine + 2, true);
+void putExpenseLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
+                    long check, int account, long long amount, long long tax) {
+    w.newPageIfFull(w.pageLine() + 2, true);
     line.put(0, "L00", date);
     line.putNumber(1, "R19", check);
     line.putNumber(2, "R24", account);
@@ -193,9 +195,9 @@ void putExpenseLine(LineCells& line, MoneyFormat& money, std::string_view date, 
 
 // The current record's line when numbered, the total line (its account
 // cell only a code, no description) when not.
-void putIncomeLine(LineCells& line, MoneyFormat& money, std::string_view date, bool numbered,
-                   int account, long long amount, long long tax) {
-    NewPageIfFull(PageLine + 1, true);
+void putIncomeLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
+                   bool numbered, int account, long long amount, long long tax) {
+    w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", date);
     if (numbered) {
         line.putNumber(1, "R15", account);
@@ -209,7 +211,8 @@ void putIncomeLine(LineCells& line, MoneyFormat& money, std::string_view date, b
     line.newRow();
 }
 
-ReportOutcome detailReport(bool income, bool accountDetail) {
+ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
+                           bool accountDetail) {
     AccountTable& accounts = income ? Books().incomeAccounts() : Books().expenseAccounts();
     int chosenAcc = 0;
     QString accDesc;
@@ -220,43 +223,38 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
                            &outcome))
             return outcome;
     }
-    if (const ReportEnd prepared = PrepareFolders(); prepared != ReportEnd::Shown)
+    if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)
         return FoldersNotReady(prepared);
     const QString taxName = Books().settings().GSTString.trimmed();
     QString title = income ? "Income Detail Report" : "Expense Detail Report";
     if (accountDetail) title = accDesc + " " + title;
+    if (income)
+        w.begin(75, 6);
+    else
+        w.begin(80, 7);
+    w.setTitles(
+        QStringList{TitleWithFolder(request.folders, title), PeriodLine(request.from, request.to)});
     if (income) {
-        ReportWidth = 75;
-        RowCells = 6;
+        w.setColumns({{"L00", "Date"},
+                      {"R15", "Account"},
+                      {"L17", "Description"},
+                      {"R61", "Amount"},
+                      {"R75", taxName}});
+        w.headingRows().setCell(5, 0, u"U");
     } else {
-        ReportWidth = 80;
-        RowCells = 7;
-    }
-    BeginReport();
-    ReportTitles = QStringList{TitleWithFolder(title), PeriodLine(ReportFrom, ReportTo)};
-    if (income) {
-        ColCodes = QStringList{"L00", "R15", "L17", "R61", "R75"};
-        SetHeading(0, 0, "L00", "Date");
-        SetHeading(0, 1, "R15", "Account");
-        SetHeading(0, 2, "L17", "Description");
-        SetHeading(0, 3, "R61", "Amount");
-        SetHeading(0, 4, "R75", taxName);
-        HeadingRows.setCell(5, 0, u"U");
-    } else {
-        ColCodes = QStringList{"L00", "R19", "R24", "L26", "R67", "R80"};
-        SetHeading(0, 0, "L00", "Date");
-        SetHeading(0, 1, "R19", "Check No");
-        SetHeading(0, 2, "R24", "Acnt");
-        SetHeading(0, 3, "L26", "Paid to / Memo");
-        SetHeading(0, 4, "R67", "Amount");
-        SetHeading(0, 5, "R80", taxName);
-        HeadingRows.setCell(6, 0, u"U");
+        w.setColumns({{"L00", "Date"},
+                      {"R19", "Check No"},
+                      {"R24", "Acnt"},
+                      {"L26", "Paid to / Memo"},
+                      {"R67", "Amount"},
+                      {"R80", taxName}});
+        w.headingRows().setCell(6, 0, u"U");
     }
 
     MoneyFormat money;
-    LineCells line;
-    const FolderSet folders;
-    DateCells dates;
+    LineCells line(w);
+    const FolderSet folders(request.folders);
+    DateCells dates(w.dateFormat());
     DATA4* data = income ? Books().income().data : Books().expenses().data;
     FIELD4* date = income ? Books().income().IncDate : Books().expenses().ExpDate;
     FIELD4* folder = income ? Books().income().FolNo : Books().expenses().FolNo;
@@ -266,13 +264,13 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     d4tagSelect(data, income ? Books().income().tags.IncDate : Books().expenses().eDate);
 
     long long totalAmount = 0, totalTax = 0;
-    const int lastYmd = KeyYmd(DateToKey(ReportTo));
-    int rc = d4seek(data, DateToKey(ReportFrom).toLatin1().constData());
-    if (ReadFailed(rc)) return FinishReport(FailedOutcome());
+    const int lastYmd = KeyYmd(DateToKey(request.to));
+    int rc = d4seek(data, DateToKey(request.from).toLatin1().constData());
+    if (ReadFailed(rc)) return FailedOutcome();
     // Progress goes by the days of the period already passed: counting the
     // records first would walk the period twice.
-    const double firstDay = std::floor(ReportFrom);
-    const auto days = static_cast<long long>(std::floor(ReportTo) - firstDay) + 1;
+    const double firstDay = std::floor(request.from);
+    const auto days = static_cast<long long>(std::floor(request.to) - firstDay) + 1;
     Progress progress;
     progress.start("Building Report");
     int lastDay = -1;
@@ -285,10 +283,10 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
             if (!accountDetail || acc == chosenAcc) {
                 const long long a = FieldCents(amount), x = FieldCents(tax);
                 if (income)
-                    putIncomeLine(line, money, dates.text(d), true, acc, a, x);
+                    putIncomeLine(w, line, money, dates.text(d), true, acc, a, x);
                 else
-                    putExpenseLine(line, money, dates.text(d), FieldInt(Books().expenses().CheckNo), acc, a,
-                                   x);
+                    putExpenseLine(w, line, money, dates.text(d),
+                                   FieldInt(Books().expenses().CheckNo), acc, a, x);
                 totalAmount += a;
                 totalTax += x;
             }
@@ -298,24 +296,25 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
             progress.at(static_cast<long long>(YmdDay(d) - firstDay) + 1, days);
         }
     }
-    if (ReadFailed(rc)) return FinishReport(FailedOutcome());
+    if (ReadFailed(rc)) return FailedOutcome();
     progress.clear();
 
-    if (!DocHasRows()) return FinishReport(NoDataOutcome());
-    StyleLastRow("U");
+    if (!w.hasRows()) return NoDataOutcome();
+    w.styleLastRow("U");
     if (income)
-        putIncomeLine(line, money, "Total", false, 0, totalAmount, totalTax);
+        putIncomeLine(w, line, money, "Total", false, 0, totalAmount, totalTax);
     else
-        putExpenseTotal(line, money, totalAmount, totalTax);
-    PutIncludedFolders();
-    ShowReport();
-    return FinishReport(ShownOutcome());
+        putExpenseTotal(w, line, money, totalAmount, totalTax);
+    PutIncludedFolders(w, request.folders);
+    ShowReport(w);
+    return ShownOutcome();
 }
 
 }  // namespace
 
-ReportOutcome ExpenseSummaryReport() {
-    return summaryReport({&Books().expenseAccounts(),
+ReportOutcome ExpenseSummaryReport(ReportWriter& w, ReportRequest request) {
+    return summaryReport(w, std::move(request),
+                         {&Books().expenseAccounts(),
                           Books().expenses().data,
                           Books().expenses().eAcc,
                           Books().expenses().AccNo,
@@ -326,8 +325,9 @@ ReportOutcome ExpenseSummaryReport() {
                           {"Deductible Expenses", "Non-Deductible Expenses"}});
 }
 
-ReportOutcome IncomeSummaryReport() {
-    return summaryReport({&Books().incomeAccounts(),
+ReportOutcome IncomeSummaryReport(ReportWriter& w, ReportRequest request) {
+    return summaryReport(w, std::move(request),
+                         {&Books().incomeAccounts(),
                           Books().income().data,
                           Books().income().tags.IncAcc,
                           Books().income().IncAcc,
@@ -338,10 +338,10 @@ ReportOutcome IncomeSummaryReport() {
                           {"Taxable Income", "Non-Taxable Income"}});
 }
 
-ReportOutcome ExpenseDetailReport(bool accountDetail) {
-    return detailReport(false, accountDetail);
+ReportOutcome ExpenseDetailReport(ReportWriter& w, ReportRequest request, bool accountDetail) {
+    return detailReport(w, std::move(request), false, accountDetail);
 }
 
-ReportOutcome IncomeDetailReport(bool accountDetail) {
-    return detailReport(true, accountDetail);
+ReportOutcome IncomeDetailReport(ReportWriter& w, ReportRequest request, bool accountDetail) {
+    return detailReport(w, std::move(request), true, accountDetail);
 }

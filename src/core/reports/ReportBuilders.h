@@ -1,12 +1,14 @@
 // The report builders and the helpers they share.
 //
 // A builder runs with the tables its report reads already open (each on its
-// first tag) and the report period in ReportFrom/ReportTo. It asks the
-// chooser for folders and account (ReportPresenter.h), writes the whole
-// document through the line writer (RptUtil.h), hands it to the presenter
-// and releases it. It shows nothing else itself: what the user must be told
-// comes back in its ReportOutcome, and the caller (the main window, the
-// command-line tool) tells it. The tables stay open; the caller closes them.
+// first tag), the writer it writes into and the request: the report period
+// (its folders are settled by the builder). It asks the chooser for folders
+// and account (ReportPresenter.h), writes the whole document into the
+// writer (ReportWriter.h) and hands it to the presenter; the finished
+// document stays in the writer, which the caller owns. It shows nothing else
+// itself: what the user must be told comes back in its ReportOutcome, and
+// the caller (the main window, the command-line tool) tells it. The tables
+// stay open; the caller closes them.
 //
 // Money is summed and compared in whole cents: a refund that cancels
 // several payments leaves exactly zero, and no amount prints as "-0.00".
@@ -16,6 +18,9 @@
 #include <QString>
 
 #include "core/store/DataStore.h"
+
+class ReportWriter;
+struct ReportRequest;
 
 // ---- How a builder ended ---------------------------------------------------------
 
@@ -39,10 +44,10 @@ extern const char kNoFoldersMessage[];  // "Create folders before running report
 
 // ---- Shared helpers ----------------------------------------------------------------
 
-// Fills SelectedFolders: no folder gives NoFolders; one folder is taken
+// Fills request.folders: no folder gives NoFolders; one folder is taken
 // without asking; two or more are asked of the chooser (which may leave the
 // list empty). FOLDER must be open.
-ReportEnd PrepareFolders();
+ReportEnd PrepareFolders(ReportRequest& request);
 // What a report tells when PrepareFolders gave `prepared`, other than Shown:
 // no folders (with its message), or not run.
 ReportOutcome FoldersNotReady(ReportEnd prepared);
@@ -57,27 +62,29 @@ double FiscalYearStart(double date);
 bool IsDeductible(int account);
 bool IsTaxable(int account);
 // The "Included Folders:" block after a report of more than one folder.
-void PutIncludedFolders();
+void PutIncludedFolders(ReportWriter& w, const QList<int>& folders);
 
 // ---- The builders ------------------------------------------------------------------
 
+// Each writes into w; the request's folders are replaced by those settled
+// on (PrepareFolders).
 // FOLDER, GSTEXP1 and ACC open.
-ReportOutcome ExpenseSummaryReport();
+ReportOutcome ExpenseSummaryReport(ReportWriter& w, ReportRequest request);
 // accountDetail: one account, asked of the chooser (AccountType "E").
-ReportOutcome ExpenseDetailReport(bool accountDetail);
+ReportOutcome ExpenseDetailReport(ReportWriter& w, ReportRequest request, bool accountDetail);
 // FOLDER, GSTINC1 and ACCI open.
-ReportOutcome IncomeSummaryReport();
+ReportOutcome IncomeSummaryReport(ReportWriter& w, ReportRequest request);
 // accountDetail: one account, asked of the chooser (sets AccountType "I").
-ReportOutcome IncomeDetailReport(bool accountDetail);
+ReportOutcome IncomeDetailReport(ReportWriter& w, ReportRequest request, bool accountDetail);
 // ACCI (income) or ACC open; no folders, no period.
-ReportOutcome ChartOfAccountsReport(bool income);
+ReportOutcome ChartOfAccountsReport(ReportWriter& w, bool income);
 // FOLDER, GSTEXP1, GSTINC1, ACC and ACCI open. Monthly reports start on the
-// first of ReportFrom's month without changing ReportFrom.
-ReportOutcome ProfitReport(bool weekly);
+// first of the month of request.from.
+ReportOutcome ProfitReport(ReportWriter& w, ReportRequest request, bool weekly);
 // FOLDER, GSTEXP1 and GSTINC1 open.
-ReportOutcome GeneralLedgerReport();
+ReportOutcome GeneralLedgerReport(ReportWriter& w, ReportRequest request);
 // FOLDER, GSTEXP1, ACC, GSTINC1 and ACCI open.
-ReportOutcome TaxSummaryReport();
+ReportOutcome TaxSummaryReport(ReportWriter& w, ReportRequest request);
 
 // ---- By name -----------------------------------------------------------------------
 
@@ -87,11 +94,9 @@ struct ReportBuilder {
     const char* name;
     QList<TableId> tables;
     const char* accountType;  // "E" or "I" for the one-account reports, else ""
-    ReportOutcome (*run)();
+    ReportOutcome (*run)(ReportWriter& w, const ReportRequest& request);
 };
 const QList<ReportBuilder>& ReportBuilders();
 
-// Registers every builder (RegisterReport, ReportPresenter.h); each entry
-// keeps its outcome in LastReportOutcome().
+// Registers every builder (RegisterReport, ReportPresenter.h).
 void RegisterReportBuilders();
-ReportOutcome& LastReportOutcome();

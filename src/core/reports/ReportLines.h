@@ -2,9 +2,11 @@
 // fields they sum, money in cents and its "%13.2n" text, the cells of the
 // current row, the selected folders as a lookup, and the status line.
 // Reports can run over a million records, so the per-record work here
-// avoids Qt strings: cells are written as UTF-8 straight into ReportDoc.
+// avoids Qt strings: cells are written as UTF-8 straight into the writer's
+// document.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <cstring>
@@ -12,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/reports/RptGen.h"
-#include "core/reports/RptUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportWriter.h"
 #include "xbase/CodeBase.h"
 
 namespace rpt {
@@ -67,7 +69,7 @@ class MoneyFormat {
 // The selected folders as a lookup by number.
 class FolderSet {
   public:
-    FolderSet();
+    explicit FolderSet(const QList<int>& folders);
     bool has(int folder) const {
         return folder >= 0 && folder < static_cast<int>(in_.size()) && in_[folder] != 0;
     }
@@ -75,9 +77,6 @@ class FolderSet {
   private:
     std::vector<char> in_;
 };
-
-// Cell cellNo of the current row: code followed by text.
-void PutCell(int cellNo, std::string_view code, std::string_view text);
 
 // n bytes from one place to another, for the short texts of cells: a
 // plain memcpy of a length known only at run time is a library call, which
@@ -102,10 +101,11 @@ inline void CopyShort(char* to, const char* from, std::size_t n) {
 std::size_t FieldUtf8To(const FIELD4* field, bool trim, char* out);
 
 // The cells of the next row, assembled side by side in a buffer that serves
-// every row and then appended to ReportDoc in one go: for the lines a report
-// writes by the thousand.
+// every row and then appended to the writer's document in one go: for the
+// lines a report writes by the thousand.
 class LineCells {
   public:
+    explicit LineCells(ReportWriter& writer) : writer_(writer) {}
     // Cell cellNo: code followed by text, both copied. Cells usually come in
     // increasing order, perhaps with empty ones between; one given again,
     // or before one given already, takes its place all the same. A cell not
@@ -125,7 +125,8 @@ class LineCells {
     // The same with a character field as the text (FieldUtf8To); returns
     // the bytes of the text.
     std::size_t putField(int cellNo, std::string_view code, const FIELD4* field, bool trim);
-    // NewRow with the cells given since the last row; then empty again.
+    // The writer's newRow with the cells given since the last row; then
+    // empty again.
     void newRow();
     // Drops the cells given since the last row.
     void clear() {
@@ -152,21 +153,18 @@ class LineCells {
     // A cell that does not come after the last one, or a buffer too small.
     void putElsewhere(int cellNo, std::string_view code, std::string_view text);
 
-    std::string bytes_ = std::string(512, '\0');  // its first used_ bytes are the cells 0 to count_ - 1
+    ReportWriter& writer_;
+    std::string bytes_ =
+        std::string(512, '\0');  // its first used_ bytes are the cells 0 to count_ - 1
     std::size_t used_ = 0;
     std::vector<std::uint32_t> lengths_ = std::vector<std::uint32_t>(16);
     int count_ = 0;
 };
-void PutStyle(const char* style);
-// The style of the last row written.
-void StyleLastRow(const char* style);
-bool DocHasRows();
-
 // ReportDateText of a yyyymmdd date, remembered while the date repeats.
-// ReportDateFormat is read when the object is made.
 class DateCells {
   public:
-    DateCells();
+    // reportFormat: the writer's dateFormat().
+    explicit DateCells(const QString& reportFormat);
     const std::string& text(int ymd);
 
   private:
@@ -176,18 +174,13 @@ class DateCells {
     bool plain_ = true;
     int last_ = -1;
     std::string text_;
+    QString format_;
 };
 
 // The first title line: the folder's name first when one folder is selected.
-QString TitleWithFolder(const QString& title);
-// "for " + ReportFrom + " through " + to, in the short date format.
+QString TitleWithFolder(const QList<int>& folders, const QString& title);
+// "for " + from + " through " + to, in the short date format.
 QString PeriodLine(double from, double to);
-
-// The new page check and header of a section that follows another on the
-// same page: a blank row, the subtitle and the headings (six rows).
-void SectionHeader();
-// Heading cell cellNo of heading row row: code followed by text.
-void SetHeading(int row, int cellNo, const char* code, const QString& text);
 
 // ---- Status line -------------------------------------------------------------------
 
@@ -212,8 +205,6 @@ inline bool ReadFailed(int rc) {
 ReportOutcome FailedOutcome();
 ReportOutcome NoDataOutcome();
 ReportOutcome ShownOutcome();
-// Ends a report that reached BeginReport; SubTitle is empty again.
-ReportOutcome FinishReport(ReportOutcome outcome);
 
 // The number of records of the table, deleted ones included.
 long RecordCount(DATA4* data);

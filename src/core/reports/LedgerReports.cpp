@@ -3,15 +3,17 @@
 #include <QString>
 #include <climits>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/RptGen.h"
-#include "core/reports/RptLines.h"
 
 using namespace rpt;
 
@@ -19,52 +21,48 @@ namespace {
 
 // ---- Chart of accounts -------------------------------------------------------------
 
-ReportOutcome chartReport(bool income) {
+ReportOutcome chartReport(ReportWriter& w, bool income) {
     AccountTable& t = income ? Books().incomeAccounts() : Books().expenseAccounts();
-    ReportWidth = 40;
-    RowCells = 3;
-    BeginReport();
-    ReportTitles = QStringList{income ? "Income Accounts" : "Expense Accounts"};
-    ColCodes = QStringList{"R05", "L10"};
-    SetHeading(0, 0, "R05", "Acnt.");
-    SetHeading(0, 1, "L10", "Account Name");
-    HeadingRows.setCell(2, 0, u"U");
-    SubTitle = income ? "Taxable Accounts" : "Deductible Accounts";
+    w.begin(40, 3);
+    w.setTitles(QStringList{income ? "Income Accounts" : "Expense Accounts"});
+    w.setColumns({{"R05", "Acnt."}, {"L10", "Account Name"}});
+    w.headingRows().setCell(2, 0, u"U");
+    w.setSubTitle(income ? "Taxable Accounts" : "Deductible Accounts");
     const long long n = 2LL * RecordCount(t.data);
     Progress progress;
     progress.start("Building Report");
     long long k = 0;
-    LineCells line;
+    LineCells line(w);
     if (t.data != nullptr) d4tagSelect(t.data, t.tag);
     for (int pass = 0; pass < 2 && t.data != nullptr; ++pass) {
         const bool flagged = pass == 0;
         int rc = d4top(t.data);
         for (; rc == 0; rc = d4skip(t.data, 1)) {
             if ((f4true(t.AcDed) != 0) == flagged) {
-                NewPageIfFull(PageLine + 1, true);
+                w.newPageIfFull(w.pageLine() + 1, true);
                 line.putNumber(0, "R05", f4int(t.AccNo));
                 line.put(1, "L10", FieldUtf8(t.AcDesc, false));
                 line.newRow();
             }
             progress.at(++k, n);
         }
-        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
+        if (ReadFailed(rc)) return FailedOutcome();
         if (pass == 0) {
-            SubTitle = income ? "Non-Taxable Accounts" : "Non-Deductible Accounts";
-            if (DocHasRows()) {
-                StyleLastRow("U");
-                SectionHeader();
+            w.setSubTitle(income ? "Non-Taxable Accounts" : "Non-Deductible Accounts");
+            if (w.hasRows()) {
+                w.styleLastRow("U");
+                w.sectionHeader();
             }
         } else {
-            SubTitle.clear();
+            w.setSubTitle(QString());
         }
     }
     progress.clear();
-    if (!DocHasRows()) return FinishReport(NoDataOutcome());
-    StyleLastRow("U");
-    NewRow();
-    ShowReport();
-    return FinishReport(ShownOutcome());
+    if (!w.hasRows()) return NoDataOutcome();
+    w.styleLastRow("U");
+    w.newRow();
+    ShowReport(w);
+    return ShownOutcome();
 }
 
 // ---- Profit ----------------------------------------------------------------------------
@@ -85,9 +83,9 @@ class AccountFlags {
     std::vector<signed char> known_;
 };
 
-void putProfitLine(LineCells& line, MoneyFormat& money, std::string_view label, long long ti,
-                   long long de, long long ni, long long ne) {
-    NewPageIfFull(PageLine + 1, true);
+void putProfitLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view label,
+                   long long ti, long long de, long long ni, long long ne) {
+    w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", label);
     line.put(1, "R29", money.view(ti));
     line.put(2, "R43", money.view(de));
@@ -116,47 +114,46 @@ int sumDays(DATA4* data, FIELD4* date, FIELD4* folder, FIELD4* account, FIELD4* 
     return rc;
 }
 
-ReportOutcome profitReport(bool weekly) {
-    const ReportEnd prepared = PrepareFolders();
+ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) {
+    const ReportEnd prepared = PrepareFolders(request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
-    ReportWidth = 99;
-    RowCells = 8;
-    BeginReport();
-    // A monthly report starts on the first of the month; the shared period
+    w.begin(99, 8);
+    // A monthly report starts on the first of the month; the request
     // keeps the user's date.
-    double start = std::floor(ReportFrom);
+    double start = std::floor(request.from);
     if (!weekly) {
         int y, m, d;
         DecodeDate(start, &y, &m, &d);
         start -= d - 1;
     }
-    ReportTitles = QStringList{TitleWithFolder("Profit Report"), PeriodLine(start, ReportTo)};
-    ColCodes = QStringList{"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
-    HeadingRows.setRowCount(2);
+    w.setTitles(QStringList{TitleWithFolder(request.folders, "Profit Report"),
+                            PeriodLine(start, request.to)});
+    w.setColCodes(QStringList{"L00", "R29", "R43", "R57", "R71", "R85", "R99"});
+    w.headingRows().setRowCount(2);
     const char* codes[] = {"L00", "R29", "R43", "R57", "R71", "R85", "R99"};
     const char* row1[] = {
         weekly ? "Week" : "Month", "Taxable", "Deductible", "Taxable", "Nontaxable",
         "Nondeductible",           "Net"};
     const char* row2[] = {"Ending", "Income", "Expenses", "Profit", "Income", "Expenses", "Profit"};
     for (int c = 0; c < 7; ++c) {
-        SetHeading(0, c, codes[c], row1[c]);
-        SetHeading(1, c, codes[c], row2[c]);
+        w.setHeading(0, c, codes[c], row1[c]);
+        w.setHeading(1, c, codes[c], row2[c]);
     }
-    HeadingRows.setCell(7, 1, u"U");
+    w.headingRows().setCell(7, 1, u"U");
 
     MoneyFormat money;
-    LineCells line;
-    const FolderSet folders;
+    LineCells line(w);
+    const FolderSet folders(request.folders);
     AccountFlags taxable(IsTaxable), deductible(IsDeductible);
     d4tagSelect(Books().income().data, Books().income().tags.IncDate);
     d4tagSelect(Books().expenses().data, Books().expenses().eDate);
-    double days = std::trunc(ReportTo - start);
+    double days = std::trunc(request.to - start);
     if (days == 0) days = 1;
     long long ti = 0, de = 0, ni = 0, ne = 0;
     Progress progress;
     progress.start("Building Report");
     double done = 0;
-    for (double s = start; s <= ReportTo;) {
+    for (double s = start; s <= request.to;) {
         long long pti = 0, pde = 0, pni = 0, pne = 0;
         double e;
         if (weekly) {
@@ -165,16 +162,19 @@ ReportOutcome profitReport(bool weekly) {
             e = s + 31;
             while (MonthOf(e) != MonthOf(s)) e -= 1;
         }
-        if (e > ReportTo) e = ReportTo;
+        if (e > request.to) e = request.to;
         const int lastYmd = DayYmd(e);
         const QString fromKey = DateToKey(s);
-        int rc = sumDays(Books().income().data, Books().income().IncDate, Books().income().FolNo, Books().income().IncAcc,
-                         Books().income().IncAmt, fromKey, lastYmd, folders, taxable, &pti, &pni);
-        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
-        rc = sumDays(Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo, Books().expenses().AccNo, Books().expenses().Amount,
-                     fromKey, lastYmd, folders, deductible, &pde, &pne);
-        if (ReadFailed(rc)) return FinishReport(FailedOutcome());
-        putProfitLine(line, money, ToUtf8(ReportDateText(e)), pti, pde, pni, pne);
+        int rc = sumDays(Books().income().data, Books().income().IncDate, Books().income().FolNo,
+                         Books().income().IncAcc, Books().income().IncAmt, fromKey, lastYmd,
+                         folders, taxable, &pti, &pni);
+        if (ReadFailed(rc)) return FailedOutcome();
+        rc = sumDays(Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo,
+                     Books().expenses().AccNo, Books().expenses().Amount, fromKey, lastYmd, folders,
+                     deductible, &pde, &pne);
+        if (ReadFailed(rc)) return FailedOutcome();
+        putProfitLine(w, line, money, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde, pni,
+                      pne);
         ti += pti;
         de += pde;
         ni += pni;
@@ -184,20 +184,20 @@ ReportOutcome profitReport(bool weekly) {
         s = e + 1;
     }
     progress.clear();
-    if (!DocHasRows()) return FinishReport(NoDataOutcome());
-    StyleLastRow("U");
-    putProfitLine(line, money, "Totals", ti, de, ni, ne);
-    PutIncludedFolders();
-    ShowReport();
-    return FinishReport(ShownOutcome());
+    if (!w.hasRows()) return NoDataOutcome();
+    w.styleLastRow("U");
+    putProfitLine(w, line, money, "Totals", ti, de, ni, ne);
+    PutIncludedFolders(w, request.folders);
+    ShowReport(w);
+    return ShownOutcome();
 }
 
 // ---- General ledger ----------------------------------------------------------------
 
-void putLedgerLine(LineCells& line, MoneyFormat& money, std::string_view date,
+void putLedgerLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
                    std::string_view description, long long credit, long long debit,
                    long long balance) {
-    NewPageIfFull(PageLine + 1, true);
+    w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", date);
     line.put(1, "L10", description);
     if (credit != 0) line.put(2, "R50", money.view(credit));
@@ -218,7 +218,7 @@ struct LedgerSide {
 };
 
 // The sums before the period: prior years into *prior, the fiscal year
-// before ReportFrom into *ytd. Leaves the side on the first selected record
+// before request.from into *ytd. Leaves the side on the first selected record
 // of the period (or past it) with next set.
 bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, int fyYmd,
                    long long* prior, long long* ytd, Progress& progress, long long* k,
@@ -244,30 +244,30 @@ bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, i
     return true;
 }
 
-ReportOutcome ledgerReport() {
-    const ReportEnd prepared = PrepareFolders();
+ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
+    const ReportEnd prepared = PrepareFolders(request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
-    ReportWidth = 73;
-    RowCells = 6;
-    BeginReport();
-    ReportTitles = QStringList{TitleWithFolder("General Ledger"), PeriodLine(ReportFrom, ReportTo)};
-    ColCodes = QStringList{"L00", "L10", "R50", "R61", "R73"};
-    SetHeading(0, 0, "L00", "Date");
-    SetHeading(0, 1, "L10", "Description");
-    SetHeading(0, 2, "R50", "Credit");
-    SetHeading(0, 3, "R61", "Debit");
-    SetHeading(0, 4, "R73", "Balance");
-    HeadingRows.setCell(5, 0, u"U");
+    w.begin(73, 6);
+    w.setTitles(QStringList{TitleWithFolder(request.folders, "General Ledger"),
+                            PeriodLine(request.from, request.to)});
+    w.setColumns({{"L00", "Date"},
+                  {"L10", "Description"},
+                  {"R50", "Credit"},
+                  {"R61", "Debit"},
+                  {"R73", "Balance"}});
+    w.headingRows().setCell(5, 0, u"U");
 
     MoneyFormat money;
-    LineCells line;
-    const FolderSet folders;
-    DateCells dates;
-    const int fyYmd = DayYmd(FiscalYearStart(ReportFrom));
-    const int fromKeyYmd = KeyYmd(DateToKey(ReportFrom));
-    const int toYmd = DayYmd(ReportTo);
-    LedgerSide inc{Books().income().data, Books().income().IncDate, Books().income().FolNo, Books().income().IncAmt, Books().income().IncDesc};
-    LedgerSide exp{Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo, Books().expenses().Amount, Books().expenses().PayTo};
+    LineCells line(w);
+    const FolderSet folders(request.folders);
+    DateCells dates(w.dateFormat());
+    const int fyYmd = DayYmd(FiscalYearStart(request.from));
+    const int fromKeyYmd = KeyYmd(DateToKey(request.from));
+    const int toYmd = DayYmd(request.to);
+    LedgerSide inc{Books().income().data, Books().income().IncDate, Books().income().FolNo,
+                   Books().income().IncAmt, Books().income().IncDesc};
+    LedgerSide exp{Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo,
+                   Books().expenses().Amount, Books().expenses().PayTo};
     d4tagSelect(inc.data, Books().income().tags.IncDate);
     d4tagSelect(exp.data, Books().expenses().eDate);
     const long long n = RecordCount(inc.data) + RecordCount(exp.data);
@@ -277,13 +277,13 @@ ReportOutcome ledgerReport() {
     long long pi = 0, pe = 0, yi = 0, ye = 0;
     if (!ledgerOpening(inc, folders, fromKeyYmd, fyYmd, &pi, &yi, progress, &k, n) ||
         !ledgerOpening(exp, folders, fromKeyYmd, fyYmd, &pe, &ye, progress, &k, n))
-        return FinishReport(FailedOutcome());
+        return FailedOutcome();
 
     long long balance = pi - pe;
-    putLedgerLine(line, money, {}, "Prior Year Totals", pi, pe, balance);
+    putLedgerLine(w, line, money, {}, "Prior Year Totals", pi, pe, balance);
     balance += yi - ye;
-    putLedgerLine(line, money, {}, "Fiscal YTD Totals", yi, ye, balance);
-    StyleLastRow("U");
+    putLedgerLine(w, line, money, {}, "Fiscal YTD Totals", yi, ye, balance);
+    w.styleLastRow("U");
     long long ci = yi + pi, ce = ye + pe;
     FieldBuffer description;
 
@@ -296,33 +296,33 @@ ReportOutcome ledgerReport() {
             if (income) {
                 balance += a;
                 ci += a;
-                putLedgerLine(line, money, dates.text(side.next),
+                putLedgerLine(w, line, money, dates.text(side.next),
                               description.read(side.description, false), a, 0, balance);
             } else {
                 balance -= a;
                 ce += a;
-                putLedgerLine(line, money, dates.text(side.next),
+                putLedgerLine(w, line, money, dates.text(side.next),
                               description.read(side.description, false), 0, a, balance);
             }
         }
         side.rc = d4skip(side.data, 1);
-        if (ReadFailed(side.rc)) return FinishReport(FailedOutcome());
+        if (ReadFailed(side.rc)) return FailedOutcome();
         side.next = side.rc == 0 ? FieldYmd(side.date) : INT_MAX;
         progress.at(++k, n);
     }
     progress.clear();
-    StyleLastRow("U");
-    putLedgerLine(line, money, {}, "Fiscal YTD Totals", ci, ce, balance);
-    PutIncludedFolders();
-    ShowReport();
-    return FinishReport(ShownOutcome());
+    w.styleLastRow("U");
+    putLedgerLine(w, line, money, {}, "Fiscal YTD Totals", ci, ce, balance);
+    PutIncludedFolders(w, request.folders);
+    ShowReport(w);
+    return ShownOutcome();
 }
 
 // ---- Tax summary -------------------------------------------------------------------
 
-void putTaxLine(LineCells& line, MoneyFormat& money, const std::string& number,
+void putTaxLine(ReportWriter& w, LineCells& line, MoneyFormat& money, const std::string& number,
                 const std::string& name, long long amount, long long tax) {
-    NewPageIfFull(PageLine + 1, true);
+    w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "R05", number);
     line.put(1, "L07", name);
     line.put(2, "R50", money.view(amount));
@@ -343,12 +343,13 @@ struct TaxPart {
 };
 
 // The two sections of one part; the part's grand sums in *amount, *tax.
-bool taxPart(const TaxPart& p, LineCells& line, MoneyFormat& money, const FolderSet& folders,
-             Progress& progress, long long* amount, long long* tax) {
-    const int fromYmd = DayYmd(ReportFrom), toYmd = DayYmd(ReportTo);
+bool taxPart(ReportWriter& w, const ReportRequest& request, const TaxPart& p, LineCells& line,
+             MoneyFormat& money, const FolderSet& folders, Progress& progress, long long* amount,
+             long long* tax) {
+    const int fromYmd = DayYmd(request.from), toYmd = DayYmd(request.to);
     // Records before the period count nowhere: each account's walk starts
     // at the period's first day.
-    const std::string fromKey = DateToKey(ReportFrom).toStdString();
+    const std::string fromKey = DateToKey(request.from).toStdString();
     DATA4* acc = p.accounts->data;
     d4tagSelect(acc, p.accounts->tag);
     d4tagSelect(p.records, p.accountTag);
@@ -374,7 +375,7 @@ bool taxPart(const TaxPart& p, LineCells& line, MoneyFormat& money, const Folder
                 }
                 if (ReadFailed(r)) return false;
                 if (a != 0 || x != 0)
-                    putTaxLine(line, money, std::to_string(accNo),
+                    putTaxLine(w, line, money, std::to_string(accNo),
                                FieldUtf8(p.accounts->AcDesc, false), a, x);
             }
             secAmount += a;
@@ -383,47 +384,46 @@ bool taxPart(const TaxPart& p, LineCells& line, MoneyFormat& money, const Folder
         }
         if (ReadFailed(rc)) return false;
         progress.clear();
-        if (DocHasRows()) {
-            StyleLastRow("U");
-            putTaxLine(line, money, std::string(), ToUtf8("Total " + SubTitle), secAmount, secTax);
+        if (w.hasRows()) {
+            w.styleLastRow("U");
+            putTaxLine(w, line, money, std::string(), ToUtf8("Total " + w.subTitle()), secAmount,
+                       secTax);
         }
         *amount += secAmount;
         *tax += secTax;
         if (s == 0) {
-            SubTitle = p.sections[1];
-            SectionHeader();
+            w.setSubTitle(p.sections[1]);
+            w.sectionHeader();
         } else {
-            SubTitle.clear();
+            w.setSubTitle(QString());
         }
     }
     return true;
 }
 
-ReportOutcome taxReport() {
-    const ReportEnd prepared = PrepareFolders();
+ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
+    const ReportEnd prepared = PrepareFolders(request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     const QString taxName = Books().settings().GSTString.trimmed();
-    ReportWidth = 65;
-    RowCells = 5;
-    BeginReport();
-    ReportTitles =
-        QStringList{TitleWithFolder(taxName + " Summary Report"), PeriodLine(ReportFrom, ReportTo)};
-    ColCodes = QStringList{"R05", "L07", "R50", "R65"};
-    SetHeading(0, 0, "R05", "Acnt.");
-    SetHeading(0, 1, "L07", "Account Name");
-    SetHeading(0, 2, "R50", "Income Total");
-    SetHeading(0, 3, "R65", taxName + " Total");
-    HeadingRows.setCell(4, 0, u"U");
+    w.begin(65, 5);
+    w.setTitles(QStringList{TitleWithFolder(request.folders, taxName + " Summary Report"),
+                            PeriodLine(request.from, request.to)});
+    w.setColumns({{"R05", "Acnt."},
+                  {"L07", "Account Name"},
+                  {"R50", "Income Total"},
+                  {"R65", taxName + " Total"}});
+    w.headingRows().setCell(4, 0, u"U");
 
     MoneyFormat money;
-    LineCells line;
-    const FolderSet folders;
+    LineCells line(w);
+    const FolderSet folders(request.folders);
     Progress progress;
 
-    SubTitle = "Taxable Income";
+    w.setSubTitle("Taxable Income");
     progress.start("Building Income Section");
     long long amount = 0, tax = 0;
-    if (!taxPart({&Books().incomeAccounts(),
+    if (!taxPart(w, request,
+                 {&Books().incomeAccounts(),
                   Books().income().data,
                   Books().income().tags.IncAcc,
                   Books().income().IncAcc,
@@ -433,20 +433,21 @@ ReportOutcome taxReport() {
                   Books().income().GstI,
                   {"Taxable Income", "Non-Taxable Income"}},
                  line, money, folders, progress, &amount, &tax))
-        return FinishReport(FailedOutcome());
-    if (DocHasRows()) {
-        StyleLastRow("U");
-        NewRow();
-        putTaxLine(line, money, std::string(), "TOTAL INCOME", amount, tax);
+        return FailedOutcome();
+    if (w.hasRows()) {
+        w.styleLastRow("U");
+        w.newRow();
+        putTaxLine(w, line, money, std::string(), "TOTAL INCOME", amount, tax);
     }
 
-    SubTitle = "Deductible Expenses";
-    SetHeading(0, 2, "R50", "Expense Total");
+    w.setSubTitle("Deductible Expenses");
+    w.setHeading(0, 2, "R50", "Expense Total");
     progress.start("Building Report");
     amount = 0;
     tax = 0;
-    SectionHeader();
-    if (!taxPart({&Books().expenseAccounts(),
+    w.sectionHeader();
+    if (!taxPart(w, request,
+                 {&Books().expenseAccounts(),
                   Books().expenses().data,
                   Books().expenses().eAcc,
                   Books().expenses().AccNo,
@@ -456,31 +457,31 @@ ReportOutcome taxReport() {
                   Books().expenses().GSTE,
                   {"Deductible Expenses", "Non-Deductible Expenses"}},
                  line, money, folders, progress, &amount, &tax))
-        return FinishReport(FailedOutcome());
+        return FailedOutcome();
 
-    if (!DocHasRows()) return FinishReport(NoDataOutcome());
-    StyleLastRow("U");
-    NewRow();
-    putTaxLine(line, money, std::string(), "TOTAL EXPENSES", amount, tax);
-    PutIncludedFolders();
-    ShowReport();
-    return FinishReport(ShownOutcome());
+    if (!w.hasRows()) return NoDataOutcome();
+    w.styleLastRow("U");
+    w.newRow();
+    putTaxLine(w, line, money, std::string(), "TOTAL EXPENSES", amount, tax);
+    PutIncludedFolders(w, request.folders);
+    ShowReport(w);
+    return ShownOutcome();
 }
 
 }  // namespace
 
-ReportOutcome ChartOfAccountsReport(bool income) {
-    return chartReport(income);
+ReportOutcome ChartOfAccountsReport(ReportWriter& w, bool income) {
+    return chartReport(w, income);
 }
 
-ReportOutcome ProfitReport(bool weekly) {
-    return profitReport(weekly);
+ReportOutcome ProfitReport(ReportWriter& w, ReportRequest request, bool weekly) {
+    return profitReport(w, std::move(request), weekly);
 }
 
-ReportOutcome GeneralLedgerReport() {
-    return ledgerReport();
+ReportOutcome GeneralLedgerReport(ReportWriter& w, ReportRequest request) {
+    return ledgerReport(w, std::move(request));
 }
 
-ReportOutcome TaxSummaryReport() {
-    return taxReport();
+ReportOutcome TaxSummaryReport(ReportWriter& w, ReportRequest request) {
+    return taxReport(w, std::move(request));
 }

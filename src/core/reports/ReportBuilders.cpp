@@ -1,4 +1,4 @@
-#include "core/reports/RptGen.h"
+#include "core/reports/ReportBuilders.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportLines.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
-#include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportPresenter.h"
-#include "core/reports/RptLines.h"
 
 const char kNoDataMessage[] = "Report contains no data.";
 const char kNoFoldersMessage[] = "Create folders before running reports";
@@ -292,20 +293,12 @@ std::string_view MoneyFormat::view(long long cents) {
 
 // ---- Rows --------------------------------------------------------------------------
 
-FolderSet::FolderSet() {
-    for (int f : SelectedFolders) {
+FolderSet::FolderSet(const QList<int>& folders) {
+    for (int f : folders) {
         if (f < 0) continue;
         if (f >= static_cast<int>(in_.size())) in_.resize(static_cast<size_t>(f) + 1, 0);
         in_[static_cast<size_t>(f)] = 1;
     }
-}
-
-void PutCell(int cellNo, std::string_view code, std::string_view text) {
-    // One buffer for every cell: a report may write millions of them.
-    static std::string cell;
-    cell.assign(code);
-    cell.append(text);
-    ReportDoc.setCellUtf8(cellNo, CurRow, cell);
 }
 
 void LineCells::putElsewhere(int cellNo, std::string_view code, std::string_view text) {
@@ -357,30 +350,16 @@ std::size_t LineCells::putField(int cellNo, std::string_view code, const FIELD4*
 }
 
 void LineCells::newRow() {
-    // As NewRow, the row coming with its cells.
-    ++CurRow;
-    ++PageLine;
-    ReportDoc.appendRow(bytes_.data(), lengths_.data(), count_);
+    // As the writer's newRow, the row coming with its cells.
+    writer_.appendRow(bytes_.data(), lengths_.data(), count_);
     clear();
 }
 
-void PutStyle(const char* style) {
-    ReportDoc.setCellUtf8(RowCells - 1, CurRow, style);
-}
-
-void StyleLastRow(const char* style) {
-    if (CurRow >= 0) PutStyle(style);
-}
-
-bool DocHasRows() {
-    return CurRow >= 0;
-}
-
-DateCells::DateCells() {
+DateCells::DateCells(const QString& reportFormat) : format_(reportFormat) {
     // The format as runs of one letter and the characters between; only
     // day, month and year as numbers are written here, anything else (month
     // names, quotes, other letters) by Qt.
-    const QString f = ReportDateFormat;
+    const QString& f = format_;
     for (qsizetype i = 0; i < f.size() && plain_;) {
         const QChar ch = f[i];
         qsizetype n = 1;
@@ -408,7 +387,7 @@ const std::string& DateCells::text(int ymd) {
     last_ = ymd;
     const int y = ymd / 10000, m = ymd / 100 % 100, d = ymd % 100;
     if (!plain_ || y < 1000) {
-        text_ = ToUtf8(ReportDateText(YmdDay(ymd)));
+        text_ = ToUtf8(ReportDateText(YmdDay(ymd), format_));
         return text_;
     }
     text_.clear();
@@ -432,25 +411,13 @@ const std::string& DateCells::text(int ymd) {
     return text_;
 }
 
-QString TitleWithFolder(const QString& title) {
-    if (SelectedFolders.size() == 1) return FolderName(SelectedFolders.first()) + " " + title;
+QString TitleWithFolder(const QList<int>& folders, const QString& title) {
+    if (folders.size() == 1) return FolderName(folders.first()) + " " + title;
     return title;
 }
 
 QString PeriodLine(double from, double to) {
     return "for " + ShortDateText(from) + " through " + ShortDateText(to);
-}
-
-void SectionHeader() {
-    if (!DocHasRows()) return;
-    if (NewPageIfFull(PageLine + 6, true)) return;
-    NewRow();
-    PutSubTitle();
-    PutHeadings();
-}
-
-void SetHeading(int row, int cellNo, const char* code, const QString& text) {
-    HeadingRows.setCell(cellNo, row, QString(code) + text);
 }
 
 // ---- Status line -------------------------------------------------------------------
@@ -486,12 +453,6 @@ ReportOutcome ShownOutcome() {
     return {ReportEnd::Shown, QString()};
 }
 
-ReportOutcome FinishReport(ReportOutcome outcome) {
-    SubTitle.clear();
-    EndReport();
-    return outcome;
-}
-
 long RecordCount(DATA4* data) {
     return data != nullptr ? d4recCountDo(data) : 0;
 }
@@ -505,8 +466,8 @@ ReportOutcome FoldersNotReady(ReportEnd prepared) {
     return {ReportEnd::NotRun, QString()};
 }
 
-ReportEnd PrepareFolders() {
-    SelectedFolders.clear();
+ReportEnd PrepareFolders(ReportRequest& request) {
+    request.folders.clear();
     int count = 0;
     long first = 0;
     ForEachFolder([&](long recNo) {
@@ -517,11 +478,11 @@ ReportEnd PrepareFolders() {
     if (count == 1) {
         d4go(Books().folders().data, first);
         LoadFolderRec();
-        SelectedFolders = {Books().folderRec().FolNo};
+        request.folders = {Books().folderRec().FolNo};
         return ReportEnd::Shown;
     }
-    ChooseFolders();
-    return SelectedFolders.isEmpty() ? ReportEnd::NotRun : ReportEnd::Shown;
+    request.folders = ChooseFolders();
+    return request.folders.isEmpty() ? ReportEnd::NotRun : ReportEnd::Shown;
 }
 
 QString FolderName(int number) {
@@ -535,7 +496,9 @@ QString FolderName(int number) {
 double FiscalYearStart(double date) {
     int y, m, d;
     DecodeDate(std::floor(date), &y, &m, &d);
-    const int fyMonth = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12 ? Books().settings().FyMonth : 1;
+    const int fyMonth = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12
+                            ? Books().settings().FyMonth
+                            : 1;
     const int fyDay = Books().settings().FyDay >= 1 ? Books().settings().FyDay : 1;
     const int year = (m == fyMonth && d < fyDay) || m < fyMonth ? y - 1 : y;
     // A start day past the month's end (29 February outside a leap year)
@@ -566,20 +529,21 @@ bool IsTaxable(int account) {
     return accountFlag(Books().incomeAccounts(), account, LoadIncAccRec, Books().incAccRec());
 }
 
-void PutIncludedFolders() {
-    if (SelectedFolders.size() <= 1) return;
-    NewRow();
-    NewRow();
+void PutIncludedFolders(ReportWriter& w, const QList<int>& folders) {
+    if (folders.size() <= 1) return;
+    w.newRow();
+    w.newRow();
     bool first = true;
-    for (int folder : SelectedFolders) {
-        NewPageIfFull(PageLine + 1, false);
-        NewRow();
-        if (first) rpt::PutCell(0, "L00", "Included Folders:");
+    for (int folder : folders) {
+        w.newPageIfFull(w.pageLine() + 1, false);
+        w.newRow();
+        if (first) w.putCell(0, "L00", "Included Folders:");
         first = false;
         if (Books().folders().data == nullptr) continue;
         d4tagSelect(Books().folders().data, Books().folders().FolTag);
         const int rc = d4seek(Books().folders().data, PadNumber(folder, 4).toLatin1().constData());
-        if (rc != XB_EOF && rc >= 0) rpt::PutCell(1, "L18", rpt::FieldUtf8(Books().folders().FolName, false));
+        if (rc != XB_EOF && rc >= 0)
+            w.putCell(1, "L18", rpt::FieldUtf8(Books().folders().FolName, false));
     }
 }
 
@@ -591,57 +555,57 @@ const QList<ReportBuilder>& ReportBuilders() {
         {"expense-summary",
          {T::Folders, T::Expenses, T::ExpenseAccounts},
          "",
-         [] { return ExpenseSummaryReport(); }},
+         [](ReportWriter& w, const ReportRequest& r) { return ExpenseSummaryReport(w, r); }},
         {"income-summary",
          {T::Folders, T::Income, T::IncomeAccounts},
          "",
-         [] { return IncomeSummaryReport(); }},
+         [](ReportWriter& w, const ReportRequest& r) { return IncomeSummaryReport(w, r); }},
         {"expense-detail",
          {T::Folders, T::Expenses, T::ExpenseAccounts},
          "",
-         [] { return ExpenseDetailReport(false); }},
+         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); }},
         {"income-detail",
          {T::Folders, T::Income, T::IncomeAccounts},
          "",
-         [] { return IncomeDetailReport(false); }},
+         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); }},
         {"expense-account-detail",
          {T::Folders, T::Expenses, T::ExpenseAccounts},
          "E",
-         [] { return ExpenseDetailReport(true); }},
+         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, true); }},
         {"income-account-detail",
          {T::Folders, T::Income, T::IncomeAccounts},
          "I",
-         [] { return IncomeDetailReport(true); }},
-        {"expense-chart", {T::ExpenseAccounts}, "", [] { return ChartOfAccountsReport(false); }},
-        {"income-chart", {T::IncomeAccounts}, "", [] { return ChartOfAccountsReport(true); }},
+         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, true); }},
+        {"expense-chart",
+         {T::ExpenseAccounts},
+         "",
+         [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, false); }},
+        {"income-chart",
+         {T::IncomeAccounts},
+         "",
+         [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, true); }},
         {"weekly-profit",
          {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
          "",
-         [] { return ProfitReport(true); }},
+         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); }},
         {"monthly-profit",
          {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
          "",
-         [] { return ProfitReport(false); }},
+         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); }},
         {"general-ledger",
          {T::Folders, T::Expenses, T::Income},
          "",
-         [] { return GeneralLedgerReport(); }},
+         [](ReportWriter& w, const ReportRequest& r) { return GeneralLedgerReport(w, r); }},
         {"tax-summary",
          {T::Folders, T::Expenses, T::ExpenseAccounts, T::Income, T::IncomeAccounts},
          "",
-         [] { return TaxSummaryReport(); }},
+         [](ReportWriter& w, const ReportRequest& r) { return TaxSummaryReport(w, r); }},
     };
     return list;
 }
 
-ReportOutcome& LastReportOutcome() {
-    static ReportOutcome outcome;
-    return outcome;
-}
-
 void RegisterReportBuilders() {
     for (const ReportBuilder& b : ReportBuilders()) {
-        auto run = b.run;
-        RegisterReport({b.name, b.tables, b.accountType, [run] { LastReportOutcome() = run(); }});
+        RegisterReport({b.name, b.tables, b.accountType, b.run});
     }
 }
