@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/store/Maintenance.h"
-#include "core/seams/Prompts.h"
 #include "core/safety/RestorePoints.h"
-#include "core/store/Schema.h"
+#include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/Maintenance.h"
+#include "core/store/Schema.h"
 #include "xbase/CodeBase.h"
 #include "xbase/FileSystem.h"
 
@@ -232,6 +232,36 @@ Result checkTable(const std::string& staged, const QString& source, const TableS
                            problem);
 }
 
+// One try at one table of the set: copies its source (the table, or its
+// backup file; one that is not there fails at once) to stagedPath, a new file
+// that is synced when the copy succeeds. When it fails nothing is left at
+// stagedPath, why says what went wrong, and the outcome is Failed on the last
+// try or when the user gave up, otherwise TryAgain (in a backup, after asking
+// about a full or write-protected disk).
+enum class CopyOutcome { Copied, TryAgain, Failed };
+struct CopyTry {
+    CopyOutcome outcome;
+    QString why;
+};
+CopyTry CopyDataFile(bool toBackup, const QString& source, const QString& stagedPath,
+                     const QString& alias, bool lastTry, CopyQuestions& questions) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    const std::string from = local(source);
+    if (!fs->exists(from)) {
+        return {CopyOutcome::Failed, "Unable to find " + source};
+    }
+    const Status s = copyWhole(fs, from, local(stagedPath));
+    if (s.isOk()) return {CopyOutcome::Copied, {}};
+    const CopyTry failed{CopyOutcome::Failed, shown(s.message())};
+    if (lastTry) return failed;
+    if (toBackup) {
+        const Fault fault = faultOf(s);
+        if (fault == Fault::DiskFull && !questions.diskFull(alias + ".bak")) return failed;
+        if (fault == Fault::WriteProtected && !questions.writeProtected()) return failed;
+    }
+    return {CopyOutcome::TryAgain, failed.why};
+}
+
 // Copies every source to its staged file: the whole set at most kCopyTries
 // times, each try from the first table. Nothing is left staged on failure.
 Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::vector<Placing>& set,
@@ -240,17 +270,15 @@ Result stageAll(bool toBackup, const std::vector<QString>& sources, const std::v
     for (int attempt = 1;; ++attempt) {
         bool again = false;
         for (size_t i = 0; i < set.size() && !again; ++i) {
-            QString why;
-            const CopyOutcome outcome =
-                CopyDataFile(toBackup, sources[i], shown(set[i].staged), steps[i].alias,
-                             attempt >= kCopyTries, questions, &why);
-            if (outcome == CopyOutcome::Copied) {
+            const CopyTry copy = CopyDataFile(toBackup, sources[i], shown(set[i].staged),
+                                              steps[i].alias, attempt >= kCopyTries, questions);
+            if (copy.outcome == CopyOutcome::Copied) {
                 ShowProgress(steps[i].progress);
                 continue;
             }
             for (const Placing& p : set)
                 if (fs->ownFile(p.staged)) fs->remove(p.staged);
-            if (outcome == CopyOutcome::Failed) return Result::failure(why);
+            if (copy.outcome == CopyOutcome::Failed) return Result::failure(copy.why);
             again = true;
         }
         if (!again) return Result::ok();
@@ -420,29 +448,6 @@ bool PromptedCopyQuestions::insertDisk(const QString& backupFile) {
 
 void PromptedCopyQuestions::notFound(const QString& source) {
     ShowPrompt(PromptKind::Information, "Unable to find " + source + "\nFunction Aborted", BtnOk);
-}
-
-CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& stagedPath,
-                         const QString& alias, bool lastTry, CopyQuestions& questions,
-                         QString* why) {
-    FileSystem* fs = xbase::defaultFileSystem();
-    const std::string from = local(source);
-    if (!fs->exists(from)) {
-        *why = "Unable to find " + source;
-        return CopyOutcome::Failed;
-    }
-    const Status s = copyWhole(fs, from, local(stagedPath));
-    if (s.isOk()) return CopyOutcome::Copied;
-    *why = shown(s.message());
-    if (lastTry) return CopyOutcome::Failed;
-    if (toBackup) {
-        const Fault fault = faultOf(s);
-        if (fault == Fault::DiskFull && !questions.diskFull(alias + ".bak"))
-            return CopyOutcome::Failed;
-        if (fault == Fault::WriteProtected && !questions.writeProtected())
-            return CopyOutcome::Failed;
-    }
-    return CopyOutcome::TryAgain;
 }
 
 Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& dataDir,

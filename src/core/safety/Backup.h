@@ -124,16 +124,6 @@ extern const char* const kPutBackNote;  // "tallywick.putback"
 // for the next try.
 Result FinishPutBack(const QString& dataDir, bool* finished = nullptr);
 
-// One try at one table of the set: copies its source (the table, or its
-// backup file; one that is not there fails at once) to stagedPath, a new file that is synced when
-// the copy succeeds. When it fails nothing is left at stagedPath, *why says what went wrong, and
-// the answer is Failed on the last try or when the user gave up, otherwise TryAgain (in a backup,
-// after asking about a full or write-protected disk).
-enum class CopyOutcome { Copied, TryAgain, Failed };
-CopyOutcome CopyDataFile(bool toBackup, const QString& source, const QString& stagedPath,
-                         const QString& alias, bool lastTry, CopyQuestions& questions,
-                         QString* why);
-
 // True when dir lies on removable media: a folder on a drive A: or B:, on a
 // volume mounted where the desktop mounts removable media (/media,
 // /run/media), or on a device the system marks removable.
