@@ -139,10 +139,10 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
     std::string accTag = readFile(dir.file("AccTag.ntx"));
     ASSERT_TRUE(start());
     EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
-    EXPECT_EQ(VersionText, "0.1.0.1");
+    EXPECT_EQ(main->versionText(), "0.1.0.1");
     // The splash stayed its full time although start-up took none on this clock.
     EXPECT_NEAR(platform.waited, 2e-5 * 86400, 1e-9);
-    EXPECT_FALSE(SplashMode);
+    EXPECT_FALSE(main->splashMode());
     EXPECT_FALSE(main->AboutForm->isVisible());
     EXPECT_EQ(readFile(dir.file("AccTag.ntx")), accTag);  // nothing was rebuilt
     EXPECT_EQ(main->StatusText->text(), "");
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
                                   "   3 - Consulting                    ",
                                   "   4 - Weekend Markets               "}));
     EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(main->defaultFolder(), -1);
     EXPECT_TRUE(exits().empty());
 }
 
@@ -395,8 +395,8 @@ TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {
     ASSERT_TRUE(start());
     main->FolderCBox->setCurrentIndex(3);
     emit main->FolderCBox->activated(3);
-    EXPECT_EQ(DefaultFolder, 3);
-    EXPECT_EQ(DefaultFolderIndex, 3);
+    EXPECT_EQ(main->defaultFolder(), 3);
+    EXPECT_EQ(main->defaultFolderIndex(), 3);
     // Typed keys are discarded.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(main->FolderCBox, &key);
@@ -405,13 +405,13 @@ TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {
     EXPECT_EQ(main->FolderCBox->currentIndex(), 3);
     main->FolderCBox->setCurrentIndex(0);
     emit main->FolderCBox->activated(0);
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(main->defaultFolder(), -1);
     // A refill keeps the chosen entry selected.
     emit main->FolderCBox->activated(2);
-    FolderListStale = true;
+    main->markFolderListStale();
     main->RefillFolderList();
     EXPECT_EQ(main->FolderCBox->currentIndex(), 2);
-    EXPECT_EQ(DefaultFolder, 2);
+    EXPECT_EQ(main->defaultFolder(), 2);
 }
 
 TEST_F(MainWindowTest, StatusLineAndProgressBar) {
@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
                            BtnYes);
             w->findChild<QPushButton*>("BtnDelete")->click();
         } else {
-            ExpAccRecNo = lists++ == 0 ? 1 : -1;
+            dynamic_cast<RecordHandOver*>(w)->handOverIn(lists++ == 0 ? 1 : -1);
         }
         return w->result();
     };
@@ -582,7 +582,7 @@ TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
     EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
     // Folder 2 is gone: no default, rather than browsers filtered on a folder
     // that no longer exists and new records filed under it.
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(main->defaultFolder(), -1);
 }
 
 TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
@@ -626,7 +626,7 @@ TEST_F(MainWindowTest, ClosingPacksWhenRecordsWereDeleted) {
     d4go(d, 4);
     d4delete(d);
     code4initUndoP(c4);
-    PackNeeded = true;
+    main->markPackNeeded();
     main->close();
     EXPECT_EQ(records("FOLDER"), 3);
     EXPECT_EQ(Books().engine(), nullptr);
@@ -904,7 +904,7 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
     // The next start prints where this one left off.
     main->close();
     main.reset();
-    ResetSharedState();
+    ResetProgramSeams();
     ASSERT_TRUE(start());
     EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
     EXPECT_EQ(Books().folderSettings().printer, (PrinterChoice{"Back", true, "Legal"}));
@@ -955,10 +955,11 @@ TEST_F(MainWindowTest, HelpAndAbout) {
     EXPECT_EQ(caption, "About Tallywick 0.1.0.1");
     EXPECT_TRUE(okShown);
     // While it is the splash, the about window has no OK button.
-    SplashMode = true;
-    main->AboutForm->FormShow();
-    EXPECT_FALSE(main->AboutForm->Button1->isVisibleTo(main->AboutForm));
-    SplashMode = false;
+    const QString version = main->versionText();
+    const bool splash = true;
+    TAboutForm splashWindow(main.get(), &version, &splash);
+    splashWindow.FormShow();
+    EXPECT_FALSE(splashWindow.Button1->isVisibleTo(&splashWindow));
 }
 
 TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {

@@ -275,7 +275,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     const int entry9 = static_cast<int>(folderList().indexOf(kFolder9));
     main->FolderCBox->setCurrentIndex(entry9);
     main->FolderCBoxChange(entry9);
-    ASSERT_EQ(DefaultFolder, 9);
+    ASSERT_EQ(main->defaultFolder(), 9);
     main->Edit3->setText("VAT");
     main->Edit3Exit();
     const std::string settings = readFile(books.file("ZORN1.dbf"));
@@ -317,17 +317,17 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     }
     code4initUndoP(c4);
     EXPECT_FALSE(folderList().contains(kFolder9));
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(main->defaultFolder(), -1);
     EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
     EXPECT_EQ(QDir::currentPath(), q(books.path()));
 
     // A default folder the backup has stays the default.
     main->FolderCBox->setCurrentIndex(2);
     main->FolderCBoxChange(2);
-    ASSERT_EQ(DefaultFolder, 2);
+    ASSERT_EQ(main->defaultFolder(), 2);
     expectRestore(media.path());
     main->BtnRestore->click();
-    EXPECT_EQ(DefaultFolder, 2);
+    EXPECT_EQ(main->defaultFolder(), 2);
     EXPECT_EQ(main->FolderCBox->currentText(), folderList().at(2));
 }
 

@@ -98,8 +98,8 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.answer));
-        AccountType = c.type;
-        (AccountType == "E" ? ExpAccRecNo : IncAccRecNo) = c.answer;
+        pick->setKind(AccountKindOf(c.type));
+        pick->handOverIn(c.answer);
         pick->FormShow();
         QTableWidget* grid = pick->StringGrid1;
         if (!c.headings.isEmpty()) {
@@ -126,7 +126,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
-    AccountType = "E";
+    accounts->setKind(AccountKind::Expense);
     struct Case {
         const char* how;
         std::function<void(QDialog*, QTableWidget*)> act;
@@ -143,7 +143,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     for (const Case& c : cases) {
         for (QDialog* pick : std::initializer_list<QDialog*>{accounts, folders}) {
             SCOPED_TRACE(c.how + (" in " + pick->objectName().toStdString()));
-            long& answer = pick == accounts ? ExpAccRecNo : FolderRecNo;
+            testsupport::HandedOver answer(dynamic_cast<RecordHandOver*>(pick));
             answer = 77;  // no action answers this
             closed.clear();
             QMetaObject::invokeMethod(pick, "FormShow");
@@ -171,10 +171,10 @@ TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
-    AccountType = "E";
+    accounts->setKind(AccountKind::Expense);
     for (QDialog* pick : std::initializer_list<QDialog*>{accounts, folders}) {
         SCOPED_TRACE(pick->objectName().toStdString());
-        long& answer = pick == accounts ? ExpAccRecNo : FolderRecNo;
+        testsupport::HandedOver answer(dynamic_cast<RecordHandOver*>(pick));
         answer = 0;
         closed.clear();
         QMetaObject::invokeMethod(pick, "FormShow");
@@ -203,7 +203,7 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
     start();
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
-    AccountType = "E";
+    accounts->setKind(AccountKind::Expense);
     // Rows counted with the heading: 10 accounts or 9 folders need the scroll bar.
     struct Case {
         int accounts, folders;
@@ -237,7 +237,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     start();
     auto* pick = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenFOLDER());
-    FolderRecNo = online;  // as left by a save: the list starts on the first folder all the same
+    pick->handOverIn(online);  // as left by a save: the list starts on the first folder all the same
     pick->FormShow();
     QTableWidget* grid = pick->StringGrid1;
     EXPECT_EQ(pick->windowTitle(), "PickFol");
@@ -318,7 +318,7 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
     for (int n = 1; n <= 12; ++n) account("ACC", n, "Account");
     for (int n = 1; n <= 4; ++n) folder(n, "Folder");
     start();
-    AccountType = "E";
+    window<TPickAcc>("TPickAcc")->setKind(AccountKind::Expense);
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
     for (TLedgerPicker* pick :
          {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
@@ -357,7 +357,7 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
              d->findChild<QLineEdit*>("Edit1")->setText("Phone");
              prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo);
              d->findChild<QPushButton*>("BtnSave")->click();
-             saved = ExpAccRecNo;
+             saved = qobject_cast<TAccount*>(d)->handedOver();
          }},
         {"TPickAcc",
          [&](QDialog* d) {

@@ -64,10 +64,10 @@ class RestorePointsTest : public LedgerTest {
     // the answer to the merge's question is OK.
     TAccount* merge() {
         EXPECT_TRUE(OpenACC());
-        AccountType = "E";
-        ExpAccRecNo = five;
         closed.clear();
         auto* w = window<TAccount>("TAccount");
+        w->setKind(AccountKind::Expense);
+        w->handOverIn(five);
         w->FormShow();
         w->MaskEdit1->setText("12");
         emit w->MaskEdit1->editingLeft();
@@ -95,7 +95,6 @@ TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     const auto before = tables();
     merge();
     EXPECT_TRUE(wasClosed("TAccount"));
-    PackNeeded = false;
     ASSERT_TRUE(CloseTables());
     ASSERT_NE(tables(), before);
     const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
@@ -143,7 +142,7 @@ TEST_F(RestorePointsTest, APointThatCannotBeWrittenStopsTheMergeAndChangesNothin
         << told.text.toStdString();
     // The window stays, for the user to try again or cancel.
     EXPECT_FALSE(wasClosed("TAccount"));
-    EXPECT_FALSE(PackNeeded);
+    EXPECT_FALSE(w->packNeeded());
     w->BtnCancel->click();
     ASSERT_TRUE(CloseTables());
     EXPECT_EQ(allFiles(), before);
@@ -206,7 +205,6 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     start();
     const auto before = tables();
     merge();
-    PackNeeded = false;
     ASSERT_TRUE(CloseTables());
     const auto merged = tables();
     Books().folderSettings().lockEnabled = true;

@@ -134,8 +134,8 @@ TEST_F(ArchiveTest, OutOfSightWhileItRunsAndClosedAfter) {
     basics();
     add(false, {row("20250115", 1, "Trip", 1)});
     SetFixedNow(day(2026, 3, 15) + 0.3);
-    ArchiveMode = true;
     TArchive* w = archiveWindow();
+    w->setArchiveMode(true);
     double opacityWhileRunning = -1;
     class Watch : public StatusSink {
       public:

@@ -125,9 +125,9 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
         {"merge of expense account 1 into 2",
          [this] {
              ASSERT_TRUE(OpenACC());
-             AccountType = "E";
-             ExpAccRecNo = 1;
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->setKind(AccountKind::Expense);
+             w->handOverIn(1);
              w->FormShow();
              w->MaskEdit1->setText("2");
              emit w->MaskEdit1->editingLeft();
@@ -138,14 +138,14 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
                             BtnOk, BtnOk | BtnCancel);
              prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
              w->BtnSave->click();
-             EXPECT_EQ(ExpAccRecNo, 1);
+             EXPECT_EQ(w->handedOver(), 1);
          }},
         {"deletion of income account 1 with its income",
          [this] {
              ASSERT_TRUE(OpenACCI());
-             AccountType = "I";
-             IncAccRecNo = 1;
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->setKind(AccountKind::Income);
+             w->handOverIn(1);
              w->FormShow();
              prompts.expect(PromptKind::Warning,
                             "WARNING: All income assigned to this account will be deleted.\n\n"
@@ -153,13 +153,13 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
                             BtnYes, BtnYes | BtnNo);
              prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
              w->BtnDelete->click();
-             EXPECT_EQ(IncAccRecNo, 1);
+             EXPECT_EQ(w->handedOver(), 1);
          }},
         {"deletion of folder 1 with its income and expenses",
          [this] {
              ASSERT_TRUE(OpenFOLDER());
-             FolderRecNo = 1;
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
+             w->handOverIn(1);
              w->FormShow();
              prompts.expect(PromptKind::Warning,
                             "WARNING: All income and expenses assigned to this folder will be "
@@ -168,7 +168,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
                             BtnYes, BtnYes | BtnNo | DefaultButton(BtnNo));
              prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
              w->BtnDelete->click();
-             EXPECT_EQ(FolderRecNo, 1);
+             EXPECT_EQ(w->handedOver(), 1);
          }},
         {"erasing all data: the income is refused, the expenses are left by the user",
          [this] {
@@ -189,7 +189,6 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
         c.act();
         EXPECT_TRUE(prompts.done());
         EXPECT_EQ(allFiles(), before);
-        PackNeeded = false;
     }
 }
 
@@ -217,8 +216,8 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         {"Delete folder 1",
          [this] {
              ASSERT_TRUE(OpenFOLDER());
-             FolderRecNo = 1;
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
+             w->handOverIn(1);
              w->FormShow();
              w->BtnDelete->click();
          }},
@@ -235,7 +234,6 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         Books().folderSettings().lockEnabled = false;
         const std::string before = tableFiles(dir);
         c.act();
-        PackNeeded = false;
         ASSERT_NE(tableFiles(dir), before);
         const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
         ASSERT_EQ(points.size(), 1u);

@@ -130,7 +130,7 @@ TEST_F(PmtImportTest, ImportingARangeAgainReplacesItsEarlierImports) {
                        BtnOk, BtnOk);
         EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}, 1, 1));
         EXPECT_TRUE(prompts.done());
-        EXPECT_FALSE(PackNeeded);  // the main window packed the tables
+        EXPECT_FALSE(main->packNeeded());  // the main window packed the tables
         const std::vector<Row> now = stored(true);
         ASSERT_EQ(now.size(), 6u);
         EXPECT_EQ(now[0].text, "Entered later, stored first");

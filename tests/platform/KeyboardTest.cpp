@@ -19,10 +19,12 @@
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
 #include "gui/app/TaskWindowSet.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/period/ArchiveU.h"
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
 #include "core/store/NewTables.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/TaskWindows.h"
@@ -31,6 +33,11 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+// Hands a task window a record number, as its loop does before showing it.
+void handOver(const char* window, long recNo) {
+    dynamic_cast<RecordHandOver*>(TaskWindow(window))->handOverIn(recNo);
+}
 
 // The name a test knows a control by: its own, or that of the nearest named
 // widget it belongs to (the line edit inside a date field, say). Qt's own
@@ -128,7 +135,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         {"TIncome",
          [] {
              ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
-             IncomeRecNo = 1;
+             handOver("TIncome", 1);
          },
          {"DateTimePicker1", "MaskEdit2", "CheckBox1", "MaskEdit3", "Edit1", "ComboBox1",
           "ComboBox2", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
@@ -136,7 +143,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         {"TExpense",
          [] {
              ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC());
-             ExpenseRecNo = 1;
+             handOver("TExpense", 1);
          },
          {"DateTimePicker1", "MaskEdit1", "MaskEdit3", "CheckBox1", "MaskEdit4", "Edit1", "Edit2",
           "ComboBox1", "ComboBox2", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"},
@@ -144,20 +151,20 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         {"TAccount",
          [] {
              ASSERT_TRUE(OpenACC());
-             AccountType = "E";
-             ExpAccRecNo = 1;
+             qobject_cast<TAccount*>(TaskWindow("TAccount"))->setKind(AccountKind::Expense);
+             handOver("TAccount", 1);
          },
          {"MaskEdit1", "Edit1", "CheckBox1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TFolderF",
          [] {
              ASSERT_TRUE(OpenFOLDER());
-             FolderRecNo = 1;
+             handOver("TFolderF", 1);
          },
          {"MaskEdit1", "Edit1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TPickAcc",
          [] {
              ASSERT_TRUE(OpenACC());
-             AccountType = "E";
+             qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"))->setKind(AccountKind::Expense);
          },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TPickFol",
@@ -191,7 +198,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
           "BtnCancel", "BitBtn1"},
          "DateTimePicker1"},
         {"TArchive",
-         [] { ArchiveMode = true; },
+         [] { qobject_cast<TArchive*>(TaskWindow("TArchive"))->setArchiveMode(true); },
          {"DateTimePicker1", "DateTimePicker2", "BtnOK", "BtnCancel", "BitBtn1"}},
     };
     for (const Case& c : cases) {
@@ -233,7 +240,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
     ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        IncomeRecNo = 1;
+        handOver("TIncome", 1);
         QDialog* w = TaskWindow("TIncome");
         showForReal(w);
         w->setResult(-1);
@@ -243,7 +250,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
         pressKey(c.key, c.modifiers);
         EXPECT_EQ(w->isVisible(), !c.closes);
         EXPECT_EQ(w->result(), c.closes ? int(QDialog::Rejected) : -1);
-        EXPECT_EQ(IncomeRecNo, 1);  // nothing saved, nothing chosen
+        EXPECT_EQ(dynamic_cast<RecordHandOver*>(w)->handedOver(), 1);  // nothing saved, nothing chosen
         w->hide();
     }
     EXPECT_TRUE(prompts.seen().empty());
@@ -262,8 +269,9 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
         {0, &TFormMain::BtnRateChange, "TRateChange"},
         {3, &TFormMain::BtnArchive, "TArchive"},
     };
-    platform.onModal = [](QDialog*) {
-        IncomeRecNo = -1;  // the income loop ends
+    platform.onModal = [](QDialog* d) {
+        // The income loop ends.
+        if (auto* handOver = dynamic_cast<RecordHandOver*>(d)) handOver->handOverIn(-1);
         return int(QDialog::Rejected);
     };
     showForReal(main.get());

@@ -40,7 +40,7 @@ class TypingTest : public RecordsTest {
     // A new income record with what the step puts on the screen, saved and
     // answered No; the stored records afterwards.
     std::vector<Row> saveIncome(const std::function<void(TIncome*)>& fill) {
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             fill(income());
             prompts.expect(PromptKind::Confirmation, "Add another income record?", BtnNo);
@@ -136,7 +136,7 @@ TEST_F(TypingTest, APastedAmountIsTakenWithItsGroupSeparatorsWhenItFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale.name) + " " + c.pasted.toStdString());
         SetAppLocale(c.locale.info);
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             MaskEdit* amount = income()->MaskEdit2;
             amount->setText(FormatNumber("%9.2f", 5));
@@ -191,7 +191,7 @@ TEST_F(TypingTest, DatesAreStoredAsTypedInEveryLocale) {
         SCOPED_TRACE(std::string(c.locale.name) + " " + c.typed);
         SetAppLocale(c.locale.info);
         const size_t before = stored(true).size();
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             DatePicker* date = income()->DateTimePicker1;
             date->selectAll();
@@ -225,7 +225,7 @@ TEST_F(TypingTest, DatesAreStoredAsTypedInEveryLocale) {
 
 TEST_F(TypingTest, ADateFieldIsOneTabStopAndTakesTheDateWhenLeft) {
     SetAppLocale(kUS.info);
-    IncomeRecNo = 0;
+    incomeRecNo() = 0;
     show("TIncome", [&](QDialog*) {
         TIncome* w = income();
         w->show();
@@ -266,7 +266,7 @@ TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
 
 TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {
     Books().settings().GSTRate = 12.5;
-    ExpenseRecNo = 0;
+    expenseRecNo() = 0;
     show("TExpense", [&](QDialog*) {
         TExpense* w = expense();
         typeInto(w->MaskEdit1, "12");
@@ -312,7 +312,7 @@ TEST_F(TypingTest, ATaxLargerThanItsAmountOrOfTheOtherSignIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.amount) + " " + c.tax);
         const size_t before = stored(true).size();
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             typeInto(income()->MaskEdit2, c.amount);
             typeInto(income()->MaskEdit3, c.tax);

@@ -141,9 +141,7 @@ ReportOutcome summaryReport(const SummaryTables& t) {
 
 // The account of an account detail report: its number and trimmed
 // description, or an outcome when there is none.
-bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
-                   ReportOutcome* outcome) {
-    answer = 0;
+bool chooseAccount(AccountTable& table, int* accNo, QString* desc, ReportOutcome* outcome) {
     const long chosen = ChooseAccount();
     // The picker's New (0) chooses no account, as Exit (-1) does.
     if (chosen <= 0) {
@@ -216,8 +214,7 @@ ReportOutcome detailReport(bool income, bool accountDetail) {
     if (accountDetail) {
         AccountType = income ? "I" : "E";
         ReportOutcome outcome;
-        if (!chooseAccount(accounts, income ? IncAccRecNo : ExpAccRecNo, &chosenAcc, &accDesc,
-                           &outcome))
+        if (!chooseAccount(accounts, &chosenAcc, &accDesc, &outcome))
             return outcome;
     }
     if (const ReportEnd prepared = PrepareFolders(); prepared != ReportEnd::Shown)

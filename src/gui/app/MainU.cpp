@@ -48,7 +48,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { Platform().showHelpTopic(10); });
 
-    AboutForm = new TAboutForm(this);
+    AboutForm = new TAboutForm(this, &VersionText, &SplashMode);
     SetStatusSink(this);
     // Every page's tab and all of each page in view, whatever the font.
     PageControl1->setUsesScrollButtons(false);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 #include "gui/app/ProgressPanel.h"
 #include "core/safety/FolderLock.h"
@@ -49,6 +50,20 @@ class TFormMain : public QMainWindow, public StatusSink {
 
     // Fills the default-folder list again when it is stale.
     void RefillFolderList();
+    // The folders may have changed: the next refill fills the list again.
+    void markFolderListStale() { FolderListStale = true; }
+    // The default folder the record windows go by (-1: none), and its entry
+    // of the default-folder list (0: no default).
+    int defaultFolder() const { return DefaultFolder; }
+    int defaultFolderIndex() const { return DefaultFolderIndex; }
+    // The program's version as the captions show it ("major.minor.release.build").
+    const QString& versionText() const { return VersionText; }
+    // Records were marked deleted and the tables are still to be packed; the
+    // close packs them at the latest.
+    bool packNeeded() const { return PackNeeded; }
+    void markPackNeeded() { PackNeeded = true; }
+    // Whether the about window shows as the start-up splash.
+    bool splashMode() const { return SplashMode; }
 
     // The window's controls, named as the program's descriptions name them.
     QTabWidget* PageControl1;
@@ -146,6 +161,11 @@ class TFormMain : public QMainWindow, public StatusSink {
     void closeTables();
     // Shows a task window modally; false while the program has no such window.
     bool showWindow(const char* name);
+    // The record and setup loops' windows: shown with a record number handed
+    // in, giving one back (-1 when the program has no such window). A window
+    // that left records marked deleted asks for a pack (PackNeeded).
+    long showRecordWindow(const char* name, long recNo);
+    long showAccountWindow(const char* name, bool income, long recNo);
     void fillPrinterText();
     void colourRate();
     void showFontText();
@@ -156,6 +176,15 @@ class TFormMain : public QMainWindow, public StatusSink {
     // saved into them at once.
     void showLock();
     void saveLock(bool enabled, double date);
+
+    // The main window's own state, handed to the windows and routines that
+    // need it when it shows them.
+    int DefaultFolder = -1;       // -1 = no default folder
+    int DefaultFolderIndex = 0;   // entry of the default-folder list; 0 = no default
+    bool FolderListStale = true;  // the default-folder list must be filled again
+    bool PackNeeded = false;      // records were marked deleted: pack the tables
+    QString VersionText;          // "major.minor.release.build", empty when unknown
+    bool SplashMode = true;       // the about window is the start-up splash
 
     bool started_ = false;
     bool startUpRun_ = false;

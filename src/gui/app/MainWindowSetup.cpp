@@ -15,7 +15,6 @@
 #include "core/safety/FolderSettings.h"
 #include "core/seams/Prompts.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
 #include "core/period/PeriodOps.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "gui/platform/MaskEdit.h"
 
 namespace {
@@ -56,16 +55,16 @@ const TLedgerEntry::Texts& textsFor(AccountKind kind) {
 }  // namespace
 
 void TAccount::prepare() {
-    kind_ = AccountKindOf(AccountType);
     setTexts(textsFor(kind_));
+}
+
+long TAccount::showFor(AccountKind kind, long recNo) {
+    kind_ = kind;
+    return ShowHandingOver(this, recNo);
 }
 
 DATA4* TAccount::data() const {
     return AccountTableOf(kind_).data;
-}
-
-long& TAccount::recNo() {
-    return kind_ == AccountKind::Expense ? ExpAccRecNo : IncAccRecNo;
 }
 
 void TAccount::loadEntry() {

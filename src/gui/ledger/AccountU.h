@@ -1,8 +1,9 @@
 // TAccount: defines one expense or income account (AccountType). It adds a
 // new account, changes the description and flag of one, gives it another
 // number (its records move along), merges it into another account, and
-// deletes it with every record filed under it. ExpAccRecNo or IncAccRecNo
-// names the account on entry (0: a new one) and the saved one on exit.
+// deletes it with every record filed under it. The record number handed in
+// (ExpAccRecNo or IncAccRecNo) names the account on entry (0: a new one); the
+// saved one is given back.
 #pragma once
 
 #include "gui/ledger/LedgerEntry.h"
@@ -18,10 +19,15 @@ class TAccount : public TLedgerEntry {
     QLabel* Label2;  // "Description:"
     QCheckBox* CheckBox1;
 
+    // Shows the window on the account at recNo (0: a new one) of that kind
+    // (AccountType, ExpAccRecNo or IncAccRecNo); gives back the saved one.
+    long showFor(AccountKind kind, long recNo);
+    // The kind of the next showing.
+    void setKind(AccountKind kind) { kind_ = kind; }
+
   protected:
     void prepare() override;
     DATA4* data() const override;
-    long& recNo() override;
     void loadEntry() override;
     void newEntry() override;
     int entryNumber() const override;
