@@ -75,14 +75,15 @@ int main(int argc, char** argv) {
     const char* pages[] = {"main-income-expenses", "main-reports", "main-setup",
                            "main-maintenance"};
     for (int i = 0; i < 4; ++i) {
-        main.PageControl1->setCurrentIndex(i);
+        main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i);
         QApplication::processEvents();
         ok = main.grab().save(out + "/" + pages[i] + ".png") && ok;
     }
-    main.PageControl1->setCurrentIndex(0);
-    main.AboutForm->FormShow();
-    ok = save(main.AboutForm, out, "about") && ok;
-    main.AboutForm->hide();
+    main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(0);
+    auto* about = main.findChild<TAboutForm*>("TAboutForm");
+    about->FormShow();
+    ok = save(about, out, "about") && ok;
+    about->hide();
 
     // The windows of the loops, on the tables their loops open, handed the
     // record number their loops hand them (the account windows show expense

@@ -13,6 +13,9 @@
 #include "gui/ledger/PickAccU.h"
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -411,7 +414,7 @@ TEST_F(AccountTest, TheExpenseAccountLoop) {
     start();
     // An earlier action leaves the income table's handles behind, closed:
     // the cascade must not take them for its own.
-    main->BtnIncome->click();
+    Control<QToolButton>(*main, "BtnIncome")->click();
     long saved = 0;
     auto pick = [](QDialog* d) { return qobject_cast<TPickAcc*>(d); };
     auto edit = [](QDialog* d) { return qobject_cast<TAccount*>(d); };
@@ -458,7 +461,7 @@ TEST_F(AccountTest, TheExpenseAccountLoop) {
              pick(d)->BtnExit->click();
          }},
     });
-    main->BtnAccountE->click();
+    Control<QToolButton>(*main, "BtnAccountE")->click();
     EXPECT_TRUE(scriptDone());
     EXPECT_EQ(handedOver("TPickAcc"), -1);
     EXPECT_EQ(rows("ACC"),

@@ -13,6 +13,9 @@
 #include "gui/ledger/PickFolU.h"
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -388,7 +391,7 @@ TEST_F(FolderTest, AMergeCutShortIsTakenBackWhole) {
 TEST_F(FolderTest, TheFolderLoop) {
     threeFolders();
     start();
-    ASSERT_EQ(main->FolderCBox->count(), 4);
+    ASSERT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 4);
     auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
     auto edit = [](QDialog* d) { return qobject_cast<TFolderF*>(d); };
     script({
@@ -415,10 +418,10 @@ TEST_F(FolderTest, TheFolderLoop) {
              pick(d)->BtnExit->click();
          }},
     });
-    main->BtnFolders->click();
+    Control<QToolButton>(*main, "BtnFolders")->click();
     EXPECT_TRUE(scriptDone());
     QStringList items;
-    for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
     EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop" + QString(26, ' '),
                                   "   7 - Three" + QString(25, ' ')}));
     std::vector<Row> folders = rows("FOLDER");
@@ -447,7 +450,7 @@ TEST_F(FolderTest, TheFolderLoopPacksAwayADeletedFolderAndItsRecords) {
              pick->BtnExit->click();
          }},
     });
-    main->BtnFolders->click();
+    Control<QToolButton>(*main, "BtnFolders")->click();
     EXPECT_TRUE(scriptDone());
     EXPECT_EQ(rows("FOLDER").size(), 2u);
     for (const char* table : {"GSTINC1", "GSTEXP1"}) {
@@ -474,21 +477,21 @@ TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
             deleteFolder(records),
             {"TPickFol", [](QDialog* d) { qobject_cast<TPickFol*>(d)->BtnExit->click(); }},
         });
-        main->BtnFolders->click();
+        Control<QToolButton>(*main, "BtnFolders")->click();
         EXPECT_TRUE(scriptDone());
     };
-    main->FolderCBox->setCurrentIndex(2);
-    emit main->FolderCBox->activated(2);
+    Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(2);
+    emit Control<QComboBox>(*main, "FolderCBox")->activated(2);
     ASSERT_EQ(main->defaultFolder(), 3);
 
     deleteRow(0, 2);  // folder 1
-    EXPECT_EQ(main->FolderCBox->currentText(), "   3 - Three" + QString(25, ' '));
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(), "   3 - Three" + QString(25, ' '));
     EXPECT_EQ(main->defaultFolder(), 3);
     EXPECT_EQ(main->defaultFolderIndex(), 1);  // what the browsers and new records go by
 
     deleteRow(0, 6);  // folder 3, the default
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
-    EXPECT_EQ(main->FolderCBox->currentText(), "  -1 - No Default");
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(), "  -1 - No Default");
     EXPECT_EQ(main->defaultFolder(), -1);
 }
 

@@ -14,6 +14,9 @@
 #include "core/store/DataStore.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/ledger/PickFolU.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -264,9 +267,9 @@ TEST_F(LedgerTest, TheCloseBoxAndEscapeLeaveEverySetupLoop) {
         QToolButton* button;
         const char* picker;
     } entries[] = {
-        {"expense accounts", main->BtnAccountE, "TPickAcc"},
-        {"income accounts", main->BtnAccountI, "TPickAcc"},
-        {"folders", main->BtnFolders, "TPickFol"},
+        {"expense accounts", Control<QToolButton>(*main, "BtnAccountE"), "TPickAcc"},
+        {"income accounts", Control<QToolButton>(*main, "BtnAccountI"), "TPickAcc"},
+        {"folders", Control<QToolButton>(*main, "BtnFolders"), "TPickFol"},
     };
     for (const Entry& e : entries) {
         for (bool escape : {false, true}) {
@@ -373,7 +376,7 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
              pick(d)->BtnExit->click();
          }},
     });
-    main->BtnAccountE->click();
+    Control<QToolButton>(*main, "BtnAccountE")->click();
     EXPECT_TRUE(scriptDone());
     // A short list has no scroll bar, and still whole rows.
     auto* folders = window<TPickFol>("TPickFol");

@@ -20,6 +20,9 @@
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
 #include "xbase/FileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -85,12 +88,12 @@ class RestorePointsTest : public LedgerTest {
 
 TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     start();
-    main->PageControl1->setCurrentIndex(3);
+    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(3);
     ASSERT_NE(main->findChild<QToolButton*>("BtnUndo"), nullptr);
-    EXPECT_EQ(main->BtnUndo->toolTip(),
+    EXPECT_EQ(Control<QToolButton>(*main, "BtnUndo")->toolTip(),
               "Undo the last merge, delete, import, rate change, archive, erase or restore");
     prompts.expect(PromptKind::Information, "There is nothing to undo.", BtnOk, BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
 
     const auto before = tables();
     merge();
@@ -107,14 +110,14 @@ TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     // No keeps everything as the merge left it.
     const auto merged = tables();
     prompts.expect(PromptKind::Confirmation, question, BtnNo, BtnYes | BtnNo);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), merged);
 
     prompts.expect(PromptKind::Confirmation, question, BtnYes, BtnYes | BtnNo);
     prompts.expect(PromptKind::Information,
                    "Merge expense account 5 into 12 of 13/12/2026 10:42 has been undone.", BtnOk,
                    BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_EQ(tables(), before);
     EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
@@ -159,7 +162,7 @@ TEST_F(RestorePointsTest, UndoBringsBackErasedData) {
           "ERASE ALL INCOME ACCOUNT DEFINITIONS?", "ERASE ALL EXPENSE ACCOUNT DEFINITIONS?",
           "ERASE ALL FOLDER DEFINITIONS?"})
         prompts.expect(PromptKind::Information, question, BtnOk, BtnOk | BtnCancel);
-    main->BtnEraseData->click();
+    Control<QToolButton>(*main, "BtnEraseData")->click();
     EXPECT_EQ(rows("GSTEXP1").size(), 0u);
     const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
     ASSERT_EQ(points.size(), 1u);
@@ -171,10 +174,10 @@ TEST_F(RestorePointsTest, UndoBringsBackErasedData) {
                    BtnYes, BtnYes | BtnNo);
     prompts.expect(PromptKind::Information, "Erase all data of 13/12/2026 10:42 has been undone.",
                    BtnOk, BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), before);
     // The default-folder list is filled from the tables put back.
-    EXPECT_EQ(main->FolderCBox->count(), 2);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 2);
     expectTagsConsistent();
 }
 
@@ -193,7 +196,7 @@ TEST_F(RestorePointsTest, StartUpFinishesAPutBackLeftHalfDone) {
     start();
     EXPECT_EQ(testsupport::readFile(dir.file("FOLDER.dbf")), added);
     EXPECT_FALSE(testsupport::fileExists(dir.file(kPutBackNote)));
-    EXPECT_EQ(main->FolderCBox->count(), 3);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 3);
     expectTagsConsistent();
 }
 
@@ -213,13 +216,13 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
                    "2 records of this operation are in a locked period (up to 31/12/2030). "
                    "Nothing was changed.",
                    BtnOk, BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_EQ(tables(), merged);
     EXPECT_EQ(ListRestorePoints(q(dir.path())).size(), 1u);
 
     Books().folderSettings().lockEnabled = false;
     prompts.allowAny();
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), before);
 }

@@ -8,6 +8,9 @@
 #include "PeriodFixture.h"
 #include "core/store/DataStore.h"
 #include "core/records/RecordOps.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -15,7 +18,7 @@ namespace {
 class ArchiveTest : public PeriodTest {
   protected:
     bool run(bool archive, std::function<void(TArchive*)> step) {
-        return press<TArchive>(archive ? main->BtnArchive : main->BtnDeArchive, std::move(step));
+        return press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive") : Control<QToolButton>(*main, "BtnDeArchive"), std::move(step));
     }
     bool runRange(bool archive, QDate from, QDate through) {
         return run(archive, [=](TArchive* w) {

@@ -15,6 +15,9 @@
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/FolderU.h"
 #include "gui/ledger/LedgerWindows.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -62,7 +65,7 @@ class LockedPeriodTest : public PeriodTest {
     }
 
     void rateChange(QDate from, QDate through) {
-        press<TRateChange>(main->BtnRateChange, [=](TRateChange* w) {
+        press<TRateChange>(Control<QToolButton>(*main, "BtnRateChange"), [=](TRateChange* w) {
             w->MaskEdit1->setText("    1.0000");
             w->MaskEdit2->setText("    2.0000");
             w->DateTimePicker1->setDate(from);
@@ -72,7 +75,7 @@ class LockedPeriodTest : public PeriodTest {
         });
     }
     void importPayments(QDate from, QDate through) {
-        press<TPmtImport>(main->BtnImport, [=](TPmtImport* w) {
+        press<TPmtImport>(Control<QToolButton>(*main, "BtnImport"), [=](TPmtImport* w) {
             w->DateTimePicker1->setDate(from);
             w->DateTimePicker2->setDate(through);
             w->BtnImport->click();
@@ -80,7 +83,7 @@ class LockedPeriodTest : public PeriodTest {
     }
     // Archive (or de-archive) the year 2025 in its window.
     void archive2025(bool archive) {
-        press<TArchive>(archive ? main->BtnArchive : main->BtnDeArchive, [](TArchive* w) {
+        press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive") : Control<QToolButton>(*main, "BtnDeArchive"), [](TArchive* w) {
             w->DateTimePicker1->setDate(QDate(2025, 1, 1));
             w->DateTimePicker2->setDate(QDate(2025, 12, 31));
             w->BtnOK->click();
@@ -176,7 +179,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
              prompts.expect(PromptKind::Warning, "The data could not be erased:\n" + refusal(1),
                             BtnOk, BtnOk);
              prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE DATA?", BtnCancel);
-             main->BtnEraseData->click();
+             Control<QToolButton>(*main, "BtnEraseData")->click();
          }},
     };
     for (const Case& c : cases) {
@@ -221,7 +224,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
              w->FormShow();
              w->BtnDelete->click();
          }},
-        {"Erase all data", [this] { main->BtnEraseData->click(); }},
+        {"Erase all data", [this] { Control<QToolButton>(*main, "BtnEraseData")->click(); }},
     };
     prompts.allowAny();  // every question answered Yes or OK
     for (const Case& c : cases) {
@@ -238,7 +241,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
         ASSERT_EQ(points.size(), 1u);
         EXPECT_EQ(points[0].operation, c.point);
-        main->BtnUndo->click();
+        Control<QToolButton>(*main, "BtnUndo")->click();
         EXPECT_EQ(tableFiles(dir), before);
         EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
     }

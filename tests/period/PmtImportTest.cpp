@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "PeriodFixture.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -13,7 +16,7 @@ namespace {
 class PmtImportTest : public PeriodTest {
   protected:
     bool import(std::function<void(TPmtImport*)> step) {
-        return press<TPmtImport>(main->BtnImport, std::move(step));
+        return press<TPmtImport>(Control<QToolButton>(*main, "BtnImport"), std::move(step));
     }
     // Imports the range into account and folder (list positions) and
     // presses Import.

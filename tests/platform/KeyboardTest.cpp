@@ -31,6 +31,9 @@
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -261,13 +264,13 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
 TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
     struct Case {
         int page;
-        QToolButton* TFormMain::*picture;
+        const char* picture;
         const char* window;
     };
     const Case cases[] = {
-        {0, &TFormMain::BtnIncome, "TPickInc"},
-        {0, &TFormMain::BtnRateChange, "TRateChange"},
-        {3, &TFormMain::BtnArchive, "TArchive"},
+        {0, "BtnIncome", "TPickInc"},
+        {0, "BtnRateChange", "TRateChange"},
+        {3, "BtnArchive", "TArchive"},
     };
     platform.onModal = [](QDialog* d) {
         // The income loop ends.
@@ -278,9 +281,10 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         platform.modalShown.clear();
-        main->PageControl1->setCurrentIndex(c.page);
-        (main.get()->*c.picture)->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), main.get()->*c.picture);
+        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(c.page);
+        QToolButton* picture = Control<QToolButton>(*main, c.picture);
+        picture->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), picture);
         pressKey(Qt::Key_Return);
         EXPECT_EQ(platform.modalShown, std::vector<QString>{c.window});
     }
@@ -288,14 +292,14 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
 
 TEST_F(KeyboardTest, AReportPicturePressedByTheKeyboardDropsItsMenuUnderIt) {
     showForReal(main.get());
-    main->PageControl1->setCurrentIndex(1);
-    QToolButton* picture = main->BtnIncRpt;
+    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(1);
+    QToolButton* picture = Control<QToolButton>(*main, "BtnIncRpt");
     picture->setFocus(Qt::TabFocusReason);
     QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 2, main->height() - 2)));
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(main->PopupMenu2->isVisible());
-    EXPECT_EQ(main->PopupMenu2->pos(), picture->mapToGlobal(picture->rect().bottomLeft()));
-    main->PopupMenu2->hide();
+    ASSERT_TRUE(Control<QMenu>(*main, "PopupMenu2")->isVisible());
+    EXPECT_EQ(Control<QMenu>(*main, "PopupMenu2")->pos(), picture->mapToGlobal(picture->rect().bottomLeft()));
+    Control<QMenu>(*main, "PopupMenu2")->hide();
 }
 
 }  // namespace

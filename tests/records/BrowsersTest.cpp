@@ -5,6 +5,9 @@
 
 #include "RecordsFixture.h"
 #include "core/store/DataStore.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace recordtest {
 namespace {
@@ -217,7 +220,7 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
             b->Button3->click();
         },
     };
-    main->BtnIncome->click();
+    Control<QToolButton>(*main, "BtnIncome")->click();
     EXPECT_EQ(pickedIncome(), -1);
     EXPECT_EQ(
         platform.modalShown,
@@ -291,7 +294,7 @@ TEST_F(BrowsersTest, ExpensesOfTheDefaultFolderThatAreNotArchived) {
             w->close();
         },
     };
-    main->BtnExpense->click();
+    Control<QToolButton>(*main, "BtnExpense")->click();
     EXPECT_EQ(pickedExpense(), -1);
     EXPECT_EQ(stored(false)[4].folder, 2);
 }
@@ -300,13 +303,13 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
     basics();
     struct Loop {
         const char* name;
-        QToolButton* TFormMain::*button;
+        const char* button;
         const char* browser;
         const char* editor;
         testsupport::HandedOver recNo;  // the browser's
     } loops[] = {
-        {"income", &TFormMain::BtnIncome, "TPickInc", "TIncome", pickedIncome()},
-        {"expense", &TFormMain::BtnExpense, "TPickExp", "TExpense", pickedExpense()},
+        {"income", "BtnIncome", "TPickInc", "TIncome", pickedIncome()},
+        {"expense", "BtnExpense", "TPickExp", "TExpense", pickedExpense()},
     };
     auto browser = [](QDialog* w) { return static_cast<TRecordBrowser*>(w); };
     auto pressNew = [](QDialog* w) {
@@ -320,7 +323,7 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
             EXPECT_TRUE(browser(w)->StringGrid1->isHidden());
             w->close();
         }};
-        (main.get()->*loop.button)->click();
+        Control<QToolButton>(*main, loop.button)->click();
         EXPECT_EQ(platform.modalShown, std::vector<QString>({loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
 
@@ -328,7 +331,7 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
         platform.modalShown.clear();
         steps = {pressNew, [](QDialog* w) { w->findChild<QPushButton*>("BtnCancel")->click(); },
                  [&](QDialog* w) { sendKey(browser(w)->StringGrid1, Qt::Key_Escape); }};
-        (main.get()->*loop.button)->click();
+        Control<QToolButton>(*main, loop.button)->click();
         EXPECT_EQ(platform.modalShown,
                   std::vector<QString>({loop.browser, loop.editor, loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
@@ -346,7 +349,7 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
                      EXPECT_EQ(loop.recNo, 3);
                      w->close();
                  }};
-        (main.get()->*loop.button)->click();
+        Control<QToolButton>(*main, loop.button)->click();
         EXPECT_EQ(platform.modalShown,
                   std::vector<QString>({loop.browser, loop.editor, loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
@@ -390,7 +393,7 @@ TEST_F(BrowsersTest, BackFromTheEditorEnterOpensTheCurrentRecord) {
         [&](QDialog*) { e->BtnCancel->click(); },
         [&](QDialog*) { b->BtnExit->click(); },
     };
-    main->BtnExpense->click();
+    Control<QToolButton>(*main, "BtnExpense")->click();
     EXPECT_EQ(platform.modalShown,
               std::vector<QString>({"TPickExp", "TExpense", "TPickExp", "TExpense", "TPickExp"}));
 }

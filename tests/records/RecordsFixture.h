@@ -42,6 +42,9 @@
 #include "support/HandOver.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace recordtest {
 
@@ -150,8 +153,8 @@ class RecordsTest : public ::testing::Test {
     void chooseDefaultFolder(int entry) {
         main->markFolderListStale();
         main->RefillFolderList();
-        main->FolderCBox->setCurrentIndex(entry);
-        emit main->FolderCBox->activated(entry);
+        Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(entry);
+        emit Control<QComboBox>(*main, "FolderCBox")->activated(entry);
     }
     // What the windows of the income and expense loops were handed and gave back.
     testsupport::HandedOver incomeRecNo() const { return testsupport::HandedOver(income()); }

@@ -7,6 +7,9 @@
 #include "core/conversions/TypedInput.h"
 #include "RecordsFixture.h"
 #include "core/reports/RptUtil.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace recordtest {
 namespace {
@@ -249,16 +252,16 @@ TEST_F(TypingTest, ADateFieldIsOneTabStopAndTakesTheDateWhenLeft) {
 
 TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
     SetAppLocale(kDE.info);
-    main->DateTimePicker1->selectAll();
-    typeKeys(main->DateTimePicker1, "05.11.26");
-    main->DateTimePicker2->selectAll();
-    typeKeys(main->DateTimePicker2, "301126");
+    Control<DatePicker>(*main, "DateTimePicker1")->selectAll();
+    typeKeys(Control<DatePicker>(*main, "DateTimePicker1"), "05.11.26");
+    Control<DatePicker>(*main, "DateTimePicker2")->selectAll();
+    typeKeys(Control<DatePicker>(*main, "DateTimePicker2"), "301126");
     ASSERT_TRUE(main->periodTaken());
     EXPECT_EQ(ReportFrom, EncodeDate(2026, 11, 5));
     EXPECT_EQ(ReportTo, EncodeDate(2026, 11, 30));
     // A text that is no date stops the report before it opens a table.
-    main->DateTimePicker2->selectAll();
-    typeKeys(main->DateTimePicker2, "31.11.26");
+    Control<DatePicker>(*main, "DateTimePicker2")->selectAll();
+    typeKeys(Control<DatePicker>(*main, "DateTimePicker2"), "31.11.26");
     prompts.expect(PromptKind::Error, "'31.11.26' is not a valid date.");
     EXPECT_FALSE(main->periodTaken());
     EXPECT_EQ(ReportTo, EncodeDate(2026, 11, 30));

@@ -65,38 +65,6 @@ class TFormMain : public QMainWindow, public StatusSink {
     // Whether the about window shows as the start-up splash.
     bool splashMode() const { return SplashMode; }
 
-    // The window's controls, named as the program's descriptions name them.
-    QTabWidget* PageControl1;
-    // Income and Expenses
-    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport,
-        *BtnRateChange;
-    QComboBox* FolderCBox;
-    QPushButton* BitBtn1;
-    // Report Generation
-    QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
-    QPushButton* BtnGSTSRpt;
-    DatePicker *DateTimePicker1, *DateTimePicker2;
-    QPushButton* BitBtn3;
-    QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
-    // Program Setup
-    QPushButton *BtnFont, *BtnPSetup;
-    QLineEdit *Edit1, *Edit2, *Edit3;
-    QGroupBox* GroupBox1;
-    MaskEdit *MaskEdit3, *MaskEdit4, *MaskEdit5;
-    QLabel *Label6, *Label7;
-    QCheckBox* CheckBox1;         // "Lock records up to:"
-    DatePicker* DateTimePicker3;  // the lock date
-    QPushButton* BitBtn4;
-    // File Maintenance
-    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
-        *BtnEraseData, *BtnUndo;
-    QPushButton* BitBtn5;
-    // Status bar
-    ProgressPanel* ProgressBar;
-    QLabel* StatusText;
-
-    TAboutForm* AboutForm;
-
     // Handlers.
     void BtnIncomeClick();
     void BtnExpenseClick();
@@ -143,6 +111,43 @@ class TFormMain : public QMainWindow, public StatusSink {
     bool pageHelpKey(QObject* watched, QEvent* event);
 
   private:
+    // The window's controls. Each carries as its objectName the name the
+    // program's descriptions give it (the help button of Program Setup is
+    // "BitBtn4", the tax rate "MaskEdit5" ...), by which tests find them. The
+    // members are named for what they hold where the description's name says
+    // nothing.
+    QTabWidget* pages_;  // "PageControl1"
+    // Income and Expenses
+    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport,
+        *BtnRateChange;
+    QComboBox* FolderCBox;
+    QPushButton* incomeHelpButton_;  // "BitBtn1"
+    // Report Generation
+    QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
+    QPushButton* BtnGSTSRpt;
+    DatePicker *DateTimePicker1, *DateTimePicker2;
+    QPushButton* reportHelpButton_;  // "BitBtn3"
+    QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
+    // Program Setup
+    QPushButton *BtnFont, *BtnPSetup;
+    QLineEdit *reportFontText_, *printerText_, *taxNameEdit_;  // "Edit1", "Edit2", "Edit3"
+    QGroupBox* fiscalYearGroup_;  // "GroupBox1"
+    // "MaskEdit3", "MaskEdit4", "MaskEdit5"
+    MaskEdit *fiscalMonthEdit_, *fiscalDayEdit_, *taxRateEdit_;
+    QLabel *taxRateLabel_, *percentLabel_;  // "Label6", "Label7"
+    QCheckBox* lockCheckBox_;     // "CheckBox1", "Lock records up to:"
+    DatePicker* lockDatePicker_;  // "DateTimePicker3", the lock date
+    QPushButton* setupHelpButton_;  // "BitBtn4"
+    // File Maintenance
+    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
+        *BtnEraseData, *BtnUndo;
+    QPushButton* maintenanceHelpButton_;  // "BitBtn5"
+    // Status bar
+    ProgressPanel* progressBar_;  // "ProgressPanel"
+    QLabel* statusText_;          // "StatusText"
+
+    TAboutForm* AboutForm;  // "TAboutForm"
+
     QWidget* buildIncomePage();
     QWidget* buildReportPage();
     QWidget* buildSetupPage();
