@@ -58,11 +58,6 @@ void TAccount::prepare() {
     setTexts(textsFor(kind_));
 }
 
-long TAccount::showFor(AccountKind kind, long recNo) {
-    kind_ = kind;
-    return ShowHandingOver(this, recNo);
-}
-
 DATA4* TAccount::data() const {
     return AccountTableOf(kind_).data;
 }

@@ -19,10 +19,8 @@ class TAccount : public TLedgerEntry {
     QLabel* Label2;  // "Description:"
     QCheckBox* CheckBox1;
 
-    // Shows the window on the account at recNo (0: a new one) of that kind
-    // (AccountType, ExpAccRecNo or IncAccRecNo); gives back the saved one.
-    long showFor(AccountKind kind, long recNo);
-    // The kind of the next showing.
+    // The kind of account of the next showing (AccountType); the loop hands
+    // the record number in (ShowHandingOver).
     void setKind(AccountKind kind) { kind_ = kind; }
 
   protected:
