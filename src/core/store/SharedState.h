@@ -1,9 +1,9 @@
 // What is still process-wide above the books object: the kind of account the
 // account detail reports choose from, and one call that puts the books and
-// the seams tests replace back as at program start. The windows' hand-over
-// record numbers, the archive mode and the main window's default folder are
-// no longer here: the windows take them as arguments and give back results,
-// and the main window owns its state.
+// the seams tests replace back as at program start. The record numbers the
+// windows pass along, the archive mode and the default folder are not kept
+// here: windows take them when shown and give back results (RecordHandOver,
+// gui/platform/TaskWindows.h), and the main window holds its own state.
 #pragma once
 
 #include <QString>
