@@ -149,7 +149,6 @@ void importPayments(const QString& dir, int which) {
     check(ReadPayments(path, from, yearEnd(2020 + which), &batch), "read payments");
     check(ImportPayments(batch, 1, 1), "import");
     check(CloseTables(), "close");
-    PackNeeded = false;
 }
 
 void archive(int which) {
@@ -309,6 +308,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(pointBytes) / 1e6, alone[1], alone.front(), alone.back());
     std::printf("  the same files copied without syncing: %.2f s, then synced: %.2f s\n", copy,
                 sync);
-    ResetSharedState();
+    ResetProgramSeams();
     return 0;
 }

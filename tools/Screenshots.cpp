@@ -17,7 +17,6 @@
 #include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
@@ -76,54 +75,56 @@ int main(int argc, char** argv) {
     const char* pages[] = {"main-income-expenses", "main-reports", "main-setup",
                            "main-maintenance"};
     for (int i = 0; i < 4; ++i) {
-        main.PageControl1->setCurrentIndex(i);
+        main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i);
         QApplication::processEvents();
         ok = main.grab().save(out + "/" + pages[i] + ".png") && ok;
     }
-    main.PageControl1->setCurrentIndex(0);
-    SplashMode = false;
-    main.AboutForm->FormShow();
-    ok = save(main.AboutForm, out, "about") && ok;
-    main.AboutForm->hide();
+    main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(0);
+    auto* about = main.findChild<TAboutForm*>("TAboutForm");
+    about->FormShow();
+    ok = save(about, out, "about") && ok;
+    about->hide();
 
-    // The windows of the loops, on the tables their loops open.
+    // The windows of the loops, on the tables their loops open, handed the
+    // record number their loops hand them (the account windows show expense
+    // accounts).
     struct Shot {
         const char* window;
         TableId tables[3];
         int count;
         const char* file;
-        void (*before)();
+        long recNo;
     } shots[] = {
-        {"TPickAcc", {TableId::ExpenseAccounts}, 1, "pick-account", [] { AccountType = "E"; }},
-        {"TAccount", {TableId::ExpenseAccounts}, 1, "account", [] { ExpAccRecNo = 1; }},
-        {"TPickFol", {TableId::Folders}, 1, "pick-folder", [] { FolderRecNo = 0; }},
-        {"TFolderF", {TableId::Folders}, 1, "folder", [] { FolderRecNo = 1; }},
+        {"TPickAcc", {TableId::ExpenseAccounts}, 1, "pick-account", 0},
+        {"TAccount", {TableId::ExpenseAccounts}, 1, "account", 1},
+        {"TPickFol", {TableId::Folders}, 1, "pick-folder", 0},
+        {"TFolderF", {TableId::Folders}, 1, "folder", 1},
         {"TPickExp",
          {TableId::Expenses, TableId::Folders, TableId::ExpenseAccounts},
          3,
          "pick-expense",
-         [] { ExpenseRecNo = 0; }},
+         0},
         {"TExpense",
          {TableId::Expenses, TableId::Folders, TableId::ExpenseAccounts},
          3,
          "expense",
-         [] { ExpenseRecNo = 1; }},
+         1},
         {"TPickInc",
          {TableId::Income, TableId::Folders, TableId::IncomeAccounts},
          3,
          "pick-income",
-         [] { IncomeRecNo = 0; }},
+         0},
         {"TIncome",
          {TableId::Income, TableId::Folders, TableId::IncomeAccounts},
          3,
          "income",
-         [] { IncomeRecNo = 1; }},
+         1},
     };
     for (const Shot& s : shots) {
         for (int i = 0; i < s.count; ++i)
             if (!Books().open(s.tables[i])) return 1;
-        s.before();
         QDialog* w = TaskWindow(s.window);
+        if (auto* handOver = dynamic_cast<RecordHandOver*>(w)) handOver->handOverIn(s.recNo);
         ok = w != nullptr && save(w, out, s.file) && ok;
         if (w) w->hide();
         static_cast<void>(Books().closeAll());

@@ -526,10 +526,9 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     // the closes left them).
     Result closed = Books().closeHandles();
     Result packed = Result::ok();
-    if (PackNeeded) {
+    if (counts.packNeeded) {
         packed = PackAll();
         if (!packed) err << packed.message() << "\n";
-        PackNeeded = false;
     }
     if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
     if (!closed) err << "The data files could not be written: " << closed.message() << "\n";

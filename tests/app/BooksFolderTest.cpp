@@ -21,6 +21,9 @@
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -174,7 +177,7 @@ TEST_F(BooksFolderTest, TheFirstStartAsksOnceAndMakesTablesTheMainWindowOpens) {
         {
             TFormMain main;
             ASSERT_TRUE(main.StartUp());
-            EXPECT_EQ(main.FolderCBox->count() > 1, c.sample);
+            EXPECT_EQ(Control<QComboBox>(main, "FolderCBox")->count() > 1, c.sample);
             main.close();
         }
         QDir::setCurrent(old);

@@ -56,6 +56,9 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -139,36 +142,36 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
     std::string accTag = readFile(dir.file("AccTag.ntx"));
     ASSERT_TRUE(start());
     EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
-    EXPECT_EQ(VersionText, "0.1.0.1");
+    EXPECT_EQ(main->versionText(), "0.1.0.1");
     // The splash stayed its full time although start-up took none on this clock.
     EXPECT_NEAR(platform.waited, 2e-5 * 86400, 1e-9);
-    EXPECT_FALSE(SplashMode);
-    EXPECT_FALSE(main->AboutForm->isVisible());
+    EXPECT_FALSE(main->splashMode());
+    EXPECT_FALSE(Control<TAboutForm>(*main, "TAboutForm")->isVisible());
     EXPECT_EQ(readFile(dir.file("AccTag.ntx")), accTag);  // nothing was rebuilt
-    EXPECT_EQ(main->StatusText->text(), "");
+    EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
     // Setup page.
-    EXPECT_EQ(main->Edit3->text(), "GST");
-    EXPECT_EQ(main->Label6->text(), "GST Rate");
-    EXPECT_EQ(main->MaskEdit5->text(), FormatNumber("%7.4f", 10));
-    EXPECT_EQ(main->MaskEdit3->text(), " 7");
-    EXPECT_EQ(main->MaskEdit4->text(), " 1");
-    EXPECT_EQ(main->Edit1->text(),
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit3")->text(), "GST");
+    EXPECT_EQ(Control<QLabel>(*main, "Label6")->text(), "GST Rate");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->text(), FormatNumber("%7.4f", 10));
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit3")->text(), " 7");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit4")->text(), " 1");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(),
               main->font().family() + "@" + QString::number(main->font().pointSize()));
-    EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "PDF file (no printer installed)-Portrait");
     // The report period is the current month.
     EXPECT_EQ(main->reportPeriod().from, EncodeDate(2026, 2, 1));
     EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 2, 28));
-    EXPECT_EQ(main->DateTimePicker1->date(), QDate(2026, 2, 1));
-    EXPECT_EQ(main->DateTimePicker2->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker1")->date(), QDate(2026, 2, 1));
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker2")->date(), QDate(2026, 2, 28));
     // The default-folder list.
     QStringList items;
-    for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
     EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop                          ",
                                   "   2 - Online Sales                  ",
                                   "   3 - Consulting                    ",
                                   "   4 - Weekend Markets               "}));
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 0);
+    EXPECT_EQ(main->defaultFolder(), -1);
     EXPECT_TRUE(exits().empty());
 }
 
@@ -393,33 +396,33 @@ TEST_F(MainWindowTest, RecordsPastTheCountAreTheUsersToDecideAtStartUp) {
 
 TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {
     ASSERT_TRUE(start());
-    main->FolderCBox->setCurrentIndex(3);
-    emit main->FolderCBox->activated(3);
-    EXPECT_EQ(DefaultFolder, 3);
-    EXPECT_EQ(DefaultFolderIndex, 3);
+    Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(3);
+    emit Control<QComboBox>(*main, "FolderCBox")->activated(3);
+    EXPECT_EQ(main->defaultFolder(), 3);
+    EXPECT_EQ(main->defaultFolderIndex(), 3);
     // Typed keys are discarded.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(main->FolderCBox, &key);
+    QApplication::sendEvent(Control<QComboBox>(*main, "FolderCBox"), &key);
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "S");
-    QApplication::sendEvent(main->FolderCBox, &letter);
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 3);
-    main->FolderCBox->setCurrentIndex(0);
-    emit main->FolderCBox->activated(0);
-    EXPECT_EQ(DefaultFolder, -1);
+    QApplication::sendEvent(Control<QComboBox>(*main, "FolderCBox"), &letter);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 3);
+    Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(0);
+    emit Control<QComboBox>(*main, "FolderCBox")->activated(0);
+    EXPECT_EQ(main->defaultFolder(), -1);
     // A refill keeps the chosen entry selected.
-    emit main->FolderCBox->activated(2);
-    FolderListStale = true;
+    emit Control<QComboBox>(*main, "FolderCBox")->activated(2);
+    main->markFolderListStale();
     main->RefillFolderList();
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 2);
-    EXPECT_EQ(DefaultFolder, 2);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 2);
+    EXPECT_EQ(main->defaultFolder(), 2);
 }
 
 TEST_F(MainWindowTest, StatusLineAndProgressBar) {
     ASSERT_TRUE(start());
     main->show();
-    auto colourAt = [&](int x) { return main->ProgressBar->canvas().toImage().pixelColor(x, 8); };
+    auto colourAt = [&](int x) { return Control<ProgressPanel>(*main, "ProgressPanel")->canvas().toImage().pixelColor(x, 8); };
     main->showStatus("Working");
-    EXPECT_EQ(main->StatusText->text(), "Working");
+    EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "Working");
     EXPECT_EQ(colourAt(5), QColor(192, 192, 192));
     EXPECT_EQ(colourAt(104), QColor(192, 192, 192));
     main->showProgress(35);
@@ -432,7 +435,7 @@ TEST_F(MainWindowTest, StatusLineAndProgressBar) {
     main->showProgress(0);
     EXPECT_EQ(colourAt(39), QColor(192, 192, 192));
     main->showStatus("");
-    EXPECT_EQ(main->StatusText->text(), "");
+    EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
 }
 
 // The issue seen: an empty progress bar stayed in the status line after
@@ -443,7 +446,7 @@ TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
     CreateTaskWindows(main.get());
     main->show();
     QApplication::processEvents();
-    EXPECT_FALSE(main->ProgressBar->isVisible()) << "before any work";
+    EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible()) << "before any work";
     // Each call of the status line as the user sees it then: the call, and
     // whether the bar shows after it.
     struct Watch : StatusSink {
@@ -451,12 +454,12 @@ TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
         ~Watch() override { SetStatusSink(main); }
         void showStatus(const QString& text) override {
             main->showStatus(text);
-            seen << "status:" + text + (main->ProgressBar->isVisible() ? " (bar)" : "");
+            seen << "status:" + text + (Control<ProgressPanel>(*main, "ProgressPanel")->isVisible() ? " (bar)" : "");
         }
         void showProgress(int percent) override {
             main->showProgress(percent);
             seen << QString("progress:%1").arg(percent) +
-                        (main->ProgressBar->isVisible() ? " (bar)" : "");
+                        (Control<ProgressPanel>(*main, "ProgressPanel")->isVisible() ? " (bar)" : "");
         }
         TFormMain* main;
         QStringList seen;
@@ -471,25 +474,25 @@ TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
                            BtnYes);
             w->findChild<QPushButton*>("BtnDelete")->click();
         } else {
-            ExpAccRecNo = lists++ == 0 ? 1 : -1;
+            dynamic_cast<RecordHandOver*>(w)->handOverIn(lists++ == 0 ? 1 : -1);
         }
         return w->result();
     };
-    main->BtnAccountE->click();
+    Control<QToolButton>(*main, "BtnAccountE")->click();
     EXPECT_EQ(lists, 2);
     EXPECT_EQ(watch.seen.join(", ").toStdString(),
               "status:Packing Data Files (bar), progress:10 (bar), progress:40 (bar), "
               "progress:50 (bar), progress:90 (bar), progress:95 (bar), progress:100 (bar), "
               "status:");
-    EXPECT_FALSE(main->ProgressBar->isVisible()) << "after the account list";
-    EXPECT_EQ(main->StatusText->text(), "");
+    EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible()) << "after the account list";
+    EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
 }
 
 TEST_F(MainWindowTest, RebuildAndPackReportTheirProgress) {
     ASSERT_TRUE(start());
     {
         StatusSpy spy(main.get());
-        main->BtnReIndex->click();
+        Control<QToolButton>(*main, "BtnReIndex")->click();
         EXPECT_EQ(spy.calls, QStringList({"status:Rebuilding Indexes", "progress:20", "progress:35",
                                           "progress:45", "progress:50", "progress:80",
                                           "progress:100", "status:"}));
@@ -504,13 +507,13 @@ TEST_F(MainWindowTest, RebuildAndPackReportTheirProgress) {
         code4initUndoP(c4);
         long before = records("GSTEXP1");
         StatusSpy spy(main.get());
-        main->BtnPack->click();
+        Control<QToolButton>(*main, "BtnPack")->click();
         EXPECT_EQ(spy.calls, QStringList({"status:Packing Data Files", "progress:10", "progress:40",
                                           "progress:50", "progress:90", "progress:95",
                                           "progress:100", "status:"}));
         EXPECT_EQ(records("GSTEXP1"), before - 1);
     }
-    EXPECT_EQ(main->StatusText->text(), "");
+    EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
 }
 
 // A table the core cannot pack or rebuild is named to the user: a pack goes
@@ -534,12 +537,12 @@ TEST_F(MainWindowTest, AFailedPackOrRebuildIsToldToTheUser) {
     prompts.expect(PromptKind::Warning,
                    "The records marked deleted could not be removed; they stay hidden:\n" + fault,
                    BtnOk, BtnOk);
-    main->BtnPack->click();
+    Control<QToolButton>(*main, "BtnPack")->click();
     EXPECT_EQ(records("GSTINC1"), income - 1);
     EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), table);
     EXPECT_TRUE(exits().empty());
     prompts.expect(PromptKind::Error, "A data file could not be used:\n" + fault, BtnOk, BtnOk);
-    main->BtnReIndex->click();
+    Control<QToolButton>(*main, "BtnReIndex")->click();
     EXPECT_EQ(exits(), std::vector<int>{1});
     // Erasing it ends the program as opening it anywhere does.
     exits().clear();
@@ -548,7 +551,7 @@ TEST_F(MainWindowTest, AFailedPackOrRebuildIsToldToTheUser) {
     prompts.expect(PromptKind::Information,
                    "Unable to open file GSTEXP1.DBF\nProgram will now terminate.", BtnOk, BtnOk);
     prompts.expect(PromptKind::Error, "A data file could not be used:\n" + fault, BtnOk, BtnOk);
-    main->BtnEraseData->click();
+    Control<QToolButton>(*main, "BtnEraseData")->click();
     EXPECT_EQ(exits(), std::vector<int>{1});
     EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), table);
 }
@@ -560,7 +563,7 @@ TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
     prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE DATA?", BtnOk, BtnOk | BtnCancel);
     prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE ACCOUNT DEFINITIONS?", BtnOk,
                    BtnOk | BtnCancel);
-    main->BtnEraseData->click();
+    Control<QToolButton>(*main, "BtnEraseData")->click();
     EXPECT_EQ(records("GSTEXP1"), 0);
     EXPECT_EQ(records("ACC"), 0);
     EXPECT_EQ(records("GSTINC1"), income);
@@ -568,40 +571,40 @@ TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
     EXPECT_EQ(records("FOLDER"), 4);
     ASSERT_TRUE(prompts.done());
     // All five: the folder list keeps only its no-default entry.
-    emit main->FolderCBox->activated(2);
+    emit Control<QComboBox>(*main, "FolderCBox")->activated(2);
     for (const char* q :
          {"ERASE ALL INCOME DATA?", "ERASE ALL EXPENSE DATA?",
           "ERASE ALL INCOME ACCOUNT DEFINITIONS?", "ERASE ALL EXPENSE ACCOUNT DEFINITIONS?",
           "ERASE ALL FOLDER DEFINITIONS?"})
         prompts.expect(PromptKind::Information, q, BtnOk, BtnOk | BtnCancel);
-    main->BtnEraseData->click();
+    Control<QToolButton>(*main, "BtnEraseData")->click();
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
         EXPECT_EQ(records(alias), 0) << alias;
-    EXPECT_EQ(main->FolderCBox->count(), 1);
-    EXPECT_EQ(main->FolderCBox->itemText(0), "  -1 - No Default");
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 1);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->itemText(0), "  -1 - No Default");
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 0);
     // Folder 2 is gone: no default, rather than browsers filtered on a folder
     // that no longer exists and new records filed under it.
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(main->defaultFolder(), -1);
 }
 
 TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     ASSERT_TRUE(start());
     QList<QAction*> reportEntries;
-    for (QMenu* m : {main->PopupMenu1, main->PopupMenu2, main->PopupMenu3})
+    for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"), Control<QMenu>(*main, "PopupMenu3")})
         reportEntries += m->actions();
     std::vector<std::function<void()>> entries = {
-        [&] { main->BtnIncome->click(); },     [&] { main->BtnExpense->click(); },
-        [&] { main->BtnAccountI->click(); },   [&] { main->BtnAccountE->click(); },
-        [&] { main->BtnFolders->click(); },    [&] { main->BtnImport->click(); },
-        [&] { main->BtnRateChange->click(); }, [&] { main->BtnGLRpt->click(); },
-        [&] { main->BtnGSTSRpt->click(); },    [&] { main->BtnArchive->click(); },
-        [&] { main->BtnDeArchive->click(); },
+        [&] { Control<QToolButton>(*main, "BtnIncome")->click(); },     [&] { Control<QToolButton>(*main, "BtnExpense")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnAccountI")->click(); },   [&] { Control<QToolButton>(*main, "BtnAccountE")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnFolders")->click(); },    [&] { Control<QToolButton>(*main, "BtnImport")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnRateChange")->click(); }, [&] { Control<QToolButton>(*main, "BtnGLRpt")->click(); },
+        [&] { Control<QPushButton>(*main, "BtnGSTSRpt")->click(); },    [&] { Control<QToolButton>(*main, "BtnArchive")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnDeArchive")->click(); },
     };
     for (QAction* a : reportEntries) entries.push_back([a] { a->trigger(); });
-    entries.push_back([&] { main->BtnReIndex->click(); });
-    entries.push_back([&] { main->BtnPack->click(); });
-    entries.push_back([&] { main->FolderCBox->setCurrentIndex(1); });
+    entries.push_back([&] { Control<QToolButton>(*main, "BtnReIndex")->click(); });
+    entries.push_back([&] { Control<QToolButton>(*main, "BtnPack")->click(); });
+    entries.push_back([&] { Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(1); });
     for (auto& entry : entries) {
         entry();
         // No handle is left pointing at a closed table.
@@ -626,7 +629,7 @@ TEST_F(MainWindowTest, ClosingPacksWhenRecordsWereDeleted) {
     d4go(d, 4);
     d4delete(d);
     code4initUndoP(c4);
-    PackNeeded = true;
+    main->markPackNeeded();
     main->close();
     EXPECT_EQ(records("FOLDER"), 3);
     EXPECT_EQ(Books().engine(), nullptr);
@@ -635,10 +638,10 @@ TEST_F(MainWindowTest, ClosingPacksWhenRecordsWereDeleted) {
 TEST_F(MainWindowTest, FiscalYearFieldsCheckAndSave) {
     ASSERT_TRUE(start());
     // Day 30, then month 2: the day follows the month to 28 and both are saved.
-    typeInto(main->MaskEdit4, "30");
+    typeInto(Control<MaskEdit>(*main, "MaskEdit4"), "30");
     EXPECT_EQ(stored().FyDay, 30);
-    typeInto(main->MaskEdit3, "2");
-    EXPECT_EQ(main->MaskEdit4->text(), "28");
+    typeInto(Control<MaskEdit>(*main, "MaskEdit3"), "2");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit4")->text(), "28");
     EXPECT_EQ(stored().FyMonth, 2);
     EXPECT_EQ(stored().FyDay, 28);
     struct Case {
@@ -646,14 +649,14 @@ TEST_F(MainWindowTest, FiscalYearFieldsCheckAndSave) {
         const char* text;
         const char* message;  // null: accepted
     } cases[] = {
-        {main->MaskEdit4, "29", "Invalid Day for Specified Month"},
-        {main->MaskEdit3, "0", "Month must be between 1 and 12"},
-        {main->MaskEdit3, "13", "Month must be between 1 and 12"},
-        {main->MaskEdit3, "4", nullptr},
-        {main->MaskEdit4, "31", "Invalid Day for Specified Month"},
-        {main->MaskEdit3, "12", nullptr},
-        {main->MaskEdit4, "31", nullptr},
-        {main->MaskEdit4, "0", "Invalid Day for Specified Month"},
+        {Control<MaskEdit>(*main, "MaskEdit4"), "29", "Invalid Day for Specified Month"},
+        {Control<MaskEdit>(*main, "MaskEdit3"), "0", "Month must be between 1 and 12"},
+        {Control<MaskEdit>(*main, "MaskEdit3"), "13", "Month must be between 1 and 12"},
+        {Control<MaskEdit>(*main, "MaskEdit3"), "4", nullptr},
+        {Control<MaskEdit>(*main, "MaskEdit4"), "31", "Invalid Day for Specified Month"},
+        {Control<MaskEdit>(*main, "MaskEdit3"), "12", nullptr},
+        {Control<MaskEdit>(*main, "MaskEdit4"), "31", nullptr},
+        {Control<MaskEdit>(*main, "MaskEdit4"), "0", "Invalid Day for Specified Month"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -670,62 +673,62 @@ TEST_F(MainWindowTest, FiscalYearFieldsCheckAndSave) {
     EXPECT_EQ(stored().FyDay, 31);
     // A blank month is no number: reported, nothing saved.
     prompts.expect(PromptKind::Error, "'' is not a valid integer value.");
-    typeInto(main->MaskEdit3, "");
+    typeInto(Control<MaskEdit>(*main, "MaskEdit3"), "");
     EXPECT_EQ(stored().FyMonth, 12);
 }
 
 TEST_F(MainWindowTest, TaxNameAndRate) {
     ASSERT_TRUE(start());
-    main->Edit3->setText("  VAT  ");
-    emit main->Edit3->editingFinished();
+    Control<QLineEdit>(*main, "Edit3")->setText("  VAT  ");
+    emit Control<QLineEdit>(*main, "Edit3")->editingFinished();
     EXPECT_EQ(stored().GSTString, "VAT");
-    EXPECT_EQ(main->Label6->text(), "VAT Rate");
+    EXPECT_EQ(Control<QLabel>(*main, "Label6")->text(), "VAT Rate");
     // The same name again saves nothing: the file stays as it is.
     std::string file = readFile(dir.file("ZORN1.dbf"));
-    main->Edit3->setText("VAT");
-    emit main->Edit3->editingFinished();
+    Control<QLineEdit>(*main, "Edit3")->setText("VAT");
+    emit Control<QLineEdit>(*main, "Edit3")->editingFinished();
     EXPECT_EQ(readFile(dir.file("ZORN1.dbf")), file);
 
-    typeInto(main->MaskEdit5, "12.5");
-    EXPECT_EQ(main->MaskEdit5->text(), FormatNumber("%7.4f", 12.5));
-    EXPECT_EQ(main->MaskEdit5->text(), "12.5000");
+    typeInto(Control<MaskEdit>(*main, "MaskEdit5"), "12.5");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->text(), FormatNumber("%7.4f", 12.5));
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->text(), "12.5000");
     EXPECT_DOUBLE_EQ(stored().GSTRate, 12.5);
-    typeInto(main->MaskEdit5, " 5");
-    EXPECT_EQ(main->MaskEdit5->text(), " 5.0000");
+    typeInto(Control<MaskEdit>(*main, "MaskEdit5"), " 5");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->text(), " 5.0000");
     EXPECT_DOUBLE_EQ(stored().GSTRate, 5);
     file = readFile(dir.file("ZORN1.dbf"));
-    leave(main->MaskEdit5);  // unchanged: nothing saved
+    leave(Control<MaskEdit>(*main, "MaskEdit5"));  // unchanged: nothing saved
     EXPECT_EQ(readFile(dir.file("ZORN1.dbf")), file);
     // Typing the separator re-lays the text before the key goes in.
-    main->MaskEdit5->setText(" 7.    ");
-    main->MaskEdit5->setCursorPosition(2);
+    Control<MaskEdit>(*main, "MaskEdit5")->setText(" 7.    ");
+    Control<MaskEdit>(*main, "MaskEdit5")->setCursorPosition(2);
     QKeyEvent sep(QEvent::KeyPress, Qt::Key_Period, Qt::NoModifier,
                   QString(AppLocale().decimalSeparator));
-    QApplication::sendEvent(main->MaskEdit5, &sep);
-    EXPECT_EQ(main->MaskEdit5->text(), " 7.0000");
+    QApplication::sendEvent(Control<MaskEdit>(*main, "MaskEdit5"), &sep);
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->text(), " 7.0000");
     // A negative rate shows red.
-    typeInto(main->MaskEdit5, "-1");
-    EXPECT_EQ(main->MaskEdit5->palette().color(QPalette::Text), QColor(Qt::red));
-    typeInto(main->MaskEdit5, "10");
-    EXPECT_EQ(main->MaskEdit5->palette().color(QPalette::Text), QColor(Qt::black));
+    typeInto(Control<MaskEdit>(*main, "MaskEdit5"), "-1");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->palette().color(QPalette::Text), QColor(Qt::red));
+    typeInto(Control<MaskEdit>(*main, "MaskEdit5"), "10");
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
 TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAndReloaded) {
     SetAppLocale({'.', ',', "dd/MM/yyyy"});
     ASSERT_TRUE(start());
     const QString ini = QDir(q(dir.path())).filePath(kFolderSettingsFile);
-    EXPECT_FALSE(main->CheckBox1->isChecked());
-    EXPECT_EQ(main->CheckBox1->text(), "Lock records up to:");
-    EXPECT_EQ(main->DateTimePicker3->displayFormat(), "dd/MM/yyyy");
+    EXPECT_FALSE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
+    EXPECT_EQ(Control<QCheckBox>(*main, "CheckBox1")->text(), "Lock records up to:");
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker3")->displayFormat(), "dd/MM/yyyy");
     // Offered: the end of the last complete fiscal year (which starts on 1 July).
-    EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 6, 30));
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker3")->date(), QDate(2025, 6, 30));
     EXPECT_FALSE(QFile::exists(ini));  // showing the page writes nothing
 
     // A date chosen from the calendar, then the box: each saved at once.
-    main->DateTimePicker3->setDate(QDate(2025, 3, 31));
+    Control<DatePicker>(*main, "DateTimePicker3")->setDate(QDate(2025, 3, 31));
     EXPECT_FALSE(LoadFolderSettings(q(dir.path())).lockEnabled);
     EXPECT_EQ(LoadFolderSettings(q(dir.path())).lockDate, EncodeDate(2025, 3, 31));
-    main->CheckBox1->click();
+    Control<QCheckBox>(*main, "CheckBox1")->click();
     EXPECT_TRUE(LoadFolderSettings(q(dir.path())).lockEnabled);
     EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     EXPECT_FALSE(Books().folderSettings().locks(EncodeDate(2025, 4, 1)));
@@ -735,8 +738,8 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     ASSERT_TRUE(QDir(q(dir.path())).mkdir(ini + ".new"));
     const std::string stored = readFile(ini.toStdString());
     prompts.allowAny();
-    main->CheckBox1->click();
-    main->DateTimePicker3->setDate(QDate(2025, 9, 30));
+    Control<QCheckBox>(*main, "CheckBox1")->click();
+    Control<DatePicker>(*main, "DateTimePicker3")->setDate(QDate(2025, 9, 30));
     ASSERT_EQ(prompts.seen().size(), 2u);
     for (const testsupport::SeenPrompt& p : prompts.seen()) {
         EXPECT_EQ(p.kind, PromptKind::Warning);
@@ -745,8 +748,8 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
                               "tallywick.ini could not be written: "))
             << p.text.toStdString();
     }
-    EXPECT_TRUE(main->CheckBox1->isChecked());
-    EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 3, 31));
+    EXPECT_TRUE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker3")->date(), QDate(2025, 3, 31));
     EXPECT_EQ(readFile(ini.toStdString()), stored);
     EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     ASSERT_TRUE(QDir(q(dir.path())).rmdir(ini + ".new"));
@@ -755,8 +758,8 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     main->close();
     main.reset();
     ASSERT_TRUE(start());
-    EXPECT_TRUE(main->CheckBox1->isChecked());
-    EXPECT_EQ(main->DateTimePicker3->date(), QDate(2025, 3, 31));
+    EXPECT_TRUE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker3")->date(), QDate(2025, 3, 31));
 }
 
 // A lock line nobody can read is said at start, quoted, and the lock shows
@@ -772,15 +775,15 @@ TEST_F(MainWindowTest, ALockLineThatCannotBeReadIsToldAtStartUp) {
                    BtnOk, BtnOk);
     ASSERT_TRUE(start());
     EXPECT_TRUE(exits().empty());
-    EXPECT_FALSE(main->CheckBox1->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
     EXPECT_FALSE(Books().folderSettings().lockEnabled);
-    main->DateTimePicker3->setDate(QDate(2025, 3, 31));
-    main->CheckBox1->click();
+    Control<DatePicker>(*main, "DateTimePicker3")->setDate(QDate(2025, 3, 31));
+    Control<QCheckBox>(*main, "CheckBox1")->click();
     EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     main->close();
     main.reset();
     ASSERT_TRUE(start());
-    EXPECT_TRUE(main->CheckBox1->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
 }
 
 // A link planted in RestorePoints is named at start, and neither it nor
@@ -836,18 +839,18 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     chosen.setFamily("DejaVu Serif");
     chosen.setPointSize(13);
     platform.fontAnswer = chosen;
-    main->BtnFont->click();
-    EXPECT_EQ(main->Edit1->text(), ReportFont.family() + "@13");
+    Control<QPushButton>(*main, "BtnFont")->click();
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont.family() + "@13");
     EXPECT_EQ(stored().FontName, ReportFont.family());
     EXPECT_EQ(stored().FontSize, 13);
     // Cancelled: the font stays, and is saved unchanged.
     platform.fontAccept = false;
-    main->BtnFont->click();
+    Control<QPushButton>(*main, "BtnFont")->click();
     EXPECT_EQ(platform.fontAsked, 2);
     EXPECT_EQ(stored().FontSize, 13);
-    main->BtnPSetup->click();
+    Control<QPushButton>(*main, "BtnPSetup")->click();
     EXPECT_EQ(platform.pageSetups, 1);
-    EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "PDF file (no printer installed)-Portrait");
 }
 
 // The printer set-up chooses the printer and its page, through the printer
@@ -863,7 +866,7 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
         QPageSize(QPageSize::Letter)};
     platform.printers = {office, back};
     ASSERT_TRUE(start());
-    EXPECT_EQ(main->Edit2->text(), "Office-Portrait");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "Office-Portrait");
 
     // The dialog offers the system's printers and the papers of the one chosen.
     platform.onPrinterSetup = [&](PrinterChoice* choice) {
@@ -882,9 +885,9 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
         *choice = dialog.choice();
         return true;
     };
-    main->BtnPSetup->click();
+    Control<QPushButton>(*main, "BtnPSetup")->click();
     EXPECT_EQ(platform.pageSetups, 1);
-    EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "Back-Landscape");
     const std::string ini = dir.file(kFolderSettingsFile);
     EXPECT_NE(
         readFile(ini).find("Printer=Back\nPrinterOrientation=Landscape\nPrinterPaper=Legal\n"),
@@ -897,16 +900,16 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
         choice->name = "Office";
         return false;
     };
-    main->BtnPSetup->click();
-    EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
+    Control<QPushButton>(*main, "BtnPSetup")->click();
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "Back-Landscape");
     EXPECT_EQ(readFile(ini), kept);
 
     // The next start prints where this one left off.
     main->close();
     main.reset();
-    ResetSharedState();
+    ResetProgramSeams();
     ASSERT_TRUE(start());
-    EXPECT_EQ(main->Edit2->text(), "Back-Landscape");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "Back-Landscape");
     EXPECT_EQ(Books().folderSettings().printer, (PrinterChoice{"Back", true, "Legal"}));
 
     // A printer the system no longer has: its default, in the orientation chosen.
@@ -914,7 +917,7 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
     main.reset();
     platform.printers = {office};
     ASSERT_TRUE(start());
-    EXPECT_EQ(main->Edit2->text(), "Office-Landscape");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "Office-Landscape");
 
     // Without printers the dialog sets up the page of the PDF files.
     platform.printers.clear();
@@ -929,17 +932,17 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
         *choice = dialog.choice();
         return true;
     };
-    main->BtnPSetup->click();
-    EXPECT_EQ(main->Edit2->text(), "PDF file (no printer installed)-Portrait");
+    Control<QPushButton>(*main, "BtnPSetup")->click();
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "PDF file (no printer installed)-Portrait");
     EXPECT_EQ(LoadFolderSettings(q(dir.path())).printer, (PrinterChoice{"", false, "A5"}));
 }
 
 TEST_F(MainWindowTest, HelpAndAbout) {
     ASSERT_TRUE(start());
-    main->BitBtn1->click();
-    main->BitBtn3->click();
-    main->BitBtn4->click();
-    main->BitBtn5->click();
+    Control<QPushButton>(*main, "BitBtn1")->click();
+    Control<QPushButton>(*main, "BitBtn3")->click();
+    Control<QPushButton>(*main, "BitBtn4")->click();
+    Control<QPushButton>(*main, "BitBtn5")->click();
     EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
     main->findChild<QAction*>("Help2")->trigger();
     EXPECT_EQ(platform.contentsShown, 1);
@@ -955,16 +958,17 @@ TEST_F(MainWindowTest, HelpAndAbout) {
     EXPECT_EQ(caption, "About Tallywick 0.1.0.1");
     EXPECT_TRUE(okShown);
     // While it is the splash, the about window has no OK button.
-    SplashMode = true;
-    main->AboutForm->FormShow();
-    EXPECT_FALSE(main->AboutForm->Button1->isVisibleTo(main->AboutForm));
-    SplashMode = false;
+    const QString version = main->versionText();
+    const bool splash = true;
+    TAboutForm splashWindow(main.get(), &version, &splash);
+    splashWindow.FormShow();
+    EXPECT_FALSE(splashWindow.Button1->isVisibleTo(&splashWindow));
 }
 
 TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
     ASSERT_TRUE(start());
     QStringList tabs;
-    for (int i = 0; i < main->PageControl1->count(); ++i) tabs << main->PageControl1->tabText(i);
+    for (int i = 0; i < Control<QTabWidget>(*main, "PageControl1")->count(); ++i) tabs << Control<QTabWidget>(*main, "PageControl1")->tabText(i);
     EXPECT_EQ(tabs, QStringList({"Income and Expenses", "Report Generation", "Program Setup",
                                  "File Maintenance"}));
     struct Hint {
@@ -998,7 +1002,7 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
         if (b->objectName().startsWith("Btn"))
             EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
     QStringList popups;
-    for (QMenu* m : {main->PopupMenu1, main->PopupMenu2, main->PopupMenu3})
+    for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"), Control<QMenu>(*main, "PopupMenu3")})
         for (QAction* a : m->actions()) popups << a->text();
     EXPECT_EQ(popups, QStringList({"Expense &Summary", "Expense &Detail", "&Account Detail",
                                    "&Chart of Accounts", "Income &Summary", "Income &Detail",
@@ -1006,11 +1010,11 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
                                    "&Monthly Profit"}));
     EXPECT_EQ(main->findChild<QAction*>("mF_Exit")->text(), "&Exit");
     EXPECT_EQ(main->findChild<QAction*>("About1")->text(), "&About");
-    EXPECT_EQ(main->BtnGSTSRpt->text(), "GST Summary");
-    EXPECT_EQ(main->GroupBox1->title(), "  Fiscal Year Setup  ");
+    EXPECT_EQ(Control<QPushButton>(*main, "BtnGSTSRpt")->text(), "GST Summary");
+    EXPECT_EQ(Control<QGroupBox>(*main, "GroupBox1")->title(), "  Fiscal Year Setup  ");
     // The report period follows the pickers.
-    main->DateTimePicker1->setDate(QDate(2025, 7, 1));
-    main->DateTimePicker2->setDate(QDate(2026, 6, 30));
+    Control<DatePicker>(*main, "DateTimePicker1")->setDate(QDate(2025, 7, 1));
+    Control<DatePicker>(*main, "DateTimePicker2")->setDate(QDate(2026, 6, 30));
     EXPECT_EQ(main->reportPeriod().from, EncodeDate(2025, 7, 1));
     EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 6, 30));
 }
@@ -1061,9 +1065,9 @@ namespace {
 // takes it, so that the key reaches one target on every page.
 TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
     ASSERT_TRUE(start());
-    for (int page = 0; page < main->PageControl1->count(); ++page) {
-        main->PageControl1->setCurrentIndex(page);
-        QWidget* on = main->PageControl1->currentWidget();
+    for (int page = 0; page < Control<QTabWidget>(*main, "PageControl1")->count(); ++page) {
+        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(page);
+        QWidget* on = Control<QTabWidget>(*main, "PageControl1")->currentWidget();
         QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_H, Qt::AltModifier, "h");
         override.ignore();
         QApplication::sendEvent(on, &override);
@@ -1126,7 +1130,7 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
         faulty.failAfter(n, true);
         prompts.allowAny();
         const size_t told = prompts.seen().size();
-        main->BtnEraseData->click();
+        Control<QToolButton>(*main, "BtnEraseData")->click();
         const bool cut = faulty.writeCalls() - writesBefore >= n;
         testsupport::startAgainAfterFaults(faulty, q(dir.path()));
         bool allFull = true, allEmpty = true;

@@ -31,6 +31,9 @@
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -90,7 +93,7 @@ class BackupWindowTest : public ::testing::Test {
     void backUpTo(const std::string& folder) {
         choose(folder);
         expectBackedUp(folder);
-        main->BtnBackup->click();
+        Control<QToolButton>(*main, "BtnBackup")->click();
     }
     void expectBackedUp(const std::string& folder) {
         prompts.expect(PromptKind::Information,
@@ -122,7 +125,7 @@ class BackupWindowTest : public ::testing::Test {
 
     QStringList folderList() const {
         QStringList items;
-        for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+        for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
         return items;
     }
 
@@ -169,7 +172,7 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     };
     StatusSpy status(main.get());
     expectBackedUp(media.file("stick"));
-    main->BtnBackup->click();
+    Control<QToolButton>(*main, "BtnBackup")->click();
     EXPECT_EQ(platform.modalShown, std::vector<QString>{"TDriveDir"});
     EXPECT_EQ(caption, "Choose Backup Drive & Directory");
     EXPECT_EQ(okCaption, "Backup");
@@ -185,7 +188,7 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     EXPECT_EQ(status.calls,
               QStringList({"status:Copying Data Files", "progress:10", "progress:30", "progress:40",
                            "progress:50", "progress:90", "progress:100", "status:"}));
-    EXPECT_EQ(main->StatusText->text(), "");
+    EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
     EXPECT_EQ(QDir::currentPath(), q(books.path()));
 }
 
@@ -218,7 +221,7 @@ TEST_F(BackupWindowTest, TheChooserOpensOnTheLastBackupRefusesTheBooksAndMakesAF
                    "best on another drive such as a USB stick.",
                    BtnOk, BtnOk);
     expectBackedUp(made.toStdString());
-    main->BtnBackup->click();
+    Control<QToolButton>(*main, "BtnBackup")->click();
     EXPECT_EQ(seen, QStringList({"opened on " + q(home.path()), "still open",
                                  "asked: Name of the new folder in " + q(media.path()) + ":",
                                  "chosen " + made}));
@@ -232,12 +235,12 @@ TEST_F(BackupWindowTest, TheChooserOpensOnTheLastBackupRefusesTheBooksAndMakesAF
         openedOn = static_cast<TDriveDir*>(d)->Directory();
         return static_cast<int>(QDialog::Rejected);
     };
-    for (QToolButton* picture : {main->BtnBackup, main->BtnRestore}) {
+    for (QToolButton* picture : {Control<QToolButton>(*main, "BtnBackup"), Control<QToolButton>(*main, "BtnRestore")}) {
         picture->click();
         EXPECT_EQ(openedOn, made) << picture->objectName().toStdString();
     }
     std::filesystem::remove_all(made.toStdString());
-    main->BtnBackup->click();
+    Control<QToolButton>(*main, "BtnBackup")->click();
     EXPECT_EQ(openedOn, q(home.path()));
 }
 
@@ -249,7 +252,7 @@ TEST_F(BackupWindowTest, ARestoreAsksBeforeItReplacesTheBooks) {
     StatusSpy status(main.get());
     choose(media.path());
     expectRestore(media.path(), BtnNo);
-    main->BtnRestore->click();
+    Control<QToolButton>(*main, "BtnRestore")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == before);
     EXPECT_EQ(status.calls, QStringList());
@@ -273,10 +276,10 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     ASSERT_TRUE(folderList().contains(kFolder9));
     // The default folder is one the backup does not have.
     const int entry9 = static_cast<int>(folderList().indexOf(kFolder9));
-    main->FolderCBox->setCurrentIndex(entry9);
+    Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(entry9);
     main->FolderCBoxChange(entry9);
-    ASSERT_EQ(DefaultFolder, 9);
-    main->Edit3->setText("VAT");
+    ASSERT_EQ(main->defaultFolder(), 9);
+    Control<QLineEdit>(*main, "Edit3")->setText("VAT");
     main->Edit3Exit();
     const std::string settings = readFile(books.file("ZORN1.dbf"));
     const std::string folTag = readFile(books.file("FolTag.ntx"));
@@ -292,7 +295,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     };
     StatusSpy status(main.get());
     expectRestore(media.path());
-    main->BtnRestore->click();
+    Control<QToolButton>(*main, "BtnRestore")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_EQ(caption, "Choose Drive & Directory Containing BACKUP");
     EXPECT_EQ(okCaption, "Restore");
@@ -317,18 +320,18 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     }
     code4initUndoP(c4);
     EXPECT_FALSE(folderList().contains(kFolder9));
-    EXPECT_EQ(DefaultFolder, -1);
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
+    EXPECT_EQ(main->defaultFolder(), -1);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 0);
     EXPECT_EQ(QDir::currentPath(), q(books.path()));
 
     // A default folder the backup has stays the default.
-    main->FolderCBox->setCurrentIndex(2);
+    Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(2);
     main->FolderCBoxChange(2);
-    ASSERT_EQ(DefaultFolder, 2);
+    ASSERT_EQ(main->defaultFolder(), 2);
     expectRestore(media.path());
-    main->BtnRestore->click();
-    EXPECT_EQ(DefaultFolder, 2);
-    EXPECT_EQ(main->FolderCBox->currentText(), folderList().at(2));
+    Control<QToolButton>(*main, "BtnRestore")->click();
+    EXPECT_EQ(main->defaultFolder(), 2);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(), folderList().at(2));
 }
 
 // A restore leaves a restore point of the books as they were: Undo Last
@@ -346,13 +349,13 @@ TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
 
     choose(media.path());
     expectRestore(media.path());
-    main->BtnRestore->click();
+    Control<QToolButton>(*main, "BtnRestore")->click();
     ASSERT_FALSE(folderList().contains(kFolder9));
     ASSERT_NE(tablesAsBackup(), before);
 
     prompts.allowAny();  // Yes to the question, OK to the news
     const size_t earlier = prompts.seen().size();
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     ASSERT_EQ(prompts.seen().size(), earlier + 2);
     EXPECT_TRUE(prompts.seen()[earlier].text.startsWith("Undo Restore from backup of "))
         << prompts.seen()[earlier].text.toStdString();
@@ -369,7 +372,7 @@ TEST_F(BackupWindowTest, UndoBesideAReaderRefusesBeforeItAsks) {
     backUpTo(media.path());
     choose(media.path());
     expectRestore(media.path());
-    main->BtnRestore->click();
+    Control<QToolButton>(*main, "BtnRestore")->click();
     const auto restored = tablesAsBackup();
 
     CODE4* reader = code4initP();
@@ -379,7 +382,7 @@ TEST_F(BackupWindowTest, UndoBesideAReaderRefusesBeforeItAsks) {
     ASSERT_NE(d, nullptr) << code4errorText(reader);
     const size_t earlier = prompts.seen().size();
     prompts.allowAny();
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     ASSERT_EQ(prompts.seen().size(), earlier + 1);
     EXPECT_EQ(prompts.seen()[earlier].kind, PromptKind::Information);
     EXPECT_TRUE(prompts.seen()[earlier].text.endsWith(
@@ -389,7 +392,7 @@ TEST_F(BackupWindowTest, UndoBesideAReaderRefusesBeforeItAsks) {
     d4close(d);
     code4initUndoP(reader);
 
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     ASSERT_EQ(prompts.seen().size(), earlier + 3);
     EXPECT_TRUE(prompts.seen()[earlier + 2].text.endsWith(" has been undone."))
         << prompts.seen()[earlier + 2].text.toStdString();
@@ -413,7 +416,7 @@ TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
         {"close box", [](TDriveDir* w) { w->close(); }},
     };
     for (const Way& way : ways) {
-        for (QToolButton* picture : {main->BtnRestore, main->BtnBackup}) {
+        for (QToolButton* picture : {Control<QToolButton>(*main, "BtnRestore"), Control<QToolButton>(*main, "BtnBackup")}) {
             SCOPED_TRACE(std::string(way.what) + " on " + picture->objectName().toStdString());
             // The chooser's last answer was a folder.
             backUpTo(media.path());
@@ -458,7 +461,7 @@ TEST_F(BackupWindowTest, ADriveThatCannotBeReadIsNamedAndLeft) {
         w->BtnCancel->click();
         return QDialog::Rejected;
     };
-    main->BtnBackup->click();
+    Control<QToolButton>(*main, "BtnBackup")->click();
     EXPECT_EQ(driveAfter, 0);
     EXPECT_EQ(dirAfter, q(home.path()));
     EXPECT_TRUE(filesOf(media.path(), "bak").empty());
@@ -496,11 +499,11 @@ TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
             prompts.expect(PromptKind::Information, text, answer,
                            text == failed ? BtnOk : BtnOk | BtnCancel);
         choose(media.path());
-        main->BtnBackup->click();
+        Control<QToolButton>(*main, "BtnBackup")->click();
         EXPECT_TRUE(prompts.done());
         EXPECT_EQ(filesOf(media.path(), "bak"), oldBackup);
         EXPECT_EQ(testsupport::folderSnapshot(media.path()).size(), 5u);
-        EXPECT_EQ(main->StatusText->text(), "");
+        EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
     }
 }
 
@@ -566,7 +569,7 @@ TEST_F(BackupWindowTest, ARestoreThatCannotBeUndoneSaysWhereTheTablesAreKept) {
         BtnOk);
     {
         DiesAfterTheRenames disk;
-        main->BtnRestore->click();
+        Control<QToolButton>(*main, "BtnRestore")->click();
     }
     EXPECT_TRUE(prompts.done());
     for (const auto& [name, bytes] : filesOf(media.path(), "bak")) {
@@ -594,7 +597,7 @@ TEST_F(BackupWindowTest, ARestoreFromRemovableMediaMissingAFileAsksAndChangesNoT
                    BtnOk, BtnOk);
     StatusSpy status(main.get());
     choose(media.path());
-    main->BtnRestore->click();
+    Control<QToolButton>(*main, "BtnRestore")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_EQ(filesOf(books.path(), "dbf"), tables);
     EXPECT_TRUE(status.calls.contains("status:Rebuilding Indexes"));

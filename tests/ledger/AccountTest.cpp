@@ -13,6 +13,9 @@
 #include "gui/ledger/PickAccU.h"
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -25,10 +28,10 @@ class AccountTest : public LedgerTest {
     TAccount* show(const QString& type, long recNo) {
         bool opened = type == "E" ? OpenACC() : OpenACCI();
         EXPECT_TRUE(opened);
-        AccountType = type;
-        (type == "E" ? ExpAccRecNo : IncAccRecNo) = recNo;
         closed.clear();
         auto* w = window<TAccount>("TAccount");
+        w->setKind(AccountKindOf(type));
+        w->handOverIn(recNo);
         w->FormShow();
         return w;
     }
@@ -36,7 +39,10 @@ class AccountTest : public LedgerTest {
         w->MaskEdit1->setText(text);
         emit w->MaskEdit1->editingLeft();
     }
-    static long& recNoOf(const QString& type) { return type == "E" ? ExpAccRecNo : IncAccRecNo; }
+    // The account window's ExpAccRecNo or IncAccRecNo, as it gives it back,
+    // and whether it asked for a pack.
+    long accountRecNo() { return handedOver("TAccount"); }
+    bool packNeeded() { return entryPackNeeded("TAccount"); }
 };
 
 TEST_F(AccountTest, ANewAccountGetsTheNextNumber) {
@@ -87,7 +93,7 @@ TEST_F(AccountTest, AddAnotherKeepsTheWindowAndTheCheckBox) {
     prompts.expect(PromptKind::Confirmation, "Add another account?", BtnYes, BtnYes | BtnNo);
     w->BtnSave->click();
     EXPECT_FALSE(wasClosed("TAccount"));
-    EXPECT_EQ(ExpAccRecNo, 0);
+    EXPECT_EQ(accountRecNo(), 0);
     EXPECT_EQ(w->MaskEdit1->text(), "   3");
     EXPECT_EQ(w->Edit1->text(), "");
     EXPECT_FALSE(w->CheckBox1->isChecked());
@@ -104,7 +110,7 @@ TEST_F(AccountTest, AddAnotherKeepsTheWindowAndTheCheckBox) {
     prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo, BtnYes | BtnNo);
     w->BtnSave->click();
     EXPECT_TRUE(wasClosed("TAccount"));
-    EXPECT_EQ(ExpAccRecNo, 3);  // the saved record, for the picker
+    EXPECT_EQ(accountRecNo(), 3);  // the saved record, for the picker
     code4close(Books().engine());
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{1, 1, 0, "Rent", true, false},
                                              {2, 2, 0, "Fuel", false, false},
@@ -143,7 +149,7 @@ TEST_F(AccountTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
         prompts.expect(c.kind, c.message, BtnOk, BtnOk);
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TAccount"));
-        EXPECT_EQ(recNoOf("E"), c.recNo);
+        EXPECT_EQ(accountRecNo(), c.recNo);
         code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
@@ -164,8 +170,8 @@ TEST_F(AccountTest, SavingUnderItsOwnNumberRewritesOnlyDescriptionAndFlag) {
     w->CheckBox1->setChecked(false);
     w->BtnSave->click();  // no prompt at all
     EXPECT_TRUE(wasClosed("TAccount"));
-    EXPECT_EQ(IncAccRecNo, fees);
-    EXPECT_FALSE(PackNeeded);
+    EXPECT_EQ(accountRecNo(), fees);
+    EXPECT_FALSE(packNeeded());
     code4close(Books().engine());
     EXPECT_EQ(rows("ACCI"), (std::vector<Row>{{1, 2, 0, "Sales", true, false},
                                               {2, 5, 0, "Consulting Fees", false, false}}));
@@ -227,9 +233,8 @@ TEST_F(AccountTest, RenumberAndMergeMoveEveryRecordOfTheAccount) {
         prompts.expect(PromptKind::Information, c.message, BtnOk, BtnOk | BtnCancel);
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TAccount"));
-        EXPECT_EQ(recNoOf(c.type), five);
-        EXPECT_EQ(PackNeeded, c.merge);
-        PackNeeded = false;
+        EXPECT_EQ(accountRecNo(), five);
+        EXPECT_EQ(packNeeded(), c.merge);
         code4close(Books().engine());
         EXPECT_EQ(rows(alias), wantAccounts);
         EXPECT_EQ(rows(own), wantOwn);
@@ -250,7 +255,7 @@ TEST_F(AccountTest, ANumberHeldOnlyByADeletedAccountIsRenumberedOnto) {
                    "moved to account number 8 AND Account Number 2 will no longer exist.",
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
-    EXPECT_FALSE(PackNeeded);
+    EXPECT_FALSE(packNeeded());
     code4close(Books().engine());
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 8, 0, "Rent", true, false},
                                              {gone, 8, 0, "Gone", true, true}}));
@@ -296,8 +301,8 @@ TEST_F(AccountTest, CancelInEveryBoxWritesNothing) {
             w->BtnDelete->click();
         }
         EXPECT_FALSE(wasClosed("TAccount"));
-        EXPECT_EQ(ExpAccRecNo, five);
-        EXPECT_FALSE(PackNeeded);
+        EXPECT_EQ(accountRecNo(), five);
+        EXPECT_FALSE(packNeeded());
         code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
@@ -335,9 +340,8 @@ TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
                        BtnYes, BtnYes | BtnNo);
         w->BtnDelete->click();
         EXPECT_TRUE(wasClosed("TAccount"));
-        EXPECT_EQ(recNoOf(c.type), 0);
-        EXPECT_TRUE(PackNeeded);
-        PackNeeded = false;
+        EXPECT_EQ(accountRecNo(), 0);
+        EXPECT_TRUE(packNeeded());
         code4close(Books().engine());
         EXPECT_EQ(rows(alias), wantAccounts);
         EXPECT_EQ(rows(own), wantOwn);
@@ -388,7 +392,7 @@ TEST_F(AccountTest, ARenumberOrMergeCutShortIsTakenBackWhole) {
                                                       {twelve, 12, 0, "Twelve", true, true}})
                                   : (std::vector<Row>{{five, 9, 0, "Moved", true, false},
                                                       {twelve, 12, 0, "Twelve", true, false}}));
-                EXPECT_EQ(ExpAccRecNo, five);
+                EXPECT_EQ(accountRecNo(), five);
                 return;
             }
             ++undone;
@@ -410,7 +414,7 @@ TEST_F(AccountTest, TheExpenseAccountLoop) {
     start();
     // An earlier action leaves the income table's handles behind, closed:
     // the cascade must not take them for its own.
-    main->BtnIncome->click();
+    Control<QToolButton>(*main, "BtnIncome")->click();
     long saved = 0;
     auto pick = [](QDialog* d) { return qobject_cast<TPickAcc*>(d); };
     auto edit = [](QDialog* d) { return qobject_cast<TAccount*>(d); };
@@ -426,7 +430,7 @@ TEST_F(AccountTest, TheExpenseAccountLoop) {
              edit(d)->Edit1->setText("Phone");
              prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo);
              edit(d)->BtnSave->click();
-             saved = ExpAccRecNo;
+             saved = edit(d)->handedOver();
          }},
         {"TPickAcc",
          [&](QDialog* d) {
@@ -449,7 +453,7 @@ TEST_F(AccountTest, TheExpenseAccountLoop) {
         {"TPickAcc",
          [&](QDialog* d) {
              // Packed before the list came back: the account and its expense are gone.
-             EXPECT_FALSE(PackNeeded);
+             EXPECT_FALSE(main->packNeeded());
              QTableWidget* grid = pick(d)->StringGrid1;
              ASSERT_EQ(grid->rowCount(), 2);
              EXPECT_EQ(grid->item(0, 0)->text(), "2");
@@ -457,9 +461,9 @@ TEST_F(AccountTest, TheExpenseAccountLoop) {
              pick(d)->BtnExit->click();
          }},
     });
-    main->BtnAccountE->click();
+    Control<QToolButton>(*main, "BtnAccountE")->click();
     EXPECT_TRUE(scriptDone());
-    EXPECT_EQ(ExpAccRecNo, -1);
+    EXPECT_EQ(handedOver("TPickAcc"), -1);
     EXPECT_EQ(rows("ACC"),
               (std::vector<Row>{{1, 2, 0, "Fuel", true, false}, {2, 3, 0, "Phone", true, false}}));
     EXPECT_EQ(rows("GSTEXP1"), (std::vector<Row>{{1, 2, 1, "Garage", false, false}}));

@@ -23,29 +23,31 @@ struct Entry {
     bool account;  // an expense account, else a folder
     // The row the table holds for it.
     Row (*row)(long recNo, int no, const QString& text);
-    // Opens its table and sets the hand-over variable, as the setup loop does.
+    // Opens its table and hands the window the record number, as the setup
+    // loop does; what the window gives back.
     bool (*open)(long recNo);
-    long& (*recNo)();
+    long (*recNo)();
 };
 
 const Entry kEntries[] = {
     {"TAccount", "ACC", "The account", "Add another account?", 550, true,
      [](long recNo, int no, const QString& text) { return Row{recNo, no, 0, text, true, false}; },
      [](long recNo) {
-         AccountType = "E";
-         ExpAccRecNo = recNo;
+         auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+         w->setKind(AccountKind::Expense);
+         w->handOverIn(recNo);
          return OpenACC();
      },
-     []() -> long& { return ExpAccRecNo; }},
+     [] { return qobject_cast<TAccount*>(TaskWindow("TAccount"))->handedOver(); }},
     {"TFolderF", "FOLDER", "The folder", "Add another folder?", 570, false,
      [](long recNo, int no, const QString& text) {
          return Row{recNo, no, 0, text};
      },
      [](long recNo) {
-         FolderRecNo = recNo;
+         qobject_cast<TFolderF*>(TaskWindow("TFolderF"))->handOverIn(recNo);
          return OpenFOLDER();
      },
-     []() -> long& { return FolderRecNo; }},
+     [] { return qobject_cast<TFolderF*>(TaskWindow("TFolderF"))->handedOver(); }},
 };
 
 void PrintTo(const Entry& e, std::ostream* os) {

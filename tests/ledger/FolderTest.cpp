@@ -13,6 +13,9 @@
 #include "gui/ledger/PickFolU.h"
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -23,12 +26,16 @@ class FolderTest : public LedgerTest {
   protected:
     TFolderF* show(long recNo) {
         EXPECT_TRUE(OpenFOLDER());
-        FolderRecNo = recNo;
         closed.clear();
         auto* w = window<TFolderF>("TFolderF");
+        w->handOverIn(recNo);
         w->FormShow();
         return w;
     }
+    // The folder window's FolderRecNo, as it gives it back, and whether it
+    // asked for a pack.
+    long folderRecNo() { return handedOver("TFolderF"); }
+    bool packNeeded() { return entryPackNeeded("TFolderF"); }
     static void typeNumber(TFolderF* w, const QString& text) {
         w->MaskEdit1->setText(text);
         emit w->MaskEdit1->editingLeft();
@@ -106,14 +113,14 @@ TEST_F(FolderTest, ANewFolderTakesTheFirstFreeNumberAtSaveTime) {
         prompts.expect(PromptKind::Confirmation, "Add another folder?", BtnYes, BtnYes | BtnNo);
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
-        EXPECT_EQ(FolderRecNo, 0);
+        EXPECT_EQ(folderRecNo(), 0);
         EXPECT_EQ(w->MaskEdit1->text(), PadNumber(c.next, 4));
         EXPECT_EQ(w->Edit1->text(), "");
         w->Edit1->setText("Another");
         prompts.expect(PromptKind::Confirmation, "Add another folder?", BtnNo, BtnYes | BtnNo);
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TFolderF"));
-        EXPECT_EQ(FolderRecNo, static_cast<long>(c.folders.size()) + 2);
+        EXPECT_EQ(folderRecNo(), static_cast<long>(c.folders.size()) + 2);
         code4close(Books().engine());
         std::vector<Row> all = rows("FOLDER");
         ASSERT_EQ(all.size(), c.folders.size() + 2);
@@ -154,7 +161,7 @@ TEST_F(FolderTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
         prompts.expect(c.kind, c.message, BtnOk, BtnOk);
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
-        EXPECT_EQ(FolderRecNo, online);
+        EXPECT_EQ(folderRecNo(), online);
         code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
@@ -203,10 +210,9 @@ TEST_F(FolderTest, RenameRenumberAndMergeMoveEveryIncomeAndExpense) {
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TFolderF"));
         // After a merge the record just marked deleted.
-        EXPECT_EQ(FolderRecNo, merge ? seven : three);
-        EXPECT_EQ(PackNeeded, merge);
-        PackNeeded = false;
-        code4close(Books().engine());
+        EXPECT_EQ(folderRecNo(), merge ? seven : three);
+        EXPECT_EQ(packNeeded(), merge);
+            code4close(Books().engine());
         EXPECT_EQ(rows("FOLDER"), wantFolders);
         EXPECT_EQ(rows("GSTINC1"), wantInc);
         EXPECT_EQ(rows("GSTEXP1"), wantExp);
@@ -226,7 +232,7 @@ TEST_F(FolderTest, ANumberHeldOnlyByADeletedFolderIsRenumberedOnto) {
                    "will be assigned to folder number 4 AND Folder Number 1 will no longer exist.",
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
-    EXPECT_FALSE(PackNeeded);
+    EXPECT_FALSE(packNeeded());
     code4close(Books().engine());
     EXPECT_EQ(rows("FOLDER"),
               (std::vector<Row>{{shop, 4, 0, "Shop"}, {gone, 4, 0, "Gone", false, true}}));
@@ -247,9 +253,8 @@ TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
                    BtnYes, kYesNoDefaultNo);
     w->BtnDelete->click();
     EXPECT_TRUE(wasClosed("TFolderF"));
-    EXPECT_EQ(FolderRecNo, 0);
-    EXPECT_TRUE(PackNeeded);
-    PackNeeded = false;
+    EXPECT_EQ(folderRecNo(), 0);
+    EXPECT_TRUE(packNeeded());
     code4close(Books().engine());
     EXPECT_EQ(rows("FOLDER"), wantFolders);
     EXPECT_EQ(rows("GSTINC1"), wantInc);
@@ -287,7 +292,7 @@ TEST_F(FolderTest, TheDeleteQuestionCountsTheRecordsThatGoAlongAndDefaultsToNo) 
         prompts.expect(PromptKind::Warning, deleteQuestion(c.end), BtnNo, kYesNoDefaultNo);
         w->BtnDelete->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
-        EXPECT_FALSE(PackNeeded);
+        EXPECT_FALSE(packNeeded());
         code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
@@ -325,8 +330,8 @@ TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
             w->BtnDelete->click();
         }
         EXPECT_FALSE(wasClosed("TFolderF"));
-        EXPECT_EQ(FolderRecNo, three);
-        EXPECT_FALSE(PackNeeded);
+        EXPECT_EQ(folderRecNo(), three);
+        EXPECT_FALSE(packNeeded());
         code4close(Books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
@@ -369,7 +374,7 @@ TEST_F(FolderTest, AMergeCutShortIsTakenBackWhole) {
         if (!cut) {
             EXPECT_EQ(folders[1], (Row{three, 7, 0, "Moved"}));
             EXPECT_EQ(folders[2], (Row{seven, 7, 0, "Seven", false, true}));
-            EXPECT_EQ(FolderRecNo, seven);
+            EXPECT_EQ(folderRecNo(), seven);
             return;
         }
         ++undone;
@@ -386,7 +391,7 @@ TEST_F(FolderTest, AMergeCutShortIsTakenBackWhole) {
 TEST_F(FolderTest, TheFolderLoop) {
     threeFolders();
     start();
-    ASSERT_EQ(main->FolderCBox->count(), 4);
+    ASSERT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 4);
     auto pick = [](QDialog* d) { return qobject_cast<TPickFol*>(d); };
     auto edit = [](QDialog* d) { return qobject_cast<TFolderF*>(d); };
     script({
@@ -404,7 +409,7 @@ TEST_F(FolderTest, TheFolderLoop) {
          }},
         {"TPickFol",
          [&](QDialog* d) {
-             EXPECT_FALSE(PackNeeded);
+             EXPECT_FALSE(main->packNeeded());
              QTableWidget* grid = pick(d)->StringGrid1;
              ASSERT_EQ(grid->rowCount(), 2);
              EXPECT_EQ(grid->item(1, 0)->text(), "7");
@@ -413,10 +418,10 @@ TEST_F(FolderTest, TheFolderLoop) {
              pick(d)->BtnExit->click();
          }},
     });
-    main->BtnFolders->click();
+    Control<QToolButton>(*main, "BtnFolders")->click();
     EXPECT_TRUE(scriptDone());
     QStringList items;
-    for (int i = 0; i < main->FolderCBox->count(); ++i) items << main->FolderCBox->itemText(i);
+    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
     EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop" + QString(26, ' '),
                                   "   7 - Three" + QString(25, ' ')}));
     std::vector<Row> folders = rows("FOLDER");
@@ -439,13 +444,13 @@ TEST_F(FolderTest, TheFolderLoopPacksAwayADeletedFolderAndItsRecords) {
         deleteFolder(6),
         {"TPickFol",
          [&](QDialog* d) {
-             EXPECT_FALSE(PackNeeded);
+             EXPECT_FALSE(main->packNeeded());
              auto* pick = qobject_cast<TPickFol*>(d);
              EXPECT_EQ(pick->StringGrid1->rowCount(), 2);
              pick->BtnExit->click();
          }},
     });
-    main->BtnFolders->click();
+    Control<QToolButton>(*main, "BtnFolders")->click();
     EXPECT_TRUE(scriptDone());
     EXPECT_EQ(rows("FOLDER").size(), 2u);
     for (const char* table : {"GSTINC1", "GSTEXP1"}) {
@@ -472,22 +477,22 @@ TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
             deleteFolder(records),
             {"TPickFol", [](QDialog* d) { qobject_cast<TPickFol*>(d)->BtnExit->click(); }},
         });
-        main->BtnFolders->click();
+        Control<QToolButton>(*main, "BtnFolders")->click();
         EXPECT_TRUE(scriptDone());
     };
-    main->FolderCBox->setCurrentIndex(2);
-    emit main->FolderCBox->activated(2);
-    ASSERT_EQ(DefaultFolder, 3);
+    Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(2);
+    emit Control<QComboBox>(*main, "FolderCBox")->activated(2);
+    ASSERT_EQ(main->defaultFolder(), 3);
 
     deleteRow(0, 2);  // folder 1
-    EXPECT_EQ(main->FolderCBox->currentText(), "   3 - Three" + QString(25, ' '));
-    EXPECT_EQ(DefaultFolder, 3);
-    EXPECT_EQ(DefaultFolderIndex, 1);  // what the browsers and new records go by
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(), "   3 - Three" + QString(25, ' '));
+    EXPECT_EQ(main->defaultFolder(), 3);
+    EXPECT_EQ(main->defaultFolderIndex(), 1);  // what the browsers and new records go by
 
     deleteRow(0, 6);  // folder 3, the default
-    EXPECT_EQ(main->FolderCBox->currentIndex(), 0);
-    EXPECT_EQ(main->FolderCBox->currentText(), "  -1 - No Default");
-    EXPECT_EQ(DefaultFolder, -1);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentIndex(), 0);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(), "  -1 - No Default");
+    EXPECT_EQ(main->defaultFolder(), -1);
 }
 
 }  // namespace

@@ -18,10 +18,15 @@
 #include "gui/app/MainU.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/FolderU.h"
 #include "gui/ledger/LedgerWindows.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/ledger/PickFolU.h"
 #include "gui/platform/DataFailures.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
+#include "support/HandOver.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 
@@ -94,7 +99,7 @@ class LedgerTest : public ::testing::Test {
     // writes; act opens the tables and makes the change. Then the disk has
     // room again, the program closes its tables, and check(cut) looks at
     // what the files hold (cut: a write failed; exits() tells whether the
-    // program was asked to end, PackNeeded whether a pack was asked for).
+    // program was asked to end, the window whether a pack was asked for).
     void failEveryWrite(const std::function<void()>& books, const std::function<void()>& act,
                         const std::function<void(bool cut)>& check) {
         testsupport::FaultyFileSystem faulty;
@@ -114,7 +119,6 @@ class LedgerTest : public ::testing::Test {
             code4fileSystem(Books().engine(), nullptr);
             check(cut);
             exits().clear();  // a failed cascade asks to end the program
-            PackNeeded = false;
             if (!cut) break;
             if (n == 1000) {
                 ADD_FAILURE() << "the change never got through";
@@ -185,6 +189,13 @@ class LedgerTest : public ::testing::Test {
     Window* window(const char* name) {
         return qobject_cast<Window*>(TaskWindow(name));
     }
+    // What a window of the setup loops was handed and gave back (the loops'
+    // ExpAccRecNo, IncAccRecNo and FolderRecNo).
+    testsupport::HandedOver handedOver(const char* name) {
+        return testsupport::HandedOver(dynamic_cast<RecordHandOver*>(TaskWindow(name)));
+    }
+    // The account or folder window shown last left records marked deleted.
+    bool entryPackNeeded(const char* name) { return window<TLedgerEntry>(name)->packNeeded(); }
     bool wasClosed(const char* name) const {
         return std::find(closed.begin(), closed.end(), QString(name)) != closed.end();
     }
@@ -203,7 +214,7 @@ class LedgerTest : public ::testing::Test {
                 QMetaObject::invokeMethod(d, "reject");
                 // Should a picker keep its answer on being closed, the loop must end all the same.
                 if (d->objectName().startsWith("TPick"))
-                    FolderRecNo = ExpAccRecNo = IncAccRecNo = -1;
+                    dynamic_cast<RecordHandOver*>(d)->handOverIn(-1);
                 return 0;
             }
             steps_[next_++].second(d);

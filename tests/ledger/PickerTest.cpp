@@ -14,6 +14,9 @@
 #include "core/store/DataStore.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/ledger/PickFolU.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -98,8 +101,8 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.answer));
-        AccountType = c.type;
-        (AccountType == "E" ? ExpAccRecNo : IncAccRecNo) = c.answer;
+        pick->setKind(AccountKindOf(c.type));
+        pick->handOverIn(c.answer);
         pick->FormShow();
         QTableWidget* grid = pick->StringGrid1;
         if (!c.headings.isEmpty()) {
@@ -126,7 +129,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
-    AccountType = "E";
+    accounts->setKind(AccountKind::Expense);
     struct Case {
         const char* how;
         std::function<void(QDialog*, QTableWidget*)> act;
@@ -143,7 +146,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     for (const Case& c : cases) {
         for (QDialog* pick : std::initializer_list<QDialog*>{accounts, folders}) {
             SCOPED_TRACE(c.how + (" in " + pick->objectName().toStdString()));
-            long& answer = pick == accounts ? ExpAccRecNo : FolderRecNo;
+            testsupport::HandedOver answer(dynamic_cast<RecordHandOver*>(pick));
             answer = 77;  // no action answers this
             closed.clear();
             QMetaObject::invokeMethod(pick, "FormShow");
@@ -171,10 +174,10 @@ TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
-    AccountType = "E";
+    accounts->setKind(AccountKind::Expense);
     for (QDialog* pick : std::initializer_list<QDialog*>{accounts, folders}) {
         SCOPED_TRACE(pick->objectName().toStdString());
-        long& answer = pick == accounts ? ExpAccRecNo : FolderRecNo;
+        testsupport::HandedOver answer(dynamic_cast<RecordHandOver*>(pick));
         answer = 0;
         closed.clear();
         QMetaObject::invokeMethod(pick, "FormShow");
@@ -203,7 +206,7 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
     start();
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
-    AccountType = "E";
+    accounts->setKind(AccountKind::Expense);
     // Rows counted with the heading: 10 accounts or 9 folders need the scroll bar.
     struct Case {
         int accounts, folders;
@@ -237,7 +240,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     start();
     auto* pick = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenFOLDER());
-    FolderRecNo = online;  // as left by a save: the list starts on the first folder all the same
+    pick->handOverIn(online);  // as left by a save: the list starts on the first folder all the same
     pick->FormShow();
     QTableWidget* grid = pick->StringGrid1;
     EXPECT_EQ(pick->windowTitle(), "PickFol");
@@ -264,9 +267,9 @@ TEST_F(LedgerTest, TheCloseBoxAndEscapeLeaveEverySetupLoop) {
         QToolButton* button;
         const char* picker;
     } entries[] = {
-        {"expense accounts", main->BtnAccountE, "TPickAcc"},
-        {"income accounts", main->BtnAccountI, "TPickAcc"},
-        {"folders", main->BtnFolders, "TPickFol"},
+        {"expense accounts", Control<QToolButton>(*main, "BtnAccountE"), "TPickAcc"},
+        {"income accounts", Control<QToolButton>(*main, "BtnAccountI"), "TPickAcc"},
+        {"folders", Control<QToolButton>(*main, "BtnFolders"), "TPickFol"},
     };
     for (const Entry& e : entries) {
         for (bool escape : {false, true}) {
@@ -318,7 +321,7 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
     for (int n = 1; n <= 12; ++n) account("ACC", n, "Account");
     for (int n = 1; n <= 4; ++n) folder(n, "Folder");
     start();
-    AccountType = "E";
+    window<TPickAcc>("TPickAcc")->setKind(AccountKind::Expense);
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
     for (TLedgerPicker* pick :
          {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
@@ -357,7 +360,7 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
              d->findChild<QLineEdit*>("Edit1")->setText("Phone");
              prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo);
              d->findChild<QPushButton*>("BtnSave")->click();
-             saved = ExpAccRecNo;
+             saved = qobject_cast<TAccount*>(d)->handedOver();
          }},
         {"TPickAcc",
          [&](QDialog* d) {
@@ -373,7 +376,7 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
              pick(d)->BtnExit->click();
          }},
     });
-    main->BtnAccountE->click();
+    Control<QToolButton>(*main, "BtnAccountE")->click();
     EXPECT_TRUE(scriptDone());
     // A short list has no scroll bar, and still whole rows.
     auto* folders = window<TPickFol>("TPickFol");

@@ -20,6 +20,9 @@
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"
 #include "xbase/FileSystem.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
 
@@ -64,10 +67,10 @@ class RestorePointsTest : public LedgerTest {
     // the answer to the merge's question is OK.
     TAccount* merge() {
         EXPECT_TRUE(OpenACC());
-        AccountType = "E";
-        ExpAccRecNo = five;
         closed.clear();
         auto* w = window<TAccount>("TAccount");
+        w->setKind(AccountKind::Expense);
+        w->handOverIn(five);
         w->FormShow();
         w->MaskEdit1->setText("12");
         emit w->MaskEdit1->editingLeft();
@@ -85,17 +88,16 @@ class RestorePointsTest : public LedgerTest {
 
 TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     start();
-    main->PageControl1->setCurrentIndex(3);
+    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(3);
     ASSERT_NE(main->findChild<QToolButton*>("BtnUndo"), nullptr);
-    EXPECT_EQ(main->BtnUndo->toolTip(),
+    EXPECT_EQ(Control<QToolButton>(*main, "BtnUndo")->toolTip(),
               "Undo the last merge, delete, import, rate change, archive, erase or restore");
     prompts.expect(PromptKind::Information, "There is nothing to undo.", BtnOk, BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
 
     const auto before = tables();
     merge();
     EXPECT_TRUE(wasClosed("TAccount"));
-    PackNeeded = false;
     ASSERT_TRUE(CloseTables());
     ASSERT_NE(tables(), before);
     const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
@@ -108,14 +110,14 @@ TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     // No keeps everything as the merge left it.
     const auto merged = tables();
     prompts.expect(PromptKind::Confirmation, question, BtnNo, BtnYes | BtnNo);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), merged);
 
     prompts.expect(PromptKind::Confirmation, question, BtnYes, BtnYes | BtnNo);
     prompts.expect(PromptKind::Information,
                    "Merge expense account 5 into 12 of 13/12/2026 10:42 has been undone.", BtnOk,
                    BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_EQ(tables(), before);
     EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
@@ -143,7 +145,7 @@ TEST_F(RestorePointsTest, APointThatCannotBeWrittenStopsTheMergeAndChangesNothin
         << told.text.toStdString();
     // The window stays, for the user to try again or cancel.
     EXPECT_FALSE(wasClosed("TAccount"));
-    EXPECT_FALSE(PackNeeded);
+    EXPECT_FALSE(w->packNeeded());
     w->BtnCancel->click();
     ASSERT_TRUE(CloseTables());
     EXPECT_EQ(allFiles(), before);
@@ -160,7 +162,7 @@ TEST_F(RestorePointsTest, UndoBringsBackErasedData) {
           "ERASE ALL INCOME ACCOUNT DEFINITIONS?", "ERASE ALL EXPENSE ACCOUNT DEFINITIONS?",
           "ERASE ALL FOLDER DEFINITIONS?"})
         prompts.expect(PromptKind::Information, question, BtnOk, BtnOk | BtnCancel);
-    main->BtnEraseData->click();
+    Control<QToolButton>(*main, "BtnEraseData")->click();
     EXPECT_EQ(rows("GSTEXP1").size(), 0u);
     const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
     ASSERT_EQ(points.size(), 1u);
@@ -172,10 +174,10 @@ TEST_F(RestorePointsTest, UndoBringsBackErasedData) {
                    BtnYes, BtnYes | BtnNo);
     prompts.expect(PromptKind::Information, "Erase all data of 13/12/2026 10:42 has been undone.",
                    BtnOk, BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), before);
     // The default-folder list is filled from the tables put back.
-    EXPECT_EQ(main->FolderCBox->count(), 2);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 2);
     expectTagsConsistent();
 }
 
@@ -194,7 +196,7 @@ TEST_F(RestorePointsTest, StartUpFinishesAPutBackLeftHalfDone) {
     start();
     EXPECT_EQ(testsupport::readFile(dir.file("FOLDER.dbf")), added);
     EXPECT_FALSE(testsupport::fileExists(dir.file(kPutBackNote)));
-    EXPECT_EQ(main->FolderCBox->count(), 3);
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->count(), 3);
     expectTagsConsistent();
 }
 
@@ -206,7 +208,6 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     start();
     const auto before = tables();
     merge();
-    PackNeeded = false;
     ASSERT_TRUE(CloseTables());
     const auto merged = tables();
     Books().folderSettings().lockEnabled = true;
@@ -215,13 +216,13 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
                    "2 records of this operation are in a locked period (up to 31/12/2030). "
                    "Nothing was changed.",
                    BtnOk, BtnOk);
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_TRUE(prompts.done());
     EXPECT_EQ(tables(), merged);
     EXPECT_EQ(ListRestorePoints(q(dir.path())).size(), 1u);
 
     Books().folderSettings().lockEnabled = false;
     prompts.allowAny();
-    main->BtnUndo->click();
+    Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), before);
 }

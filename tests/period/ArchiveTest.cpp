@@ -8,6 +8,9 @@
 #include "PeriodFixture.h"
 #include "core/store/DataStore.h"
 #include "core/records/RecordOps.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -15,7 +18,7 @@ namespace {
 class ArchiveTest : public PeriodTest {
   protected:
     bool run(bool archive, std::function<void(TArchive*)> step) {
-        return press<TArchive>(archive ? main->BtnArchive : main->BtnDeArchive, std::move(step));
+        return press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive") : Control<QToolButton>(*main, "BtnDeArchive"), std::move(step));
     }
     bool runRange(bool archive, QDate from, QDate through) {
         return run(archive, [=](TArchive* w) {
@@ -134,8 +137,8 @@ TEST_F(ArchiveTest, OutOfSightWhileItRunsAndClosedAfter) {
     basics();
     add(false, {row("20250115", 1, "Trip", 1)});
     SetFixedNow(day(2026, 3, 15) + 0.3);
-    ArchiveMode = true;
     TArchive* w = archiveWindow();
+    w->setArchiveMode(true);
     double opacityWhileRunning = -1;
     class Watch : public StatusSink {
       public:

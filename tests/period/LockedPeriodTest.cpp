@@ -15,6 +15,9 @@
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/FolderU.h"
 #include "gui/ledger/LedgerWindows.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -62,7 +65,7 @@ class LockedPeriodTest : public PeriodTest {
     }
 
     void rateChange(QDate from, QDate through) {
-        press<TRateChange>(main->BtnRateChange, [=](TRateChange* w) {
+        press<TRateChange>(Control<QToolButton>(*main, "BtnRateChange"), [=](TRateChange* w) {
             w->MaskEdit1->setText("    1.0000");
             w->MaskEdit2->setText("    2.0000");
             w->DateTimePicker1->setDate(from);
@@ -72,7 +75,7 @@ class LockedPeriodTest : public PeriodTest {
         });
     }
     void importPayments(QDate from, QDate through) {
-        press<TPmtImport>(main->BtnImport, [=](TPmtImport* w) {
+        press<TPmtImport>(Control<QToolButton>(*main, "BtnImport"), [=](TPmtImport* w) {
             w->DateTimePicker1->setDate(from);
             w->DateTimePicker2->setDate(through);
             w->BtnImport->click();
@@ -80,7 +83,7 @@ class LockedPeriodTest : public PeriodTest {
     }
     // Archive (or de-archive) the year 2025 in its window.
     void archive2025(bool archive) {
-        press<TArchive>(archive ? main->BtnArchive : main->BtnDeArchive, [](TArchive* w) {
+        press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive") : Control<QToolButton>(*main, "BtnDeArchive"), [](TArchive* w) {
             w->DateTimePicker1->setDate(QDate(2025, 1, 1));
             w->DateTimePicker2->setDate(QDate(2025, 12, 31));
             w->BtnOK->click();
@@ -125,9 +128,9 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
         {"merge of expense account 1 into 2",
          [this] {
              ASSERT_TRUE(OpenACC());
-             AccountType = "E";
-             ExpAccRecNo = 1;
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->setKind(AccountKind::Expense);
+             w->handOverIn(1);
              w->FormShow();
              w->MaskEdit1->setText("2");
              emit w->MaskEdit1->editingLeft();
@@ -138,14 +141,14 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
                             BtnOk, BtnOk | BtnCancel);
              prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
              w->BtnSave->click();
-             EXPECT_EQ(ExpAccRecNo, 1);
+             EXPECT_EQ(w->handedOver(), 1);
          }},
         {"deletion of income account 1 with its income",
          [this] {
              ASSERT_TRUE(OpenACCI());
-             AccountType = "I";
-             IncAccRecNo = 1;
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
+             w->setKind(AccountKind::Income);
+             w->handOverIn(1);
              w->FormShow();
              prompts.expect(PromptKind::Warning,
                             "WARNING: All income assigned to this account will be deleted.\n\n"
@@ -153,13 +156,13 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
                             BtnYes, BtnYes | BtnNo);
              prompts.expect(PromptKind::Warning, refusal(1), BtnOk, BtnOk);
              w->BtnDelete->click();
-             EXPECT_EQ(IncAccRecNo, 1);
+             EXPECT_EQ(w->handedOver(), 1);
          }},
         {"deletion of folder 1 with its income and expenses",
          [this] {
              ASSERT_TRUE(OpenFOLDER());
-             FolderRecNo = 1;
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
+             w->handOverIn(1);
              w->FormShow();
              prompts.expect(PromptKind::Warning,
                             "WARNING: All income and expenses assigned to this folder will be "
@@ -168,7 +171,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
                             BtnYes, BtnYes | BtnNo | DefaultButton(BtnNo));
              prompts.expect(PromptKind::Warning, refusal(2), BtnOk, BtnOk);
              w->BtnDelete->click();
-             EXPECT_EQ(FolderRecNo, 1);
+             EXPECT_EQ(w->handedOver(), 1);
          }},
         {"erasing all data: the income is refused, the expenses are left by the user",
          [this] {
@@ -176,7 +179,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
              prompts.expect(PromptKind::Warning, "The data could not be erased:\n" + refusal(1),
                             BtnOk, BtnOk);
              prompts.expect(PromptKind::Information, "ERASE ALL EXPENSE DATA?", BtnCancel);
-             main->BtnEraseData->click();
+             Control<QToolButton>(*main, "BtnEraseData")->click();
          }},
     };
     for (const Case& c : cases) {
@@ -189,7 +192,6 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
         c.act();
         EXPECT_TRUE(prompts.done());
         EXPECT_EQ(allFiles(), before);
-        PackNeeded = false;
     }
 }
 
@@ -217,12 +219,12 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         {"Delete folder 1",
          [this] {
              ASSERT_TRUE(OpenFOLDER());
-             FolderRecNo = 1;
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
+             w->handOverIn(1);
              w->FormShow();
              w->BtnDelete->click();
          }},
-        {"Erase all data", [this] { main->BtnEraseData->click(); }},
+        {"Erase all data", [this] { Control<QToolButton>(*main, "BtnEraseData")->click(); }},
     };
     prompts.allowAny();  // every question answered Yes or OK
     for (const Case& c : cases) {
@@ -235,12 +237,11 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         Books().folderSettings().lockEnabled = false;
         const std::string before = tableFiles(dir);
         c.act();
-        PackNeeded = false;
         ASSERT_NE(tableFiles(dir), before);
         const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
         ASSERT_EQ(points.size(), 1u);
         EXPECT_EQ(points[0].operation, c.point);
-        main->BtnUndo->click();
+        Control<QToolButton>(*main, "BtnUndo")->click();
         EXPECT_EQ(tableFiles(dir), before);
         EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
     }

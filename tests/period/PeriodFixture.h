@@ -267,7 +267,6 @@ class PeriodTest : public ::testing::Test {
             testsupport::startAgainAfterFaults(faulty, q(dir.path()));
             check(cut);
             exits().clear();
-            PackNeeded = false;
             if (!cut) break;
             if (n == 2000) {
                 ADD_FAILURE() << "the change never got through";

@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "PeriodFixture.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -13,7 +16,7 @@ namespace {
 class PmtImportTest : public PeriodTest {
   protected:
     bool import(std::function<void(TPmtImport*)> step) {
-        return press<TPmtImport>(main->BtnImport, std::move(step));
+        return press<TPmtImport>(Control<QToolButton>(*main, "BtnImport"), std::move(step));
     }
     // Imports the range into account and folder (list positions) and
     // presses Import.
@@ -130,7 +133,7 @@ TEST_F(PmtImportTest, ImportingARangeAgainReplacesItsEarlierImports) {
                        BtnOk, BtnOk);
         EXPECT_TRUE(importRange({2026, 1, 1}, {2026, 1, 31}, 1, 1));
         EXPECT_TRUE(prompts.done());
-        EXPECT_FALSE(PackNeeded);  // the main window packed the tables
+        EXPECT_FALSE(main->packNeeded());  // the main window packed the tables
         const std::vector<Row> now = stored(true);
         ASSERT_EQ(now.size(), 6u);
         EXPECT_EQ(now[0].text, "Entered later, stored first");

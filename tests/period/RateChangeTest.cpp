@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "PeriodFixture.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace periodtest {
 namespace {
@@ -13,7 +16,7 @@ namespace {
 class RateChangeTest : public PeriodTest {
   protected:
     bool apply(std::function<void(TRateChange*)> step) {
-        return press<TRateChange>(main->BtnRateChange, std::move(step));
+        return press<TRateChange>(Control<QToolButton>(*main, "BtnRateChange"), std::move(step));
     }
     static void fill(TRateChange* w, const char* oldRate, const char* newRate, QDate from,
                      QDate through, int accountIndex = 0) {

@@ -19,18 +19,28 @@
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
 #include "gui/app/TaskWindowSet.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/period/ArchiveU.h"
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
 #include "core/store/NewTables.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/TaskWindows.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace {
+
+// Hands a task window a record number, as its loop does before showing it.
+void handOver(const char* window, long recNo) {
+    dynamic_cast<RecordHandOver*>(TaskWindow(window))->handOverIn(recNo);
+}
 
 // The name a test knows a control by: its own, or that of the nearest named
 // widget it belongs to (the line edit inside a date field, say). Qt's own
@@ -128,7 +138,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         {"TIncome",
          [] {
              ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
-             IncomeRecNo = 1;
+             handOver("TIncome", 1);
          },
          {"DateTimePicker1", "MaskEdit2", "CheckBox1", "MaskEdit3", "Edit1", "ComboBox1",
           "ComboBox2", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
@@ -136,7 +146,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         {"TExpense",
          [] {
              ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC());
-             ExpenseRecNo = 1;
+             handOver("TExpense", 1);
          },
          {"DateTimePicker1", "MaskEdit1", "MaskEdit3", "CheckBox1", "MaskEdit4", "Edit1", "Edit2",
           "ComboBox1", "ComboBox2", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"},
@@ -144,20 +154,20 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         {"TAccount",
          [] {
              ASSERT_TRUE(OpenACC());
-             AccountType = "E";
-             ExpAccRecNo = 1;
+             qobject_cast<TAccount*>(TaskWindow("TAccount"))->setKind(AccountKind::Expense);
+             handOver("TAccount", 1);
          },
          {"MaskEdit1", "Edit1", "CheckBox1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TFolderF",
          [] {
              ASSERT_TRUE(OpenFOLDER());
-             FolderRecNo = 1;
+             handOver("TFolderF", 1);
          },
          {"MaskEdit1", "Edit1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TPickAcc",
          [] {
              ASSERT_TRUE(OpenACC());
-             AccountType = "E";
+             qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"))->setKind(AccountKind::Expense);
          },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TPickFol",
@@ -191,7 +201,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
           "BtnCancel", "BitBtn1"},
          "DateTimePicker1"},
         {"TArchive",
-         [] { ArchiveMode = true; },
+         [] { qobject_cast<TArchive*>(TaskWindow("TArchive"))->setArchiveMode(true); },
          {"DateTimePicker1", "DateTimePicker2", "BtnOK", "BtnCancel", "BitBtn1"}},
     };
     for (const Case& c : cases) {
@@ -233,7 +243,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
     ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        IncomeRecNo = 1;
+        handOver("TIncome", 1);
         QDialog* w = TaskWindow("TIncome");
         showForReal(w);
         w->setResult(-1);
@@ -243,7 +253,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
         pressKey(c.key, c.modifiers);
         EXPECT_EQ(w->isVisible(), !c.closes);
         EXPECT_EQ(w->result(), c.closes ? int(QDialog::Rejected) : -1);
-        EXPECT_EQ(IncomeRecNo, 1);  // nothing saved, nothing chosen
+        EXPECT_EQ(dynamic_cast<RecordHandOver*>(w)->handedOver(), 1);  // nothing saved, nothing chosen
         w->hide();
     }
     EXPECT_TRUE(prompts.seen().empty());
@@ -254,25 +264,27 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
 TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
     struct Case {
         int page;
-        QToolButton* TFormMain::*picture;
+        const char* picture;
         const char* window;
     };
     const Case cases[] = {
-        {0, &TFormMain::BtnIncome, "TPickInc"},
-        {0, &TFormMain::BtnRateChange, "TRateChange"},
-        {3, &TFormMain::BtnArchive, "TArchive"},
+        {0, "BtnIncome", "TPickInc"},
+        {0, "BtnRateChange", "TRateChange"},
+        {3, "BtnArchive", "TArchive"},
     };
-    platform.onModal = [](QDialog*) {
-        IncomeRecNo = -1;  // the income loop ends
+    platform.onModal = [](QDialog* d) {
+        // The income loop ends.
+        if (auto* handOver = dynamic_cast<RecordHandOver*>(d)) handOver->handOverIn(-1);
         return int(QDialog::Rejected);
     };
     showForReal(main.get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         platform.modalShown.clear();
-        main->PageControl1->setCurrentIndex(c.page);
-        (main.get()->*c.picture)->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), main.get()->*c.picture);
+        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(c.page);
+        QToolButton* picture = Control<QToolButton>(*main, c.picture);
+        picture->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), picture);
         pressKey(Qt::Key_Return);
         EXPECT_EQ(platform.modalShown, std::vector<QString>{c.window});
     }
@@ -280,14 +292,14 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
 
 TEST_F(KeyboardTest, AReportPicturePressedByTheKeyboardDropsItsMenuUnderIt) {
     showForReal(main.get());
-    main->PageControl1->setCurrentIndex(1);
-    QToolButton* picture = main->BtnIncRpt;
+    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(1);
+    QToolButton* picture = Control<QToolButton>(*main, "BtnIncRpt");
     picture->setFocus(Qt::TabFocusReason);
     QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 2, main->height() - 2)));
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(main->PopupMenu2->isVisible());
-    EXPECT_EQ(main->PopupMenu2->pos(), picture->mapToGlobal(picture->rect().bottomLeft()));
-    main->PopupMenu2->hide();
+    ASSERT_TRUE(Control<QMenu>(*main, "PopupMenu2")->isVisible());
+    EXPECT_EQ(Control<QMenu>(*main, "PopupMenu2")->pos(), picture->mapToGlobal(picture->rect().bottomLeft()));
+    Control<QMenu>(*main, "PopupMenu2")->hide();
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ ShowFigures measureShow(TPickInc* pick, int folder, int repeat) {
             DATA4* d = Books().income().data;
             for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) ++count;
         }));
-        DefaultFolder = folder;
-        IncomeRecNo = 0;
+        pick->setDefaultFolder(folder);
+        pick->handOverIn(0);
         shows.push_back(millis([&] { pick->FormShow(); }));
         pick->FormClose();
         if (count == 0) std::fprintf(stderr, "empty walk\n");
@@ -155,8 +155,8 @@ struct PageFigures {
 };
 
 PageFigures measurePaging(TPickInc* pick, int rounds) {
-    DefaultFolder = -1;
-    IncomeRecNo = 0;
+    pick->setDefaultFolder(-1);
+    pick->handOverIn(0);
     pick->FormShow();
     std::vector<double> times;
     int maxReads = 0;
@@ -184,14 +184,15 @@ EditFigures measureEdit(TIncome* editor, int saves) {
     const long count = d4recCountDo(Books().income().data);
     std::vector<double> opens, stores, both;
     for (int i = 0; i < saves; ++i) {
-        IncomeRecNo = static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1;
-        const long wanted = IncomeRecNo;
+        editor->handOverIn(static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
+        const long wanted = editor->handedOver();
         const double open = millis([&] { editor->FormShow(); }) * 1000.0;
         const double save = millis([&] { editor->BtnSaveClick(); }) * 1000.0;
         opens.push_back(open);
         stores.push_back(save);
         both.push_back(open + save);
-        if (IncomeRecNo != wanted) std::fprintf(stderr, "save handed back %ld\n", IncomeRecNo);
+        if (editor->handedOver() != wanted)
+            std::fprintf(stderr, "save handed back %ld\n", editor->handedOver());
     }
     std::vector<double> commits;
     for (int i = 0; i < saves; ++i) {

@@ -5,6 +5,9 @@
 
 #include "RecordsFixture.h"
 #include "core/store/DataStore.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace recordtest {
 namespace {
@@ -56,7 +59,7 @@ TEST_F(BrowsersTest, TenRowsAtATimeWithTheirOwnScrollBar) {
         add(true, reversed(n));
         const long max = std::max(0, n - 10);
         const int rows = std::min(n, 10);
-        IncomeRecNo = 0;
+        pickedIncome() = 0;
         show("TPickInc", [&](QDialog* w) {
             TPickInc* b = pickInc();
             EXPECT_EQ(w->windowTitle(), "Select Item");
@@ -151,7 +154,7 @@ TEST_F(BrowsersTest, TenRowsAtATimeWithTheirOwnScrollBar) {
             }
             b->Button3Click();
         });
-        EXPECT_EQ(IncomeRecNo, -1);
+        EXPECT_EQ(pickedIncome(), -1);
     }
 }
 
@@ -171,7 +174,7 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
             sendKey(b->StringGrid1, Qt::Key_Home);
             b->setCurrentGridRow(3);
             b->Button1->click();
-            EXPECT_EQ(IncomeRecNo, 23);
+            EXPECT_EQ(pickedIncome(), 23);
         },
         [&](QDialog*) {
             e->Edit1->setText("edited");
@@ -183,7 +186,7 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
             sendKey(b->StringGrid1, Qt::Key_End);
             b->setCurrentGridRow(5);
             sendKey(b->StringGrid1, Qt::Key_Return);
-            EXPECT_EQ(IncomeRecNo, 6);
+            EXPECT_EQ(pickedIncome(), 6);
         },
         [&](QDialog*) { e->BtnSave->click(); },
         // Among the last ten: the last page, with it current.
@@ -197,12 +200,12 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
             typeInto(e->MaskEdit2, "50");
             prompts.expect(PromptKind::Confirmation, "Add another income record?", BtnNo);
             e->BtnSave->click();
-            EXPECT_EQ(IncomeRecNo, 26);
+            EXPECT_EQ(incomeRecNo(), 26);
         },
         [&](QDialog*) {
             expectShown(8, 1, 26);
             emit b->StringGrid1->cellDoubleClicked(0, 0);
-            EXPECT_EQ(IncomeRecNo, 26);
+            EXPECT_EQ(pickedIncome(), 26);
         },
         [&](QDialog*) { e->BtnDelete->click(); },
         // After a delete, and after a new record cancelled: the last ten, the last current.
@@ -217,8 +220,8 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
             b->Button3->click();
         },
     };
-    main->BtnIncome->click();
-    EXPECT_EQ(IncomeRecNo, -1);
+    Control<QToolButton>(*main, "BtnIncome")->click();
+    EXPECT_EQ(pickedIncome(), -1);
     EXPECT_EQ(
         platform.modalShown,
         std::vector<QString>({"TPickInc", "TIncome", "TPickInc", "TIncome", "TPickInc", "TIncome",
@@ -253,7 +256,7 @@ TEST_F(BrowsersTest, ExpensesOfTheDefaultFolderThatAreNotArchived) {
     auto* b = pickExp();
     auto listed = [&] { return std::vector<long>(b->RecList.begin(), b->RecList.end()); };
 
-    ExpenseRecNo = 0;
+    pickedExpense() = 0;
     show("TPickExp", [&](QDialog* w) {
         EXPECT_EQ(w->windowTitle(), "Select Expense");
         EXPECT_EQ(listed(), std::vector<long>({1, 2, 5, 6, 7, 8, 9, 10, 11, 12}));
@@ -270,7 +273,7 @@ TEST_F(BrowsersTest, ExpensesOfTheDefaultFolderThatAreNotArchived) {
 
     // A record moved by the editor out of the default folder is not listed
     // again: the first page comes back with its first row current.
-    DefaultFolder = 1;
+    chooseDefaultFolder(1);
     TExpense* e = expense();
     steps = {
         [&](QDialog*) {
@@ -291,8 +294,8 @@ TEST_F(BrowsersTest, ExpensesOfTheDefaultFolderThatAreNotArchived) {
             w->close();
         },
     };
-    main->BtnExpense->click();
-    EXPECT_EQ(ExpenseRecNo, -1);
+    Control<QToolButton>(*main, "BtnExpense")->click();
+    EXPECT_EQ(pickedExpense(), -1);
     EXPECT_EQ(stored(false)[4].folder, 2);
 }
 
@@ -300,13 +303,13 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
     basics();
     struct Loop {
         const char* name;
-        QToolButton* TFormMain::*button;
+        const char* button;
         const char* browser;
         const char* editor;
-        long& recNo;
+        testsupport::HandedOver recNo;  // the browser's
     } loops[] = {
-        {"income", &TFormMain::BtnIncome, "TPickInc", "TIncome", IncomeRecNo},
-        {"expense", &TFormMain::BtnExpense, "TPickExp", "TExpense", ExpenseRecNo},
+        {"income", "BtnIncome", "TPickInc", "TIncome", pickedIncome()},
+        {"expense", "BtnExpense", "TPickExp", "TExpense", pickedExpense()},
     };
     auto browser = [](QDialog* w) { return static_cast<TRecordBrowser*>(w); };
     auto pressNew = [](QDialog* w) {
@@ -320,7 +323,7 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
             EXPECT_TRUE(browser(w)->StringGrid1->isHidden());
             w->close();
         }};
-        (main.get()->*loop.button)->click();
+        Control<QToolButton>(*main, loop.button)->click();
         EXPECT_EQ(platform.modalShown, std::vector<QString>({loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
 
@@ -328,7 +331,7 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
         platform.modalShown.clear();
         steps = {pressNew, [](QDialog* w) { w->findChild<QPushButton*>("BtnCancel")->click(); },
                  [&](QDialog* w) { sendKey(browser(w)->StringGrid1, Qt::Key_Escape); }};
-        (main.get()->*loop.button)->click();
+        Control<QToolButton>(*main, loop.button)->click();
         EXPECT_EQ(platform.modalShown,
                   std::vector<QString>({loop.browser, loop.editor, loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
@@ -346,7 +349,7 @@ TEST_F(BrowsersTest, TheCloseBoxAndEscapeLeaveTheLoopAsExitDoes) {
                      EXPECT_EQ(loop.recNo, 3);
                      w->close();
                  }};
-        (main.get()->*loop.button)->click();
+        Control<QToolButton>(*main, loop.button)->click();
         EXPECT_EQ(platform.modalShown,
                   std::vector<QString>({loop.browser, loop.editor, loop.browser}));
         EXPECT_EQ(loop.recNo, -1);
@@ -384,13 +387,13 @@ TEST_F(BrowsersTest, BackFromTheEditorEnterOpensTheCurrentRecord) {
             EXPECT_TRUE(b->StringGrid1->selectionModel()->isRowSelected(row - 1, {}));
             const long current = recordAtRow(b, row);
             sendKey(QApplication::focusWidget(), Qt::Key_Return);
-            EXPECT_EQ(ExpenseRecNo, current);
+            EXPECT_EQ(pickedExpense(), current);
             b->hide();
         },
         [&](QDialog*) { e->BtnCancel->click(); },
         [&](QDialog*) { b->BtnExit->click(); },
     };
-    main->BtnExpense->click();
+    Control<QToolButton>(*main, "BtnExpense")->click();
     EXPECT_EQ(platform.modalShown,
               std::vector<QString>({"TPickExp", "TExpense", "TPickExp", "TExpense", "TPickExp"}));
 }

@@ -25,7 +25,7 @@ struct Editor {
     QPushButton* save;
     QPushButton* remove;
     DatePicker* date;
-    long& recNo;
+    testsupport::HandedOver recNo;
 };
 
 class EditorsTest : public RecordsTest {
@@ -36,13 +36,13 @@ class EditorsTest : public RecordsTest {
             return {"TIncome",          true,         w,          w->MaskEdit2,
                     w->MaskEdit3,       w->CheckBox1, w->Label6,  w->Edit1,
                     w->ComboBox1,       w->ComboBox2, w->BtnSave, w->BtnDelete,
-                    w->DateTimePicker1, IncomeRecNo};
+                    w->DateTimePicker1, incomeRecNo()};
         }
         TExpense* w = expense();
         return {"TExpense",         false,        w,          w->MaskEdit3,
                 w->MaskEdit4,       w->CheckBox1, w->Label8,  w->Edit1,
                 w->ComboBox1,       w->ComboBox2, w->BtnSave, w->BtnDelete,
-                w->DateTimePicker1, ExpenseRecNo};
+                w->DateTimePicker1, expenseRecNo()};
     }
 
     std::vector<QString> texts(bool isIncome) {
@@ -181,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, AmountLocaleTest, ::testing::Values(false, tru
 
 TEST_F(EditorsTest, NewIncomeWithAddAnother) {
     basics();
-    DefaultFolder = 2;
+    income()->setDefaultFolder(2);
     Editor e = editor(true);
-    IncomeRecNo = 0;
+    incomeRecNo() = 0;
     show("TIncome", [&](QDialog* w) {
         EXPECT_EQ(w->windowTitle(), "Income");
         EXPECT_TRUE(e.remove->isHidden());
@@ -207,7 +207,7 @@ TEST_F(EditorsTest, NewIncomeWithAddAnother) {
                        BtnYes | BtnNo);
         EXPECT_EQ(closings(w, [&] { e.save->click(); }), 0);
         // The amount and the tax start again.
-        EXPECT_EQ(IncomeRecNo, 0);
+        EXPECT_EQ(incomeRecNo(), 0);
         EXPECT_EQ(e.amount->text(), "     0.00");
         EXPECT_EQ(e.text->text(), "Cake order");
         EXPECT_EQ(e.tax->text(), "     0.00");
@@ -220,7 +220,7 @@ TEST_F(EditorsTest, NewIncomeWithAddAnother) {
                        BtnYes | BtnNo);
         EXPECT_EQ(closings(w, [&] { e.save->click(); }), 1);
     });
-    EXPECT_EQ(IncomeRecNo, 2);
+    EXPECT_EQ(incomeRecNo(), 2);
     const std::vector<Row> rows = stored(true);
     ASSERT_EQ(rows.size(), 2u);
     for (const Row& r : rows) {
@@ -242,7 +242,7 @@ TEST_F(EditorsTest, NewExpenseWithAddAnother) {
     basics();
     Editor e = editor(false);
     TExpense* w = expense();
-    ExpenseRecNo = 0;
+    expenseRecNo() = 0;
     show("TExpense", [&](QDialog*) {
         EXPECT_EQ(w->windowTitle(), "Expense");
         EXPECT_EQ(w->MaskEdit1->text(), "       0");
@@ -272,7 +272,7 @@ TEST_F(EditorsTest, NewExpenseWithAddAnother) {
                        BtnYes | BtnNo);
         e.save->click();
     });
-    EXPECT_EQ(ExpenseRecNo, 2);
+    EXPECT_EQ(expenseRecNo(), 2);
     const std::vector<Row> rows = stored(false);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].check, 1042);
@@ -388,17 +388,17 @@ TEST_F(EditorsTest, UnreadableValuesAreNotSaved) {
     basics();
     const char* conversion = "Data Conversion Error. Please check values and try again";
     Editor in = editor(true);
-    IncomeRecNo = 0;
+    incomeRecNo() = 0;
     show("TIncome", [&](QDialog* w) {
         in.amount->setText("");
         prompts.expect(PromptKind::Warning, conversion, BtnOk, BtnOk);
         EXPECT_EQ(closings(w, [&] { in.save->click(); }), 0);
         w->reject();
     });
-    EXPECT_EQ(IncomeRecNo, 0);
+    EXPECT_EQ(incomeRecNo(), 0);
 
     TExpense* x = expense();
-    ExpenseRecNo = 0;
+    expenseRecNo() = 0;
     show("TExpense", [&](QDialog* w) {
         typeInto(x->MaskEdit1, "0");
         EXPECT_EQ(x->MaskEdit1->text(), "       0");

@@ -30,11 +30,11 @@ class LockedRecordTest : public RecordsTest {
     struct Controls {
         TRecordEditor* w;
         MaskEdit* amount;
-        long& recNo;
+        testsupport::HandedOver recNo;
     };
     Controls controls(bool isIncome) {
-        if (isIncome) return {income(), income()->MaskEdit2, IncomeRecNo};
-        return {expense(), expense()->MaskEdit3, ExpenseRecNo};
+        if (isIncome) return {income(), income()->MaskEdit2, incomeRecNo()};
+        return {expense(), expense()->MaskEdit3, expenseRecNo()};
     }
 };
 

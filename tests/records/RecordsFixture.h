@@ -39,8 +39,12 @@
 #include "gui/records/RecordWindows.h"
 #include "support/BookFiles.h"
 #include "support/FakePlatform.h"
+#include "support/HandOver.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace recordtest {
 
@@ -118,7 +122,7 @@ class RecordsTest : public ::testing::Test {
         if (steps.empty()) {
             ADD_FAILURE() << "no step for " << w->objectName().toStdString();
             // Out of the loop, whatever the window would leave behind.
-            IncomeRecNo = ExpenseRecNo = -1;
+            if (auto* handOver = dynamic_cast<RecordHandOver*>(w)) handOver->handOverIn(-1);
             return QDialog::Rejected;
         }
         Step step = steps.front();
@@ -145,6 +149,18 @@ class RecordsTest : public ::testing::Test {
     TExpense* expense() const { return static_cast<TExpense*>(TaskWindow("TExpense")); }
     TPickInc* pickInc() const { return static_cast<TPickInc*>(TaskWindow("TPickInc")); }
     TPickExp* pickExp() const { return static_cast<TPickExp*>(TaskWindow("TPickExp")); }
+    // The user chooses the default folder of the list's entry.
+    void chooseDefaultFolder(int entry) {
+        main->markFolderListStale();
+        main->RefillFolderList();
+        Control<QComboBox>(*main, "FolderCBox")->setCurrentIndex(entry);
+        emit Control<QComboBox>(*main, "FolderCBox")->activated(entry);
+    }
+    // What the windows of the income and expense loops were handed and gave back.
+    testsupport::HandedOver incomeRecNo() const { return testsupport::HandedOver(income()); }
+    testsupport::HandedOver expenseRecNo() const { return testsupport::HandedOver(expense()); }
+    testsupport::HandedOver pickedIncome() const { return testsupport::HandedOver(pickInc()); }
+    testsupport::HandedOver pickedExpense() const { return testsupport::HandedOver(pickExp()); }
 
     testsupport::TempDir dir;
     testsupport::FakePlatform platform;

@@ -7,6 +7,9 @@
 #include "core/conversions/TypedInput.h"
 #include "RecordsFixture.h"
 #include "core/reports/ReportWriter.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace recordtest {
 namespace {
@@ -40,7 +43,7 @@ class TypingTest : public RecordsTest {
     // A new income record with what the step puts on the screen, saved and
     // answered No; the stored records afterwards.
     std::vector<Row> saveIncome(const std::function<void(TIncome*)>& fill) {
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             fill(income());
             prompts.expect(PromptKind::Confirmation, "Add another income record?", BtnNo);
@@ -136,7 +139,7 @@ TEST_F(TypingTest, APastedAmountIsTakenWithItsGroupSeparatorsWhenItFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale.name) + " " + c.pasted.toStdString());
         SetAppLocale(c.locale.info);
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             MaskEdit* amount = income()->MaskEdit2;
             amount->setText(FormatNumber("%9.2f", 5));
@@ -191,7 +194,7 @@ TEST_F(TypingTest, DatesAreStoredAsTypedInEveryLocale) {
         SCOPED_TRACE(std::string(c.locale.name) + " " + c.typed);
         SetAppLocale(c.locale.info);
         const size_t before = stored(true).size();
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             DatePicker* date = income()->DateTimePicker1;
             date->selectAll();
@@ -225,7 +228,7 @@ TEST_F(TypingTest, DatesAreStoredAsTypedInEveryLocale) {
 
 TEST_F(TypingTest, ADateFieldIsOneTabStopAndTakesTheDateWhenLeft) {
     SetAppLocale(kUS.info);
-    IncomeRecNo = 0;
+    incomeRecNo() = 0;
     show("TIncome", [&](QDialog*) {
         TIncome* w = income();
         w->show();
@@ -249,16 +252,16 @@ TEST_F(TypingTest, ADateFieldIsOneTabStopAndTakesTheDateWhenLeft) {
 
 TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
     SetAppLocale(kDE.info);
-    main->DateTimePicker1->selectAll();
-    typeKeys(main->DateTimePicker1, "05.11.26");
-    main->DateTimePicker2->selectAll();
-    typeKeys(main->DateTimePicker2, "301126");
+    Control<DatePicker>(*main, "DateTimePicker1")->selectAll();
+    typeKeys(Control<DatePicker>(*main, "DateTimePicker1"), "05.11.26");
+    Control<DatePicker>(*main, "DateTimePicker2")->selectAll();
+    typeKeys(Control<DatePicker>(*main, "DateTimePicker2"), "301126");
     ASSERT_TRUE(main->periodTaken());
     EXPECT_EQ(main->reportPeriod().from, EncodeDate(2026, 11, 5));
     EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 11, 30));
     // A text that is no date stops the report before it opens a table.
-    main->DateTimePicker2->selectAll();
-    typeKeys(main->DateTimePicker2, "31.11.26");
+    Control<DatePicker>(*main, "DateTimePicker2")->selectAll();
+    typeKeys(Control<DatePicker>(*main, "DateTimePicker2"), "31.11.26");
     prompts.expect(PromptKind::Error, "'31.11.26' is not a valid date.");
     EXPECT_FALSE(main->periodTaken());
     EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 11, 30));
@@ -266,7 +269,7 @@ TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
 
 TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {
     Books().settings().GSTRate = 12.5;
-    ExpenseRecNo = 0;
+    expenseRecNo() = 0;
     show("TExpense", [&](QDialog*) {
         TExpense* w = expense();
         typeInto(w->MaskEdit1, "12");
@@ -312,7 +315,7 @@ TEST_F(TypingTest, ATaxLargerThanItsAmountOrOfTheOtherSignIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.amount) + " " + c.tax);
         const size_t before = stored(true).size();
-        IncomeRecNo = 0;
+        incomeRecNo() = 0;
         show("TIncome", [&](QDialog*) {
             typeInto(income()->MaskEdit2, c.amount);
             typeInto(income()->MaskEdit3, c.tax);

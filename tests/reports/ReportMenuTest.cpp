@@ -23,6 +23,9 @@
 #include "gui/reports/ReportU.h"
 #include "gui/reports/ReportWindows.h"
 #include "support/StatusSpy.h"
+#include "support/Controls.h"
+
+using testsupport::Control;
 
 namespace reporttest {
 namespace {
@@ -64,8 +67,8 @@ class ReportMenuTest : public ReportWindowTest {
         platform.onModal = [this](QDialog* d) { return modal(d); };
     }
     void setPeriod(QDate from, QDate through) {
-        main->DateTimePicker1->setDate(from);
-        main->DateTimePicker2->setDate(through);
+        Control<DatePicker>(*main, "DateTimePicker1")->setDate(from);
+        Control<DatePicker>(*main, "DateTimePicker2")->setDate(through);
     }
     void press(const QString& entry) {
         if (auto* a = main->findChild<QAction*>(entry)) {
@@ -290,7 +293,7 @@ TEST_F(ReportMenuTest, TheStatusLineShowsTheBuildAndIsClearedAfterIt) {
         }
         EXPECT_EQ(texts, c.texts);
         EXPECT_TRUE(spy.calls.filter("progress:").size() > 0);
-        EXPECT_EQ(main->StatusText->text(), "");
+        EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
     }
 }
 
@@ -301,7 +304,7 @@ TEST_F(ReportMenuTest, MonthlyProfitStartsOnTheFirstButKeepsTheUsersPeriod) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].lines.value(3).trimmed(), "for 1/2/2024 through 10/4/2024");
     EXPECT_EQ(main->reportPeriod().from, EncodeDate(2024, 2, 15));
-    EXPECT_EQ(main->DateTimePicker1->date(), QDate(2024, 2, 15));
+    EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker1")->date(), QDate(2024, 2, 15));
     press("IncomeSummary");
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].lines.value(3).trimmed(), "for 15/2/2024 through 10/4/2024");

@@ -1,5 +1,6 @@
 // main() for the tests of the core: every test starts and ends with the
-// program's shared state as at program start, whatever the test before it left.
+// books and the seams as at program start, whatever the test before it left:
+// they outlive any one test.
 #include <gtest/gtest.h>
 
 #include "core/store/SharedState.h"
@@ -7,9 +8,9 @@
 
 namespace {
 
-class ResetSharedStateListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { ResetSharedState(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { ResetSharedState(); }
+class ResetProgramSeamsListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { ResetProgramSeams(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { ResetProgramSeams(); }
 };
 
 }  // namespace
@@ -17,6 +18,6 @@ class ResetSharedStateListener : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     testsupport::PinTestLocale();
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetSharedStateListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetProgramSeamsListener);
     return RUN_ALL_TESTS();
 }

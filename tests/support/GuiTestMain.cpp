@@ -1,21 +1,28 @@
 // main() for the tests of windows: a QApplication on the offscreen platform
 // with the keys the program gives it, and every test started and ended with
-// the program's shared state as at program start, whatever the test before
-// it left.
+// the books, the seams and the viewer's font as at program start, whatever
+// the test before it left: they outlive any one test's windows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include "gui/app/MainState.h"
+#include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
 #include "TestLocale.h"
 
 namespace {
 
-class ResetSharedStateListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { ResetMainState(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { ResetMainState(); }
+void resetProgramSeams() {
+    ResetProgramSeams();
+    InstallDataFailureHandling();
+    ReportFont = QFont();
+}
+
+class ResetProgramSeamsListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { resetProgramSeams(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { resetProgramSeams(); }
 };
 
 }  // namespace
@@ -27,6 +34,6 @@ int main(int argc, char** argv) {
     InitResources();
     InstallEnterPressesButtons(&app);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetSharedStateListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetProgramSeamsListener);
     return RUN_ALL_TESTS();
 }

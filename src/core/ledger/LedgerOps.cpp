@@ -6,7 +6,6 @@
 #include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
 #include "core/period/PeriodLock.h"
-#include "core/store/SharedState.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 
 #include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "core/store/Records.h"
 #include "core/safety/RestorePoints.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "core/reports/ReportBuilders.h"
@@ -448,7 +447,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
     if (!earlier.empty()) {
         d = Books().income().data;
         selectRecordOrder(d);
-        PackNeeded = true;
+        done.packNeeded = true;
         bool marked = true;
         for (long recNo : earlier) {
             if (d4go(d, recNo) != 0) {

@@ -93,6 +93,7 @@ QString SkippedPaymentsNote(const PaymentBatch& batch);
 struct ImportCounts {
     long removed = 0;   // earlier imports of the range marked deleted
     long imported = 0;  // income records added
+    bool packNeeded = false;  // records were marked deleted: the tables want a pack
 };
 
 // Replaces the imported income records dated in the batch's range (IncImp
@@ -103,7 +104,7 @@ struct ImportCounts {
 // payment table; cleared at the end, also after a failure.
 //
 // The new records are added first, each committed; the earlier imports are
-// marked deleted only then (PackNeeded is set), in one flush. A failure
+// marked deleted only then (packNeeded is set), in one flush. A failure
 // part-way takes the whole import back and gives "Import failed. Try again
 // later." with its cause and "The books are as they were."; a table that
 // could not be opened again is named (Result::unopenedFile) and the program

@@ -1,7 +1,6 @@
 #include "core/records/RecordOps.h"
 
 #include "core/period/PeriodLock.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 
 double TaxContained(double amount, double ratePercent) {

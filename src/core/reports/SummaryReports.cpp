@@ -142,9 +142,7 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
 
 // The account of an account detail report: its number and trimmed
 // description, or an outcome when there is none.
-bool chooseAccount(AccountTable& table, long& answer, int* accNo, QString* desc,
-                   ReportOutcome* outcome) {
-    answer = 0;
+bool chooseAccount(AccountTable& table, int* accNo, QString* desc, ReportOutcome* outcome) {
     const long chosen = ChooseAccount();
     // The picker's New (0) chooses no account, as Exit (-1) does.
     if (chosen <= 0) {
@@ -219,8 +217,7 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
     if (accountDetail) {
         AccountType = income ? "I" : "E";
         ReportOutcome outcome;
-        if (!chooseAccount(accounts, income ? IncAccRecNo : ExpAccRecNo, &chosenAcc, &accDesc,
-                           &outcome))
+        if (!chooseAccount(accounts, &chosenAcc, &accDesc, &outcome))
             return outcome;
     }
     if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)

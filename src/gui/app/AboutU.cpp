@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/app/MainState.h"
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+TAboutForm::TAboutForm(QWidget* parent, const QString* versionText, const bool* splashMode)
+    : QDialog(parent), versionText_(versionText), splashMode_(splashMode) {
     setObjectName("TAboutForm");
     setWindowTitle("About");
     // No window buttons: the splash closes itself and the about box through OK.
@@ -38,8 +38,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutForm::FormShow() {
-    setWindowTitle("About Tallywick " + VersionText);
-    Button1->setVisible(!SplashMode);
+    setWindowTitle("About Tallywick " + *versionText_);
+    Button1->setVisible(!*splashMode_);
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {

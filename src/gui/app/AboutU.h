@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -9,11 +10,17 @@ class QPushButton;
 class TAboutForm : public QDialog {
     Q_OBJECT
   public:
-    explicit TAboutForm(QWidget* parent = nullptr);
+    // The version in the caption and whether the window is the start-up
+    // splash (no OK button) are its owner's, read at each showing.
+    TAboutForm(QWidget* parent, const QString* versionText, const bool* splashMode);
     QPushButton* Button1;
 
     Q_INVOKABLE void FormShow();
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    const QString* versionText_;
+    const bool* splashMode_;
 };

@@ -27,32 +27,32 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName("TFormMain");
     setWindowTitle("Tallywick");
     setWindowIcon(QIcon(":/icons/app.svg"));
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName("PageControl1");
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl1");
     qApp->installEventFilter(this);
-    PageControl1->addTab(buildIncomePage(), "Income and Expenses");
-    PageControl1->addTab(buildReportPage(), "Report Generation");
-    PageControl1->addTab(buildSetupPage(), "Program Setup");
-    PageControl1->addTab(buildMaintenancePage(), "File Maintenance");
-    setCentralWidget(PageControl1);
+    pages_->addTab(buildIncomePage(), "Income and Expenses");
+    pages_->addTab(buildReportPage(), "Report Generation");
+    pages_->addTab(buildSetupPage(), "Program Setup");
+    pages_->addTab(buildMaintenancePage(), "File Maintenance");
+    setCentralWidget(pages_);
     buildMenus();
 
-    ProgressBar = new ProgressPanel(this);
-    StatusText = new QLabel(this);
-    StatusText->setObjectName("StatusText");
+    progressBar_ = new ProgressPanel(this);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName("StatusText");
     statusBar()->setObjectName("StatusBar1");
-    statusBar()->addWidget(ProgressBar);
-    statusBar()->addWidget(StatusText, 1);
+    statusBar()->addWidget(progressBar_);
+    statusBar()->addWidget(statusText_, 1);
     statusBar()->setSizeGripEnabled(false);
 
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { Platform().showHelpTopic(10); });
 
-    AboutForm = new TAboutForm(this);
+    AboutForm = new TAboutForm(this, &VersionText, &SplashMode);
     SetStatusSink(this);
     // Every page's tab and all of each page in view, whatever the font.
-    PageControl1->setUsesScrollButtons(false);
-    PageControl1->setElideMode(Qt::ElideNone);
+    pages_->setUsesScrollButtons(false);
+    pages_->setElideMode(Qt::ElideNone);
     resize(sizeHint().expandedTo(QSize(640, 420)));
 }
 
@@ -88,7 +88,7 @@ void TFormMain::Help2Click() {
 }
 
 void TFormMain::showStatus(const QString& text) {
-    StatusText->setText(text);
+    statusText_->setText(text);
     showProgress(0);
     repaint();
 }
@@ -97,8 +97,8 @@ void TFormMain::showStatus(const QString& text) {
 // to the empty text that ends the work. A cleared bar left in sight looked
 // like work that had stopped.
 void TFormMain::showProgress(int percent) {
-    ProgressBar->setVisible(percent > 0 || !StatusText->text().isEmpty());
-    ProgressBar->setProgress(percent);
+    progressBar_->setVisible(percent > 0 || !statusText_->text().isEmpty());
+    progressBar_->setProgress(percent);
 }
 
 // Alt+H is claimed by the Help menu and by each page's Help button; the
@@ -116,7 +116,7 @@ bool TFormMain::pageHelpKey(QObject* watched, QEvent* event) {
         event->accept();  // no shortcut: the key comes as a key press
         return true;
     }
-    const QList<QPushButton*> buttons = PageControl1->currentWidget()->findChildren<QPushButton*>();
+    const QList<QPushButton*> buttons = pages_->currentWidget()->findChildren<QPushButton*>();
     for (QPushButton* b : buttons)
         if (b->objectName().startsWith("BitBtn")) b->click();
     return true;

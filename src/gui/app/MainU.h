@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 #include "gui/app/ProgressPanel.h"
 #include "core/reports/ReportWriter.h"
@@ -50,38 +51,20 @@ class TFormMain : public QMainWindow, public StatusSink {
 
     // Fills the default-folder list again when it is stale.
     void RefillFolderList();
-
-    // The window's controls, named as the program's descriptions name them.
-    QTabWidget* PageControl1;
-    // Income and Expenses
-    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport,
-        *BtnRateChange;
-    QComboBox* FolderCBox;
-    QPushButton* BitBtn1;
-    // Report Generation
-    QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
-    QPushButton* BtnGSTSRpt;
-    DatePicker *DateTimePicker1, *DateTimePicker2;
-    QPushButton* BitBtn3;
-    QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
-    // Program Setup
-    QPushButton *BtnFont, *BtnPSetup;
-    QLineEdit *Edit1, *Edit2, *Edit3;
-    QGroupBox* GroupBox1;
-    MaskEdit *MaskEdit3, *MaskEdit4, *MaskEdit5;
-    QLabel *Label6, *Label7;
-    QCheckBox* CheckBox1;         // "Lock records up to:"
-    DatePicker* DateTimePicker3;  // the lock date
-    QPushButton* BitBtn4;
-    // File Maintenance
-    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
-        *BtnEraseData, *BtnUndo;
-    QPushButton* BitBtn5;
-    // Status bar
-    ProgressPanel* ProgressBar;
-    QLabel* StatusText;
-
-    TAboutForm* AboutForm;
+    // The folders may have changed: the next refill fills the list again.
+    void markFolderListStale() { FolderListStale = true; }
+    // The default folder the record windows go by (-1: none), and its entry
+    // of the default-folder list (0: no default).
+    int defaultFolder() const { return DefaultFolder; }
+    int defaultFolderIndex() const { return DefaultFolderIndex; }
+    // The program's version as the captions show it ("major.minor.release.build").
+    const QString& versionText() const { return VersionText; }
+    // Records were marked deleted and the tables are still to be packed; the
+    // close packs them at the latest.
+    bool packNeeded() const { return PackNeeded; }
+    void markPackNeeded() { PackNeeded = true; }
+    // Whether the about window shows as the start-up splash.
+    bool splashMode() const { return SplashMode; }
 
     // Handlers.
     void BtnIncomeClick();
@@ -132,6 +115,43 @@ class TFormMain : public QMainWindow, public StatusSink {
     bool pageHelpKey(QObject* watched, QEvent* event);
 
   private:
+    // The window's controls. Each carries as its objectName the name the
+    // program's descriptions give it (the help button of Program Setup is
+    // "BitBtn4", the tax rate "MaskEdit5" ...), by which tests find them. The
+    // members are named for what they hold where the description's name says
+    // nothing.
+    QTabWidget* pages_;  // "PageControl1"
+    // Income and Expenses
+    QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport,
+        *BtnRateChange;
+    QComboBox* FolderCBox;
+    QPushButton* incomeHelpButton_;  // "BitBtn1"
+    // Report Generation
+    QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
+    QPushButton* BtnGSTSRpt;
+    DatePicker *DateTimePicker1, *DateTimePicker2;
+    QPushButton* reportHelpButton_;  // "BitBtn3"
+    QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;
+    // Program Setup
+    QPushButton *BtnFont, *BtnPSetup;
+    QLineEdit *reportFontText_, *printerText_, *taxNameEdit_;  // "Edit1", "Edit2", "Edit3"
+    QGroupBox* fiscalYearGroup_;  // "GroupBox1"
+    // "MaskEdit3", "MaskEdit4", "MaskEdit5"
+    MaskEdit *fiscalMonthEdit_, *fiscalDayEdit_, *taxRateEdit_;
+    QLabel *taxRateLabel_, *percentLabel_;  // "Label6", "Label7"
+    QCheckBox* lockCheckBox_;     // "CheckBox1", "Lock records up to:"
+    DatePicker* lockDatePicker_;  // "DateTimePicker3", the lock date
+    QPushButton* setupHelpButton_;  // "BitBtn4"
+    // File Maintenance
+    QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
+        *BtnEraseData, *BtnUndo;
+    QPushButton* maintenanceHelpButton_;  // "BitBtn5"
+    // Status bar
+    ProgressPanel* progressBar_;  // "ProgressPanel"
+    QLabel* statusText_;          // "StatusText"
+
+    TAboutForm* AboutForm;  // "TAboutForm"
+
     QWidget* buildIncomePage();
     QWidget* buildReportPage();
     QWidget* buildSetupPage();
@@ -150,6 +170,11 @@ class TFormMain : public QMainWindow, public StatusSink {
     void closeTables();
     // Shows a task window modally; false while the program has no such window.
     bool showWindow(const char* name);
+    // The record and setup loops' windows: shown with a record number handed
+    // in, giving one back (-1 when the program has no such window). A window
+    // that left records marked deleted asks for a pack (PackNeeded).
+    long showRecordWindow(const char* name, long recNo);
+    long showAccountWindow(const char* name, bool income, long recNo);
     void fillPrinterText();
     void colourRate();
     void showFontText();
@@ -160,6 +185,15 @@ class TFormMain : public QMainWindow, public StatusSink {
     // saved into them at once.
     void showLock();
     void saveLock(bool enabled, double date);
+
+    // The main window's own state, handed to the windows and routines that
+    // need it when it shows them.
+    int DefaultFolder = -1;       // -1 = no default folder
+    int DefaultFolderIndex = 0;   // entry of the default-folder list; 0 = no default
+    bool FolderListStale = true;  // the default-folder list must be filled again
+    bool PackNeeded = false;      // records were marked deleted: pack the tables
+    QString VersionText;          // "major.minor.release.build", empty when unknown
+    bool SplashMode = true;       // the about window is the start-up splash
 
     bool started_ = false;
     bool startUpRun_ = false;

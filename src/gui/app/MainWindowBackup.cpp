@@ -15,7 +15,6 @@
 #include "core/period/PeriodLock.h"
 #include "core/seams/Prompts.h"
 #include "core/safety/RestorePoints.h"
-#include "core/store/SharedState.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"

@@ -5,7 +5,6 @@
 
 #include "gui/app/MainU.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 

@@ -77,8 +77,8 @@ QWidget* TFormMain::buildIncomePage() {
     folderRow->addWidget(label);
     folderRow->addWidget(FolderCBox, 1);
     grid->addLayout(folderRow, 2, 0, 1, 4);
-    BitBtn1 = HelpButton(page, "BitBtn1");
-    grid->addWidget(BitBtn1, 2, 4);
+    incomeHelpButton_ = HelpButton(page, "BitBtn1");
+    grid->addWidget(incomeHelpButton_, 2, 4);
     grid->setRowStretch(3, 1);
 
     connect(BtnIncome, &QToolButton::clicked, this, &TFormMain::BtnIncomeClick);
@@ -90,7 +90,7 @@ QWidget* TFormMain::buildIncomePage() {
     connect(BtnRateChange, &QToolButton::clicked, this, &TFormMain::BtnRateChangeClick);
     connect(FolderCBox, QOverload<int>::of(&QComboBox::activated), this,
             &TFormMain::FolderCBoxChange);
-    connect(BitBtn1, &QPushButton::clicked, this, [] { Platform().showHelpTopic(500); });
+    connect(incomeHelpButton_, &QPushButton::clicked, this, [] { Platform().showHelpTopic(500); });
     return page;
 }
 
@@ -127,8 +127,8 @@ QWidget* TFormMain::buildReportPage() {
     period->addWidget(DateTimePicker2);
     period->addStretch(1);
     grid->addLayout(period, 2, 0, 1, 4);
-    BitBtn3 = HelpButton(page, "BitBtn3");
-    grid->addWidget(BitBtn3, 3, 3);
+    reportHelpButton_ = HelpButton(page, "BitBtn3");
+    grid->addWidget(reportHelpButton_, 3, 3);
     grid->setRowStretch(4, 1);
 
     PopupMenu1 = new QMenu(this);
@@ -175,7 +175,7 @@ QWidget* TFormMain::buildReportPage() {
     connect(DateTimePicker2, &DatePicker::dateChanged, this, &TFormMain::DateTimePicker2Change);
     connect(DateTimePicker1, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker1Change);
     connect(DateTimePicker2, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker2Change);
-    connect(BitBtn3, &QPushButton::clicked, this, [] { Platform().showHelpTopic(600); });
+    connect(reportHelpButton_, &QPushButton::clicked, this, [] { Platform().showHelpTopic(600); });
     return page;
 }
 
@@ -186,94 +186,94 @@ QWidget* TFormMain::buildSetupPage() {
     BtnFont = new QPushButton("Report Font", page);
     BtnFont->setObjectName("BtnFont");
     BtnFont->setToolTip("Change font used in reports.");
-    Edit1 = new QLineEdit(page);
-    Edit1->setObjectName("Edit1");
-    Edit1->setReadOnly(true);
+    reportFontText_ = new QLineEdit(page);
+    reportFontText_->setObjectName("Edit1");
+    reportFontText_->setReadOnly(true);
     BtnPSetup = new QPushButton("Page Setup", page);
     BtnPSetup->setObjectName("BtnPSetup");
     BtnPSetup->setToolTip("Change page layout/printer.");
-    Edit2 = new QLineEdit(page);
-    Edit2->setObjectName("Edit2");
-    Edit2->setReadOnly(true);
+    printerText_ = new QLineEdit(page);
+    printerText_->setObjectName("Edit2");
+    printerText_->setReadOnly(true);
     grid->addWidget(BtnFont, 0, 0);
-    grid->addWidget(Edit1, 0, 1, 1, 3);
+    grid->addWidget(reportFontText_, 0, 1, 1, 3);
     grid->addWidget(BtnPSetup, 1, 0);
-    grid->addWidget(Edit2, 1, 1, 1, 3);
+    grid->addWidget(printerText_, 1, 1, 1, 3);
 
     // The fiscal-year box frames its two rows of the page's grid, so that
     // the tax rows beside it line up with them.
-    GroupBox1 = new QGroupBox("  Fiscal Year Setup  ", page);
-    GroupBox1->setObjectName("GroupBox1");
-    MaskEdit3 = new MaskEdit("!99;1;_", page);
-    MaskEdit3->setObjectName("MaskEdit3");
-    MaskEdit4 = new MaskEdit("!99;1;_", page);
-    MaskEdit4->setObjectName("MaskEdit4");
-    for (MaskEdit* e : {MaskEdit3, MaskEdit4})
+    fiscalYearGroup_ = new QGroupBox("  Fiscal Year Setup  ", page);
+    fiscalYearGroup_->setObjectName("GroupBox1");
+    fiscalMonthEdit_ = new MaskEdit("!99;1;_", page);
+    fiscalMonthEdit_->setObjectName("MaskEdit3");
+    fiscalDayEdit_ = new MaskEdit("!99;1;_", page);
+    fiscalDayEdit_->setObjectName("MaskEdit4");
+    for (MaskEdit* e : {fiscalMonthEdit_, fiscalDayEdit_})
         e->setFixedWidth(e->fontMetrics().horizontalAdvance("000") + 16);
     auto* month = new QLabel("Start Month:", page);
     auto* day = new QLabel("Start Day:", page);
-    month->setBuddy(MaskEdit3);
-    day->setBuddy(MaskEdit4);
+    month->setBuddy(fiscalMonthEdit_);
+    day->setBuddy(fiscalDayEdit_);
     const int inset = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
     month->setContentsMargins(inset, 0, 0, 0);
     day->setContentsMargins(inset, 0, 0, 0);
-    grid->addWidget(GroupBox1, 2, 0, 4, 2);
+    grid->addWidget(fiscalYearGroup_, 2, 0, 4, 2);
     grid->addWidget(month, 3, 0);
-    grid->addWidget(MaskEdit3, 3, 1, Qt::AlignLeft);
+    grid->addWidget(fiscalMonthEdit_, 3, 1, Qt::AlignLeft);
     grid->addWidget(day, 4, 0);
-    grid->addWidget(MaskEdit4, 4, 1, Qt::AlignLeft);
+    grid->addWidget(fiscalDayEdit_, 4, 1, Qt::AlignLeft);
     // Room for the box's title above the rows and its frame below them.
-    grid->setRowMinimumHeight(2, GroupBox1->fontMetrics().height());
+    grid->setRowMinimumHeight(2, fiscalYearGroup_->fontMetrics().height());
     grid->setRowMinimumHeight(5, inset);
 
     auto* taxLabel = new QLabel("Tax String", page);
-    Edit3 = new QLineEdit(page);
-    Edit3->setObjectName("Edit3");
-    Edit3->setMaxLength(59);
-    taxLabel->setBuddy(Edit3);
-    Label6 = new QLabel("GST Rate", page);
-    Label6->setObjectName("Label6");
-    MaskEdit5 = new MaskEdit(page);
-    MaskEdit5->setObjectName("MaskEdit5");
-    Label6->setBuddy(MaskEdit5);
-    Label7 = new QLabel("Percent", page);
-    Label7->setObjectName("Label7");
+    taxNameEdit_ = new QLineEdit(page);
+    taxNameEdit_->setObjectName("Edit3");
+    taxNameEdit_->setMaxLength(59);
+    taxLabel->setBuddy(taxNameEdit_);
+    taxRateLabel_ = new QLabel("GST Rate", page);
+    taxRateLabel_->setObjectName("Label6");
+    taxRateEdit_ = new MaskEdit(page);
+    taxRateEdit_->setObjectName("MaskEdit5");
+    taxRateLabel_->setBuddy(taxRateEdit_);
+    percentLabel_ = new QLabel("Percent", page);
+    percentLabel_->setObjectName("Label7");
     grid->addWidget(taxLabel, 3, 2);
-    grid->addWidget(Edit3, 3, 3);
-    grid->addWidget(Label6, 4, 2);
+    grid->addWidget(taxNameEdit_, 3, 3);
+    grid->addWidget(taxRateLabel_, 4, 2);
     auto* rateRow = new QHBoxLayout;
-    rateRow->addWidget(MaskEdit5);
-    rateRow->addWidget(Label7);
+    rateRow->addWidget(taxRateEdit_);
+    rateRow->addWidget(percentLabel_);
     rateRow->addStretch(1);
     grid->addLayout(rateRow, 4, 3);
     // The lock of filed periods, kept in the folder's own settings file.
-    CheckBox1 = new QCheckBox("Lock records up to:", page);
-    CheckBox1->setObjectName("CheckBox1");
-    CheckBox1->setToolTip("Refuse changes to records dated on or before this date.");
-    DateTimePicker3 = new DatePicker(page);
-    DateTimePicker3->setObjectName("DateTimePicker3");
-    DateTimePicker3->setCalendarPopup(true);
-    grid->addWidget(CheckBox1, 6, 0);
-    grid->addWidget(DateTimePicker3, 6, 1, Qt::AlignLeft);
-    BitBtn4 = HelpButton(page, "BitBtn4");
-    grid->addWidget(BitBtn4, 7, 3, Qt::AlignRight);
+    lockCheckBox_ = new QCheckBox("Lock records up to:", page);
+    lockCheckBox_->setObjectName("CheckBox1");
+    lockCheckBox_->setToolTip("Refuse changes to records dated on or before this date.");
+    lockDatePicker_ = new DatePicker(page);
+    lockDatePicker_->setObjectName("DateTimePicker3");
+    lockDatePicker_->setCalendarPopup(true);
+    grid->addWidget(lockCheckBox_, 6, 0);
+    grid->addWidget(lockDatePicker_, 6, 1, Qt::AlignLeft);
+    setupHelpButton_ = HelpButton(page, "BitBtn4");
+    grid->addWidget(setupHelpButton_, 7, 3, Qt::AlignRight);
     grid->setRowStretch(8, 1);
 
     connect(BtnFont, &QPushButton::clicked, this, &TFormMain::BtnFontClick);
     connect(BtnPSetup, &QPushButton::clicked, this, &TFormMain::BtnPSetupClick);
-    connect(MaskEdit3, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit3Exit);
-    connect(MaskEdit4, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit4Exit);
-    connect(Edit3, &QLineEdit::editingFinished, this, &TFormMain::Edit3Exit);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TFormMain::CheckBox1Click);
-    connect(DateTimePicker3, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker3Exit);
+    connect(fiscalMonthEdit_, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit3Exit);
+    connect(fiscalDayEdit_, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit4Exit);
+    connect(taxNameEdit_, &QLineEdit::editingFinished, this, &TFormMain::Edit3Exit);
+    connect(lockCheckBox_, &QCheckBox::clicked, this, &TFormMain::CheckBox1Click);
+    connect(lockDatePicker_, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker3Exit);
     // A date chosen from the calendar, or set while the field has no keyboard
     // focus, counts at once; a date being typed counts when the field is left.
-    connect(DateTimePicker3, &DatePicker::dateChanged, this, [this] {
-        if (!DateTimePicker3->hasFocus()) DateTimePicker3Exit();
+    connect(lockDatePicker_, &DatePicker::dateChanged, this, [this] {
+        if (!lockDatePicker_->hasFocus()) DateTimePicker3Exit();
     });
-    connect(MaskEdit5, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit5Exit);
-    SetUpNumberField(MaskEdit5, "%7.4f", [this](MaskEdit&) { colourRate(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [] { Platform().showHelpTopic(300); });
+    connect(taxRateEdit_, &MaskEdit::editingLeft, this, &TFormMain::MaskEdit5Exit);
+    SetUpNumberField(taxRateEdit_, "%7.4f", [this](MaskEdit&) { colourRate(); });
+    connect(setupHelpButton_, &QPushButton::clicked, this, [] { Platform().showHelpTopic(300); });
     return page;
 }
 
@@ -301,8 +301,8 @@ QWidget* TFormMain::buildMaintenancePage() {
     grid->addWidget(BtnPack, 1, 1);
     grid->addWidget(BtnEraseData, 1, 2);
     grid->addWidget(BtnUndo, 1, 3);
-    BitBtn5 = HelpButton(page, "BitBtn5");
-    grid->addWidget(BitBtn5, 2, 3);
+    maintenanceHelpButton_ = HelpButton(page, "BitBtn5");
+    grid->addWidget(maintenanceHelpButton_, 2, 3);
     grid->setRowStretch(3, 1);
     connect(BtnBackup, &QToolButton::clicked, this, &TFormMain::BtnBackupClick);
     connect(BtnRestore, &QToolButton::clicked, this, &TFormMain::BtnRestoreClick);
@@ -312,6 +312,6 @@ QWidget* TFormMain::buildMaintenancePage() {
     connect(BtnPack, &QToolButton::clicked, this, &TFormMain::BtnPackClick);
     connect(BtnEraseData, &QToolButton::clicked, this, &TFormMain::BtnEraseDataClick);
     connect(BtnUndo, &QToolButton::clicked, this, &TFormMain::BtnUndoClick);
-    connect(BitBtn5, &QPushButton::clicked, this, [] { Platform().showHelpTopic(400); });
+    connect(maintenanceHelpButton_, &QPushButton::clicked, this, [] { Platform().showHelpTopic(400); });
     return page;
 }

@@ -15,7 +15,6 @@
 #include "core/safety/FolderSettings.h"
 #include "core/seams/Prompts.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
 #include "core/period/PeriodOps.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -35,7 +34,7 @@ int FiscalMonthLength(int month) {
 }  // namespace
 
 void TFormMain::showFontText() {
-    Edit1->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize()));
+    reportFontText_->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize()));
 }
 
 // The printer that reports print on now: the one chosen while the system
@@ -43,14 +42,14 @@ void TFormMain::showFontText() {
 void TFormMain::fillPrinterText() {
     const PrinterChoice& choice = Books().folderSettings().printer;
     const QList<SystemPrinter> printers = Platform().systemPrinters();
-    Edit2->setText(PrinterName(PrinterFor(printers, choice.name)) +
+    printerText_->setText(PrinterName(PrinterFor(printers, choice.name)) +
                    (choice.landscape ? "-Landscape" : "-Portrait"));
 }
 
 void TFormMain::colourRate() {
-    QPalette p = MaskEdit5->palette();
-    p.setColor(QPalette::Text, MaskEdit5->text().contains('-') ? Qt::red : Qt::black);
-    MaskEdit5->setPalette(p);
+    QPalette p = taxRateEdit_->palette();
+    p.setColor(QPalette::Text, taxRateEdit_->text().contains('-') ? Qt::red : Qt::black);
+    taxRateEdit_->setPalette(p);
 }
 
 void TFormMain::FillSetupPage() {
@@ -59,13 +58,13 @@ void TFormMain::FillSetupPage() {
     if (Books().settings().FontSize > 0) ReportFont.setPointSize(Books().settings().FontSize);
     showFontText();
     fillPrinterText();
-    MaskEdit3->setText(QString::number(Books().settings().FyMonth));
-    MaskEdit4->setText(QString::number(Books().settings().FyDay));
-    Edit3->setText(Books().settings().GSTString.trimmed());
-    MaskEdit5->setEditMask(QString("!##") + AppLocale().decimalSeparator + "9999;1;_");
-    MaskEdit5->setText(FormatNumber("%7.4f", Books().settings().GSTRate));
+    fiscalMonthEdit_->setText(QString::number(Books().settings().FyMonth));
+    fiscalDayEdit_->setText(QString::number(Books().settings().FyDay));
+    taxNameEdit_->setText(Books().settings().GSTString.trimmed());
+    taxRateEdit_->setEditMask(QString("!##") + AppLocale().decimalSeparator + "9999;1;_");
+    taxRateEdit_->setText(FormatNumber("%7.4f", Books().settings().GSTRate));
     colourRate();
-    Label6->setText(Books().settings().GSTString.trimmed() + " Rate");
+    taxRateLabel_->setText(Books().settings().GSTString.trimmed() + " Rate");
     showLock();
 }
 
@@ -78,10 +77,10 @@ void TFormMain::showLock() {
         double from = 0;
         LastCompleteFiscalYear(Today(), &from, &date);
     }
-    const QSignalBlocker b1(CheckBox1), b2(DateTimePicker3);
-    DateTimePicker3->setDisplayFormat(AppLocale().shortDateFormat);
-    DateTimePicker3->setDate(DayToQDate(date));
-    CheckBox1->setChecked(lock.lockEnabled);
+    const QSignalBlocker b1(lockCheckBox_), b2(lockDatePicker_);
+    lockDatePicker_->setDisplayFormat(AppLocale().shortDateFormat);
+    lockDatePicker_->setDate(DayToQDate(date));
+    lockCheckBox_->setChecked(lock.lockEnabled);
     lockDateShown_ = date;
 }
 
@@ -148,57 +147,57 @@ void TFormMain::BtnPSetupClick() {
 
 void TFormMain::MaskEdit3Exit() {
     int n = 0;
-    if (!WholeNumber(MaskEdit3->text(), &n)) return;
+    if (!WholeNumber(fiscalMonthEdit_->text(), &n)) return;
     if (n < 1 || n > 12) {
         ShowPrompt(PromptKind::Information, "Month must be between 1 and 12", BtnOk);
-        QTimer::singleShot(0, MaskEdit3, [this] { MaskEdit3->setFocus(); });
+        QTimer::singleShot(0, fiscalMonthEdit_, [this] { fiscalMonthEdit_->setFocus(); });
         return;
     }
     Books().settings().FyMonth = n;
     if (FiscalMonthLength(n) < Books().settings().FyDay) {
         Books().settings().FyDay = FiscalMonthLength(n);
-        MaskEdit4->setText(QString::number(Books().settings().FyDay));
+        fiscalDayEdit_->setText(QString::number(Books().settings().FyDay));
     }
     saveSettings();
 }
 
 void TFormMain::MaskEdit4Exit() {
     int n = 0;
-    if (!WholeNumber(MaskEdit4->text(), &n)) return;
+    if (!WholeNumber(fiscalDayEdit_->text(), &n)) return;
     if (n >= 1 && n <= FiscalMonthLength(Books().settings().FyMonth)) {
         Books().settings().FyDay = n;
         saveSettings();
         return;
     }
     ShowPrompt(PromptKind::Information, "Invalid Day for Specified Month", BtnOk);
-    QTimer::singleShot(0, MaskEdit4, [this] { MaskEdit4->setFocus(); });
+    QTimer::singleShot(0, fiscalDayEdit_, [this] { fiscalDayEdit_->setFocus(); });
 }
 
 void TFormMain::Edit3Exit() {
-    QString text = Edit3->text().trimmed();
+    QString text = taxNameEdit_->text().trimmed();
     if (text == Books().settings().GSTString.trimmed()) return;
     Books().settings().GSTString = text;
-    Label6->setText(text + " Rate");
+    taxRateLabel_->setText(text + " Rate");
     saveSettings();
 }
 
 void TFormMain::CheckBox1Click() {
-    saveLock(CheckBox1->isChecked(), QDateToDay(DateTimePicker3->date()));
+    saveLock(lockCheckBox_->isChecked(), QDateToDay(lockDatePicker_->date()));
 }
 
 void TFormMain::DateTimePicker3Exit() {
-    const double date = QDateToDay(DateTimePicker3->date());
+    const double date = QDateToDay(lockDatePicker_->date());
     if (date == lockDateShown_) return;
-    saveLock(CheckBox1->isChecked(), date);
+    saveLock(lockCheckBox_->isChecked(), date);
 }
 
 void TFormMain::MaskEdit5Exit() {
     QString laid;
-    if (!ReformatAmountEdit(MaskEdit5->text(), "%7.4f", &laid)) return;
-    MaskEdit5->setText(laid);
+    if (!ReformatAmountEdit(taxRateEdit_->text(), "%7.4f", &laid)) return;
+    taxRateEdit_->setText(laid);
     colourRate();
     double x = 0;
-    if (!TextToFloat(MaskEdit5->text(), &x)) return;
+    if (!TextToFloat(taxRateEdit_->text(), &x)) return;
     if (x != Books().settings().GSTRate) {
         Books().settings().GSTRate = x;
         saveSettings();

@@ -9,11 +9,16 @@
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
+#include "gui/ledger/AccountU.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/period/ArchiveU.h"
+#include "gui/period/PmtImportU.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/TaskWindows.h"
+#include "gui/records/RecordBrowser.h"
+#include "gui/records/RecordEditor.h"
 
 bool TFormMain::showWindow(const char* name) {
     QDialog* w = TaskWindow(name);
@@ -22,22 +27,42 @@ bool TFormMain::showWindow(const char* name) {
     return true;
 }
 
+long TFormMain::showRecordWindow(const char* name, long recNo) {
+    QDialog* w = TaskWindow(name);
+    if (auto* browser = dynamic_cast<TRecordBrowser*>(w)) browser->setDefaultFolder(DefaultFolder);
+    auto* editor = dynamic_cast<TRecordEditor*>(w);
+    if (editor != nullptr) editor->setDefaultFolder(DefaultFolder);
+    const long answer = ShowHandingOver(w, recNo);
+    if (editor != nullptr && editor->packNeeded()) PackNeeded = true;
+    if (auto* entry = dynamic_cast<TLedgerEntry*>(w); entry != nullptr && entry->packNeeded())
+        PackNeeded = true;
+    return answer;
+}
+
+long TFormMain::showAccountWindow(const char* name, bool income, long recNo) {
+    const AccountKind kind = income ? AccountKind::Income : AccountKind::Expense;
+    QDialog* w = TaskWindow(name);
+    if (auto* picker = qobject_cast<TPickAcc*>(w)) picker->setKind(kind);
+    if (auto* entry = qobject_cast<TAccount*>(w)) entry->setKind(kind);
+    return showRecordWindow(name, recNo);
+}
+
 void TFormMain::BtnIncomeClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
-    IncomeRecNo = 0;
+    long IncomeRecNo = 0;
     do {
-        if (!showWindow("TPickInc")) IncomeRecNo = -1;
-        if (IncomeRecNo >= 0) showWindow("TIncome");
+        IncomeRecNo = showRecordWindow("TPickInc", IncomeRecNo);
+        if (IncomeRecNo >= 0) IncomeRecNo = showRecordWindow("TIncome", IncomeRecNo);
     } while (IncomeRecNo >= 0);
     closeTables();
 }
 
 void TFormMain::BtnExpenseClick() {
     if (!OpenGSTEXP1() || !OpenFOLDER() || !OpenACC()) return;
-    ExpenseRecNo = 0;
+    long ExpenseRecNo = 0;
     do {
-        if (!showWindow("TPickExp")) ExpenseRecNo = -1;
-        if (ExpenseRecNo >= 0) showWindow("TExpense");
+        ExpenseRecNo = showRecordWindow("TPickExp", ExpenseRecNo);
+        if (ExpenseRecNo >= 0) ExpenseRecNo = showRecordWindow("TExpense", ExpenseRecNo);
     } while (ExpenseRecNo >= 0);
     closeTables();
 }
@@ -45,12 +70,10 @@ void TFormMain::BtnExpenseClick() {
 void TFormMain::accountLoop(bool income) {
     auto open = [income] { return income ? OpenACCI() : OpenACC(); };
     if (!open()) return;
-    AccountType = income ? "I" : "E";
-    long& recNo = income ? IncAccRecNo : ExpAccRecNo;
-    recNo = 0;
+    long recNo = 0;  // IncAccRecNo or ExpAccRecNo
     do {
-        if (!showWindow("TPickAcc")) recNo = -1;
-        if (recNo >= 0) showWindow("TAccount");
+        recNo = showAccountWindow("TPickAcc", income, recNo);
+        if (recNo >= 0) recNo = showAccountWindow("TAccount", income, recNo);
         if (PackNeeded) {
             packAndCloseTables();
             PackNeeded = false;
@@ -70,10 +93,10 @@ void TFormMain::BtnAccountEClick() {
 
 void TFormMain::BtnFoldersClick() {
     if (!OpenFOLDER()) return;
-    FolderRecNo = 0;
+    long FolderRecNo = 0;
     do {
-        if (!showWindow("TPickFol")) FolderRecNo = -1;
-        if (FolderRecNo >= 0) showWindow("TFolderF");
+        FolderRecNo = showRecordWindow("TPickFol", FolderRecNo);
+        if (FolderRecNo >= 0) FolderRecNo = showRecordWindow("TFolderF", FolderRecNo);
         if (PackNeeded) {
             packAndCloseTables();
             PackNeeded = false;
@@ -89,6 +112,8 @@ void TFormMain::BtnFoldersClick() {
 void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
+    if (auto* import = qobject_cast<TPmtImport*>(TaskWindow("TPmtImport")); import && import->packNeeded())
+        PackNeeded = true;
     if (PackNeeded) {
         // The import is stored before this pack: a pack that fails does not undo it.
         if (Result r = Books().closeHandles(); !r.isOk())
@@ -115,13 +140,11 @@ void TFormMain::BtnRateChangeClick() {
 
 // The archive window opens its own tables.
 void TFormMain::BtnArchiveClick() {
-    ArchiveMode = true;
-    showWindow("TArchive");
+    if (auto* archive = qobject_cast<TArchive*>(TaskWindow("TArchive"))) archive->showFor(true);
 }
 
 void TFormMain::BtnDeArchiveClick() {
-    ArchiveMode = false;
-    showWindow("TArchive");
+    if (auto* archive = qobject_cast<TArchive*>(TaskWindow("TArchive"))) archive->showFor(false);
 }
 
 void TFormMain::BtnReIndexClick() {

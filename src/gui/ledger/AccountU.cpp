@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "gui/platform/MaskEdit.h"
 
 namespace {
@@ -56,16 +55,11 @@ const TLedgerEntry::Texts& textsFor(AccountKind kind) {
 }  // namespace
 
 void TAccount::prepare() {
-    kind_ = AccountKindOf(AccountType);
     setTexts(textsFor(kind_));
 }
 
 DATA4* TAccount::data() const {
     return AccountTableOf(kind_).data;
-}
-
-long& TAccount::recNo() {
-    return kind_ == AccountKind::Expense ? ExpAccRecNo : IncAccRecNo;
 }
 
 void TAccount::loadEntry() {

@@ -1,8 +1,9 @@
 // TAccount: defines one expense or income account (AccountType). It adds a
 // new account, changes the description and flag of one, gives it another
 // number (its records move along), merges it into another account, and
-// deletes it with every record filed under it. ExpAccRecNo or IncAccRecNo
-// names the account on entry (0: a new one) and the saved one on exit.
+// deletes it with every record filed under it. The record number handed in
+// (ExpAccRecNo or IncAccRecNo) names the account on entry (0: a new one); the
+// saved one is given back.
 #pragma once
 
 #include "gui/ledger/LedgerEntry.h"
@@ -18,10 +19,13 @@ class TAccount : public TLedgerEntry {
     QLabel* Label2;  // "Description:"
     QCheckBox* CheckBox1;
 
+    // The kind of account of the next showing (AccountType); the loop hands
+    // the record number in (ShowHandingOver).
+    void setKind(AccountKind kind) { kind_ = kind; }
+
   protected:
     void prepare() override;
     DATA4* data() const override;
-    long& recNo() override;
     void loadEntry() override;
     void newEntry() override;
     int entryNumber() const override;

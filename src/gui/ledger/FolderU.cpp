@@ -4,7 +4,6 @@
 #include <QLineEdit>
 
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/MaskEdit.h"
@@ -27,10 +26,6 @@ TFolderF::TFolderF(QWidget* parent)
 
 DATA4* TFolderF::data() const {
     return Books().folders().data;
-}
-
-long& TFolderF::recNo() {
-    return FolderRecNo;
 }
 
 void TFolderF::loadEntry() {
@@ -75,19 +70,19 @@ LedgerResult TFolderF::add(int) {
 }
 
 LedgerResult TFolderF::save() {
-    return SaveFolder(FolderRecNo);
+    return SaveFolder(recNo());
 }
 
 LedgerResult TFolderF::renumber(int n) {
-    return RenumberFolder(FolderRecNo, loadedNo(), n);
+    return RenumberFolder(recNo(), loadedNo(), n);
 }
 
 LedgerResult TFolderF::merge(long holder, int n, bool* marked) {
-    return MergeFolder(FolderRecNo, holder, loadedNo(), n, marked);
+    return MergeFolder(recNo(), holder, loadedNo(), n, marked);
 }
 
 LedgerResult TFolderF::erase() {
-    return DeleteFolder(FolderRecNo, loadedNo());
+    return DeleteFolder(recNo(), loadedNo());
 }
 
 QWidget* TFolderF::newEntryField() const {

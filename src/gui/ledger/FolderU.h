@@ -1,8 +1,8 @@
 // TFolderF: defines one folder. It adds a folder under the first free
 // number, renames one, gives it another number (its income and expenses
 // move along), merges it into another folder, and deletes it with all its
-// income and expenses. FolderRecNo names the folder on entry (0: a new one)
-// and the saved one on exit.
+// income and expenses. The record number handed in (FolderRecNo) names the
+// folder on entry (0: a new one); the saved one is given back.
 #pragma once
 
 #include "gui/ledger/LedgerEntry.h"
@@ -17,7 +17,6 @@ class TFolderF : public TLedgerEntry {
 
   protected:
     DATA4* data() const override;
-    long& recNo() override;
     void loadEntry() override;
     void newEntry() override;
     int entryNumber() const override;

@@ -10,7 +10,6 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DataFailures.h"
@@ -82,6 +81,7 @@ void TLedgerEntry::focusLater(QWidget* widget) {
 
 void TLedgerEntry::FormShow() {
     windowLeft_ = false;
+    packNeeded_ = false;
     prepare();
     const bool existing = recNo() != 0;
     if (existing) {
@@ -143,7 +143,7 @@ void TLedgerEntry::BtnSaveClick() {
             if (ShowPrompt(PromptKind::Information, text, BtnOk | ::BtnCancel) != BtnOk) return;
             bool marked = false;
             result = merge(holder, n, &marked);
-            if (marked) PackNeeded = true;
+            if (marked) packNeeded_ = true;
         }
     }
     if (!ledger::Completed(result, QString("The ") + texts_.entry)) return;
@@ -169,7 +169,7 @@ bool TLedgerEntry::confirmDelete() {
 
 void TLedgerEntry::BtnDeleteClick() {
     if (!confirmDelete()) return;
-    PackNeeded = true;
+    packNeeded_ = true;
     if (!ledger::Completed(erase(), QString("The deletion of the ") + texts_.entry)) return;
     recNo() = 0;
     accept();

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "core/ledger/LedgerOps.h"
+#include "gui/platform/TaskWindows.h"
 
 class MaskEdit;
 class QGridLayout;
@@ -14,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TLedgerEntry : public QDialog {
+class TLedgerEntry : public QDialog, public RecordHandOver {
     Q_OBJECT
   public:
     MaskEdit* MaskEdit1;  // the number
@@ -45,6 +46,9 @@ class TLedgerEntry : public QDialog {
     void BtnDeleteClick();
     void BtnCancelClick();
     void BitBtn1Click();
+    // A merge or delete left records marked deleted: the tables want a pack.
+    // Cleared by each showing.
+    bool packNeeded() const { return packNeeded_; }
 
   protected:
     TLedgerEntry(QWidget* parent, const Texts& texts);
@@ -62,9 +66,9 @@ class TLedgerEntry : public QDialog {
 
     // Before each showing (the kind of account, say).
     virtual void prepare() {}
-    // The table and the hand-over variable.
+    // The table; the record number handed in and given back.
     virtual DATA4* data() const = 0;
-    virtual long& recNo() = 0;
+    long& recNo() { return handOver_; }
     // The in-memory record: loaded from the current record, or made new; its
     // number, and its number and text set from the screen.
     virtual void loadEntry() = 0;
@@ -104,4 +108,5 @@ class TLedgerEntry : public QDialog {
     Texts texts_;
     int loadedNo_ = 0;  // the entry's number when the window was shown
     bool windowLeft_ = false;
+    bool packNeeded_ = false;
 };

@@ -1,17 +1,19 @@
 // What the account and folder pickers share: the grid of one row per entry
 // with the record number in its hidden last column, and the buttons Select,
-// New and Exit. Each picker answers in a record-number variable of its own:
-// the chosen row's record number, 0 for New, -1 for Exit.
+// New and Exit. Each picker gives back the chosen row's record number, 0 for
+// New, -1 for Exit.
 #pragma once
 
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 
+#include "gui/platform/TaskWindows.h"
+
 class QPushButton;
 class QTableWidget;
 
-class TLedgerPicker : public QDialog {
+class TLedgerPicker : public QDialog, public RecordHandOver {
     Q_OBJECT
   public:
     // Row i of the list (1 for the first entry) is row i - 1 of the table;
@@ -47,7 +49,8 @@ class TLedgerPicker : public QDialog {
     // Fills the grid from the table (FillPickerRow for each listed entry);
     // returns the rows filled and sets *current to the row to make current.
     virtual int fillRows(int* current) = 0;
-    virtual long& answer() = 0;
+    // The record number handed in (the row to make current) and given back.
+    long& answer() { return handOver_; }
     // Select: the current row's record number answers; no data row, nothing.
     void selectRow();
 

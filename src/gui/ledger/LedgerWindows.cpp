@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/FolderU.h"

@@ -2,7 +2,6 @@
 
 #include <QTableWidget>
 
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "core/ledger/LedgerOps.h"
 #include "gui/ledger/LedgerWindows.h"
@@ -10,17 +9,18 @@
 TPickAcc::TPickAcc(QWidget* parent) : TLedgerPicker(parent, "TPickAcc", "Select Account", 4) {}
 
 TLedgerPicker::GridLayout TPickAcc::gridLayout() const {
-    const bool expense = AccountKindOf(AccountType) == AccountKind::Expense;
+    const bool expense = kind_ == AccountKind::Expense;
     return {
         {"Number", "Description", expense ? "Deduct" : "Taxable", ""}, {48, 240, 48, 0}, 336, 10};
 }
 
-long& TPickAcc::answer() {
-    return AccountKindOf(AccountType) == AccountKind::Expense ? ExpAccRecNo : IncAccRecNo;
+long TPickAcc::showFor(AccountKind kind, long recNo) {
+    kind_ = kind;
+    return ShowHandingOver(this, recNo);
 }
 
 int TPickAcc::fillRows(int* current) {
-    const AccountKind kind = AccountKindOf(AccountType);
+    const AccountKind kind = kind_;
     AccountTable& t = AccountTableOf(kind);
     const AccountRecord& rec = AccountRecOf(kind);
     int filled = 0;

@@ -1,9 +1,10 @@
 // TPickAcc: the list of the expense or income accounts (AccountType), from
 // which the setup loop and the account detail reports take one account, or
-// ask for a new one. The answer goes back in ExpAccRecNo or IncAccRecNo; the
+// ask for a new one. The answer is given back (ExpAccRecNo or IncAccRecNo); the
 // row of the account last saved is current.
 #pragma once
 
+#include "core/ledger/LedgerOps.h"
 #include "gui/ledger/LedgerPicker.h"
 
 class TPickAcc : public TLedgerPicker {
@@ -12,9 +13,16 @@ class TPickAcc : public TLedgerPicker {
     explicit TPickAcc(QWidget* parent = nullptr);
 
     void SelectAccountRow() { selectRow(); }
+    // Lists the accounts of that kind (AccountType), the one at recNo current
+    // (ExpAccRecNo or IncAccRecNo); gives back the choice.
+    long showFor(AccountKind kind, long recNo);
+    // The kind of the next showing.
+    void setKind(AccountKind kind) { kind_ = kind; }
 
   protected:
     GridLayout gridLayout() const override;
     int fillRows(int* current) override;
-    long& answer() override;
+
+  private:
+    AccountKind kind_ = AccountKind::Expense;
 };

@@ -2,7 +2,6 @@
 
 #include <QTableWidget>
 
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
 
@@ -10,10 +9,6 @@ TPickFol::TPickFol(QWidget* parent) : TLedgerPicker(parent, "TPickFol", "PickFol
 
 TLedgerPicker::GridLayout TPickFol::gridLayout() const {
     return {{"Number", "Description", ""}, {48, 240, 0}, 289, 9};
-}
-
-long& TPickFol::answer() {
-    return FolderRecNo;
 }
 
 int TPickFol::fillRows(int* current) {

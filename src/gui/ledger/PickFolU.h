@@ -1,5 +1,5 @@
 // TPickFol: the list of the folders, from which the folder setup loop takes
-// one folder or asks for a new one. The answer goes back in FolderRecNo; the
+// one folder or asks for a new one. The answer is given back (FolderRecNo); the
 // list always starts on the first folder.
 #pragma once
 
@@ -13,5 +13,4 @@ class TPickFol : public TLedgerPicker {
   protected:
     GridLayout gridLayout() const override;
     int fillRows(int* current) override;
-    long& answer() override;
 };

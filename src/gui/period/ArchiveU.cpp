@@ -9,7 +9,6 @@
 
 #include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "core/period/PeriodOps.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/platform/DataFailures.h"
@@ -68,6 +67,11 @@ TArchive::TArchive(QWidget* parent) : QDialog(parent) {
 void TArchive::showEvent(QShowEvent* event) {
     FormShow();
     QDialog::showEvent(event);
+}
+
+void TArchive::showFor(bool archiveMode) {
+    ArchiveMode = archiveMode;
+    Platform().showModal(this);
 }
 
 void TArchive::FormShow() {

@@ -1,6 +1,7 @@
 // TArchive: marks the income and expense records of a date range archived
 // (ArchiveMode true), which takes them out of the record browsers, or clears
-// the mark (ArchiveMode false). It opens and closes the tables itself.
+// the mark (ArchiveMode false), as it is told when shown. It opens and closes
+// the tables itself.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +23,11 @@ class TArchive : public QDialog {
     QPushButton* BtnCancel;
     QPushButton* BitBtn1;
 
+    // Shows the window modally to archive (archiveMode true) or de-archive.
+    void showFor(bool archiveMode);
+    // The mode of the next showing.
+    void setArchiveMode(bool archiveMode) { ArchiveMode = archiveMode; }
+
     Q_INVOKABLE void FormShow();
     void BtnOKClick();
     void BtnCancelClick();
@@ -29,4 +35,7 @@ class TArchive : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    bool ArchiveMode = true;
 };

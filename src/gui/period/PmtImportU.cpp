@@ -98,6 +98,7 @@ void TPmtImport::showEvent(QShowEvent* event) {
 }
 
 void TPmtImport::FormShow() {
+    packNeeded_ = false;
     BtnImport->setEnabled(true);
     ComboBox1->clear();
     if (!FillChoiceBox(ComboBox1, Books().incomeAccounts().data, Books().incomeAccounts().AccNo, Books().incomeAccounts().AcDesc, -1)) {
@@ -165,7 +166,9 @@ void TPmtImport::BtnImportClick() {
     Result done = Result::ok();
     {
         OutOfSight hidden(this);
-        done = ImportPayments(batch, account, folder);
+        ImportCounts counts;
+        done = ImportPayments(batch, account, folder, &counts);
+        packNeeded_ = counts.packNeeded;
     }
     if (!done) {
         if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);

@@ -32,6 +32,10 @@ class TPmtImport : public QDialog {
     // directory, spelled as on disk; empty when none is chosen.
     QString PaymentFilePath;
 
+    // The import marked earlier imports deleted: the tables want a pack.
+    // Cleared by each showing.
+    bool packNeeded() const { return packNeeded_; }
+
     Q_INVOKABLE void FormShow();
     void BtnBrowseClick();
     void BtnImportClick();
@@ -40,4 +44,7 @@ class TPmtImport : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    bool packNeeded_ = false;
 };

@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include "gui/platform/Platform.h"
+
 namespace {
 QMap<QString, QDialog*>& windows() {
     static QMap<QString, QDialog*> map;
@@ -93,4 +95,12 @@ void InstallEnterPressesButtons(QCoreApplication* app) {
     if (filter) return;
     filter = new EnterPressesButtons(app);
     app->installEventFilter(filter);
+}
+
+long ShowHandingOver(QDialog* window, long recNo) {
+    auto* handOver = dynamic_cast<RecordHandOver*>(window);
+    if (handOver == nullptr) return -1;
+    handOver->handOverIn(recNo);
+    Platform().showModal(window);
+    return handOver->handedOver();
 }

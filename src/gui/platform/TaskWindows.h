@@ -16,6 +16,26 @@ class QWidget;
 QDialog* TaskWindow(const QString& name);
 void RegisterTaskWindow(const QString& name, QDialog* window);
 
+// A task window of the record and setup loops, handed a record number when it
+// is shown and giving one back when it closes: in, the record to show or make
+// current (0: a new one); out, the record chosen or saved, 0 for New, -1 to
+// leave the loop. The loops pass the number from one window to the next.
+class RecordHandOver {
+  public:
+    virtual ~RecordHandOver() = default;
+    // What the window gives back (while it shows: what it was handed).
+    long handedOver() const { return handOver_; }
+    // Hands recNo in without showing: for a window shown by other means.
+    void handOverIn(long recNo) { handOver_ = recNo; }
+
+  protected:
+    long handOver_ = 0;
+};
+
+// Shows window modally with recNo handed in, and gives back its answer; -1
+// when there is no such window.
+long ShowHandingOver(QDialog* window, long recNo);
+
 // Where a window shows: where the user last left it, or, the first time,
 // centred over the window it belongs to (its parent's window). Called
 // before each showing; RememberPlace after it closes.

@@ -9,7 +9,6 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
@@ -79,9 +78,6 @@ FIELD4* TExpense::accountNumber() const {
 }
 FIELD4* TExpense::accountText() const {
     return Books().expenseAccounts().AcDesc;
-}
-long& TExpense::handOver() {
-    return ExpenseRecNo;
 }
 
 void TExpense::loadRecord() {

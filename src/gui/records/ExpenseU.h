@@ -1,5 +1,5 @@
 // The expense editor: adds, changes and deletes one record of GSTEXP1, and
-// leaves in ExpenseRecNo the record the browser is to highlight next.
+// gives back (ExpenseRecNo) the record the browser is to highlight next.
 #pragma once
 
 #include "gui/records/RecordEditor.h"
@@ -24,7 +24,6 @@ class TExpense : public TRecordEditor {
     DATA4* accounts() const override;
     FIELD4* accountNumber() const override;
     FIELD4* accountText() const override;
-    long& handOver() override;
     void loadRecord() override;
     void newRecord(double now, int folder, bool includesTax) override;
     void showRecord() override;

@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "core/conversions/DbUtil.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
@@ -48,9 +47,6 @@ FIELD4* TIncome::accountNumber() const {
 }
 FIELD4* TIncome::accountText() const {
     return Books().incomeAccounts().AcDesc;
-}
-long& TIncome::handOver() {
-    return IncomeRecNo;
 }
 
 void TIncome::loadRecord() {

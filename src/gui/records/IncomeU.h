@@ -1,5 +1,5 @@
 // The income editor: adds, changes and deletes one record of GSTINC1, and
-// leaves in IncomeRecNo the record the browser is to highlight next.
+// gives back (IncomeRecNo) the record the browser is to highlight next.
 #pragma once
 
 #include "gui/records/RecordEditor.h"
@@ -21,7 +21,6 @@ class TIncome : public TRecordEditor {
     DATA4* accounts() const override;
     FIELD4* accountNumber() const override;
     FIELD4* accountText() const override;
-    long& handOver() override;
     void loadRecord() override;
     void newRecord(double now, int folder, bool includesTax) override;
     void showRecord() override;

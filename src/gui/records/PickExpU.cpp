@@ -3,7 +3,6 @@
 #include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
 #include "core/store/Schema.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/QtDates.h"
 
@@ -24,9 +23,6 @@ void TPickExp::FormShow() {
           Books().expenses().data, Books().expenses().FolNo, Books().expenses().Archive);
 }
 
-long& TPickExp::handOver() {
-    return ExpenseRecNo;
-}
 
 void TPickExp::fillRow(int row, long recNo) {
     d4go(Books().expenses().data, recNo);

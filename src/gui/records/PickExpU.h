@@ -1,5 +1,5 @@
 // The expense browser: the expense records of the default folder in date
-// order, ten at a time; hands the choice over in ExpenseRecNo.
+// order, ten at a time; gives the choice back (ExpenseRecNo).
 #pragma once
 
 #include "gui/records/RecordBrowser.h"
@@ -19,6 +19,5 @@ class TPickExp : public TRecordBrowser {
     void BtnExitClick() { finish(-1); }
 
   protected:
-    long& handOver() override;
     void fillRow(int row, long recNo) override;
 };

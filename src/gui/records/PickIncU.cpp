@@ -3,7 +3,6 @@
 #include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
 #include "core/store/Schema.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/QtDates.h"
 
@@ -23,9 +22,6 @@ void TPickInc::FormShow() {
           Books().income().data, Books().income().FolNo, Books().income().Archive);
 }
 
-long& TPickInc::handOver() {
-    return IncomeRecNo;
-}
 
 void TPickInc::fillRow(int row, long recNo) {
     d4go(Books().income().data, recNo);

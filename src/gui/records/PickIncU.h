@@ -1,5 +1,5 @@
 // The income browser: the income records of the default folder in date
-// order, ten at a time; hands the choice over in IncomeRecNo.
+// order, ten at a time; gives the choice back (IncomeRecNo).
 #pragma once
 
 #include "gui/records/RecordBrowser.h"
@@ -19,6 +19,5 @@ class TPickInc : public TRecordBrowser {
     void Button3Click() { finish(-1); }
 
   protected:
-    long& handOver() override;
     void fillRow(int row, long recNo) override;
 };

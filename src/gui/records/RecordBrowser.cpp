@@ -17,7 +17,6 @@
 
 #include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
@@ -199,7 +198,7 @@ void TRecordBrowser::build(const std::vector<Column>& columns, DATA4* d, FIELD4*
     long& wanted = handOver();
     TopIndex = 0;
     MarkRecNo = 0;
-    const long at = ScanRecordNumbers(d, folNo, archive, DefaultFolder, wanted, &RecList);
+    const long at = ScanRecordNumbers(d, folNo, archive, defaultFolder_, wanted, &RecList);
     const long n = static_cast<long>(RecList.size());
     if (at >= 0) {
         MarkRecNo = wanted;

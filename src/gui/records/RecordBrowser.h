@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/records/RecordOps.h"
+#include "gui/platform/TaskWindows.h"
 
 class QEvent;
 class QPushButton;
@@ -17,7 +18,7 @@ class QTableWidget;
 // What the two browsers share: a grid of ten data rows over RecList with a
 // separate scroll bar, its paging, and its hand-over of the choice. A grid row
 // r (1 to 10) is row r - 1 of StringGrid1; the headings are its header.
-class TRecordBrowser : public QDialog {
+class TRecordBrowser : public QDialog, public RecordHandOver {
     Q_OBJECT
   public:
     QTableWidget* StringGrid1;
@@ -62,6 +63,9 @@ class TRecordBrowser : public QDialog {
     // Reads the table into the grid; each showing runs it.
     Q_INVOKABLE virtual void FormShow() = 0;
 
+    // The folder whose records are listed; -1 lists every folder's.
+    void setDefaultFolder(int folder) { defaultFolder_ = folder; }
+
   protected:
     // The window with its grid, scroll bar and the buttons Select, New and
     // Exit (under the object names given), laid out and in tab order.
@@ -71,8 +75,8 @@ class TRecordBrowser : public QDialog {
     QPushButton* newButton() const { return buttons_[1]; }
     QPushButton* exitButton() const { return buttons_[2]; }
 
-    // The hand-over variable of this browser.
-    virtual long& handOver() = 0;
+    // The record number handed in and given back.
+    long& handOver() { return handOver_; }
     // Reads record recNo and writes its cells into grid row `row` (1 to 10).
     virtual void fillRow(int row, long recNo) = 0;
 
@@ -101,4 +105,5 @@ class TRecordBrowser : public QDialog {
     std::array<QPushButton*, 3> buttons_{};
     bool choosing_ = false;
     int fillReads_ = 0;
+    int defaultFolder_ = -1;
 };

@@ -18,7 +18,6 @@
 #include "core/store/Maintenance.h"
 #include "core/seams/Prompts.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -112,6 +111,7 @@ void TRecordEditor::FormShow() {
     CheckBox1->setText("Includes " + taxName);
     taxLabel->setText(taxName + " Amount:");
     BtnSave->setEnabled(true);
+    packNeeded_ = false;
 
     if (handOver() > 0) {
         d4go(data(), handOver());
@@ -119,7 +119,7 @@ void TRecordEditor::FormShow() {
         storedDate_ = recordDate();
         BtnDelete->show();
     } else {
-        newRecord(Now(), DefaultFolder, Books().settings().GSTRate > 0);
+        newRecord(Now(), defaultFolder_, Books().settings().GSTRate > 0);
         storedDate_ = 0;
         BtnDelete->hide();
     }
@@ -271,7 +271,7 @@ void TRecordEditor::BtnDeleteClick() {
         // Marked, but not removed: the next pack of every table tries again.
         if (Result r = PackTable(kind_.alias); !r.isOk()) {
             ShowPackFailure(r);
-            PackNeeded = true;
+            packNeeded_ = true;
         }
         reopen();
     }

@@ -9,6 +9,7 @@
 #include "core/store/DataStore.h"
 #include "core/Result.h"
 #include "gui/platform/MaskEdit.h"
+#include "gui/platform/TaskWindows.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,7 @@ class QPushButton;
 struct DATA4;
 struct FIELD4;
 
-class TRecordEditor : public QDialog {
+class TRecordEditor : public QDialog, public RecordHandOver {
     Q_OBJECT
   public:
     DatePicker* DateTimePicker1;
@@ -34,6 +35,10 @@ class TRecordEditor : public QDialog {
     QPushButton* BitBtn1;
 
     Q_INVOKABLE void FormShow();
+    // The folder a new record is filed under; -1 for none.
+    void setDefaultFolder(int folder) { defaultFolder_ = folder; }
+    // A deleted record stayed marked: the tables want a pack. Cleared by each showing.
+    bool packNeeded() const { return packNeeded_; }
     void CheckBox1Click();
     void BtnSaveClick();
     void BtnDeleteClick();
@@ -72,12 +77,12 @@ class TRecordEditor : public QDialog {
     void amountLeft();
     void taxLeft();
 
-    // The table, its open handles and the hand-over variable.
+    // The table and its open handles; the record number handed in and given back.
     virtual DATA4* data() const = 0;
     virtual DATA4* accounts() const = 0;
     virtual FIELD4* accountNumber() const = 0;
     virtual FIELD4* accountText() const = 0;
-    virtual long& handOver() = 0;
+    long& handOver() { return handOver_; }
     // The in-memory record: loaded from the current record, or made new
     // with the date, folder and tax flag given; its fields on the screen.
     virtual void loadRecord() = 0;
@@ -106,4 +111,6 @@ class TRecordEditor : public QDialog {
     bool lockRefuses(double newDate);
     Kind kind_;
     double storedDate_ = 0;  // the shown record's date in the table; 0 for a new record
+    int defaultFolder_ = -1;
+    bool packNeeded_ = false;
 };

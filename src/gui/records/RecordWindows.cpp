@@ -8,7 +8,6 @@
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Prompts.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/NumberField.h"

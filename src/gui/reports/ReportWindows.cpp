@@ -6,6 +6,7 @@
 #include "core/reports/ReportWriter.h"
 #include "core/store/SharedState.h"
 #include "gui/platform/Platform.h"
+#include "gui/ledger/PickAccU.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/reports/MultFolU.h"
 #include "gui/reports/ReportU.h"
@@ -34,16 +35,12 @@ class WindowChooser : public ReportChooser {
         Platform().showModal(g_multFol);
         return g_multFol->SelectedFolders();
     }
-    // The account picker of the account setup, its answer variable set to 0
-    // first: a record number, 0 from its New button, -1 when left.
+    // The account picker of the account setup, of the kind AccountType
+    // names, handed 0: a record number, 0 from its New button, -1 when left.
     long chooseAccount() override {
-        const bool income = AccountType == "I";
-        long& answer = income ? IncAccRecNo : ExpAccRecNo;
-        answer = 0;
-        QDialog* picker = TaskWindow("TPickAcc");
+        auto* picker = qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"));
         if (picker == nullptr) return -1;
-        Platform().showModal(picker);
-        return answer;
+        return picker->showFor(AccountKindOf(AccountType), 0);
     }
 };
 
