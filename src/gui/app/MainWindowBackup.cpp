@@ -45,8 +45,7 @@ namespace {
 
 // The folder of the tables: the engine context's, made on the start-up directory.
 QString TablesFolder() {
-    if (Books().engine() != nullptr && !code4directoryGet(Books().engine()).empty())
-        return QString::fromStdString(code4directoryGet(Books().engine()));
+    if (Books().engine() != nullptr && !Books().dir().isEmpty()) return Books().dir();
     return QDir::currentPath();
 }
 

@@ -29,7 +29,7 @@ long& TPickExp::handOver() {
 }
 
 void TPickExp::fillRow(int row, long recNo) {
-    d4go(Books().expenses().data, recNo);
+    GoToRecord(Books().expenses().data, recNo);
     LoadExpenseRec();
     const ExpenseRecord& r = Books().expenseRec();
     setCell(row, 0, DayToQDate(r.ExpDate).toString(AppLocale().shortDateFormat));
