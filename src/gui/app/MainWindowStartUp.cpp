@@ -2,7 +2,6 @@
 // its end when the main window closes.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QTimer>
 
 #include "gui/app/AboutU.h"
@@ -40,7 +39,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 // alone.
 bool TFormMain::ClaimBooks() {
     if (claimed_) return true;
-    const QString dir = QDir::currentPath();
+    const QString dir = Books().dir();
     if (Result locked = dataLock_.acquire(dir); !locked) {
         TellStartEnds(
             locked.message() == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
@@ -108,7 +107,7 @@ bool TFormMain::StartUp() {
     const double shownAt = Platform().monotonicSeconds();
 
     const BooksOpening opened =
-        OpenBooks(QDir::currentPath(), dataLock_, OpenFor::Program, kAnyWriteBeside,
+        OpenBooks(Books().dir(), dataLock_, OpenFor::Program, kAnyWriteBeside,
                   DecideRecordsPastCount);
     if (opened.engineEnded) return false;
     if (!opened.result) {
