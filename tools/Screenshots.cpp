@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QDir::setCurrent(books.path());
+    Books().setDir(books.path());
     Silent silent;
     SetPrompter(&silent);
     InstallDataFailureHandling();

@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "xbase/FileSystem.h"
-
 #include "core/safety/Backup.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
@@ -15,6 +13,7 @@
 #include "core/safety/FolderSettings.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
+#include "core/store/OpenBooks.h"
 #include "core/store/PastCount.h"
 #include "core/period/PeriodLock.h"
 #include "core/seams/Prompts.h"
@@ -22,6 +21,7 @@
 #include "core/store/SharedState.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
+#include "core/store/TableReader.h"
 #include "core/ledger/LedgerOps.h"
 #include "core/period/PeriodOps.h"
 
@@ -113,168 +113,90 @@ bool folderExists(const QString& dir, QTextStream& err) {
     return false;
 }
 
-// An engine context of its own, so that nothing here can end the process;
-// it reads and never writes.
-struct Context {
-    explicit Context(const QString& dir) : c4(code4initP()) {
-        code4directory(c4, dir.toStdString());
-        code4exitHandler(c4, [](int, const std::string&) {});
-        code4readOnly(c4, 1);
-    }
-    ~Context() { code4initUndoP(c4); }
-    QString takeError() {
-        QString text = QString::fromStdString(code4errorText(c4));
-        code4errorCode(c4, 0);
-        return text;
-    }
-    CODE4* c4;
-};
-
-QString fieldText(FIELD4* f) {
-    return QString::fromLatin1(QByteArray::fromStdString(f4str(f))).trimmed();
+bool tablesPresent(const QString& dir, QTextStream& err) {
+    if (!folderExists(dir, err)) return false;
+    const QString missing = MissingTable(dir);
+    if (missing.isEmpty()) return true;
+    err << "The folder " << dir << " holds no table " << missing << ".\n";
+    return false;
 }
 
 int dump(const QString& dir, const QString& alias, const QString& tagName, QTextStream& out,
          QTextStream& err) {
     if (!folderExists(dir, err)) return 1;
-    Context ctx(dir);
+    TableReader table(dir);
     // Record-number order needs no index file: a table whose tags are out of
     // date still prints.
-    code4autoOpen(ctx.c4, tagName.isEmpty() ? 0 : 1);
-    DATA4* d = d4open(ctx.c4, alias.toLatin1().constData());
-    if (d == nullptr) {
-        const QString why = QString::fromStdString(code4errorText(ctx.c4));
-        const int code = code4errorCode(ctx.c4, 0);
-        err << "Cannot open " << alias << ": " << why << "\n";
-        if (code == XB_ERR_INDEX) TellIndexFilesOutOfDate(dir, {alias.toUpper()}, err);
+    bool indexFault = false;
+    if (Result opened = table.open(alias, !tagName.isEmpty(), &indexFault); !opened) {
+        err << "Cannot open " << alias << ": " << opened.message() << "\n";
+        if (indexFault) TellIndexFilesOutOfDate(dir, {alias.toUpper()}, err);
         return 1;
     }
-    if (!d4countFault(d).empty())
-        err << "Note: " << QString::fromStdString(d4fileName(d) + ": " + d4countFault(d)) << "\n";
-    if (!tagName.isEmpty()) {
-        TAG4* tag = d4tag(d, tagName.toLatin1().constData());
-        if (tag == nullptr) {
-            err << alias.toUpper() << " has no tag " << tagName << "\n";
-            return 1;
-        }
-        d4tagSelect(d, tag);
+    if (const QString fault = table.countFault(); !fault.isEmpty())
+        err << "Note: " << fault << "\n";
+    if (!tagName.isEmpty() && !table.selectTag(tagName)) {
+        err << alias.toUpper() << " has no tag " << tagName << "\n";
+        return 1;
     }
     out << "RECNO\tDELETED";
-    for (int j = 1; j <= d4numFields(d); ++j) out << "\t" << f4name(d4fieldJ(d, j));
+    for (const QString& name : table.fieldNames()) out << "\t" << name;
     out << "\n";
-    int rc = d4top(d);
-    for (; rc == 0; rc = d4skip(d, 1)) {
-        out << d4recNo(d) << "\t" << (d4deleted(d) ? "*" : "");
-        for (int j = 1; j <= d4numFields(d); ++j) out << "\t" << fieldText(d4fieldJ(d, j));
-        out << "\n";
-    }
-    if (rc < 0) {
-        err << "Reading " << alias << " failed: " << ctx.takeError() << "\n";
+    const Result read =
+        table.forEachRecord([&out](long recNo, bool deleted, const QStringList& fields) {
+            out << recNo << "\t" << (deleted ? "*" : "");
+            for (const QString& field : fields) out << "\t" << field;
+            out << "\n";
+        });
+    if (!read) {
+        err << "Reading " << alias << " failed: " << read.message() << "\n";
         return 1;
     }
     return 0;
 }
 
-// Opens a table whose group cannot be used with each of its tag files that
-// are there, so that the check can still name what is wrong with them.
-DATA4* openWithoutGroup(Context& ctx, const TableSchema& t, QStringList* missing) {
-    int oldAuto = code4autoOpen(ctx.c4, 0);
-    DATA4* d = d4open(ctx.c4, t.alias);
-    code4autoOpen(ctx.c4, oldAuto);
-    if (d == nullptr) return nullptr;
-    for (const TAG4INFO& tag : t.tags) {
-        if (tag.name == nullptr) break;
-        if (i4open(d, tag.name) == nullptr) {
-            *missing << tag.name;
-            ctx.takeError();
-        }
-    }
-    return d;
-}
-
 int check(const QString& dir, QTextStream& out, QTextStream& err) {
     if (!folderExists(dir, err)) return 1;
-    Context ctx(dir);
     bool allGood = true;
     QStringList outOfDate;
-    for (const TableSchema& t : AllTables()) {
-        QString openProblem;
-        QStringList missing;
-        DATA4* d = d4open(ctx.c4, t.alias);
-        if (d == nullptr) {
-            openProblem = ctx.takeError();
-            d = openWithoutGroup(ctx, t, &missing);
-            if (d != nullptr) outOfDate << t.alias;
-            if (d == nullptr) {
-                out << t.alias << ": " << openProblem << "\n";
-                ctx.takeError();
-                allGood = false;
-                continue;
-            }
-        } else {
-            // Every tag the data store opens must be there.
-            for (const TAG4INFO& tag : t.tags) {
-                if (tag.name == nullptr) break;
-                int old = code4errTagName(ctx.c4, 0);
-                if (d4tag(d, tag.name) == nullptr) missing << tag.name;
-                code4errTagName(ctx.c4, old);
-            }
-        }
-        std::string report;
-        int rc = d4check(d, &report);
-        QString tags;
-        for (int j = 1; j <= d4numTags(d); ++j)
-            tags += QString(j > 1 ? ", " : "") + t4alias(d4tagJ(d, j));
-        if (rc != 0 || !missing.isEmpty() || !openProblem.isEmpty()) {
+    for (const TableCheck& c : CheckTables(dir)) {
+        if (c.indexesOutOfDate) outOfDate << c.alias;
+        if (!c.opened) {
+            out << c.alias << ": " << c.openProblem << "\n";
             allGood = false;
-            out << t.alias << ": problems found\n";
-            if (!openProblem.isEmpty()) out << "  " << openProblem << "\n";
-            out << QString::fromStdString(report);
-            if (!missing.isEmpty()) out << "  missing tags: " << missing.join(", ") << "\n";
-            ctx.takeError();
+        } else if (!c.inOrder()) {
+            allGood = false;
+            out << c.alias << ": problems found\n";
+            if (!c.openProblem.isEmpty()) out << "  " << c.openProblem << "\n";
+            out << c.report;
+            if (!c.missingTags.isEmpty())
+                out << "  missing tags: " << c.missingTags.join(", ") << "\n";
         } else {
-            out << t.alias << ": ok, " << d4recCountDo(d)
-                << (d4recCountDo(d) == 1 ? " record" : " records")
-                << (tags.isEmpty() ? QString() : ", tags " + tags) << "\n";
+            out << c.alias << ": ok, " << c.records << (c.records == 1 ? " record" : " records")
+                << (c.tags.isEmpty() ? QString() : ", tags " + c.tags.join(", ")) << "\n";
         }
-        d4close(d);
     }
     out << (allGood ? "All tables are in order.\n" : "Some tables need attention.\n");
     if (!outOfDate.isEmpty()) TellIndexFilesOutOfDate(dir, outOfDate, err);
     return allGood ? 0 : 1;
 }
 
-// The writing commands hold the data folder's lock while they run. Once it
-// is theirs, a restore or undo that a power cut stopped half way is finished
-// first (and the index files made to fit), as the desktop program does at its
-// start, so that no command works on a mix of old and new tables; what
-// commands killed part way left beside the tables goes then too, and what
-// the repair leaves alone in RestorePoints (a link) is named.
-//
-// Then what stands in the way of the command's work (writes, of
-// WritesBeside: a link at a table's name or at a name the work writes
-// under) is refused, naming it, before anything changes.
+// The writing commands hold the data folder's lock while they run, and open
+// the books as the desktop program does at its start (OpenBooks): what was
+// cut short is finished first, and what stands in the way of the command's
+// work (writes, of WritesBeside) is refused, naming it, before anything
+// changes.
 bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned writes) {
-    if (Result locked = lock->acquire(dir); !locked) {
-        err << locked.message() << "\n";
+    const BooksOpening opened = OpenBooks(dir, *lock, OpenFor::Command, writes);
+    if (opened.notLocked) {
+        err << opened.result.message() << "\n";
         return false;
     }
-    bool finished = false, rolledBack = false;
-    QString cutShort;
-    Result r = FinishPutBack(dir, &finished);
-    if (r) r = FinishBulkChange(dir, &rolledBack, &cutShort);
-    if (!cutShort.isEmpty()) err << cutShort << "\n";
-    if (r) RemoveFilesOfWritesCutShort(dir);
+    if (!opened.cutShort.isEmpty()) err << opened.cutShort << "\n";
     // What the repair would not touch is named, once, before the work.
-    for (const QString& line : RestorePointsLeftAlone(dir)) err << line << "\n";
-    if (r && (finished || rolledBack) && QFileInfo(dir).isDir()) {
-        InitEngine(dir);
-        r = RebuildIndexes(!rolledBack);
-        ReleaseEngine();
-    }
-    if (r) r = RefuseWhatStandsInTheWay(dir, writes);
-    if (r) return true;
-    err << r.message() << "\n";
+    for (const QString& line : opened.restorePointsLeftAlone) err << line << "\n";
+    if (opened.result) return true;
+    err << opened.result.message() << "\n";
     return false;
 }
 
@@ -312,15 +234,7 @@ class TextStatus : public StatusSink {
 // Runs one of the maintenance routines on the tables of dir, as the desktop
 // program does.
 int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& err) {
-    if (!folderExists(dir, err)) return 1;
-    for (const TableSchema& t : AllTables()) {
-        xbase::FileSystem* fs = xbase::defaultFileSystem();
-        if (!fs->exists(
-                xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
-            err << "The folder " << dir << " holds no table " << t.alias << ".\n";
-            return 1;
-        }
-    }
+    if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
     if (!lockFolder(dir, &lock, err, kRewrites) || refuseRecordsPastCount(dir, err)) return 1;
     TextStatus status(out);
@@ -371,15 +285,7 @@ class TextQuestions : public CopyQuestions {
 // after a failure.
 int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStream& out,
                QTextStream& err) {
-    if (!folderExists(dir, err) || !folderExists(other, err)) return 1;
-    for (const TableSchema& t : AllTables()) {
-        xbase::FileSystem* fs = xbase::defaultFileSystem();
-        if (!fs->exists(
-                xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
-            err << "The folder " << dir << " holds no table " << t.alias << ".\n";
-            return 1;
-        }
-    }
+    if (!folderExists(dir, err) || !folderExists(other, err) || !tablesPresent(dir, err)) return 1;
     FolderLock lock;
     if (!lockFolder(dir, &lock, err, toBackup ? 0u : kPutBack | kRewrites | kBulkChange)) return 1;
     if (!toBackup && refuseRecordsPastCount(dir, err)) return 1;
@@ -447,19 +353,6 @@ QString takeNumber(QStringList* args, const QString& name, int* n) {
     if (text.isEmpty()) return name + " is needed.";
     if (!ok || *n < 1 || *n > 9999) return name + " takes a number from 1 to 9999: " + text;
     return QString();
-}
-
-bool tablesPresent(const QString& dir, QTextStream& err) {
-    if (!folderExists(dir, err)) return false;
-    for (const TableSchema& t : AllTables()) {
-        xbase::FileSystem* fs = xbase::defaultFileSystem();
-        if (!fs->exists(
-                xbase::findFileNoCase(fs, dir.toStdString(), std::string(t.alias) + ".dbf"))) {
-            err << "The folder " << dir << " holds no table " << t.alias << ".\n";
-            return false;
-        }
-    }
-    return true;
 }
 
 bool openTable(TableId id, QTextStream& err) {
@@ -709,12 +602,7 @@ int lockCommand(const QString& dir, double until, bool off, QTextStream& out, QT
 // lifting the lock lets them be replaced.
 bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
     if (!LoadFolderSettings(dir).lockEnabled) return true;
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    bool any = false;
-    for (const char* alias : {"GSTINC1", "GSTEXP1"})
-        any = any ||
-              fs->exists(xbase::findFileNoCase(fs, dir.toStdString(), std::string(alias) + ".dbf"));
-    if (!any) return true;
+    if (!HoldsTable(dir, "GSTINC1") && !HoldsTable(dir, "GSTEXP1")) return true;
     InitEngine(dir);
     Result verdict = Books().open(TableId::Income);
     if (verdict) verdict = Books().open(TableId::Expenses);

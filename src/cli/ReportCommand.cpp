@@ -155,12 +155,7 @@ class OptionChooser : public ReportChooser {
             return -1;
         }
         AccountTable& t = AccountType == "I" ? Books().incomeAccounts() : Books().expenseAccounts();
-        if (t.data != nullptr) {
-            d4tagSelect(t.data, t.tag);
-            if (d4seek(t.data, PadNumber(*o_.account, 4).toLatin1().constData()) == 0 &&
-                f4int(t.AccNo) == *o_.account)
-                return d4recNo(t.data);
-        }
+        if (const long recNo = AccountRecordOf(t, *o_.account); recNo != 0) return recNo;
         err_ << "There is no account " << *o_.account << ".\n";
         failed = true;
         return -1;
@@ -265,7 +260,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     // Pages as with no printer selected: 60 rows.
     SetPageLinesSource(nullptr);
     InitEngine(o.dir);
-    code4readOnly(Books().engine(), 1);
+    ReadOnlyEngine();
     // The settings give the tax name and the report font.
     Result opened = Books().open(TableId::ProgramSettings);
     if (opened) {

@@ -15,6 +15,7 @@
 #include "gui/app/BooksFolder.h"
 #include "gui/app/MainU.h"
 #include "core/safety/FolderLock.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "gui/platform/DataFailures.h"
 #include "support/FakePlatform.h"
@@ -174,6 +175,7 @@ TEST_F(BooksFolderTest, TheFirstStartAsksOnceAndMakesTablesTheMainWindowOpens) {
         SetProgramExit([](int code) { exits.push_back(code); });
         const QString old = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(q(books)));
+        Books().setDir(q(books));
         {
             TFormMain main;
             ASSERT_TRUE(main.StartUp());

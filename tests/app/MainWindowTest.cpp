@@ -78,6 +78,7 @@ class MainWindowTest : public ::testing::Test {
         const Result made = CreateTables(q(dir.path()), true, false);
         ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
+        Books().setDir(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
@@ -186,6 +187,17 @@ TEST_F(MainWindowTest, MissingTablesEndTheProgram) {
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});
     EXPECT_EQ(Books().engine(), nullptr);
+}
+
+// The books folder is a value the books hold: the window starts on it and
+// reads its tables wherever the current folder stands, and leaves nothing there.
+TEST_F(MainWindowTest, TheBooksAreFoundWithoutTheCurrentFolder) {
+    testsupport::TempDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(q(elsewhere.path())));
+    ASSERT_TRUE(start());
+    EXPECT_GT(Control<QComboBox>(*main, "FolderCBox")->count(), 1);
+    EXPECT_TRUE(exits().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
 TEST_F(MainWindowTest, TablesAreFoundWhateverTheCaseOfTheirNames) {

@@ -58,6 +58,7 @@ class BackupWindowTest : public ::testing::Test {
         const Result made = CreateTables(q(books.path()), true, false);
         ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(books.path()));
+        Books().setDir(q(books.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);

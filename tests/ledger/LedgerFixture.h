@@ -61,10 +61,9 @@ inline void PrintTo(const Row& r, std::ostream* os) {
 class LedgerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oldDir_ = QDir::currentPath();
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        QDir::setCurrent(q(dir.path()));
+        Books().setDir(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
     }
@@ -72,7 +71,6 @@ class LedgerTest : public ::testing::Test {
         if (main) main->close();
         main.reset();
         if (Books().engine()) ReleaseEngine();
-        QDir::setCurrent(oldDir_);
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -303,7 +301,6 @@ class LedgerTest : public ::testing::Test {
     std::vector<QString> closed;  // windows in the order they closed
 
   private:
-    QString oldDir_;
     std::vector<Step> steps_;
     size_t next_ = 0;
 };

@@ -167,10 +167,9 @@ using testsupport::StatusSpy;
 class PeriodTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oldDir_ = QDir::currentPath();
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        QDir::setCurrent(q(dir.path()));
+        Books().setDir(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(day(2026, 2, 11) + 0.4);
@@ -186,7 +185,6 @@ class PeriodTest : public ::testing::Test {
         if (Books().engine()) code4close(Books().engine());
         main->close();
         main.reset();
-        QDir::setCurrent(oldDir_);
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
 
@@ -281,7 +279,6 @@ class PeriodTest : public ::testing::Test {
     std::unique_ptr<TFormMain> main;
 
   private:
-    QString oldDir_;
 };
 
 }  // namespace periodtest

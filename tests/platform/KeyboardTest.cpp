@@ -95,10 +95,9 @@ void showForReal(QWidget* w) {
 class KeyboardTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oldDir_ = QDir::currentPath();
         const Result made = CreateTables(q(dir.path()), true, false);
         ASSERT_TRUE(made) << made.message().toStdString();
-        QDir::setCurrent(q(dir.path()));
+        Books().setDir(q(dir.path()));
         SetProgramExit([](int) { ADD_FAILURE() << "the program ended"; });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
         main = std::make_unique<TFormMain>();
@@ -110,7 +109,6 @@ class KeyboardTest : public ::testing::Test {
         if (Books().engine()) code4close(Books().engine());
         main->close();
         main.reset();
-        QDir::setCurrent(oldDir_);
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -118,7 +116,6 @@ class KeyboardTest : public ::testing::Test {
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;
-    QString oldDir_;
 };
 
 // Every task window, shown with the most it can show (an existing record,

@@ -80,10 +80,9 @@ inline Row record(const char* date, int acc, int folder, const char* text, doubl
 class RecordsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oldDir_ = QDir::currentPath();
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        QDir::setCurrent(q(dir.path()));
+        Books().setDir(q(dir.path()));
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
@@ -99,7 +98,6 @@ class RecordsTest : public ::testing::Test {
         if (Books().engine()) code4close(Books().engine());
         main->close();
         main.reset();
-        QDir::setCurrent(oldDir_);
     }
 
     // Two accounts of each kind and two folders.
@@ -166,7 +164,6 @@ class RecordsTest : public ::testing::Test {
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;
-    QString oldDir_;
 };
 
 // Leaves a field the way the user does: the focus goes elsewhere.

@@ -46,19 +46,17 @@ class ReportMenuTest : public ReportWindowTest {
   protected:
     void SetUp() override {
         ReportWindowTest::SetUp();
-        oldDir_ = QDir::currentPath();
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
     }
     void TearDown() override {
         if (main) main->close();
         main.reset();
-        QDir::setCurrent(oldDir_);
         ReportWindowTest::TearDown();
     }
     void start(const BookSet& books) {
         WriteBooks(dir.path(), books);
-        QDir::setCurrent(q(dir.path()));
+        Books().setDir(q(dir.path()));
         main = std::make_unique<TFormMain>();
         CreateRecordWindows(main.get());
         CreateLedgerWindows(main.get());
@@ -115,7 +113,6 @@ class ReportMenuTest : public ReportWindowTest {
     std::vector<const char*> folderButtons = {"BtnAll", "BtnRun"};
     int pickRow = 0;
     const char* pickButton = "BtnSelect";
-    QString oldDir_;
 };
 
 TEST_F(ReportMenuTest, EachEntryRunsItsReportOnItsTablesAndClosesThem) {

@@ -265,7 +265,8 @@ Result ReadPayments(const QString& path, double start, double end, PaymentBatch*
         return Result::failure("Unable to Open " + path + "\n" + why);
     };
     if (path.isEmpty()) return unusable("no payment table was chosen");
-    PaymentTable table(QFileInfo(path).absoluteFilePath());
+    // A name alone is the table's in the books folder, where it was found.
+    PaymentTable table(QFileInfo(QDir(Books().dir()), path).absoluteFilePath());
     DATA4* p = table.data();
     if (p == nullptr) return unusable(engineReason("the file cannot be read as a table"));
     struct Wanted {

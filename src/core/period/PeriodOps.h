@@ -78,7 +78,9 @@ struct PaymentBatch {
 // Payments with a blank or invalid date are outside every range: their
 // record numbers are kept in undated. Records the file holds beyond its
 // header's count are not read, only counted (beyondCount).
-// GSTINC1 must be open: each payment must fit its income fields. Fails with
+// GSTINC1 must be open: each payment must fit its income fields. A path
+// that is a name alone is the file's in the books folder (Books().dir()).
+// Fails with
 // "Unable to Open " + path and, on a second line, what is wrong, changing
 // nothing, when the file cannot be opened or read, holds fewer records than
 // its header counts, lacks one of PDATE (date), PAMT, GST (numeric), LGST

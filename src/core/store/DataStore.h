@@ -99,8 +99,11 @@ class DataStore {
 
     // Makes the engine context on the folder of the tables.
     void start(const QString& dir);
-    // The folder of the tables given to start; empty before.
+    // The folder of the tables given to start, or named before it by setDir
+    // (the program's launcher names the folder it was started in or given);
+    // empty before either. It stays after stop.
     const QString& dir() const { return dir_; }
+    void setDir(const QString& dir) { dir_ = dir; }
     // Closes every table and releases the context.
     void stop();
     // The engine context; null before start and after stop.

@@ -152,3 +152,53 @@ int FirstFreeFolderNumber() {
     }
     return n;
 }
+
+// ---- Records of an open table ---------------------------------------------------------
+
+void GoToRecord(DATA4* d, long recNo) {
+    d4go(d, recNo);
+}
+
+long CurrentRecord(DATA4* d) {
+    return d4recNo(d);
+}
+
+Result AppendBlankRecord(DATA4* d) {
+    if (d4appendBlank(d) == 0) return Result::ok();
+    return Result::failure(EngineFailure());
+}
+
+void MarkRecordDeleted(DATA4* d) {
+    d4delete(d);
+}
+
+Result WritePendingChanges(DATA4* d) {
+    if (d4refresh(d) == 0) return Result::ok();
+    return Result::failure(EngineFailure());
+}
+
+bool EngineEnds() {
+    return error4exitTest(Books().engine()) != 0;
+}
+
+void ReadOnlyEngine() {
+    code4readOnly(Books().engine(), 1);
+}
+
+void ForEachAccount(AccountTable& t, const std::function<void(long recNo)>& visit) {
+    if (t.data == nullptr) return;
+    d4tagSelect(t.data, t.tag);
+    for (int rc = d4top(t.data); rc == 0; rc = d4skip(t.data, 1)) visit(d4recNo(t.data));
+}
+
+long AccountRecordOf(AccountTable& t, int n) {
+    if (t.data == nullptr) return 0;
+    d4tagSelect(t.data, t.tag);
+    if (d4seek(t.data, PadNumber(n, 4).toLatin1().constData()) == 0 && f4int(t.AccNo) == n)
+        return d4recNo(t.data);
+    return 0;
+}
+
+int FieldNumber(FIELD4* field) {
+    return f4int(field);
+}

@@ -71,3 +71,34 @@ int FirstFreeFolderNumber();
 // its record number given; stops when visit returns false. Nothing is visited
 // when FOLDER is not open.
 void ForEachFolder(const std::function<bool(long recNo)>& visit);
+
+// ---- Records of an open table ---------------------------------------------------------
+// What the windows and the command-line tool do with a table's records,
+// without the engine's calls or return codes.
+
+// Makes record recNo the current record of the open table d.
+void GoToRecord(DATA4* d, long recNo);
+// The number of d's current record.
+long CurrentRecord(DATA4* d);
+// Appends a blank record to d and makes it current. Fails with the engine's
+// description (taken, so that no error stays pending).
+Result AppendBlankRecord(DATA4* d);
+// Marks d's current record deleted; the pack removes it.
+void MarkRecordDeleted(DATA4* d);
+// Writes what a change left pending in d. Fails with the engine's description.
+Result WritePendingChanges(DATA4* d);
+// When the books' engine holds an error it does not handle, calls its exit
+// handler (the program ends) and returns true.
+bool EngineEnds();
+// The books' engine reads and never writes from here on, until it is released.
+void ReadOnlyEngine();
+
+// Walks every record of the open account table t, those marked deleted too,
+// in the order of its number tag, with the table standing on each; nothing
+// when t is closed.
+void ForEachAccount(AccountTable& t, const std::function<void(long recNo)>& visit);
+// The record of the account numbered n in the open table t, marked deleted
+// or not; 0 when there is none or t is closed.
+long AccountRecordOf(AccountTable& t, int n);
+// The number field's value in the current record.
+int FieldNumber(FIELD4* field);

@@ -191,6 +191,9 @@ std::unique_ptr<TFormMain> LaunchMainWindow(const LaunchRequest& request,
         TellStartEnds(PromptKind::Error, error);
         return nullptr;
     }
+    // The folder the program was started in, or was given: from here on the
+    // books know it, and nothing reads the current folder to find them.
+    Books().setDir(QDir::currentPath());
     auto main = std::make_unique<TFormMain>();
     if (!main->ClaimBooks()) return nullptr;
     // The task windows are made once, after the main window, and kept to the end.

@@ -42,11 +42,9 @@ void CreateBackupWindows(QWidget* parent) {
 
 namespace {
 
-// The folder of the tables: the engine context's, made on the start-up directory.
+// The folder of the tables: the books know theirs.
 QString TablesFolder() {
-    if (Books().engine() != nullptr && !code4directoryGet(Books().engine()).empty())
-        return QString::fromStdString(code4directoryGet(Books().engine()));
-    return QDir::currentPath();
+    return Books().dir();
 }
 
 // Shows the chooser on the folder of the last backup (while it is there),

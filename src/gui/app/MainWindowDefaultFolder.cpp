@@ -24,7 +24,7 @@ void TFormMain::RefillFolderList() {
     // deleted before it moves it up the list.
     int inForce = 0;
     ForEachFolder([&](long) {
-        if (f4int(Books().folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
+        if (FieldNumber(Books().folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
         FolderCBox->addItem(FieldText(Books().folders().FolNo) + " - " + FieldText(Books().folders().FolName));
         return true;
     });

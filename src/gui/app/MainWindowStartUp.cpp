@@ -2,18 +2,19 @@
 // its end when the main window closes.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QTimer>
 
 #include "gui/app/AboutU.h"
 #include "gui/app/BooksFolder.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
+#include "core/reports/ReportWriter.h"
 #include "core/safety/Backup.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
 #include "core/safety/FolderSettings.h"
 #include "core/store/Maintenance.h"
+#include "core/store/OpenBooks.h"
 #include "core/store/PastCount.h"
 #include "core/seams/Prompts.h"
 #include "core/safety/RestorePoints.h"
@@ -24,20 +25,6 @@
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/QtDates.h"
-#include "xbase/FileSystem.h"
-
-namespace {
-
-bool DataFilesPresent() {
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    const std::string dir = QDir::currentPath().toStdString();
-    for (const TableSchema& t : AllTables())
-        if (!fs->exists(xbase::findFileNoCase(fs, dir, std::string(t.alias) + ".dbf")))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -52,14 +39,14 @@ void TFormMain::showEvent(QShowEvent* event) {
 // alone.
 bool TFormMain::ClaimBooks() {
     if (claimed_) return true;
-    const QString dir = QDir::currentPath();
+    const QString dir = Books().dir();
     if (Result locked = dataLock_.acquire(dir); !locked) {
         TellStartEnds(
             locked.message() == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
             locked.message());
         return false;
     }
-    if (!DataFilesPresent()) {
+    if (!MissingTable(dir).isEmpty()) {
         dataLock_.release();
         TellStartEnds(PromptKind::Information,
                       "Database files not found in startup directory\n"
@@ -77,8 +64,8 @@ bool TFormMain::ClaimBooks() {
 // them in or to set them aside; or to leave the program. False when the
 // program is to end (it has been told so).
 namespace {
-bool DecideRecordsPastCount() {
-    for (const PastCount& table : TablesWithRecordsPastCount()) {
+bool DecideRecordsPastCount(const std::vector<PastCount>& tables) {
+    for (const PastCount& table : tables) {
         const int answer =
             ShowPrompt(PromptKind::Confirmation,
                        table.text +
@@ -119,55 +106,26 @@ bool TFormMain::StartUp() {
     QApplication::processEvents();
     const double shownAt = Platform().monotonicSeconds();
 
-    // A restore or an undo that a power cut stopped half way is finished
-    // before any table is read; the index check below then fits the tags.
-    if (Result r = FinishPutBack(QDir::currentPath()); !r.isOk()) {
-        EndOnDataFailure(r);
+    const BooksOpening opened =
+        OpenBooks(Books().dir(), dataLock_, OpenFor::Program, kAnyWriteBeside,
+                  DecideRecordsPastCount);
+    if (opened.engineEnded) return false;
+    if (!opened.result) {
+        if (!opened.stopped) EndOnDataFailure(opened.result);
         AboutForm->hide();
         return false;
     }
-    // So is a bulk change that never finished: the tables go back as they were before it.
-    bool rolledBack = false;
-    QString cutShort;
-    if (Result r = FinishBulkChange(QDir::currentPath(), &rolledBack, &cutShort); !r.isOk()) {
-        EndOnDataFailure(r);
-        AboutForm->hide();
-        return false;
-    }
-    // A table or index file that is a link, or a link where the program
-    // writes beside them, ends the start before anything is written.
-    if (Result r = RefuseWhatStandsInTheWay(QDir::currentPath(), kAnyWriteBeside); !r.isOk()) {
-        EndOnDataFailure(r);
-        AboutForm->hide();
-        return false;
-    }
-    InitEngine(QDir::currentPath());
-    if (error4exitTest(Books().engine()) != 0) return false;
-    // Before the repair below: it cuts only what a write of ours cut short left.
-    if (!DecideRecordsPastCount()) {
-        AboutForm->hide();
-        return false;
-    }
-    if (Result r = RebuildIndexes(!rolledBack); !r.isOk()) {
-        EndOnDataFailure(r);
-        AboutForm->hide();
-        return false;
-    }
-    if (rolledBack) ShowPrompt(PromptKind::Warning, cutShort, BtnOk);
-    // A table whose header disagrees with its file is read as it stands, never cut.
-    const QStringList faults = TableCountFaults();
-    if (!faults.isEmpty())
+    if (opened.rolledBack) ShowPrompt(PromptKind::Warning, opened.cutShort, BtnOk);
+    if (!opened.countFaults.isEmpty())
         ShowPrompt(PromptKind::Warning,
                    "These tables do not match their headers; the records they hold are "
                    "used as they are:\n" +
-                       faults.join("\n"),
+                       opened.countFaults.join("\n"),
                    BtnOk);
-    // A lock line that cannot be read leaves filed periods open: said, not guessed.
-    if (const QString unread = UnreadLockLinesMessage(Books().folderSettings()); !unread.isEmpty())
-        ShowPrompt(PromptKind::Warning, unread, BtnOk);
-    // A link in RestorePoints is never taken for a point, nor followed: said once.
-    if (const QStringList alone = RestorePointsLeftAlone(QDir::currentPath()); !alone.isEmpty())
-        ShowPrompt(PromptKind::Warning, alone.join("\n"), BtnOk);
+    if (!opened.unreadLockLines.isEmpty())
+        ShowPrompt(PromptKind::Warning, opened.unreadLockLines, BtnOk);
+    if (!opened.restorePointsLeftAlone.isEmpty())
+        ShowPrompt(PromptKind::Warning, opened.restorePointsLeftAlone.join("\n"), BtnOk);
     if (OpenZORN1()) {
         LoadSettings();
         closeTables();
@@ -198,7 +156,7 @@ bool TFormMain::StartUp() {
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (started_ && !closing_) {
         closing_ = true;
-        error4exitTest(Books().engine());
+        EngineEnds();
         if (PackNeeded) {
             packAll();
             PackNeeded = false;

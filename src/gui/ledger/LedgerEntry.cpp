@@ -85,7 +85,7 @@ void TLedgerEntry::FormShow() {
     prepare();
     const bool existing = recNo() != 0;
     if (existing) {
-        d4go(data(), recNo());
+        GoToRecord(data(), recNo());
         loadEntry();
         BtnDelete->show();
     } else {
@@ -156,10 +156,10 @@ void TLedgerEntry::BtnSaveClick() {
         newEntryField()->setFocus();
         return;
     }
-    recNo() = d4recNo(data());
+    recNo() = CurrentRecord(data());
     // What the change left pending is written here: a failure is the
     // change's, and the books cannot be trusted to go on.
-    if (d4refresh(data()) != 0) return EndOnDataFailure(Result::failure(EngineFailure()));
+    if (Result written = WritePendingChanges(data()); !written) return EndOnDataFailure(written);
     accept();
 }
 

@@ -24,17 +24,14 @@ int TPickAcc::fillRows(int* current) {
     AccountTable& t = AccountTableOf(kind);
     const AccountRecord& rec = AccountRecOf(kind);
     int filled = 0;
-    if (t.data == nullptr) return 0;
-    d4tagSelect(t.data, t.tag);
     // Accounts marked deleted are listed: the setup loop packs before each list.
-    for (int rc = d4top(t.data); rc == 0; rc = d4skip(t.data, 1)) {
+    ForEachAccount(t, [&](long recNo) {
         LoadAccountRec(kind);
-        const long recNo = d4recNo(t.data);
         ledger::FillPickerRow(StringGrid1, filled,
                               {QString::number(rec.AccNo), rec.AcDesc, rec.AcDed ? "Yes" : "No",
                                QString::asprintf("%ld", recNo)});
         if (recNo == answer()) *current = filled;
         ++filled;
-    }
+    });
     return filled;
 }

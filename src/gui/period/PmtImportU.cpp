@@ -113,7 +113,7 @@ void TPmtImport::FormShow() {
         BtnImport->setEnabled(false);
     }
     // The table is used by the name it has on disk, whatever its case.
-    PaymentFilePath = FindPaymentFile(QDir::currentPath());
+    PaymentFilePath = FindPaymentFile(Books().dir());
     Edit1->setText(PaymentFilePath);
     SetUpDatePicker(DateTimePicker1);
     SetUpDatePicker(DateTimePicker2);
@@ -123,8 +123,10 @@ void TPmtImport::FormShow() {
 }
 
 void TPmtImport::BtnBrowseClick() {
-    const QString start = PaymentFilePath.isEmpty() ? QDir::currentPath()
-                                                    : QFileInfo(PaymentFilePath).absoluteFilePath();
+    // The table found in the books folder is shown by its name alone.
+    const QString start = PaymentFilePath.isEmpty()
+                              ? Books().dir()
+                              : QFileInfo(QDir(Books().dir()), PaymentFilePath).absoluteFilePath();
     const QString chosen = Platform().openFileName(this, "Open", start,
                                                    "Billora Payment File (gstpmt.dbf GSTPMT.DBF)");
     // Cancel leaves everything as it was.

@@ -25,7 +25,7 @@ void TPickExp::FormShow() {
 
 
 void TPickExp::fillRow(int row, long recNo) {
-    d4go(Books().expenses().data, recNo);
+    GoToRecord(Books().expenses().data, recNo);
     LoadExpenseRec();
     const ExpenseRecord& r = Books().expenseRec();
     setCell(row, 0, DayToQDate(r.ExpDate).toString(AppLocale().shortDateFormat));

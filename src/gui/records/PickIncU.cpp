@@ -24,7 +24,7 @@ void TPickInc::FormShow() {
 
 
 void TPickInc::fillRow(int row, long recNo) {
-    d4go(Books().income().data, recNo);
+    GoToRecord(Books().income().data, recNo);
     LoadIncomeRec();
     const IncomeRecord& r = Books().incomeRec();
     setCell(row, 0, DayToQDate(r.IncDate).toString(AppLocale().shortDateFormat));

@@ -114,7 +114,7 @@ void TRecordEditor::FormShow() {
     packNeeded_ = false;
 
     if (handOver() > 0) {
-        d4go(data(), handOver());
+        GoToRecord(data(), handOver());
         loadRecord();
         storedDate_ = recordDate();
         BtnDelete->show();
@@ -210,17 +210,16 @@ void TRecordEditor::BtnSaveClick() {
     if (lockRefuses(recordDate())) return;
     if (handOver() > 0) {
         if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
-        handOver() = d4recNo(data());
+        handOver() = CurrentRecord(data());
         accept();
         return;
     }
-    if (d4appendBlank(data()) != 0) {
-        static_cast<void>(PendingEngineFailure());
+    if (!AppendBlankRecord(data())) {
         ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
         return;
     }
     if (Result r = storeRecord(); !r) return ReportSaveFailure(r);
-    const long added = d4recNo(data());
+    const long added = CurrentRecord(data());
     if (ShowPrompt(PromptKind::Confirmation,
                    QString("Add another %1 record?").arg(QString(kind_.noun).toLower()),
                    BtnYes | BtnNo) == BtnYes) {
@@ -256,8 +255,8 @@ bool TRecordEditor::lockRefuses(double newDate) {
 
 void TRecordEditor::BtnDeleteClick() {
     if (lockRefuses(0)) return;
-    d4delete(data());
-    if (error4exitTest(Books().engine()) != 0) return;
+    MarkRecordDeleted(data());
+    if (EngineEnds()) return;
     handOver() = 0;
     {
         BusyCursor busy;
@@ -275,7 +274,7 @@ void TRecordEditor::BtnDeleteClick() {
         }
         reopen();
     }
-    if (error4exitTest(Books().engine()) != 0) return;
+    if (EngineEnds()) return;
     accept();
 }
 

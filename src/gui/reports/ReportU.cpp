@@ -271,8 +271,8 @@ void TReportF::PDF1Click() {
 }
 
 void TReportF::ExportReport(ExportMode mode) {
-    // The data tables are found through the current folder: whatever the
-    // dialog does to it is undone.
+    // The books folder stays the current folder, as the user left it:
+    // whatever the dialog does to it is undone.
     const QString current = QDir::currentPath();
     const bool plain = mode == ExportMode::PlainText;
     const QString fileName = Platform().saveFileName(
