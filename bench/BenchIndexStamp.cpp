@@ -24,7 +24,7 @@
 
 #include "BigBooks.h"
 #include "core/store/Maintenance.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 
 namespace {

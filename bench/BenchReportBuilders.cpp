@@ -145,7 +145,7 @@ class AllFolders : public ReportChooser {
         for (int f = 1; f <= 20; ++f) folders << f;
         return folders;
     }
-    long chooseAccount() override { return -1; }
+    long chooseAccount(AccountKind) override { return -1; }
 };
 
 // Exports the document to nothing, timing it, and keeps what the checks read.

@@ -7,7 +7,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 
 namespace {

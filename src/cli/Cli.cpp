@@ -18,7 +18,7 @@
 #include "core/period/PeriodLock.h"
 #include "core/seams/Prompts.h"
 #include "core/safety/RestorePoints.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "core/store/TableReader.h"

@@ -19,7 +19,7 @@
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 #include "render/ReportRender.h"
 
@@ -148,13 +148,13 @@ class OptionChooser : public ReportChooser {
         });
         return chosen;
     }
-    long chooseAccount() override {
+    long chooseAccount(AccountKind kind) override {
         if (!o_.account) {
             err_ << "This report is about one account: name it with --account N.\n";
             failed = true;
             return -1;
         }
-        AccountTable& t = AccountType == "I" ? Books().incomeAccounts() : Books().expenseAccounts();
+        AccountTable& t = kind == AccountKind::Income ? Books().incomeAccounts() : Books().expenseAccounts();
         if (const long recNo = AccountRecordOf(t, *o_.account); recNo != 0) return recNo;
         err_ << "There is no account " << *o_.account << ".\n";
         failed = true;
@@ -289,7 +289,6 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             if (!folders.contains(n))
                 return usage(err, "There is no folder " + QString::number(n) + ".");
     }
-    if (!entry->accountType.isEmpty()) AccountType = entry->accountType;
     ReportRequest request;
     request.from = dayOf(o.from);
     request.to = dayOf(o.through);

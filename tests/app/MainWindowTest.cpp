@@ -3,6 +3,7 @@
 // shutdown.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@
 #include "core/store/NewTables.h"
 #include "core/safety/RestorePoints.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
@@ -46,6 +47,7 @@
 #include "gui/platform/MaskEdit.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/Resources.h"
+#include "core/reports/ReportPresenter.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/ReportWindows.h"
@@ -602,6 +604,17 @@ TEST_F(MainWindowTest, EraseAsksInOrderAndErasesOnlyWhatMayGo) {
 
 TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     ASSERT_TRUE(start());
+    // Chooses nothing, as the program does without its windows, and notes
+    // which kind of account a report asked for.
+    struct KindSpy : ReportChooser {
+        std::optional<AccountKind> asked;
+        QList<int> chooseFolders() override { return {}; }
+        long chooseAccount(AccountKind kind) override {
+            asked = kind;
+            return -1;
+        }
+    } chooser;
+    SetReportChooser(&chooser);
     QList<QAction*> reportEntries;
     for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"), Control<QMenu>(*main, "PopupMenu3")})
         reportEntries += m->actions();
@@ -628,7 +641,8 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
             d4close(d);
         }
     }
-    EXPECT_EQ(AccountType, "I");  // the last account-detail entry was the income one
+    EXPECT_EQ(chooser.asked, AccountKind::Income);  // the last account-detail entry was the income one
+    SetReportChooser(nullptr);
     EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
     EXPECT_TRUE(exits().empty());
 }

@@ -22,7 +22,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"

@@ -1,6 +1,6 @@
 # The windows (src/gui) and the command-line tool (src/cli) reach the tables
 # only through the core: a source of theirs that includes an engine header
-# ("xbase/...") or calls the engine (d4*, f4*, code4*, t4*, i4*) makes this
+# ("xbase/...") or calls the engine (d4*, f4*, code4*, t4*, i4*, error4*) makes this
 # script fail, naming each file and what it does. Comments are not read.
 #   cmake -DROOT=<source folder> [-DSTAMP=<file touched when all is well>] -P NoEngineAboveTheCore.cmake
 if(NOT ROOT)
@@ -15,7 +15,7 @@ foreach(source IN LISTS sources)
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
   string(REGEX MATCHALL "#[ \t]*include[ \t]*[\"<]xbase/[^\">]*" includes "${text}")
-  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(d4|f4|code4|t4|i4)[A-Za-z0-9_]+[ \t]*\\(" calls "${text}")
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(d4|f4|code4|t4|i4|error4)[A-Za-z0-9_]+[ \t]*\\(" calls "${text}")
   if(includes OR calls)
     file(RELATIVE_PATH name "${ROOT}" "${source}")
     set(what "")

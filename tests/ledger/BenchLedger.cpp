@@ -26,7 +26,7 @@
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/safety/RestorePoints.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 #include "core/ledger/LedgerOps.h"
 

@@ -15,7 +15,7 @@
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
 #include "core/safety/RestorePoints.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/platform/MaskEdit.h"
 #include "support/FaultyFileSystem.h"

@@ -28,7 +28,7 @@
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "gui/period/ArchiveU.h"

@@ -350,7 +350,7 @@ QString ExportText(const ReportTable& doc) {
 class EveryFolder : public ReportChooser {
   public:
     QList<int> chooseFolders() override { return {1, 2, 3}; }
-    long chooseAccount() override { return -1; }
+    long chooseAccount(AccountKind) override { return -1; }
 };
 
 // Keeps the text of every report shown, then runs whatever a test asks to

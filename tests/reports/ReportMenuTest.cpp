@@ -14,13 +14,15 @@
 #include "core/reports/ReportExport.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "gui/app/MainU.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/ReportU.h"
+#include "gui/ledger/PickAccU.h"
+#include "gui/platform/TaskWindows.h"
 #include "gui/reports/ReportWindows.h"
 #include "support/StatusSpy.h"
 #include "support/Controls.h"
@@ -158,11 +160,13 @@ TEST_F(ReportMenuTest, EachEntryRunsItsReportOnItsTablesAndClosesThem) {
         EXPECT_EQ(shown[0].open, c.open);
         EXPECT_TRUE(NoTableHandles());
     }
-    // The account reports leave AccountType to the kind of their accounts.
+    // The account reports choose from the accounts of their own kind.
+    auto* picker = qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"));
+    ASSERT_NE(picker, nullptr);
     press("ExpenseAccountDetail");
-    EXPECT_EQ(AccountType, "E");
+    EXPECT_EQ(picker->kind(), AccountKind::Expense);
     press("IncomeAccountDetail");
-    EXPECT_EQ(AccountType, "I");
+    EXPECT_EQ(picker->kind(), AccountKind::Income);
     EXPECT_TRUE(exits().empty());
 }
 

@@ -3,7 +3,7 @@
 // they outlive any one test.
 #include <gtest/gtest.h>
 
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "TestLocale.h"
 
 namespace {

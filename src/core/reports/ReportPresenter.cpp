@@ -24,8 +24,8 @@ QList<int> ChooseFolders() {
     return g_chooser != nullptr ? g_chooser->chooseFolders() : QList<int>();
 }
 
-long ChooseAccount() {
-    return g_chooser != nullptr ? g_chooser->chooseAccount() : -1;
+long ChooseAccount(AccountKind kind) {
+    return g_chooser != nullptr ? g_chooser->chooseAccount(kind) : -1;
 }
 
 void SetReportPresenter(ReportPresenter* presenter) {

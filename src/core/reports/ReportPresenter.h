@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 
+#include "core/ledger/LedgerOps.h"
 #include "core/reports/ReportBuilders.h"
 #include "core/store/DataStore.h"
 
@@ -32,9 +33,9 @@ class ReportChooser {
     // With FOLDER open and two or more folders in it: the folders chosen,
     // in list order (empty: the report is not run).
     virtual QList<int> chooseFolders() = 0;
-    // With the account table of AccountType ("E": ACC, "I": ACCI) open: the
-    // record number of the chosen account, or -1 when none was chosen.
-    virtual long chooseAccount() = 0;
+    // With the account table of that kind open (ACC or ACCI): the record
+    // number of the chosen account, or -1 when none was chosen.
+    virtual long chooseAccount(AccountKind kind) = 0;
 };
 
 // Shows the finished report through the presenter in force; without one
@@ -42,7 +43,7 @@ class ReportChooser {
 void ShowReport(const ReportWriter& report);
 // Asks the chooser in force; without one no folder and no account is chosen.
 QList<int> ChooseFolders();
-long ChooseAccount();
+long ChooseAccount(AccountKind kind);
 
 // Installs a presenter or chooser (not owned); null removes it. The program
 // installs its windows once (ReportWindows.h), the command-line tool its own

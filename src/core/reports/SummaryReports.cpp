@@ -11,7 +11,7 @@
 #include "core/reports/ReportWriter.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 
 using namespace rpt;
@@ -142,8 +142,9 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
 
 // The account of an account detail report: its number and trimmed
 // description, or an outcome when there is none.
-bool chooseAccount(AccountTable& table, int* accNo, QString* desc, ReportOutcome* outcome) {
-    const long chosen = ChooseAccount();
+bool chooseAccount(AccountKind kind, AccountTable& table, int* accNo, QString* desc,
+                   ReportOutcome* outcome) {
+    const long chosen = ChooseAccount(kind);
     // The picker's New (0) chooses no account, as Exit (-1) does.
     if (chosen <= 0) {
         *outcome = {ReportEnd::NotRun, QString()};
@@ -215,9 +216,9 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
     int chosenAcc = 0;
     QString accDesc;
     if (accountDetail) {
-        AccountType = income ? "I" : "E";
         ReportOutcome outcome;
-        if (!chooseAccount(accounts, &chosenAcc, &accDesc, &outcome))
+        if (!chooseAccount(income ? AccountKind::Income : AccountKind::Expense, accounts,
+                           &chosenAcc, &accDesc, &outcome))
             return outcome;
     }
     if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)

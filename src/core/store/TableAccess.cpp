@@ -4,7 +4,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/safety/FolderSettings.h"
 #include "core/store/Maintenance.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 

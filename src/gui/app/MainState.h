@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "gui/platform/TaskWindows.h"
 
 extern QFont ReportFont;

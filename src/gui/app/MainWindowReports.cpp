@@ -5,7 +5,7 @@
 #include "gui/app/MainU.h"
 
 #include "core/seams/Prompts.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -46,7 +46,6 @@ void TFormMain::ReportEntry(const QString& which) {
     ReportOutcome outcome;
     ReportWriter writer;
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
-        if (which == "ExpenseAccountDetail") AccountType = "E";
         if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
             if (which == "ExpenseSummary")
                 outcome = ExpenseSummaryReport(writer, reportPeriod_);
@@ -55,7 +54,6 @@ void TFormMain::ReportEntry(const QString& which) {
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
-        if (which == "IncomeAccountDetail") AccountType = "I";
         if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
             if (which == "IncomeSummary")
                 outcome = IncomeSummaryReport(writer, reportPeriod_);

@@ -19,7 +19,7 @@
 #include "core/seams/Prompts.h"
 #include "core/safety/RestorePoints.h"
 #include "core/store/Settings.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"

@@ -78,7 +78,7 @@ void TFormMain::accountLoop(bool income) {
             packAndCloseTables();
             PackNeeded = false;
             if (!open()) return;
-            error4exitTest(Books().engine());
+            EngineEnds();
         }
     } while (recNo >= 0);
     closeTables();
@@ -101,7 +101,7 @@ void TFormMain::BtnFoldersClick() {
             packAndCloseTables();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
-            error4exitTest(Books().engine());
+            EngineEnds();
         }
     } while (FolderRecNo >= 0);
     closeTables();

@@ -1,4 +1,4 @@
-// TAccount: defines one expense or income account (AccountType). It adds a
+// TAccount: defines one expense or income account. It adds a
 // new account, changes the description and flag of one, gives it another
 // number (its records move along), merges it into another account, and
 // deletes it with every record filed under it. The record number handed in
@@ -19,7 +19,7 @@ class TAccount : public TLedgerEntry {
     QLabel* Label2;  // "Description:"
     QCheckBox* CheckBox1;
 
-    // The kind of account of the next showing (AccountType); the loop hands
+    // The kind of account of the next showing; the loop hands
     // the record number in (ShowHandingOver).
     void setKind(AccountKind kind) { kind_ = kind; }
 

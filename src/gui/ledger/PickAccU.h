@@ -13,11 +13,13 @@ class TPickAcc : public TLedgerPicker {
     explicit TPickAcc(QWidget* parent = nullptr);
 
     void SelectAccountRow() { selectRow(); }
-    // Lists the accounts of that kind (AccountType), the one at recNo current
+    // Lists the accounts of that kind, the one at recNo current
     // (ExpAccRecNo or IncAccRecNo); gives back the choice.
     long showFor(AccountKind kind, long recNo);
     // The kind of the next showing.
     void setKind(AccountKind kind) { kind_ = kind; }
+    // The kind of the last showing.
+    AccountKind kind() const { return kind_; }
 
   protected:
     GridLayout gridLayout() const override;

@@ -4,7 +4,7 @@
 
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 #include "gui/platform/Platform.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/platform/TaskWindows.h"
@@ -35,12 +35,12 @@ class WindowChooser : public ReportChooser {
         Platform().showModal(g_multFol);
         return g_multFol->SelectedFolders();
     }
-    // The account picker of the account setup, of the kind AccountType
-    // names, handed 0: a record number, 0 from its New button, -1 when left.
-    long chooseAccount() override {
+    // The account picker of the account setup, of the kind asked for,
+    // handed 0: a record number, 0 from its New button, -1 when left.
+    long chooseAccount(AccountKind kind) override {
         auto* picker = qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"));
         if (picker == nullptr) return -1;
-        return picker->showFor(AccountKindOf(AccountType), 0);
+        return picker->showFor(kind, 0);
     }
 };
 

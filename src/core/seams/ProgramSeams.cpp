@@ -1,4 +1,4 @@
-#include "core/store/SharedState.h"
+#include "core/seams/ProgramSeams.h"
 
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
@@ -9,14 +9,11 @@
 #include "core/store/TableAccess.h"
 #include "core/reports/ReportWriter.h"
 
-QString AccountType = "E";
-
 void ResetProgramSeams() {
     if (Books().engine() != nullptr) {
         static_cast<void>(CloseTables());
         ReleaseEngine();
     }
-    AccountType = "E";
     Books().folderSettings() = FolderSettings{};
     Books().expAccRec() = Books().incAccRec() = AccountRecord{};
     Books().folderRec() = FolderRecord{};
