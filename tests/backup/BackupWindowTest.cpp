@@ -17,6 +17,7 @@
 
 #include "BackupSupport.h"
 #include "gui/app/DriveDirU.h"
+#include "gui/platform/TaskWindows.h"
 #include "gui/app/MainU.h"
 #include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
@@ -71,6 +72,12 @@ class BackupWindowTest : public ::testing::Test {
         main = std::make_unique<TFormMain>();
         ASSERT_TRUE(main->StartUp());
     }
+    // The folder the chooser gave back the last time it was shown.
+    static QString chosenFolder() {
+        auto* w = qobject_cast<TDriveDir*>(TaskWindow("TDriveDir"));
+        return w != nullptr ? w->BackupDir : QString();
+    }
+
     void TearDown() override {
         if (main) main->close();
         main.reset();
@@ -184,7 +191,7 @@ TEST_F(BackupWindowTest, BackupToAFolderChosenInTheChooser) {
     EXPECT_EQ(files, QStringList{"notes.txt"});
     EXPECT_EQ(afterOpen, QStringList({"    stick", q(media.file("stick")), "open", "    stick"}));
 
-    EXPECT_EQ(BackupDir, q(media.file("stick")));
+    EXPECT_EQ(chosenFolder(), q(media.file("stick")));
     EXPECT_EQ(filesOf(media.file("stick"), "bak"), tablesAsBackup());
     EXPECT_EQ(status.calls,
               QStringList({"status:Copying Data Files", "progress:10", "progress:30", "progress:40",
@@ -421,7 +428,7 @@ TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
             SCOPED_TRACE(std::string(way.what) + " on " + picture->objectName().toStdString());
             // The chooser's last answer was a folder.
             backUpTo(media.path());
-            ASSERT_EQ(BackupDir, q(media.path()));
+            ASSERT_EQ(chosenFolder(), q(media.path()));
             const auto booksBefore = testsupport::folderSnapshot(books.path());
             const auto mediaBefore = testsupport::folderSnapshot(media.path());
             bool closed = false;
@@ -436,7 +443,7 @@ TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
             };
             picture->click();
             EXPECT_TRUE(closed);
-            EXPECT_EQ(BackupDir, "");
+            EXPECT_EQ(chosenFolder(), "");
             EXPECT_EQ(QDir::currentPath(), q(books.path()));
             EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == booksBefore);
             EXPECT_TRUE(testsupport::folderSnapshot(media.path()) == mediaBefore);

@@ -22,8 +22,6 @@
 #include "gui/platform/Platform.h"
 #include "gui/platform/TaskWindows.h"
 
-QString BackupDir;
-
 namespace {
 
 std::function<QList<DriveEntry>()>& driveListOverride() {

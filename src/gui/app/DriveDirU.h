@@ -21,10 +21,6 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-// The folder chosen in TDriveDir; empty when the user cancelled. Emptied
-// each time the window is shown.
-extern QString BackupDir;
-
 // A drive of the drive list.
 struct DriveEntry {
     QString root;   // its top folder, which stands for its letter in messages
@@ -62,6 +58,9 @@ class TDriveDir : public QDialog {
     QString StartDir;
     QString RefusedDir;
     QString RefusedText;
+    // The folder chosen; empty when the user cancelled. Emptied each time
+    // the window is shown.
+    QString BackupDir;
 
     // The directory chosen in DirectoryListBox1.
     QString Directory() const;

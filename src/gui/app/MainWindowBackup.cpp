@@ -50,10 +50,10 @@ QString TablesFolder() {
 // Shows the chooser on the folder of the last backup (while it is there),
 // or else on the home folder: never on the books themselves, where a backup
 // would sit beside the tables it should outlive. refused: a folder that OK
-// does not take (the books, for a backup). True when a folder was chosen
-// (BackupDir).
-bool ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption,
-                  const QString& refused) {
+// does not take (the books, for a backup). The folder chosen (BackupDir),
+// empty when none was.
+QString ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption,
+                     const QString& refused) {
     TDriveDir* w = DriveDir(parent);
     w->setWindowTitle(caption);
     w->BtnOK->setText(okCaption);
@@ -64,7 +64,7 @@ bool ChooseFolder(QWidget* parent, const QString& caption, const QString& okCapt
         "A backup cannot be kept in the books folder itself. Choose another folder, "
         "best on another drive such as a USB stick.";
     Platform().showModal(w);
-    return !BackupDir.isEmpty();
+    return w->BackupDir;
 }
 
 // Where the chooser opens next time. Only a convenience: a settings file that
@@ -88,10 +88,10 @@ void TellKeptAside(const QStringList& keptAside) {
 }  // namespace
 
 void TFormMain::BtnBackupClick() {
-    const bool chosen =
+    const QString BackupDir =
         ChooseFolder(this, "Choose Backup Drive & Directory", "Backup", TablesFolder());
     repaint();
-    if (!chosen) return;
+    if (BackupDir.isEmpty()) return;
     PromptedCopyQuestions questions;
     QStringList keptAside;
     const bool copied =
@@ -112,9 +112,9 @@ void TFormMain::BtnBackupClick() {
 // a failed one: that leaves the tables as they were, unless putting them
 // back could not finish, and then the tags must fit whatever is there.
 void TFormMain::BtnRestoreClick() {
-    if (!ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore", QString()))
-        return;
-    const QString source = BackupDir;
+    const QString source =
+        ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore", QString());
+    if (source.isEmpty()) return;
     if (ShowPrompt(PromptKind::Confirmation,
                    "Replace the books with the backup in " + source +
                        "?\n\nEverything entered since that backup was made will be replaced. "
