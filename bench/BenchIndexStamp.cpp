@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "BigBooks.h"
-#include "core/store/Maintenance.h"
 #include "core/seams/ProgramSeams.h"
+#include "core/store/Maintenance.h"
 #include "core/store/TableAccess.h"
 
 namespace {

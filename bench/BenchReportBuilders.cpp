@@ -390,9 +390,11 @@ int main(int argc, char** argv) {
          [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); },
          [&] { return sqlite.profit(weekYmd); },
          [&] {
-             return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+             return periodWalks(Books().income().data, Books().income().tags.IncDate,
+                                Books().income().IncDate, Books().income().FolNo,
                                 Books().income().IncAcc, Books().income().IncAmt, weeks) +
-                    periodWalks(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                    periodWalks(Books().expenses().data, Books().expenses().eDate,
+                                Books().expenses().ExpDate, Books().expenses().FolNo,
                                 Books().expenses().AccNo, Books().expenses().Amount, weeks);
          },
          false},
@@ -400,9 +402,11 @@ int main(int argc, char** argv) {
          [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); },
          [&] { return sqlite.profit(monthYmd); },
          [&] {
-             return periodWalks(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+             return periodWalks(Books().income().data, Books().income().tags.IncDate,
+                                Books().income().IncDate, Books().income().FolNo,
                                 Books().income().IncAcc, Books().income().IncAmt, months) +
-                    periodWalks(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                    periodWalks(Books().expenses().data, Books().expenses().eDate,
+                                Books().expenses().ExpDate, Books().expenses().FolNo,
                                 Books().expenses().AccNo, Books().expenses().Amount, months);
          },
          false},
@@ -410,7 +414,8 @@ int main(int argc, char** argv) {
          [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); },
          [&] { return sqlite.expenseDetail(period); },
          [&] {
-             return fullDateWalk(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+             return fullDateWalk(Books().expenses().data, Books().expenses().eDate,
+                                 Books().expenses().ExpDate, Books().expenses().FolNo,
                                  Books().expenses().Amount);
          },
          true},
@@ -418,16 +423,19 @@ int main(int argc, char** argv) {
          [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); },
          [&] { return sqlite.incomeDetail(period); },
          [&] {
-             return fullDateWalk(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+             return fullDateWalk(Books().income().data, Books().income().tags.IncDate,
+                                 Books().income().IncDate, Books().income().FolNo,
                                  Books().income().IncAmt);
          },
          true},
         {"general ledger", QList<T>{T::Folders, T::Expenses, T::Income}, GeneralLedgerReport,
          [&] { return sqlite.ledger(period); },
          [&] {
-             return fullDateWalk(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, Books().income().FolNo,
+             return fullDateWalk(Books().income().data, Books().income().tags.IncDate,
+                                 Books().income().IncDate, Books().income().FolNo,
                                  Books().income().IncAmt) +
-                    fullDateWalk(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, Books().expenses().FolNo,
+                    fullDateWalk(Books().expenses().data, Books().expenses().eDate,
+                                 Books().expenses().ExpDate, Books().expenses().FolNo,
                                  Books().expenses().Amount);
          },
          true},

@@ -30,17 +30,17 @@
 #include <vector>
 
 #include "BigBooks.h"
-#include "core/safety/Backup.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
-#include "core/safety/FolderSettings.h"
-#include "core/store/Maintenance.h"
-#include "core/store/NewTables.h"
-#include "core/safety/RestorePoints.h"
-#include "core/seams/ProgramSeams.h"
-#include "core/store/TableAccess.h"
 #include "core/ledger/LedgerOps.h"
 #include "core/period/PeriodOps.h"
+#include "core/safety/Backup.h"
+#include "core/safety/FolderSettings.h"
+#include "core/safety/RestorePoints.h"
+#include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
 
 namespace {
 
@@ -160,7 +160,8 @@ void eraseRecords(const QString& dir) {
     check(MakeRestorePoint(dir, "Erase all data"), "point");
     for (TableId id : {TableId::Income, TableId::Expenses}) {
         check(Books().open(id), "open");
-        check(EraseRecords(id == TableId::Income ? Books().income().data : Books().expenses().data), "erase");
+        check(EraseRecords(id == TableId::Income ? Books().income().data : Books().expenses().data),
+              "erase");
         check(CloseTables(), "close");
     }
 }

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "PageSyncFloor.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 
@@ -135,9 +135,10 @@ int main(int argc, char** argv) {
     std::printf("  store against the commit alone at %ld records: %.2f x\n", large,
                 l.store / l.commit);
     if (s.floor > 0 && l.floor > 0)
-        std::printf("  a 4 KB page of the table synced in place: %.1f at %ld records, %.1f at %ld "
-                    "(%.2f x); the store against it: %.2f x and %.2f x\n",
-                    s.floor, small, l.floor, large, l.floor / s.floor, s.store / s.floor,
-                    l.store / l.floor);
+        std::printf(
+            "  a 4 KB page of the table synced in place: %.1f at %ld records, %.1f at %ld "
+            "(%.2f x); the store against it: %.2f x and %.2f x\n",
+            s.floor, small, l.floor, large, l.floor / s.floor, s.store / s.floor,
+            l.store / l.floor);
     return 0;
 }

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "core/conversions/DbUtil.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/seams/Prompts.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
 #include "gui/app/AboutU.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
 #include "gui/app/TaskWindowSet.h"
-#include "core/store/DataStore.h"
-#include "core/store/NewTables.h"
-#include "core/seams/Prompts.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
@@ -115,11 +115,7 @@ int main(int argc, char** argv) {
          3,
          "pick-income",
          0},
-        {"TIncome",
-         {TableId::Income, TableId::Folders, TableId::IncomeAccounts},
-         3,
-         "income",
-         1},
+        {"TIncome", {TableId::Income, TableId::Folders, TableId::IncomeAccounts}, 3, "income", 1},
     };
     for (const Shot& s : shots) {
         for (int i = 0; i < s.count; ++i)

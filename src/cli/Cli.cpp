@@ -5,25 +5,25 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "core/safety/Backup.h"
-#include "core/store/BulkChange.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
+#include "core/ledger/LedgerOps.h"
+#include "core/period/PeriodLock.h"
+#include "core/period/PeriodOps.h"
+#include "core/safety/Backup.h"
 #include "core/safety/FolderLock.h"
 #include "core/safety/FolderSettings.h"
+#include "core/safety/RestorePoints.h"
+#include "core/seams/ProgramSeams.h"
+#include "core/seams/Prompts.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/OpenBooks.h"
 #include "core/store/PastCount.h"
-#include "core/period/PeriodLock.h"
-#include "core/seams/Prompts.h"
-#include "core/safety/RestorePoints.h"
-#include "core/seams/ProgramSeams.h"
-#include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 #include "core/store/TableReader.h"
-#include "core/ledger/LedgerOps.h"
-#include "core/period/PeriodOps.h"
 
 #include "cli/ReportCommand.h"
 
@@ -427,12 +427,11 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     if (!closed) err << "The data files could not be written: " << closed.message() << "\n";
     ReleaseEngine();
     SetStatusSink(nullptr);
-    const QString told =
-        QString("%1 %2; %3 earlier %4 of the range")
-            .arg(counts.imported)
-            .arg(counts.imported == 1 ? "payment" : "payments")
-            .arg(counts.removed)
-            .arg(counts.removed == 1 ? "import" : "imports");
+    const QString told = QString("%1 %2; %3 earlier %4 of the range")
+                             .arg(counts.imported)
+                             .arg(counts.imported == 1 ? "payment" : "payments")
+                             .arg(counts.removed)
+                             .arg(counts.removed == 1 ? "import" : "imports");
     // The import itself is stored once it returns: a step after it that
     // fails is no failure of the import, but the command does not end as it should.
     if (rc == 0 && (!packed || !closed)) {

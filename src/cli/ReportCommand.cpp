@@ -14,12 +14,12 @@
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/Settings.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 #include "render/ReportRender.h"
 
@@ -154,7 +154,8 @@ class OptionChooser : public ReportChooser {
             failed = true;
             return -1;
         }
-        AccountTable& t = kind == AccountKind::Income ? Books().incomeAccounts() : Books().expenseAccounts();
+        AccountTable& t =
+            kind == AccountKind::Income ? Books().incomeAccounts() : Books().expenseAccounts();
         if (const long recNo = AccountRecordOf(t, *o_.account); recNo != 0) return recNo;
         err_ << "There is no account " << *o_.account << ".\n";
         failed = true;
@@ -196,7 +197,8 @@ class FilePresenter : public ReportPresenter {
     // The report font of the settings, over the application's own.
     static QFont reportFont() {
         QFont f = QGuiApplication::font();
-        if (!Books().settings().FontName.trimmed().isEmpty()) f.setFamily(Books().settings().FontName.trimmed());
+        if (!Books().settings().FontName.trimmed().isEmpty())
+            f.setFamily(Books().settings().FontName.trimmed());
         if (Books().settings().FontSize > 0) f.setPointSize(Books().settings().FontSize);
         return f;
     }

@@ -145,8 +145,8 @@ Status endWrite(DATA4* d) {
 
 // Step 4 left for later: the group stays OPEN, held by the context.
 void deferEndWrite(DATA4* d) {
-    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d), {}, d->dbf->path(),
-                   std::move(d->keysBehind)};
+    PendingClean p{d->c4, std::move(d->groupFile), filesStamp(d),
+                   {},    d->dbf->path(),          std::move(d->keysBehind)};
     d->keysBehind.clear();
     for (auto& t : d->tags)
         if (t->inGroup) p.tagPaths.push_back(t->index->path());

@@ -190,7 +190,7 @@ class NtxIndex {
     uint64_t tick_ = 0;
     uint32_t lastMiss_ = 0;  // the page last read from the file
     int missRun_ = 0;        // misses in a row, each just past the one before
-    uint64_t epoch_ = 0;  // renewed whenever cached pages may change or go
+    uint64_t epoch_ = 0;     // renewed whenever cached pages may change or go
     // Offsets of the pages changed since the last flush. Shared with the
     // pages themselves, and handed on with them when they are parked.
     std::shared_ptr<std::vector<uint32_t>> changed_ = std::make_shared<std::vector<uint32_t>>();

@@ -15,11 +15,11 @@ struct NtxBuilder::Impl {
     KeyMaker keys;
     std::string name;
     int k = 0;
-    std::vector<char> flat;        // the keys, k bytes each, in the order added
-    std::vector<uint32_t> recs;    // their records
-    std::vector<uint64_t> seen;    // 4 words a key position: the byte values met there
-    bool inOrder = true;           // records came in ascending order
-    std::vector<uint32_t> order;   // after sort(): positions in flat, in key order
+    std::vector<char> flat;       // the keys, k bytes each, in the order added
+    std::vector<uint32_t> recs;   // their records
+    std::vector<uint64_t> seen;   // 4 words a key position: the byte values met there
+    bool inOrder = true;          // records came in ascending order
+    std::vector<uint32_t> order;  // after sort(): positions in flat, in key order
     std::string scratch;
 
     size_t count() const { return recs.size(); }
@@ -91,8 +91,8 @@ void NtxBuilder::Impl::sort() {
     if (!inOrder || total + indexBits > 64) {
         const char* base = flat.data();
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            int c = std::memcmp(base + static_cast<size_t>(a) * kk, base + static_cast<size_t>(b) * kk,
-                                kk);
+            int c = std::memcmp(base + static_cast<size_t>(a) * kk,
+                                base + static_cast<size_t>(b) * kk, kk);
             return c != 0 ? c < 0 : recs[a] < recs[b];
         });
         return;

@@ -35,7 +35,8 @@ Status writeTags(CODE4* c4, std::vector<std::unique_ptr<xbase::NtxBuilder>>& bui
     if (!s.isOk()) {
         for (size_t i = renamed; i < std::min(opened, n); ++i) {
             Status removed = fs->remove(tmps[i]);
-            if (!removed.isOk()) return Status::error(s.code(), s.message() + "; " + removed.message());
+            if (!removed.isOk())
+                return Status::error(s.code(), s.message() + "; " + removed.message());
         }
         return s;
     }

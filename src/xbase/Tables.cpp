@@ -25,10 +25,10 @@ std::string resolve(CODE4* c4, const std::string& dir, const std::string& name, 
                     bool* exists) {
     std::string file = hasExtNoCase(name, ext) ? name : name + ext;
     std::string path;
-    bool there = file.find('/') != std::string::npos
-                     ? xbase::locateFileNoCase(c4->fs, xbase::dirName(file),
-                                               xbase::baseName(file), &path)
-                     : xbase::locateFileNoCase(c4->fs, dir, file, &path);
+    bool there =
+        file.find('/') != std::string::npos
+            ? xbase::locateFileNoCase(c4->fs, xbase::dirName(file), xbase::baseName(file), &path)
+            : xbase::locateFileNoCase(c4->fs, dir, file, &path);
     if (exists) *exists = there;
     return path;
 }

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/BooksFolder.h"
-#include "gui/app/MainU.h"
 #include "core/safety/FolderLock.h"
 #include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
+#include "gui/app/BooksFolder.h"
+#include "gui/app/MainU.h"
 #include "gui/platform/DataFailures.h"
+#include "support/Controls.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
-#include "support/Controls.h"
 
 using testsupport::Control;
 

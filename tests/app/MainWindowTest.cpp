@@ -24,41 +24,41 @@
 #include <map>
 #include <memory>
 
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
+#include "core/safety/FolderLock.h"
+#include "core/safety/FolderSettings.h"
+#include "core/safety/RestorePoints.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/seams/ProgramSeams.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
 #include "gui/app/AboutU.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
 #include "gui/app/TaskWindowSet.h"
-#include "core/seams/AppLocale.h"
-#include "core/store/BulkChange.h"
-#include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
-#include "core/conversions/DbUtil.h"
-#include "core/safety/FolderLock.h"
-#include "core/safety/FolderSettings.h"
-#include "core/store/NewTables.h"
-#include "core/safety/RestorePoints.h"
-#include "core/store/Settings.h"
-#include "core/seams/ProgramSeams.h"
-#include "core/seams/StatusLine.h"
-#include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/MaskEdit.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/Resources.h"
-#include "core/reports/ReportPresenter.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/ReportWindows.h"
-#include "core/reports/ReportWriter.h"
+#include "support/Controls.h"
 #include "support/FakePlatform.h"
 #include "support/FaultyFileSystem.h"
 #include "support/NextStart.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
-#include "support/Controls.h"
 
 using testsupport::Control;
 
@@ -160,7 +160,8 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
     EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit4")->text(), " 1");
     EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(),
               main->font().family() + "@" + QString::number(main->font().pointSize()));
-    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "PDF file (no printer installed)-Portrait");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(),
+              "PDF file (no printer installed)-Portrait");
     // The report period is the current month.
     EXPECT_EQ(main->reportPeriod().from, EncodeDate(2026, 2, 1));
     EXPECT_EQ(main->reportPeriod().to, EncodeDate(2026, 2, 28));
@@ -168,7 +169,8 @@ TEST_F(MainWindowTest, StartUpFillsTheWindowFromTheTables) {
     EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker2")->date(), QDate(2026, 2, 28));
     // The default-folder list.
     QStringList items;
-    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
+    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i)
+        items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
     EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop                          ",
                                   "   2 - Online Sales                  ",
                                   "   3 - Consulting                    ",
@@ -434,7 +436,9 @@ TEST_F(MainWindowTest, TheDefaultFolderComesFromTheListOnly) {
 TEST_F(MainWindowTest, StatusLineAndProgressBar) {
     ASSERT_TRUE(start());
     main->show();
-    auto colourAt = [&](int x) { return Control<ProgressPanel>(*main, "ProgressPanel")->canvas().toImage().pixelColor(x, 8); };
+    auto colourAt = [&](int x) {
+        return Control<ProgressPanel>(*main, "ProgressPanel")->canvas().toImage().pixelColor(x, 8);
+    };
     main->showStatus("Working");
     EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "Working");
     EXPECT_EQ(colourAt(5), QColor(192, 192, 192));
@@ -468,12 +472,15 @@ TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
         ~Watch() override { SetStatusSink(main); }
         void showStatus(const QString& text) override {
             main->showStatus(text);
-            seen << "status:" + text + (Control<ProgressPanel>(*main, "ProgressPanel")->isVisible() ? " (bar)" : "");
+            seen << "status:" + text +
+                        (Control<ProgressPanel>(*main, "ProgressPanel")->isVisible() ? " (bar)"
+                                                                                     : "");
         }
         void showProgress(int percent) override {
             main->showProgress(percent);
             seen << QString("progress:%1").arg(percent) +
-                        (Control<ProgressPanel>(*main, "ProgressPanel")->isVisible() ? " (bar)" : "");
+                        (Control<ProgressPanel>(*main, "ProgressPanel")->isVisible() ? " (bar)"
+                                                                                     : "");
         }
         TFormMain* main;
         QStringList seen;
@@ -498,7 +505,8 @@ TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
               "status:Packing Data Files (bar), progress:10 (bar), progress:40 (bar), "
               "progress:50 (bar), progress:90 (bar), progress:95 (bar), progress:100 (bar), "
               "status:");
-    EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible()) << "after the account list";
+    EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible())
+        << "after the account list";
     EXPECT_EQ(Control<QLabel>(*main, "StatusText")->text(), "");
 }
 
@@ -616,14 +624,20 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     } chooser;
     SetReportChooser(&chooser);
     QList<QAction*> reportEntries;
-    for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"), Control<QMenu>(*main, "PopupMenu3")})
+    for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"),
+                     Control<QMenu>(*main, "PopupMenu3")})
         reportEntries += m->actions();
     std::vector<std::function<void()>> entries = {
-        [&] { Control<QToolButton>(*main, "BtnIncome")->click(); },     [&] { Control<QToolButton>(*main, "BtnExpense")->click(); },
-        [&] { Control<QToolButton>(*main, "BtnAccountI")->click(); },   [&] { Control<QToolButton>(*main, "BtnAccountE")->click(); },
-        [&] { Control<QToolButton>(*main, "BtnFolders")->click(); },    [&] { Control<QToolButton>(*main, "BtnImport")->click(); },
-        [&] { Control<QToolButton>(*main, "BtnRateChange")->click(); }, [&] { Control<QToolButton>(*main, "BtnGLRpt")->click(); },
-        [&] { Control<QPushButton>(*main, "BtnGSTSRpt")->click(); },    [&] { Control<QToolButton>(*main, "BtnArchive")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnIncome")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnExpense")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnAccountI")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnAccountE")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnFolders")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnImport")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnRateChange")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnGLRpt")->click(); },
+        [&] { Control<QPushButton>(*main, "BtnGSTSRpt")->click(); },
+        [&] { Control<QToolButton>(*main, "BtnArchive")->click(); },
         [&] { Control<QToolButton>(*main, "BtnDeArchive")->click(); },
     };
     for (QAction* a : reportEntries) entries.push_back([a] { a->trigger(); });
@@ -641,7 +655,8 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
             d4close(d);
         }
     }
-    EXPECT_EQ(chooser.asked, AccountKind::Income);  // the last account-detail entry was the income one
+    EXPECT_EQ(chooser.asked,
+              AccountKind::Income);  // the last account-detail entry was the income one
     SetReportChooser(nullptr);
     EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
     EXPECT_TRUE(exits().empty());
@@ -734,9 +749,11 @@ TEST_F(MainWindowTest, TaxNameAndRate) {
     EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->text(), " 7.0000");
     // A negative rate shows red.
     typeInto(Control<MaskEdit>(*main, "MaskEdit5"), "-1");
-    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->palette().color(QPalette::Text),
+              QColor(Qt::red));
     typeInto(Control<MaskEdit>(*main, "MaskEdit5"), "10");
-    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(Control<MaskEdit>(*main, "MaskEdit5")->palette().color(QPalette::Text),
+              QColor(Qt::black));
 }
 
 TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAndReloaded) {
@@ -876,7 +893,8 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     EXPECT_EQ(stored().FontSize, 13);
     Control<QPushButton>(*main, "BtnPSetup")->click();
     EXPECT_EQ(platform.pageSetups, 1);
-    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "PDF file (no printer installed)-Portrait");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(),
+              "PDF file (no printer installed)-Portrait");
 }
 
 // The printer set-up chooses the printer and its page, through the printer
@@ -959,7 +977,8 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
         return true;
     };
     Control<QPushButton>(*main, "BtnPSetup")->click();
-    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "PDF file (no printer installed)-Portrait");
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(),
+              "PDF file (no printer installed)-Portrait");
     EXPECT_EQ(LoadFolderSettings(q(dir.path())).printer, (PrinterChoice{"", false, "A5"}));
 }
 
@@ -994,7 +1013,8 @@ TEST_F(MainWindowTest, HelpAndAbout) {
 TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
     ASSERT_TRUE(start());
     QStringList tabs;
-    for (int i = 0; i < Control<QTabWidget>(*main, "PageControl1")->count(); ++i) tabs << Control<QTabWidget>(*main, "PageControl1")->tabText(i);
+    for (int i = 0; i < Control<QTabWidget>(*main, "PageControl1")->count(); ++i)
+        tabs << Control<QTabWidget>(*main, "PageControl1")->tabText(i);
     EXPECT_EQ(tabs, QStringList({"Income and Expenses", "Report Generation", "Program Setup",
                                  "File Maintenance"}));
     struct Hint {
@@ -1028,7 +1048,8 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
         if (b->objectName().startsWith("Btn"))
             EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
     QStringList popups;
-    for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"), Control<QMenu>(*main, "PopupMenu3")})
+    for (QMenu* m : {Control<QMenu>(*main, "PopupMenu1"), Control<QMenu>(*main, "PopupMenu2"),
+                     Control<QMenu>(*main, "PopupMenu3")})
         for (QAction* a : m->actions()) popups << a->text();
     EXPECT_EQ(popups, QStringList({"Expense &Summary", "Expense &Detail", "&Account Detail",
                                    "&Chart of Accounts", "Income &Summary", "Income &Detail",

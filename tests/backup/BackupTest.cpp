@@ -10,9 +10,9 @@
 
 #include "BackupSupport.h"
 #include "core/safety/Backup.h"
-#include "core/store/NewTables.h"
 #include "core/safety/RestorePoints.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/NewTables.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
 #include "support/TestSupport.h"

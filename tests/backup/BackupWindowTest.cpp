@@ -16,23 +16,23 @@
 #include <memory>
 
 #include "BackupSupport.h"
-#include "gui/app/DriveDirU.h"
-#include "gui/platform/TaskWindows.h"
-#include "gui/app/MainU.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/NewTables.h"
-#include "core/store/Settings.h"
+#include "core/seams/Clock.h"
 #include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/NewTables.h"
+#include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/DriveDirU.h"
+#include "gui/app/MainU.h"
 #include "gui/platform/DataFailures.h"
+#include "gui/platform/TaskWindows.h"
+#include "support/Controls.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
-#include "support/Controls.h"
 
 using testsupport::Control;
 
@@ -133,7 +133,8 @@ class BackupWindowTest : public ::testing::Test {
 
     QStringList folderList() const {
         QStringList items;
-        for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
+        for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i)
+            items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
         return items;
     }
 
@@ -243,7 +244,8 @@ TEST_F(BackupWindowTest, TheChooserOpensOnTheLastBackupRefusesTheBooksAndMakesAF
         openedOn = static_cast<TDriveDir*>(d)->Directory();
         return static_cast<int>(QDialog::Rejected);
     };
-    for (QToolButton* picture : {Control<QToolButton>(*main, "BtnBackup"), Control<QToolButton>(*main, "BtnRestore")}) {
+    for (QToolButton* picture :
+         {Control<QToolButton>(*main, "BtnBackup"), Control<QToolButton>(*main, "BtnRestore")}) {
         picture->click();
         EXPECT_EQ(openedOn, made) << picture->objectName().toStdString();
     }
@@ -424,7 +426,8 @@ TEST_F(BackupWindowTest, TheChooserClosedWithoutItsOkButtonDoesNothing) {
         {"close box", [](TDriveDir* w) { w->close(); }},
     };
     for (const Way& way : ways) {
-        for (QToolButton* picture : {Control<QToolButton>(*main, "BtnRestore"), Control<QToolButton>(*main, "BtnBackup")}) {
+        for (QToolButton* picture : {Control<QToolButton>(*main, "BtnRestore"),
+                                     Control<QToolButton>(*main, "BtnBackup")}) {
             SCOPED_TRACE(std::string(way.what) + " on " + picture->objectName().toStdString());
             // The chooser's last answer was a folder.
             backUpTo(media.path());

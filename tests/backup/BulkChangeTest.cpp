@@ -8,11 +8,11 @@
 #include <QString>
 #include <map>
 
-#include "core/store/BulkChange.h"
-#include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
 #include "core/safety/RestorePoints.h"
+#include "core/seams/Clock.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
 #include "core/store/TableAccess.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
@@ -52,7 +52,9 @@ TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
         ASSERT_TRUE(Books().open(TableId::Expenses));
         for (int rc = d4top(Books().expenses().data), n = 0; rc == 0 && n < 3;
              rc = d4skip(Books().expenses().data, 1), ++n)
-            ASSERT_EQ(f4assign(Books().expenses().Archive, f4true(Books().expenses().Archive) ? "F" : "T"), 0);
+            ASSERT_EQ(f4assign(Books().expenses().Archive,
+                               f4true(Books().expenses().Archive) ? "F" : "T"),
+                      0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
     ReleaseEngine();

@@ -11,20 +11,20 @@
 
 #include "BackupSupport.h"
 #include "cli/Cli.h"
-#include "core/seams/AppLocale.h"
-#include "core/safety/Backup.h"
-#include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
+#include "core/safety/Backup.h"
 #include "core/safety/FolderLock.h"
 #include "core/safety/FolderSettings.h"
-#include "core/store/NewTables.h"
 #include "core/safety/RestorePoints.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
+#include "support/CliRun.h"
 #include "support/FaultyFileSystem.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
-#include "support/CliRun.h"
 
 namespace {
 

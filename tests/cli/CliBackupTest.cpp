@@ -12,8 +12,8 @@
 #include "backup/BackupSupport.h"
 #include "cli/Cli.h"
 #include "core/safety/FolderLock.h"
-#include "support/TestSupport.h"
 #include "support/CliRun.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-#include "period/PeriodFixture.h"
 #include "cli/Cli.h"
-#include "core/safety/FolderLock.h"
-#include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/safety/FolderLock.h"
+#include "period/PeriodFixture.h"
 #include "support/CliRun.h"
 
 namespace periodtest {

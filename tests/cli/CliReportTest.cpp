@@ -4,9 +4,9 @@
 #include <QTextStream>
 
 #include "cli/Cli.h"
+#include "core/reports/ReportPresenter.h"
 #include "core/seams/Prompts.h"
 #include "reports/ReportFixture.h"
-#include "core/reports/ReportPresenter.h"
 #include "support/CliRun.h"
 
 namespace reporttest {

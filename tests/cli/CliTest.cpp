@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "support/CliRun.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
+#include "support/CliRun.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
 #include "core/store/TableAccess.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"

@@ -42,15 +42,15 @@
 #include <string>
 #include <vector>
 
+#include "core/conversions/DbUtil.h"
+#include "core/period/PeriodOps.h"
 #include "core/safety/Backup.h"
+#include "core/safety/FolderLock.h"
+#include "core/seams/Prompts.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
-#include "core/conversions/DbUtil.h"
-#include "core/safety/FolderLock.h"
 #include "core/store/Maintenance.h"
-#include "core/seams/Prompts.h"
 #include "core/store/TableAccess.h"
-#include "core/period/PeriodOps.h"
 
 namespace {
 
@@ -111,9 +111,11 @@ struct Writer {
 
     // Account and folder numbers to choose from, as the editor's boxes offer them.
     void readChoices() {
-        for (int rc = d4top(Books().expenseAccounts().data); rc == 0; rc = d4skip(Books().expenseAccounts().data, 1))
+        for (int rc = d4top(Books().expenseAccounts().data); rc == 0;
+             rc = d4skip(Books().expenseAccounts().data, 1))
             accounts.push_back(f4int(Books().expenseAccounts().AccNo));
-        for (int rc = d4top(Books().folders().data); rc == 0; rc = d4skip(Books().folders().data, 1))
+        for (int rc = d4top(Books().folders().data); rc == 0;
+             rc = d4skip(Books().folders().data, 1))
             folders.push_back(f4int(Books().folders().FolNo));
         if (accounts.empty()) accounts.push_back(1);
         if (folders.empty()) folders.push_back(1);
@@ -169,7 +171,8 @@ struct Writer {
     bool goRandom(size_t* at) {
         if (live.empty()) return false;
         *at = static_cast<size_t>(pick(0, static_cast<int>(live.size()) - 1));
-        if (d4go(Books().expenses().data, live[*at].recNo) != 0 || f4long(Books().expenses().CheckNo) != live[*at].id)
+        if (d4go(Books().expenses().data, live[*at].recNo) != 0 ||
+            f4long(Books().expenses().CheckNo) != live[*at].id)
             stop(3, "a saved record is not where it was");
         return true;
     }
@@ -257,7 +260,8 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
     if (!opens(TableId::IncomeAccounts) || !opens(TableId::Income))
         stop(3, "the income tables do not open");
     std::vector<int> incomeAccounts;
-    for (int rc = d4top(Books().incomeAccounts().data); rc == 0; rc = d4skip(Books().incomeAccounts().data, 1))
+    for (int rc = d4top(Books().incomeAccounts().data); rc == 0;
+         rc = d4skip(Books().incomeAccounts().data, 1))
         incomeAccounts.push_back(f4int(Books().incomeAccounts().AccNo));
     if (incomeAccounts.empty()) incomeAccounts.push_back(1);
     auto any = [w](const std::vector<int>& v) {
@@ -302,8 +306,8 @@ long number(const char* text) {
 // A payment table as the invoicing program writes it.
 void writePayments(const char* path, unsigned seed, long count) {
     std::mt19937 rng(seed);
-    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0},  {"PAMT", 'N', 10, 2}, {"GST", 'N', 10, 2},
-                                 {"LGST", 'L', 1, 0},   {"IVNO", 'C', 10, 0}, {nullptr, 0, 0, 0}};
+    const FIELD4INFO fields[] = {{"PDATE", 'D', 8, 0}, {"PAMT", 'N', 10, 2}, {"GST", 'N', 10, 2},
+                                 {"LGST", 'L', 1, 0},  {"IVNO", 'C', 10, 0}, {nullptr, 0, 0, 0}};
     CODE4* c4 = code4initP();
     code4safety(c4, 0);
     DATA4* d = d4create(c4, path, fields);

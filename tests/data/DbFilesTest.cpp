@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "DataFixture.h"
-#include "core/store/DataStore.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
 #include "core/store/Settings.h"
 #include "support/FaultyFileSystem.h"
 #include "support/OpenTables.h"
@@ -97,8 +97,8 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     // A new expense, then a change to it.
     ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
     Books().expenseRec() = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
-                               "Bakery Equipment Sales", 5400.125, true, 490.91,
-                               "Dough sheeter",          false};
+                                         "Bakery Equipment Sales", 5400.125, true, 490.91,
+                                         "Dough sheeter",          false};
     ASSERT_TRUE(StoreExpenseRec());
     EXPECT_EQ(d4recNo(Books().expenses().data), 1);
     EXPECT_STREQ(t4alias(d4tagSelected(Books().expenses().data)), "EDATE");

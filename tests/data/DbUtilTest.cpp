@@ -1,9 +1,9 @@
 // Conversions of dates, keys and numbers, under a decimal point and a decimal comma.
 #include <gtest/gtest.h>
 
+#include "core/conversions/DbUtil.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Prompts.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
-#include "core/seams/Prompts.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 #include "support/FaultyFileSystem.h"
@@ -104,18 +104,23 @@ struct View {
 
 const View kViews[] = {
     {"ACC", testsupport::OpensACC, &Books().expenseAccounts().data, LoadExpAccRec,
-     [] { return std::to_string(Books().expAccRec().AccNo); }, [] { return accountText(Books().expAccRec()); }, true},
+     [] { return std::to_string(Books().expAccRec().AccNo); },
+     [] { return accountText(Books().expAccRec()); }, true},
     {"ACCI", testsupport::OpensACCI, &Books().incomeAccounts().data, LoadIncAccRec,
-     [] { return std::to_string(Books().incAccRec().AccNo); }, [] { return accountText(Books().incAccRec()); }, true},
+     [] { return std::to_string(Books().incAccRec().AccNo); },
+     [] { return accountText(Books().incAccRec()); }, true},
     {"FOLDER", testsupport::OpensFOLDER, &Books().folders().data, LoadFolderRec,
-     [] { return std::to_string(Books().folderRec().FolNo); }, [] { return trimmed(Books().folderRec().FolName); },
-     true},
+     [] { return std::to_string(Books().folderRec().FolNo); },
+     [] { return trimmed(Books().folderRec().FolName); }, true},
     {"GSTEXP1", testsupport::OpensGSTEXP1, &Books().expenses().data, LoadExpenseRec,
-     [] { return trimmed(Books().expenseRec().PayTo); }, [] { return expenseText(Books().expenseRec()); }, true},
+     [] { return trimmed(Books().expenseRec().PayTo); },
+     [] { return expenseText(Books().expenseRec()); }, true},
     {"GSTINC1", testsupport::OpensGSTINC1, &Books().income().data, LoadIncomeRec,
-     [] { return trimmed(Books().incomeRec().IncDesc); }, [] { return incomeText(Books().incomeRec()); }, true},
+     [] { return trimmed(Books().incomeRec().IncDesc); },
+     [] { return incomeText(Books().incomeRec()); }, true},
     {"ZORN1", testsupport::OpensZORN1, &Books().programSettings().data, LoadSettings,
-     [] { return std::string("settings"); }, [] { return settingsText(Books().settings()); }, false},
+     [] { return std::string("settings"); }, [] { return settingsText(Books().settings()); },
+     false},
 };
 
 std::string mark(DATA4* d) {
@@ -313,7 +318,8 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
         for (int i = 1; i <= 6; ++i) {
             ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
-            Books().expenseRec() = expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
+            Books().expenseRec() =
+                expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
             ASSERT_TRUE(StoreExpenseRec());
         }
         for (long r : {2, 5}) {

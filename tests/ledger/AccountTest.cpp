@@ -7,13 +7,13 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
+#include "core/store/DataStore.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/platform/MaskEdit.h"
-#include "support/FaultyFileSystem.h"
 #include "support/Controls.h"
+#include "support/FaultyFileSystem.h"
 
 using testsupport::Control;
 

@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/Maintenance.h"
-#include "core/store/NewTables.h"
+#include "core/ledger/LedgerOps.h"
 #include "core/safety/RestorePoints.h"
 #include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
+#include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
-#include "core/ledger/LedgerOps.h"
 
 namespace {
 

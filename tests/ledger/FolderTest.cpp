@@ -7,13 +7,13 @@
 #include <QToolButton>
 
 #include "LedgerFixture.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
+#include "core/store/DataStore.h"
 #include "gui/ledger/FolderU.h"
 #include "gui/ledger/PickFolU.h"
 #include "gui/platform/MaskEdit.h"
-#include "support/FaultyFileSystem.h"
 #include "support/Controls.h"
+#include "support/FaultyFileSystem.h"
 
 using testsupport::Control;
 
@@ -212,7 +212,7 @@ TEST_F(FolderTest, RenameRenumberAndMergeMoveEveryIncomeAndExpense) {
         // After a merge the record just marked deleted.
         EXPECT_EQ(folderRecNo(), merge ? seven : three);
         EXPECT_EQ(packNeeded(), merge);
-            code4close(Books().engine());
+        code4close(Books().engine());
         EXPECT_EQ(rows("FOLDER"), wantFolders);
         EXPECT_EQ(rows("GSTINC1"), wantInc);
         EXPECT_EQ(rows("GSTEXP1"), wantExp);
@@ -421,7 +421,8 @@ TEST_F(FolderTest, TheFolderLoop) {
     Control<QToolButton>(*main, "BtnFolders")->click();
     EXPECT_TRUE(scriptDone());
     QStringList items;
-    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i) items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
+    for (int i = 0; i < Control<QComboBox>(*main, "FolderCBox")->count(); ++i)
+        items << Control<QComboBox>(*main, "FolderCBox")->itemText(i);
     EXPECT_EQ(items, QStringList({"  -1 - No Default", "   1 - Shop" + QString(26, ' '),
                                   "   7 - Three" + QString(25, ' ')}));
     std::vector<Row> folders = rows("FOLDER");
@@ -485,7 +486,8 @@ TEST_F(FolderTest, TheDefaultFolderListFollowsTheFolderInForce) {
     ASSERT_EQ(main->defaultFolder(), 3);
 
     deleteRow(0, 2);  // folder 1
-    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(), "   3 - Three" + QString(25, ' '));
+    EXPECT_EQ(Control<QComboBox>(*main, "FolderCBox")->currentText(),
+              "   3 - Three" + QString(25, ' '));
     EXPECT_EQ(main->defaultFolder(), 3);
     EXPECT_EQ(main->defaultFolderIndex(), 1);  // what the browsers and new records go by
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "gui/app/MainState.h"
-#include "gui/app/MainU.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/MainState.h"
+#include "gui/app/MainU.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/FolderU.h"
 #include "gui/ledger/LedgerWindows.h"

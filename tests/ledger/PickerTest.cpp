@@ -5,8 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -240,7 +240,8 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     start();
     auto* pick = window<TPickFol>("TPickFol");
     ASSERT_TRUE(OpenFOLDER());
-    pick->handOverIn(online);  // as left by a save: the list starts on the first folder all the same
+    pick->handOverIn(
+        online);  // as left by a save: the list starts on the first folder all the same
     pick->FormShow();
     QTableWidget* grid = pick->StringGrid1;
     EXPECT_EQ(pick->windowTitle(), "PickFol");
@@ -310,9 +311,9 @@ void sendTab(QWidget* w) {
 // Whole rows: the grid's visible part holds a whole number of rows.
 void expectWholeRows(QTableWidget* grid, int rowLimit) {
     EXPECT_EQ(grid->viewport()->height(), (rowLimit - 1) * grid->rowHeight(0));
-    EXPECT_EQ(grid->horizontalHeader()->height() + grid->viewport()->height() +
-                  2 * grid->frameWidth(),
-              grid->height());
+    EXPECT_EQ(
+        grid->horizontalHeader()->height() + grid->viewport()->height() + 2 * grid->frameWidth(),
+        grid->height());
 }
 
 }  // namespace
@@ -323,17 +324,16 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
     start();
     window<TPickAcc>("TPickAcc")->setKind(AccountKind::Expense);
     ASSERT_TRUE(OpenACC() && OpenFOLDER());
-    for (TLedgerPicker* pick :
-         {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
-          static_cast<TLedgerPicker*>(window<TPickFol>("TPickFol"))}) {
+    for (TLedgerPicker* pick : {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
+                                static_cast<TLedgerPicker*>(window<TPickFol>("TPickFol"))}) {
         SCOPED_TRACE(pick->objectName().toStdString());
         showForReal(pick);
         QTableWidget* grid = pick->StringGrid1;
         EXPECT_EQ(QApplication::focusWidget(), grid);
         const int row = grid->currentRow();
-        for (QWidget* next : {static_cast<QWidget*>(pick->BtnSelect),
-                              static_cast<QWidget*>(pick->BtnNew),
-                              static_cast<QWidget*>(pick->BtnExit)}) {
+        for (QWidget* next :
+             {static_cast<QWidget*>(pick->BtnSelect), static_cast<QWidget*>(pick->BtnNew),
+              static_cast<QWidget*>(pick->BtnExit)}) {
             sendTab(QApplication::focusWidget());
             EXPECT_EQ(QApplication::focusWidget(), next)
                 << next->objectName().toStdString() << " does not have the focus";
@@ -369,7 +369,8 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
              ASSERT_EQ(grid->rowCount(), 31);
              EXPECT_EQ(grid->item(grid->currentRow(), 3)->text(), QString::number(saved));
              const QRect row = grid->visualItemRect(grid->item(grid->currentRow(), 1));
-             EXPECT_TRUE(grid->viewport()->rect().contains(row)) << "the current row is out of view";
+             EXPECT_TRUE(grid->viewport()->rect().contains(row))
+                 << "the current row is out of view";
              EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
              expectWholeRows(grid, 10);
              d->hide();

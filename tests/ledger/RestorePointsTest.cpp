@@ -9,18 +9,18 @@
 #include <map>
 
 #include "LedgerFixture.h"
-#include "core/store/DataStore.h"
-#include "core/seams/AppLocale.h"
-#include "core/safety/Backup.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/safety/Backup.h"
 #include "core/safety/RestorePoints.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
 #include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/platform/MaskEdit.h"
+#include "support/Controls.h"
 #include "support/FaultyFileSystem.h"
 #include "xbase/FileSystem.h"
-#include "support/Controls.h"
 
 using testsupport::Control;
 

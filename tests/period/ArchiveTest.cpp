@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "PeriodFixture.h"
-#include "core/store/DataStore.h"
 #include "core/records/RecordOps.h"
+#include "core/store/DataStore.h"
 #include "support/Controls.h"
 
 using testsupport::Control;
@@ -18,7 +18,9 @@ namespace {
 class ArchiveTest : public PeriodTest {
   protected:
     bool run(bool archive, std::function<void(TArchive*)> step) {
-        return press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive") : Control<QToolButton>(*main, "BtnDeArchive"), std::move(step));
+        return press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive")
+                                       : Control<QToolButton>(*main, "BtnDeArchive"),
+                               std::move(step));
     }
     bool runRange(bool archive, QDate from, QDate through) {
         return run(archive, [=](TArchive* w) {
@@ -33,7 +35,8 @@ class ArchiveTest : public PeriodTest {
         DATA4* d = income ? Books().income().data : Books().expenses().data;
         RecNoList list;
         ScanRecordNumbers(d, income ? Books().income().FolNo : Books().expenses().FolNo,
-                          income ? Books().income().Archive : Books().expenses().Archive, -1, 0, &list);
+                          income ? Books().income().Archive : Books().expenses().Archive, -1, 0,
+                          &list);
         code4close(Books().engine());
         return static_cast<long>(list.size());
     }

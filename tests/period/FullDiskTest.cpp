@@ -18,8 +18,8 @@
 #include <fstream>
 
 #include "PeriodFixture.h"
-#include "core/store/DataStore.h"
 #include "core/period/PeriodOps.h"
+#include "core/store/DataStore.h"
 #include "support/CliRun.h"
 
 namespace periodtest {

@@ -9,9 +9,9 @@
 
 #include "PeriodFixture.h"
 #include "cli/Cli.h"
+#include "core/period/PeriodOps.h"
 #include "core/store/DataStore.h"
 #include "core/store/Records.h"
-#include "core/period/PeriodOps.h"
 #include "support/CliRun.h"
 
 namespace periodtest {

@@ -9,9 +9,9 @@
 #include <QCheckBox>
 
 #include "PeriodFixture.h"
-#include "core/store/DataStore.h"
-#include "core/seams/AppLocale.h"
 #include "core/safety/RestorePoints.h"
+#include "core/seams/AppLocale.h"
+#include "core/store/DataStore.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/FolderU.h"
 #include "gui/ledger/LedgerWindows.h"
@@ -83,11 +83,13 @@ class LockedPeriodTest : public PeriodTest {
     }
     // Archive (or de-archive) the year 2025 in its window.
     void archive2025(bool archive) {
-        press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive") : Control<QToolButton>(*main, "BtnDeArchive"), [](TArchive* w) {
-            w->DateTimePicker1->setDate(QDate(2025, 1, 1));
-            w->DateTimePicker2->setDate(QDate(2025, 12, 31));
-            w->BtnOK->click();
-        });
+        press<TArchive>(archive ? Control<QToolButton>(*main, "BtnArchive")
+                                : Control<QToolButton>(*main, "BtnDeArchive"),
+                        [](TArchive* w) {
+                            w->DateTimePicker1->setDate(QDate(2025, 1, 1));
+                            w->DateTimePicker2->setDate(QDate(2025, 12, 31));
+                            w->BtnOK->click();
+                        });
     }
 };
 

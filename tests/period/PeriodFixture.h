@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "gui/app/MainU.h"
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
+#include "core/seams/ProgramSeams.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
-#include "core/seams/ProgramSeams.h"
-#include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/MainU.h"
 #include "gui/period/ArchiveU.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/period/PmtImportU.h"

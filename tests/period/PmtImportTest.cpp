@@ -355,10 +355,9 @@ TEST_F(PmtImportTest, ChoosingTheFile) {
 TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
     const std::vector<Row> others = {row("20260110", 1, "Cash sale", 30),
                                      row("20260301", 1, "Payment on Invoice #MAR", 8, true)};
-    const std::vector<Row> before = {others[0],
-                                     row("20260102", 1, "Payment on Invoice #P1", 10, true, 1),
-                                     others[1],
-                                     row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)};
+    const std::vector<Row> before = {
+        others[0], row("20260102", 1, "Payment on Invoice #P1", 10, true, 1), others[1],
+        row("20260103", 1, "Payment on Invoice #P2", 20, true, 2)};
     const std::vector<Pay> pays = {{"2026-01-02", 10, 1, true, "P1"},
                                    {"2026-01-03", 20, 2, true, "P2"},
                                    {"2026-01-04", 30, 3, true, "P3"}};
@@ -416,9 +415,10 @@ TEST_F(PmtImportTest, ARefusedWriteLeavesTheImportWholeOrUndone) {
     EXPECT_GT(whole, 0);
     EXPECT_GT(packFailed, 0);
     ASSERT_EQ(after.size(), 5u);
-    std::printf("import, a refused write at every write: %d undone, %d whole (%d of them with "
-                "the pack after it failed), 0 mixed\n",
-                undone, whole, packFailed);
+    std::printf(
+        "import, a refused write at every write: %d undone, %d whole (%d of them with "
+        "the pack after it failed), 0 mixed\n",
+        undone, whole, packFailed);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "PeriodFixture.h"
+#include "core/period/PeriodOps.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
-#include "core/period/PeriodOps.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
 

@@ -15,6 +15,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
+#include "core/store/NewTables.h"
+#include "core/store/TableAccess.h"
 #include "gui/app/DriveDirU.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
@@ -22,16 +26,12 @@
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/period/ArchiveU.h"
-#include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
-#include "core/store/NewTables.h"
-#include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/TaskWindows.h"
+#include "support/Controls.h"
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
-#include "support/Controls.h"
 
 using testsupport::Control;
 
@@ -250,7 +250,8 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
         pressKey(c.key, c.modifiers);
         EXPECT_EQ(w->isVisible(), !c.closes);
         EXPECT_EQ(w->result(), c.closes ? int(QDialog::Rejected) : -1);
-        EXPECT_EQ(dynamic_cast<RecordHandOver*>(w)->handedOver(), 1);  // nothing saved, nothing chosen
+        EXPECT_EQ(dynamic_cast<RecordHandOver*>(w)->handedOver(),
+                  1);  // nothing saved, nothing chosen
         w->hide();
     }
     EXPECT_TRUE(prompts.seen().empty());
@@ -295,7 +296,8 @@ TEST_F(KeyboardTest, AReportPicturePressedByTheKeyboardDropsItsMenuUnderIt) {
     QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 2, main->height() - 2)));
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(Control<QMenu>(*main, "PopupMenu2")->isVisible());
-    EXPECT_EQ(Control<QMenu>(*main, "PopupMenu2")->pos(), picture->mapToGlobal(picture->rect().bottomLeft()));
+    EXPECT_EQ(Control<QMenu>(*main, "PopupMenu2")->pos(),
+              picture->mapToGlobal(picture->rect().bottomLeft()));
     Control<QMenu>(*main, "PopupMenu2")->hide();
 }
 

@@ -17,12 +17,12 @@
 #include <random>
 #include <vector>
 
-#include "gui/app/MainState.h"
 #include "core/conversions/DbUtil.h"
-#include "core/store/NewTables.h"
 #include "core/seams/Prompts.h"
+#include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/MainState.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
 #include "gui/records/IncomeU.h"
@@ -196,7 +196,8 @@ EditFigures measureEdit(TIncome* editor, int saves) {
     }
     std::vector<double> commits;
     for (int i = 0; i < saves; ++i) {
-        d4go(Books().income().data, static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
+        d4go(Books().income().data,
+             static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
         commits.push_back(millis([] { static_cast<void>(CommitRecord("INC")); }) * 1000.0);
     }
     return {median(opens), median(stores), median(both), median(commits)};

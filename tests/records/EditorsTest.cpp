@@ -39,9 +39,9 @@ class EditorsTest : public RecordsTest {
                     w->DateTimePicker1, incomeRecNo()};
         }
         TExpense* w = expense();
-        return {"TExpense",         false,        w,          w->MaskEdit3,
-                w->MaskEdit4,       w->CheckBox1, w->Label8,  w->Edit1,
-                w->ComboBox1,       w->ComboBox2, w->BtnSave, w->BtnDelete,
+        return {"TExpense",         false,         w,          w->MaskEdit3,
+                w->MaskEdit4,       w->CheckBox1,  w->Label8,  w->Edit1,
+                w->ComboBox1,       w->ComboBox2,  w->BtnSave, w->BtnDelete,
                 w->DateTimePicker1, expenseRecNo()};
     }
 
@@ -475,7 +475,9 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                 EXPECT_EQ(e.recNo, readOnly ? recNo : count);
                 // What was written is whole: the tags agree with the table.
                 ASSERT_TRUE(isIncome ? OpenGSTINC1() : OpenGSTEXP1());
-                EXPECT_EQ(d4check(isIncome ? Books().income().data : Books().expenses().data, nullptr), 0);
+                EXPECT_EQ(
+                    d4check(isIncome ? Books().income().data : Books().expenses().data, nullptr),
+                    0);
                 code4close(Books().engine());
             }
         }

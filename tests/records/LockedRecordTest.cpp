@@ -2,9 +2,9 @@
 // dated on or before the lock date is shown but not saved, moved or deleted,
 // and no record is given such a date; the window stays as the user left it
 // and the table as it was. A record after the lock date saves as always.
+#include "RecordsFixture.h"
 #include "core/seams/ProgramSeams.h"
 #include "core/store/DataStore.h"
-#include "RecordsFixture.h"
 
 namespace recordtest {
 namespace {

@@ -21,14 +21,14 @@
 #include <functional>
 #include <memory>
 
-#include "gui/app/MainState.h"
-#include "gui/app/MainU.h"
+#include "core/conversions/DbUtil.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/MainState.h"
+#include "gui/app/MainU.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
@@ -38,11 +38,11 @@
 #include "gui/records/PickIncU.h"
 #include "gui/records/RecordWindows.h"
 #include "support/BookFiles.h"
+#include "support/Controls.h"
 #include "support/FakePlatform.h"
 #include "support/HandOver.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
-#include "support/Controls.h"
 
 using testsupport::Control;
 

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "core/conversions/TypedInput.h"
 #include "RecordsFixture.h"
+#include "core/conversions/TypedInput.h"
 #include "core/reports/ReportWriter.h"
 #include "support/Controls.h"
 

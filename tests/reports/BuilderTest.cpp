@@ -217,9 +217,8 @@ TEST_F(BuilderTest, WithoutFoldersOnlyTheChartsAreMade) {
     BookSet books = MarchBooks();
     books.folders.clear();
     WriteBooks(dir.path(), books);
-    for (const char* name :
-         {"expense-summary", "income-summary", "expense-detail", "income-detail", "weekly-profit",
-          "monthly-profit", "general-ledger", "tax-summary"}) {
+    for (const char* name : {"expense-summary", "income-summary", "expense-detail", "income-detail",
+                             "weekly-profit", "monthly-profit", "general-ledger", "tax-summary"}) {
         SCOPED_TRACE(name);
         const CliRun r = run(name, "2024-03-01", "2024-03-31");
         EXPECT_EQ(r.rc, 1);

@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "gui/reports/MultFolU.h"
-#include "core/store/DataStore.h"
 #include "ReportFixture.h"
 #include "core/reports/ReportPresenter.h"
+#include "core/store/DataStore.h"
+#include "gui/reports/MultFolU.h"
 #include "gui/reports/ReportWindows.h"
 
 namespace reporttest {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ReportFixture.h"
-#include "core/store/DataStore.h"
 #include "core/reports/ReportPresenter.h"
+#include "core/store/DataStore.h"
 #include "gui/reports/ReportU.h"
 #include "gui/reports/ReportWindows.h"
 

@@ -243,14 +243,13 @@ TEST_F(WriterTest, ReportDateFormatDoublesSingleLetters) {
         const char* march5;  // 5 March 2024 in report lines
         const char* dec31;   // 31 December 1999
     };
-    for (const Case& k :
-         {Case{"d/M/yyyy", "DD/MM/YYYY", "05/03/2024", "31/12/1999"},
-          Case{"M/d/yy", "MM/DD/YY", "03/05/24", "12/31/99"},
-          Case{"dd-MMM-yyyy", "DD-MMM-YYYY", "05-Mar-2024", "31-Dec-1999"},
-          Case{"yyyy-MM-dd", "YYYY-MM-DD", "2024-03-05", "1999-12-31"},
-          Case{"d.M.yy", "DD.MM.YY", "05.03.24", "31.12.99"},
-          Case{"dddd d MMMM yyyy", "DDDD D MMMM YYYY", "Tuesday 5 March 2024",
-               "Friday 31 December 1999"}}) {
+    for (const Case& k : {Case{"d/M/yyyy", "DD/MM/YYYY", "05/03/2024", "31/12/1999"},
+                          Case{"M/d/yy", "MM/DD/YY", "03/05/24", "12/31/99"},
+                          Case{"dd-MMM-yyyy", "DD-MMM-YYYY", "05-Mar-2024", "31-Dec-1999"},
+                          Case{"yyyy-MM-dd", "YYYY-MM-DD", "2024-03-05", "1999-12-31"},
+                          Case{"d.M.yy", "DD.MM.YY", "05.03.24", "31.12.99"},
+                          Case{"dddd d MMMM yyyy", "DDDD D MMMM YYYY", "Tuesday 5 March 2024",
+                               "Friday 31 December 1999"}}) {
         SCOPED_TRACE(k.shortFormat);
         AppLocaleInfo l;
         l.shortDateFormat = k.shortFormat;
@@ -402,7 +401,10 @@ TEST_F(WriterTest, LineCellsWriteWhatPutCellWrites) {
     using Cells = std::vector<std::pair<int, std::pair<std::string, std::string>>>;
     const std::string longText(5000, 'y');
     const std::vector<Cells> lines = {
-        {{0, {"L00", "1/7/2024"}}, {1, {"R19", "1001"}}, {2, {"R24", "17"}}, {5, {"R80", "  1.50"}}},
+        {{0, {"L00", "1/7/2024"}},
+         {1, {"R19", "1001"}},
+         {2, {"R24", "17"}},
+         {5, {"R80", "  1.50"}}},
         {{3, {"L26", "memo only"}}},
         {},
         {{0, {"L00", "first"}}, {0, {"L00", "again"}}, {2, {"R24", ""}}},
@@ -440,12 +442,17 @@ TEST_F(WriterTest, MoneyCellsTakeTheLocaleSeparators) {
         const char* text;
     };
     const QChar nbsp(0x00A0);
-    for (const Case& k : {Case{',', '.', 0, "         0.00"}, Case{',', '.', -1, "        -0.01"},
-                          Case{',', '.', 123456789, " 1,234,567.89"},
-                          Case{',', '.', -100000, "    -1,000.00"},
-                          Case{'.', ',', 99999999999, "999.999.999,99"},
-                          Case{nbsp, ',', -123456789, "-1\xc2\xa0" "234\xc2\xa0" "567,89"},
-                          Case{nbsp, ',', 100050, "     1\xc2\xa0" "000,50"}}) {
+    for (const Case& k :
+         {Case{',', '.', 0, "         0.00"}, Case{',', '.', -1, "        -0.01"},
+          Case{',', '.', 123456789, " 1,234,567.89"}, Case{',', '.', -100000, "    -1,000.00"},
+          Case{'.', ',', 99999999999, "999.999.999,99"},
+          Case{nbsp, ',', -123456789,
+               "-1\xc2\xa0"
+               "234\xc2\xa0"
+               "567,89"},
+          Case{nbsp, ',', 100050,
+               "     1\xc2\xa0"
+               "000,50"}}) {
         SCOPED_TRACE(k.text);
         AppLocaleInfo l;
         l.thousandSeparator = k.thousands;

@@ -12,7 +12,8 @@ namespace testsupport {
 template <typename Widget>
 Widget* Control(const QObject& window, const char* name) {
     Widget* control = window.findChild<Widget*>(QString::fromLatin1(name));
-    if (control == nullptr) ADD_FAILURE() << window.objectName().toStdString() << " has no " << name;
+    if (control == nullptr)
+        ADD_FAILURE() << window.objectName().toStdString() << " has no " << name;
     return control;
 }
 

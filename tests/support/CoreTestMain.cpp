@@ -3,8 +3,8 @@
 // they outlive any one test.
 #include <gtest/gtest.h>
 
-#include "core/seams/ProgramSeams.h"
 #include "TestLocale.h"
+#include "core/seams/ProgramSeams.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <QApplication>
 
+#include "TestLocale.h"
 #include "gui/app/MainState.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
-#include "TestLocale.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <QString>
 
+#include "FaultyFileSystem.h"
 #include "core/store/BulkChange.h"
 #include "core/store/Maintenance.h"
 #include "core/store/TableAccess.h"
-#include "FaultyFileSystem.h"
 
 namespace testsupport {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/store/BulkChange.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
 #include "core/period/PeriodLock.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
 
 namespace {
 
@@ -78,8 +78,9 @@ LedgerResult accountRecords(AccountKind kind, int oldNo, int newNo, long* count)
     const bool expense = kind == AccountKind::Expense;
     if (Result opened = Books().open(expense ? TableId::Expenses : TableId::Income); !opened)
         return notOpened(std::move(opened), !expense, expense);
-    Result walked = expense ? carryOver(Books().expenses().data, Books().expenses().AccNo, oldNo, newNo, &n)
-                            : carryOver(Books().income().data, Books().income().IncAcc, oldNo, newNo, &n);
+    Result walked =
+        expense ? carryOver(Books().expenses().data, Books().expenses().AccNo, oldNo, newNo, &n)
+                : carryOver(Books().income().data, Books().income().IncAcc, oldNo, newNo, &n);
     if (count) *count = n;
     return closeRecordTables(!expense, expense, std::move(walked));
 }
@@ -355,8 +356,8 @@ LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo)
     if (LedgerResult locked = accountLocked(kind, oldNo); locked != LedgerResult::Done)
         return locked;
     BulkChange change;
-    if (Result point = change.begin("Renumber " + accountText(kind, oldNo) + " as " +
-                                    QString::number(newNo));
+    if (Result point =
+            change.begin("Renumber " + accountText(kind, oldNo) + " as " + QString::number(newNo));
         !point)
         return refused(std::move(point));
     return settle(change, renumberEntry(entriesOf(kind),
@@ -390,7 +391,8 @@ LedgerResult DeleteAccount(AccountKind kind, long recNo, int no) {
 }
 
 long FolderNumberHolder(int n) {
-    return numberHolder(Books().folders().data, Books().folders().FolTag, Books().folders().FolNo, n);
+    return numberHolder(Books().folders().data, Books().folders().FolTag, Books().folders().FolNo,
+                        n);
 }
 
 LedgerResult AddFolder() {
@@ -409,8 +411,8 @@ LedgerResult RenumberFolder(long recNo, int oldNo, int newNo) {
     if (Result point = change.begin(QString("Renumber folder %1 as %2").arg(oldNo).arg(newNo));
         !point)
         return refused(std::move(point));
-    return settle(change, renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr),
-                                        recNo, newNo));
+    return settle(
+        change, renumberEntry(folderEntries(), folderRecords(oldNo, newNo, nullptr), recNo, newNo));
 }
 
 LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo, bool* marked) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/AppLocale.h"
 #include "core/store/TableAccess.h"
 
 namespace {
@@ -54,11 +54,13 @@ Result RefuseLockedRecords(long n) {
 }
 
 LockedCount& LockedCount::income(double from, double through, const Wanted& wanted) {
-    return scan(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate, from, through, wanted);
+    return scan(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate,
+                from, through, wanted);
 }
 
 LockedCount& LockedCount::expenses(double from, double through, const Wanted& wanted) {
-    return scan(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, from, through, wanted);
+    return scan(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, from,
+                through, wanted);
 }
 
 LockedCount& LockedCount::date(double day) {
@@ -67,13 +69,13 @@ LockedCount& LockedCount::date(double day) {
 }
 
 LockedCount& LockedCount::incomeAccount(int account, double from, double through) {
-    return scanAccount(Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc, Books().income().IncDate, account,
-                       from, through);
+    return scanAccount(Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
+                       Books().income().IncDate, account, from, through);
 }
 
 LockedCount& LockedCount::expenseAccount(int account, double from, double through) {
-    return scanAccount(Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo, Books().expenses().ExpDate, account, from,
-                       through);
+    return scanAccount(Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo,
+                       Books().expenses().ExpDate, account, from, through);
 }
 
 LockedCount& LockedCount::allIncome(const Wanted& wanted) {

@@ -12,8 +12,8 @@
 #include <QString>
 #include <functional>
 
-#include "core/safety/FolderSettings.h"
 #include "core/Result.h"
+#include "core/safety/FolderSettings.h"
 
 struct DATA4;
 struct FIELD4;

@@ -6,17 +6,17 @@
 #include <cmath>
 #include <utility>
 
+#include "core/conversions/DbUtil.h"
+#include "core/period/PeriodLock.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/safety/RestorePoints.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
-#include "core/conversions/DbUtil.h"
 #include "core/store/Maintenance.h"
-#include "core/period/PeriodLock.h"
 #include "core/store/Records.h"
-#include "core/safety/RestorePoints.h"
 #include "core/store/Settings.h"
-#include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportBuilders.h"
 #include "xbase/Number.h"
 
 const char* const kPaymentFileName = "gstpmt.dbf";
@@ -81,7 +81,9 @@ Result reopenAfterFailure(TableId id, const char* alias) {
 namespace {
 // The fiscal year's first day in year, as FiscalYearStart gives it.
 double fiscalYearDay(int year) {
-    const int month = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12 ? Books().settings().FyMonth : 1;
+    const int month = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12
+                          ? Books().settings().FyMonth
+                          : 1;
     const int day = std::clamp(Books().settings().FyDay, 1, DaysInMonth(year, month));
     return EncodeDate(year, month, day);
 }
@@ -110,7 +112,8 @@ bool restoreAmounts(const std::vector<Scaling>& scalings) {
     DATA4* d = Books().expenses().data;
     for (const Scaling& s : scalings) {
         if (d4go(d, s.recNo) != 0) return false;
-        if (f4double2(Books().expenses().Amount) != s.before && f4assignDouble(Books().expenses().Amount, s.before) != 0)
+        if (f4double2(Books().expenses().Amount) != s.before &&
+            f4assignDouble(Books().expenses().Amount, s.before) != 0)
             return false;
     }
     return d4flush(d) == 0;
@@ -182,7 +185,8 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     }
     if (change.begun()) {
         Result back = change.rollBack("The new amounts could not be written.", why);
-        if (Books().expenses().data != nullptr) d4tagSelect(Books().expenses().data, Books().expenses().eDate);
+        if (Books().expenses().data != nullptr)
+            d4tagSelect(Books().expenses().data, Books().expenses().eDate);
         return back;
     }
 
@@ -433,7 +437,8 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
                 Books().incomeRec().GstI = pay.tax;
                 Books().incomeRec().lGstI = pay.taxIncluded;
                 Books().incomeRec().IncDesc = "Payment on Invoice #" + pay.invoice;
-                if (d4appendBlank(Books().income().data) != 0) return finish(failed(EngineFailure()));
+                if (d4appendBlank(Books().income().data) != 0)
+                    return finish(failed(EngineFailure()));
                 if (Result stored = StoreIncomeRec(); !stored) {
                     if (!change.begun() && !stored.unopenedFile().isEmpty()) return finish(stored);
                     return finish(failed(stored.message()));
@@ -507,10 +512,11 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     // Records of a filed period keep their mark.
     {
         auto differs = [archive](FIELD4* mark) { return (f4true(mark) != 0) != archive; };
-        Result locked = LockedCount()
-                            .expenses(from, through, [&] { return differs(Books().expenses().Archive); })
-                            .income(from, through, [&] { return differs(Books().income().Archive); })
-                            .verdict();
+        Result locked =
+            LockedCount()
+                .expenses(from, through, [&] { return differs(Books().expenses().Archive); })
+                .income(from, through, [&] { return differs(Books().income().Archive); })
+                .verdict();
         if (!locked) {
             static_cast<void>(Books().closeAll());
             return locked;

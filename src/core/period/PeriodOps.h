@@ -93,8 +93,8 @@ Result ReadPayments(const QString& path, double start, double end, PaymentBatch*
 QString SkippedPaymentsNote(const PaymentBatch& batch);
 
 struct ImportCounts {
-    long removed = 0;   // earlier imports of the range marked deleted
-    long imported = 0;  // income records added
+    long removed = 0;         // earlier imports of the range marked deleted
+    long imported = 0;        // income records added
     bool packNeeded = false;  // records were marked deleted: the tables want a pack
 };
 

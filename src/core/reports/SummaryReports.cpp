@@ -9,9 +9,9 @@
 #include "core/reports/ReportLines.h"
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
+#include "core/seams/ProgramSeams.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/TableAccess.h"
 
 using namespace rpt;

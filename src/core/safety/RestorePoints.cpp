@@ -9,15 +9,15 @@
 #include <map>
 #include <memory>
 
-#include "core/seams/AppLocale.h"
-#include "core/safety/Backup.h"
-#include "core/store/BulkChange.h"
-#include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
+#include "core/safety/Backup.h"
 #include "core/safety/FolderSettings.h"
-#include "core/store/Schema.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Clock.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "xbase/FileSystem.h"
 
@@ -27,8 +27,6 @@ namespace {
 
 using xbase::FileSystem;
 using xbase::Status;
-
-bool g_off = false;
 
 const char kFailureHead[] = "A restore point could not be written: ";
 const char kFailureTail[] = ". Nothing was changed.";
@@ -261,7 +259,7 @@ void prune(FileSystem* fs, const QString& dataDir, int kept) {
 
 Result MakeRestorePoint(const QString& dataDir, const QString& operation, RestorePoint* made) {
     if (made) *made = RestorePoint{};
-    if (g_off) return Result::ok();
+    if (Books().restorePointsOff()) return Result::ok();
     FileSystem* fs = xbase::defaultFileSystem();
     if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
     const QString parent = pointsFolder(dataDir);
@@ -321,7 +319,7 @@ Result MakeRestorePoint(const QString& operation) {
 }
 
 void SetRestorePointsOff(bool off) {
-    g_off = off;
+    Books().setRestorePointsOff(off);
 }
 
 bool IsRestorePointFailure(const Result& failure) {

@@ -1,13 +1,13 @@
 #include "core/seams/ProgramSeams.h"
 
+#include "core/reports/ReportWriter.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
 #include "core/seams/Prompts.h"
-#include "core/store/Settings.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
+#include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
-#include "core/reports/ReportWriter.h"
 
 void ResetProgramSeams() {
     if (Books().engine() != nullptr) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/store/DataStore.h"
 #include "core/safety/RestorePoints.h"
+#include "core/store/DataStore.h"
 #include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "xbase/FileSystem.h"

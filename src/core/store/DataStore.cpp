@@ -232,7 +232,7 @@ DataStore& Books() {
 
 Result CloseTable(AccountTable& table) {
     return Books().close(&table == &Books().incomeAccounts() ? TableId::IncomeAccounts
-                                                            : TableId::ExpenseAccounts);
+                                                             : TableId::ExpenseAccounts);
 }
 Result CloseTable(FolderTable&) {
     return Books().close(TableId::Folders);

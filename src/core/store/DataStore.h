@@ -9,8 +9,8 @@
 #include <QString>
 #include <string>
 
-#include "core/safety/FolderSettings.h"
 #include "core/Result.h"
+#include "core/safety/FolderSettings.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "xbase/CodeBase.h"
@@ -159,6 +159,11 @@ class DataStore {
     IncomeRecord& incomeRec() { return incomeRec_; }
     SettingsRecord& settings() { return settings_; }
 
+    // Whether the operations of these books make restore points; the
+    // benchmarks of the windows turn them off (SetRestorePointsOff).
+    bool restorePointsOff() const { return restorePointsOff_; }
+    void setRestorePointsOff(bool off) { restorePointsOff_ = off; }
+
   private:
     AccountTable* accounts(TableId id);
     Result openAccounts(TableId id);
@@ -183,6 +188,7 @@ class DataStore {
     ExpenseRecord expenseRec_;
     IncomeRecord incomeRec_;
     SettingsRecord settings_;
+    bool restorePointsOff_ = false;
 };
 
 // The program's books.

@@ -2,13 +2,13 @@
 
 #include <QString>
 
-#include "core/safety/Backup.h"
-#include "core/store/BulkChange.h"
-#include "core/safety/FolderSettings.h"
 #include "core/period/PeriodLock.h"
+#include "core/safety/Backup.h"
+#include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
-#include "core/store/Schema.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/BulkChange.h"
+#include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "xbase/FileSystem.h"
 

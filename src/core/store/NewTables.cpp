@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
 #include "core/store/TableAccess.h"
 #include "xbase/FileSystem.h"
 #include "xbase/Number.h"

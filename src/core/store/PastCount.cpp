@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "core/seams/Clock.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/Clock.h"
 #include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "xbase/CodeBase.h"
@@ -57,7 +57,8 @@ Status setAsideBytes(const std::string& table, uint64_t from, long count, QStrin
         table + ".after-" + std::to_string(count) + "." + timeInName().toStdString();
     std::string target = base;
     // Two in the same second keep apart.
-    for (int n = 2; fs->kind(target) != xbase::EntryKind::Missing; ++n) target = base + "-" + std::to_string(n);
+    for (int n = 2; fs->kind(target) != xbase::EntryKind::Missing; ++n)
+        target = base + "-" + std::to_string(n);
     std::unique_ptr<File> in, out;
     Status s = fs->open(table, OpenMode::Read, &in);
     uint64_t size = 0;

@@ -39,7 +39,8 @@ void LoadExpAccRec() {
 }
 
 Result StoreExpAccRec() {
-    if (f4assignInt(Books().expenseAccounts().AccNo, Books().expAccRec().AccNo) != 0 || !assignText(Books().expenseAccounts().AcDesc, Books().expAccRec().AcDesc) ||
+    if (f4assignInt(Books().expenseAccounts().AccNo, Books().expAccRec().AccNo) != 0 ||
+        !assignText(Books().expenseAccounts().AcDesc, Books().expAccRec().AcDesc) ||
         f4assign(Books().expenseAccounts().AcDed, Books().expAccRec().AcDed ? "T" : "F") != 0)
         return storeFailed(Books().expenseAccounts().data);
     return CommitRecord("ACC");

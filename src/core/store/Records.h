@@ -46,8 +46,8 @@ struct IncomeRecord {
 };
 
 // A load copies the current record of the open table into the in-memory
-// record the books hold (Books().expenseRec(), ...). A store assigns every field of the current record from it and
-// commits; it succeeds only when the record reached the file. When a value
+// record the books hold (Books().expenseRec(), ...). A store assigns every field of the current
+// record from it and commits; it succeeds only when the record reached the file. When a value
 // cannot be assigned, nothing is written and the failure says why.
 void LoadExpAccRec();
 Result StoreExpAccRec();

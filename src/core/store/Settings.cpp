@@ -19,10 +19,12 @@ Result SaveSettings() {
         return Result::failure(EngineFailure());
     bool ok = f4assignInt(Books().programSettings().FyMonth, Books().settings().FyMonth) == 0 &&
               f4assignInt(Books().programSettings().FyDay, Books().settings().FyDay) == 0 &&
-              f4assign(Books().programSettings().FontName, Books().settings().FontName.left(59).toLatin1().constData()) == 0 &&
+              f4assign(Books().programSettings().FontName,
+                       Books().settings().FontName.left(59).toLatin1().constData()) == 0 &&
               f4assignInt(Books().programSettings().FontSize, Books().settings().FontSize) == 0 &&
               f4assignDouble(Books().programSettings().GSTRate, Books().settings().GSTRate) == 0 &&
-              f4assign(Books().programSettings().GSTString, Books().settings().GSTString.left(59).toLatin1().constData()) == 0;
+              f4assign(Books().programSettings().GSTString,
+                       Books().settings().GSTString.left(59).toLatin1().constData()) == 0;
     if (ok) return Result::ok();
     const QString why = EngineFailure();
     d4discard(d);

@@ -1,10 +1,10 @@
 #include "core/store/TableAccess.h"
 
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
 #include "core/safety/FolderSettings.h"
-#include "core/store/Maintenance.h"
 #include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 
@@ -59,10 +59,8 @@ struct CommitTarget {
 
 const CommitTarget* commitTarget(const char* commitName) {
     static const CommitTarget targets[] = {
-        {"ACC", "ACC", TableId::ExpenseAccounts},
-        {"ACCI", "ACCI", TableId::IncomeAccounts},
-        {"FOLDER", "FOLDER", TableId::Folders},
-        {"EXP", "GSTEXP1", TableId::Expenses},
+        {"ACC", "ACC", TableId::ExpenseAccounts}, {"ACCI", "ACCI", TableId::IncomeAccounts},
+        {"FOLDER", "FOLDER", TableId::Folders},   {"EXP", "GSTEXP1", TableId::Expenses},
         {"INC", "GSTINC1", TableId::Income},
     };
     for (const CommitTarget& t : targets)

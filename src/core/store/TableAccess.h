@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "core/store/Records.h"
 #include "core/Result.h"
-#include "core/store/Schema.h"
 #include "core/store/DataStore.h"
+#include "core/store/Records.h"
+#include "core/store/Schema.h"
 #include "xbase/CodeBase.h"
 
 // Starts the books' engine on the folder of the tables and reads that

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-
 TAboutForm::TAboutForm(QWidget* parent, const QString* versionText, const bool* splashMode)
     : QDialog(parent), versionText_(versionText), splashMode_(splashMode) {
     setObjectName("TAboutForm");

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/seams/Prompts.h"
+#include "core/store/NewTables.h"
 #include "gui/app/MainU.h"
 #include "gui/app/TaskWindowSet.h"
-#include "core/store/NewTables.h"
-#include "core/seams/Prompts.h"
 
 const char kSampleBusinessQuestion[] = "Start with a sample business to try Tallywick?";
 

@@ -15,9 +15,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "core/seams/StatusLine.h"
 #include "gui/app/AboutU.h"
 #include "gui/app/MainState.h"
-#include "core/seams/StatusLine.h"
 #include "gui/platform/Platform.h"
 
 TFormMain* FormMain = nullptr;

@@ -10,10 +10,10 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "gui/app/ProgressPanel.h"
 #include "core/reports/ReportWriter.h"
 #include "core/safety/FolderLock.h"
 #include "core/seams/StatusLine.h"
+#include "gui/app/ProgressPanel.h"
 
 class MaskEdit;
 class QCheckBox;
@@ -135,13 +135,13 @@ class TFormMain : public QMainWindow, public StatusSink {
     // Program Setup
     QPushButton *BtnFont, *BtnPSetup;
     QLineEdit *reportFontText_, *printerText_, *taxNameEdit_;  // "Edit1", "Edit2", "Edit3"
-    QGroupBox* fiscalYearGroup_;  // "GroupBox1"
+    QGroupBox* fiscalYearGroup_;                               // "GroupBox1"
     // "MaskEdit3", "MaskEdit4", "MaskEdit5"
     MaskEdit *fiscalMonthEdit_, *fiscalDayEdit_, *taxRateEdit_;
     QLabel *taxRateLabel_, *percentLabel_;  // "Label6", "Label7"
-    QCheckBox* lockCheckBox_;     // "CheckBox1", "Lock records up to:"
-    DatePicker* lockDatePicker_;  // "DateTimePicker3", the lock date
-    QPushButton* setupHelpButton_;  // "BitBtn4"
+    QCheckBox* lockCheckBox_;               // "CheckBox1", "Lock records up to:"
+    DatePicker* lockDatePicker_;            // "DateTimePicker3", the lock date
+    QPushButton* setupHelpButton_;          // "BitBtn4"
     // File Maintenance
     QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
         *BtnEraseData, *BtnUndo;

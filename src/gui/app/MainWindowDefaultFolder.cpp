@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QTimer>
 
-#include "gui/app/MainU.h"
 #include "core/conversions/DbUtil.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/MainU.h"
 #include "gui/platform/DataFailures.h"
 
 void TFormMain::paintEvent(QPaintEvent* event) {
@@ -25,7 +25,8 @@ void TFormMain::RefillFolderList() {
     int inForce = 0;
     ForEachFolder([&](long) {
         if (FieldNumber(Books().folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
-        FolderCBox->addItem(FieldText(Books().folders().FolNo) + " - " + FieldText(Books().folders().FolName));
+        FolderCBox->addItem(FieldText(Books().folders().FolNo) + " - " +
+                            FieldText(Books().folders().FolName));
         return true;
     });
     closeTables();

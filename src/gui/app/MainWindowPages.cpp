@@ -312,6 +312,7 @@ QWidget* TFormMain::buildMaintenancePage() {
     connect(BtnPack, &QToolButton::clicked, this, &TFormMain::BtnPackClick);
     connect(BtnEraseData, &QToolButton::clicked, this, &TFormMain::BtnEraseDataClick);
     connect(BtnUndo, &QToolButton::clicked, this, &TFormMain::BtnUndoClick);
-    connect(maintenanceHelpButton_, &QPushButton::clicked, this, [] { Platform().showHelpTopic(400); });
+    connect(maintenanceHelpButton_, &QPushButton::clicked, this,
+            [] { Platform().showHelpTopic(400); });
     return page;
 }

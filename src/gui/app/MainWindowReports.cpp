@@ -4,13 +4,13 @@
 // table again.
 #include "gui/app/MainU.h"
 
-#include "core/seams/Prompts.h"
+#include "core/reports/ReportBuilders.h"
 #include "core/seams/ProgramSeams.h"
+#include "core/seams/Prompts.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
-#include "core/reports/ReportBuilders.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ void TFormMain::ReportEntry(const QString& which) {
             if (which == "ExpenseSummary")
                 outcome = ExpenseSummaryReport(writer, reportPeriod_);
             else
-                outcome = ExpenseDetailReport(writer, reportPeriod_, which == "ExpenseAccountDetail");
+                outcome =
+                    ExpenseDetailReport(writer, reportPeriod_, which == "ExpenseAccountDetail");
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
@@ -76,7 +77,8 @@ void TFormMain::BtnGLRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1()) outcome = GeneralLedgerReport(writer, reportPeriod_);
+    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1())
+        outcome = GeneralLedgerReport(writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }

@@ -6,16 +6,16 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "gui/app/MainState.h"
-#include "gui/app/MainU.h"
+#include "core/conversions/DbUtil.h"
+#include "core/period/PeriodOps.h"
+#include "core/safety/FolderSettings.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
-#include "core/conversions/DbUtil.h"
-#include "core/safety/FolderSettings.h"
 #include "core/seams/Prompts.h"
+#include "core/store/DataStore.h"
 #include "core/store/Settings.h"
-#include "core/period/PeriodOps.h"
+#include "gui/app/MainState.h"
+#include "gui/app/MainU.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/MaskEdit.h"
@@ -43,7 +43,7 @@ void TFormMain::fillPrinterText() {
     const PrinterChoice& choice = Books().folderSettings().printer;
     const QList<SystemPrinter> printers = Platform().systemPrinters();
     printerText_->setText(PrinterName(PrinterFor(printers, choice.name)) +
-                   (choice.landscape ? "-Landscape" : "-Portrait"));
+                          (choice.landscape ? "-Landscape" : "-Portrait"));
 }
 
 void TFormMain::colourRate() {
@@ -54,7 +54,8 @@ void TFormMain::colourRate() {
 
 void TFormMain::FillSetupPage() {
     ReportFont = font();
-    if (!Books().settings().FontName.trimmed().isEmpty()) ReportFont.setFamily(Books().settings().FontName.trimmed());
+    if (!Books().settings().FontName.trimmed().isEmpty())
+        ReportFont.setFamily(Books().settings().FontName.trimmed());
     if (Books().settings().FontSize > 0) ReportFont.setPointSize(Books().settings().FontSize);
     showFontText();
     fillPrinterText();

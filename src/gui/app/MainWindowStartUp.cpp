@@ -4,23 +4,23 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "core/reports/ReportWriter.h"
+#include "core/safety/Backup.h"
+#include "core/safety/FolderSettings.h"
+#include "core/safety/RestorePoints.h"
+#include "core/seams/ProgramSeams.h"
+#include "core/seams/Prompts.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
+#include "core/store/OpenBooks.h"
+#include "core/store/PastCount.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
 #include "gui/app/AboutU.h"
 #include "gui/app/BooksFolder.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
-#include "core/reports/ReportWriter.h"
-#include "core/safety/Backup.h"
-#include "core/store/BulkChange.h"
-#include "core/store/DataStore.h"
-#include "core/safety/FolderSettings.h"
-#include "core/store/Maintenance.h"
-#include "core/store/OpenBooks.h"
-#include "core/store/PastCount.h"
-#include "core/seams/Prompts.h"
-#include "core/safety/RestorePoints.h"
-#include "core/store/Settings.h"
-#include "core/seams/ProgramSeams.h"
-#include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/Platform.h"
@@ -106,9 +106,8 @@ bool TFormMain::StartUp() {
     QApplication::processEvents();
     const double shownAt = Platform().monotonicSeconds();
 
-    const BooksOpening opened =
-        OpenBooks(Books().dir(), dataLock_, OpenFor::Program, kAnyWriteBeside,
-                  DecideRecordsPastCount);
+    const BooksOpening opened = OpenBooks(Books().dir(), dataLock_, OpenFor::Program,
+                                          kAnyWriteBeside, DecideRecordsPastCount);
     if (opened.engineEnded) return false;
     if (!opened.result) {
         if (!opened.stopped) EndOnDataFailure(opened.result);

@@ -4,12 +4,12 @@
 // the user leaves them, and closes the tables again.
 #include <QDialog>
 
-#include "gui/app/MainU.h"
+#include "core/seams/Prompts.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
-#include "core/seams/Prompts.h"
 #include "core/store/TableAccess.h"
+#include "gui/app/MainU.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/period/ArchiveU.h"
@@ -112,7 +112,8 @@ void TFormMain::BtnFoldersClick() {
 void TFormMain::BtnImportClick() {
     if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
     showWindow("TPmtImport");
-    if (auto* import = qobject_cast<TPmtImport*>(TaskWindow("TPmtImport")); import && import->packNeeded())
+    if (auto* import = qobject_cast<TPmtImport*>(TaskWindow("TPmtImport"));
+        import && import->packNeeded())
         PackNeeded = true;
     if (PackNeeded) {
         // The import is stored before this pack: a pack that fails does not undo it.
@@ -215,10 +216,14 @@ void TFormMain::BtnEraseDataClick() {
             ShowPrompt(PromptKind::Warning, "The data could not be erased:\n" + r.message(), BtnOk);
         return r.isOk();
     };
-    const bool incomeErased = ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &Books().income().data);
-    const bool expensesErased = ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &Books().expenses().data);
-    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?")) erase(OpenACCI, &Books().incomeAccounts().data);
-    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?")) erase(OpenACC, &Books().expenseAccounts().data);
+    const bool incomeErased =
+        ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &Books().income().data);
+    const bool expensesErased =
+        ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &Books().expenses().data);
+    if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?"))
+        erase(OpenACCI, &Books().incomeAccounts().data);
+    if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?"))
+        erase(OpenACC, &Books().expenseAccounts().data);
     if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?"))
         erase(OpenFOLDER, &Books().folders().data);
     if (!failed)

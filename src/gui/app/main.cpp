@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/seams/Prompts.h"
 #include "gui/app/BooksFolder.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
-#include "core/seams/Prompts.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/MessageBoxPrompter.h"
 #include "gui/platform/Resources.h"

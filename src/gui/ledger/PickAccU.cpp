@@ -2,8 +2,8 @@
 
 #include <QTableWidget>
 
-#include "core/store/TableAccess.h"
 #include "core/ledger/LedgerOps.h"
+#include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
 
 TPickAcc::TPickAcc(QWidget* parent) : TLedgerPicker(parent, "TPickAcc", "Select Account", 4) {}

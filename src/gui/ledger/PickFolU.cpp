@@ -16,9 +16,9 @@ int TPickFol::fillRows(int* current) {
     int filled = 0;
     ForEachFolder([&](long recNo) {
         LoadFolderRec();
-        ledger::FillPickerRow(
-            StringGrid1, filled,
-            {QString::number(Books().folderRec().FolNo), Books().folderRec().FolName, QString::asprintf("%ld", recNo)});
+        ledger::FillPickerRow(StringGrid1, filled,
+                              {QString::number(Books().folderRec().FolNo),
+                               Books().folderRec().FolName, QString::asprintf("%ld", recNo)});
         ++filled;
         return true;
     });

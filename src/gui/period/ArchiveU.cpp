@@ -7,9 +7,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/period/PeriodOps.h"
 #include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
-#include "core/period/PeriodOps.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"

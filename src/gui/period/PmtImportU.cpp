@@ -11,10 +11,11 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/period/PeriodOps.h"
+#include "core/reports/ReportBuilders.h"
 #include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
 #include "core/store/TableAccess.h"
-#include "core/period/PeriodOps.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -22,7 +23,6 @@
 #include "gui/platform/QtDates.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"
-#include "core/reports/ReportBuilders.h"
 
 namespace {
 
@@ -101,13 +101,15 @@ void TPmtImport::FormShow() {
     packNeeded_ = false;
     BtnImport->setEnabled(true);
     ComboBox1->clear();
-    if (!FillChoiceBox(ComboBox1, Books().incomeAccounts().data, Books().incomeAccounts().AccNo, Books().incomeAccounts().AcDesc, -1)) {
+    if (!FillChoiceBox(ComboBox1, Books().incomeAccounts().data, Books().incomeAccounts().AccNo,
+                       Books().incomeAccounts().AcDesc, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Income Accounts must be defined before importing Income Records", BtnOk);
         BtnImport->setEnabled(false);
     }
     ComboBox2->clear();
-    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo, Books().folders().FolName, -1)) {
+    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo,
+                       Books().folders().FolName, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Folders must be defined before importing Income Records", BtnOk);
         BtnImport->setEnabled(false);

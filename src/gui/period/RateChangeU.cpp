@@ -10,12 +10,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/conversions/DbUtil.h"
+#include "core/period/PeriodOps.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
 #include "core/seams/Prompts.h"
 #include "core/store/TableAccess.h"
-#include "core/period/PeriodOps.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -124,7 +124,8 @@ void TRateChange::FormShow() {
     ComboBox1->clear();
     MaskEdit1->setEditMask(RateMask());
     MaskEdit2->setEditMask(RateMask());
-    if (!FillChoiceBox(ComboBox1, Books().expenseAccounts().data, Books().expenseAccounts().AccNo, Books().expenseAccounts().AcDesc, -1)) {
+    if (!FillChoiceBox(ComboBox1, Books().expenseAccounts().data, Books().expenseAccounts().AccNo,
+                       Books().expenseAccounts().AcDesc, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Expense Accounts must be defined before entering Expense Records", BtnOk);
         BtnApply->setEnabled(false);

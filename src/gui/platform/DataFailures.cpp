@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "core/store/DataStore.h"
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Prompts.h"
+#include "core/store/DataStore.h"
 #include "core/store/TableAccess.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/conversions/TypedInput.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
-#include "core/conversions/TypedInput.h"
 
 DatePicker::DatePicker(QWidget* parent) : QLineEdit(parent), date_(QDate::currentDate()) {
     setMaxLength(30);

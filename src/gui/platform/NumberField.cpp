@@ -6,10 +6,10 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
-#include "core/seams/Prompts.h"
 #include "core/conversions/TypedInput.h"
+#include "core/seams/AppLocale.h"
+#include "core/seams/Prompts.h"
 #include "gui/platform/DataFailures.h"
 
 namespace {

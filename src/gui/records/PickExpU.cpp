@@ -1,7 +1,7 @@
 #include "gui/records/PickExpU.h"
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/AppLocale.h"
 #include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/QtDates.h"
@@ -22,7 +22,6 @@ void TPickExp::FormShow() {
            {0, ""}},
           Books().expenses().data, Books().expenses().FolNo, Books().expenses().Archive);
 }
-
 
 void TPickExp::fillRow(int row, long recNo) {
     GoToRecord(Books().expenses().data, recNo);

@@ -1,7 +1,7 @@
 #include "gui/records/PickIncU.h"
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/AppLocale.h"
 #include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/QtDates.h"
@@ -21,7 +21,6 @@ void TPickInc::FormShow() {
            {0, ""}},
           Books().income().data, Books().income().FolNo, Books().income().Archive);
 }
-
 
 void TPickInc::fillRow(int row, long recNo) {
     GoToRecord(Books().income().data, recNo);

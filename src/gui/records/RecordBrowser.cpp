@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/AppLocale.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordWindows.h"

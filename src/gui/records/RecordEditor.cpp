@@ -12,11 +12,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/conversions/DbUtil.h"
+#include "core/records/RecordOps.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/conversions/DbUtil.h"
-#include "core/store/Maintenance.h"
 #include "core/seams/Prompts.h"
+#include "core/store/Maintenance.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
@@ -24,7 +25,6 @@
 #include "gui/platform/Platform.h"
 #include "gui/platform/QtDates.h"
 #include "gui/platform/TaskWindows.h"
-#include "core/records/RecordOps.h"
 #include "gui/records/RecordWindows.h"
 
 namespace {
@@ -134,7 +134,8 @@ void TRecordEditor::FormShow() {
                    noun + " Accounts must be defined before entering " + records, BtnOk);
         BtnSave->setEnabled(false);
     }
-    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo, Books().folders().FolName, recordFolder())) {
+    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo,
+                       Books().folders().FolName, recordFolder())) {
         ShowPrompt(PromptKind::Information, "Folders must be defined before entering " + records,
                    BtnOk);
         BtnSave->setEnabled(false);

@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-#include "core/store/DataStore.h"
 #include "core/Result.h"
+#include "core/store/DataStore.h"
 #include "gui/platform/MaskEdit.h"
 #include "gui/platform/TaskWindows.h"
 

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 
-#include "core/seams/AppLocale.h"
 #include "core/conversions/DbUtil.h"
+#include "core/seams/AppLocale.h"
 #include "core/seams/Prompts.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"

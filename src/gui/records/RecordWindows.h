@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "core/Result.h"
-#include "gui/platform/MaskEdit.h"
 #include "core/records/RecordOps.h"
+#include "gui/platform/MaskEdit.h"
 
 class QComboBox;
 

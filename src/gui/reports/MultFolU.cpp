@@ -67,7 +67,8 @@ void TMultFol::FormShow() {
     selectedFolders_.clear();
     ForEachFolder([this](long) {
         LoadFolderRec();
-        ListBox1->addItem(PadNumber(Books().folderRec().FolNo, 4) + " - " + Books().folderRec().FolName);
+        ListBox1->addItem(PadNumber(Books().folderRec().FolNo, 4) + " - " +
+                          Books().folderRec().FolName);
         return true;
     });
 }
