@@ -250,3 +250,32 @@ TEST_F(DataTest, SettingsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second books object is a whole second set: its own engine on its own
+// folder, its own handles, released when it goes, the program's books left
+// standing on their record.
+TEST_F(DataTest, TwoBooksEachHoldTheirOwnEngineAndTables) {
+    makeTables(true);
+    testsupport::TempDir other;
+    ASSERT_TRUE(CreateTables(QString::fromStdString(other.path()), false, true));
+    ASSERT_TRUE(Books().open(TableId::Expenses));
+    const long sampleCount = d4recCountDo(Books().expenses().data);
+    ASSERT_GT(sampleCount, 0);
+    ASSERT_EQ(d4go(Books().expenses().data, 2), 0);
+    {
+        DataStore second;
+        second.start(QString::fromStdString(other.path()));
+        ASSERT_TRUE(second.open(TableId::Expenses));
+        EXPECT_NE(second.engine(), Books().engine());
+        EXPECT_NE(second.expenses().data, Books().expenses().data);
+        EXPECT_EQ(d4recCountDo(second.expenses().data), 0);
+        EXPECT_TRUE(second.isOpen(TableId::Expenses));
+    }
+    EXPECT_EQ(d4recCountDo(Books().expenses().data), sampleCount);
+    EXPECT_EQ(d4recNo(Books().expenses().data), 2);
+    EXPECT_TRUE(Books().close(TableId::Expenses));
+}
+
+}  // namespace

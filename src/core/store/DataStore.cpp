@@ -226,8 +226,11 @@ bool DataStore::noHandles() const {
 }
 
 DataStore& Books() {
-    static DataStore books;
-    return books;
+    // Never destroyed: a program that ends on an error (std::exit) leaves its
+    // tables as they are, for the next start's repair, rather than closing
+    // them after the engine's own state is gone.
+    static DataStore* books = new DataStore;
+    return *books;
 }
 
 Result CloseTable(AccountTable& table) {
