@@ -26,6 +26,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportWriter.h"
+#include "core/store/DataStore.h"
 #include "gui/app/MainState.h"
 #include "gui/reports/ReportU.h"
 
@@ -189,7 +190,8 @@ int main(int argc, char** argv) {
         exported, generated, streamed, exported / streamed);
 
     // ---- Scroll ----------------------------------------------------------------------------
-    ReportFont = QFont("DejaVu Sans", 10);
+    Books().settings().FontName = "DejaVu Sans";
+    Books().settings().FontSize = 10;
     TReportF viewer;
     viewer.setReport(&report);
     t = Clock::now();

@@ -122,7 +122,8 @@ class ReportWindowTest : public ::testing::Test {
         l.shortDateFormat = "d/M/yyyy";
         SetAppLocale(l);
         SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
-        ReportFont = QFont("DejaVu Sans", 10);
+        Books().settings().FontName = "DejaVu Sans";
+        Books().settings().FontSize = 10;
     }
     void TearDown() override {
         SetPageLinesSource(nullptr);

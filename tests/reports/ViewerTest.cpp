@@ -207,7 +207,8 @@ TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
     for (const Case& k : {Case{14, 200, "narrow: down to 8"}, Case{14, 900, "fits part way down"},
                           Case{14, 3000, "wide: unchanged"}, Case{6, 200, "below 8 stays"}}) {
         SCOPED_TRACE(k.what);
-        ReportFont = QFont("DejaVu Sans", k.configured);
+        Books().settings().FontName = "DejaVu Sans";
+        Books().settings().FontSize = k.configured;
         rows(5, 99);
         TReportF viewer;
         viewer.setReport(&report);
@@ -235,7 +236,7 @@ TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
         EXPECT_EQ(m.charWidth, width(size) / 99);
         EXPECT_EQ(m.leftMargin, static_cast<int>(available / 2.0 - 99 * m.charWidth / 2.0));
         EXPECT_EQ(m.rightEdge, 99 * m.charWidth + m.leftMargin);
-        EXPECT_EQ(ReportFont.pointSize(), k.configured);  // the setting is not changed
+        EXPECT_EQ(ReportFont().pointSize(), k.configured);  // the setting is not changed
     }
 }
 
@@ -522,10 +523,11 @@ TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     QWidget main;
     CreateReportWindows(&main);
     platform.printers = {APrinter("Office", true)};
-    ReportFont = QFont("DejaVu Sans", 10);
+    Books().settings().FontName = "DejaVu Sans";
+    Books().settings().FontSize = 10;
     report.begin(0, 2);
     const int at10 = report.linesPerPage();
-    ReportFont = QFont("DejaVu Sans", 20);
+    Books().settings().FontSize = 20;
     report.begin(0, 2);
     const int at20 = report.linesPerPage();
     EXPECT_GT(at10, 40);

@@ -1,6 +1,6 @@
 // main() for the tests of windows: a QApplication on the offscreen platform
 // with the keys the program gives it, and every test started and ended with
-// the books, the seams and the viewer's font as at program start, whatever
+// the books and the seams as at program start, whatever
 // the test before it left: they outlive any one test's windows.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ namespace {
 void resetProgramSeams() {
     ResetProgramSeams();
     InstallDataFailureHandling();
-    ReportFont = QFont();
 }
 
 class ResetProgramSeamsListener : public ::testing::EmptyTestEventListener {

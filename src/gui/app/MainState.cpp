@@ -1,6 +1,16 @@
 #include "gui/app/MainState.h"
 
-QFont ReportFont;
+#include <QApplication>
+
+#include "core/store/DataStore.h"
+
+QFont ReportFont() {
+    QFont font = QApplication::font();
+    const SettingsRecord& s = Books().settings();
+    if (!s.FontName.trimmed().isEmpty()) font.setFamily(s.FontName.trimmed());
+    if (s.FontSize > 0) font.setPointSize(s.FontSize);
+    return font;
+}
 
 QString ProgramVersion() {
 #ifdef TALLYWICK_VERSION

@@ -1,6 +1,6 @@
-// What the program's windows still share beyond the main window's own state
-// (a member of TFormMain): the font the report viewer lays reports out in,
-// which Program Setup chooses, and the program's version.
+// What the program's windows read beyond the main window's own state (a
+// member of TFormMain): the font the report viewer lays reports out in, made
+// from the settings Program Setup chooses, and the program's version.
 #pragma once
 
 #include <QFont>
@@ -9,7 +9,9 @@
 #include "core/seams/ProgramSeams.h"
 #include "gui/platform/TaskWindows.h"
 
-extern QFont ReportFont;
+// The font reports are laid out in: the program's font, in the family and
+// size the settings name (Program Setup chooses them) where they name one.
+QFont ReportFont();
 
 // The program's version as the captions show it.
 QString ProgramVersion();

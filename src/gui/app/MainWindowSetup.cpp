@@ -34,7 +34,8 @@ int FiscalMonthLength(int month) {
 }  // namespace
 
 void TFormMain::showFontText() {
-    reportFontText_->setText(ReportFont.family() + "@" + QString::number(ReportFont.pointSize()));
+    const QFont font = ReportFont();
+    reportFontText_->setText(font.family() + "@" + QString::number(font.pointSize()));
 }
 
 // The printer that reports print on now: the one chosen while the system
@@ -53,10 +54,6 @@ void TFormMain::colourRate() {
 }
 
 void TFormMain::FillSetupPage() {
-    ReportFont = font();
-    if (!Books().settings().FontName.trimmed().isEmpty())
-        ReportFont.setFamily(Books().settings().FontName.trimmed());
-    if (Books().settings().FontSize > 0) ReportFont.setPointSize(Books().settings().FontSize);
     showFontText();
     fillPrinterText();
     fiscalMonthEdit_->setText(QString::number(Books().settings().FyMonth));
@@ -120,10 +117,10 @@ void TFormMain::saveSettings() {
 
 void TFormMain::BtnFontClick() {
     bool accepted = false;
-    ReportFont = Platform().chooseFont(this, ReportFont, &accepted);
+    const QFont chosen = Platform().chooseFont(this, ReportFont(), &accepted);
+    Books().settings().FontName = chosen.family();
+    Books().settings().FontSize = chosen.pointSize();
     showFontText();
-    Books().settings().FontName = ReportFont.family();
-    Books().settings().FontSize = ReportFont.pointSize();
     saveSettings();
 }
 
