@@ -298,6 +298,10 @@ TEST(CsvStatement, DateTexts) {
     EXPECT_EQ(DetectCsvDateFormat({"01/02/2025", "", "02/13/2025"}).candidates,
               std::vector<CsvDateOrder>{CsvDateOrder::MonthFirst});
     EXPECT_EQ(DetectCsvDateFormat({"2025-01-02"}).candidates, std::vector<CsvDateOrder>{CsvDateOrder::YearFirst});
+    // Dates that each read one way only, as many one way as the other.
+    const CsvDateFormat tie = DetectCsvDateFormat({"13/01/2025", "01/30/2025"});
+    EXPECT_EQ(tie.candidates, (std::vector<CsvDateOrder>{CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst}));
+    EXPECT_EQ(tie.why, QStringLiteral("as many dates in the file read one way as another"));
 }
 
 TEST(CsvStatement, MappingTheCallerChangesIsApplied) {

@@ -436,16 +436,22 @@ CsvDateFormat DetectCsvDateFormat(const QStringList& values) {
                 any = true;
             }
         }
-        if (any && format.readable++ == 0) firstValue = t;
+        if (any) ++format.readable;
+        double d;
+        if (firstValue.isEmpty() && ParseCsvDate(t, CsvDateOrder::DayFirst, &d) &&
+            ParseCsvDate(t, CsvDateOrder::MonthFirst, &d))
+            firstValue = t;
     }
     // The orders that read the most values: a date that reads in no order at
     // all is left for the mapping to refuse on its own line.
     const int most = *std::max_element(std::begin(reads), std::end(reads));
     for (int o = 0; o < 3 && most > 0; ++o)
         if (reads[o] == most) format.candidates.push_back(kOrders[o]);
-    if (format.candidates.size() > 1) {
-        DateParts p;
-        splitDate(firstValue, &p);
+    if (format.candidates.size() > 1 && most < format.readable) {
+        // A tie of dates that each read one way only.
+        format.why = QStringLiteral("as many dates in the file read one way as another");
+    } else if (DateParts p; format.candidates.size() > 1 && splitDate(firstValue, &p) && p.a >= 1 &&
+                            p.a <= 12 && p.b >= 1 && p.b <= 12) {
         format.why = QStringLiteral("every date in the file reads both ways: %1 is %2 %3 or %4 %5")
                          .arg(firstValue)
                          .arg(p.a)
