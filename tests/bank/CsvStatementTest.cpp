@@ -158,6 +158,8 @@ TEST(CsvStatement, FilesRefusedBeforeMapping) {
              Case{"Date,Amount\n01/01/2025," + QByteArray(kMaxCsvRowChars, '9') + "\n", 2,
                   "the row is longer than 65536 characters"},
              Case{"\xEF\xBB\xBF" "Date,Amount\n01/01/2025,\xE4\n", 0, "the file says it is UTF-8 but is not"},
+             Case{QByteArray(",,,,,,,\n").repeated(1100000), 1048577,
+                  "the file has more than 8388608 fields, more than any bank statement"},
          }) {
         SCOPED_TRACE(c.problem);
         const CsvTable table = ReadCsvTable(c.bytes);
@@ -288,6 +290,7 @@ TEST(CsvStatement, DateTexts) {
              Case{"03/04/025", O::DayFirst, 0, 0, 0},
              Case{"3 April 2025", O::DayFirst, 0, 0, 0},
              Case{"00/01/2025", O::DayFirst, 0, 0, 0},
+             Case{"02/07/0225", O::DayFirst, 0, 0, 0},
          }) {
         SCOPED_TRACE(c.text);
         double date = 0;

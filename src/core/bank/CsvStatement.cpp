@@ -30,8 +30,13 @@ QString decodeCp1252(const QByteArray& bytes) {
 
 // ---- Splitting ---------------------------------------------------------------
 
+// Fields in a whole statement: a 64 MiB file of nothing but delimiters would
+// otherwise take gigabytes as empty fields; a real one has a tenth of this.
+constexpr long long kMaxCsvFields = 8 * 1024 * 1024;
+
 struct Split {
     std::vector<CsvRow> rows;
+    std::map<int, int> rowsPerCount;  // field count -> rows with it, rows of one field left out
     int failedLine = 0;
     QString problem;
 };
@@ -43,24 +48,33 @@ bool isBlankRow(const QStringList& fields) {
 
 // RFC 4180 with the leniencies banks need: a quote inside an unquoted field
 // is kept as it is, text after a closing quote is added to the field, and a
-// lone CR ends a line as LF and CRLF do. countsOnly keeps one empty field per
-// column, enough to compare field counts without holding the text thrice.
+// lone CR ends a line as LF and CRLF do. countsOnly keeps only how many rows
+// have each field count, to compare delimiters without holding the text thrice.
 Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
     Split s;
     QStringList fields;
     QString field;
     int line = 1, rowStart = 1, rowChars = 0;
-    bool rowHasText = false;
+    bool rowHasText = false, fieldHasText = false;
+    int rowFields = 0;
+    long long allFields = 0;
     bool inQuotes = false, quotedField = false;
     auto endField = [&] {
-        fields.append(countsOnly ? QString() : field);
+        if (!countsOnly) fields.append(field);
+        ++rowFields;
+        ++allFields;
         field.clear();
-        quotedField = false;
+        quotedField = fieldHasText = false;
     };
     auto endRow = [&] {
         endField();
-        if (countsOnly || !isBlankRow(fields)) s.rows.push_back({rowStart, fields});
+        if (countsOnly) {
+            if (rowFields > 1) ++s.rowsPerCount[rowFields];
+        } else if (!isBlankRow(fields)) {
+            s.rows.push_back({rowStart, fields});
+        }
         fields.clear();
+        rowFields = 0;
         rowChars = 0;
         rowHasText = false;
     };
@@ -68,6 +82,13 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
     for (qsizetype i = 0; i < n; ++i) {
         QChar c = text[i];
         rowHasText = true;
+        if (allFields > kMaxCsvFields) {
+            s.failedLine = rowStart;
+            s.problem = QStringLiteral("the file has more than %1 fields, more than any bank statement")
+                            .arg(kMaxCsvFields);
+            s.rows.clear();
+            return s;
+        }
         if (++rowChars > kMaxCsvRowChars) {
             s.failedLine = rowStart;
             s.problem = QStringLiteral("the row is longer than %1 characters").arg(kMaxCsvRowChars);
@@ -75,6 +96,7 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
             return s;
         }
         if (inQuotes) {
+            fieldHasText = true;
             if (c == QLatin1Char('"')) {
                 if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
                     if (!countsOnly) field += c;
@@ -89,7 +111,7 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
             if (!countsOnly) field += c;
             continue;
         }
-        if (c == QLatin1Char('"') && field.isEmpty() && !quotedField) {
+        if (c == QLatin1Char('"') && !fieldHasText && !quotedField) {
             inQuotes = quotedField = true;
             continue;
         }
@@ -104,6 +126,7 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
             rowHasText = false;
             continue;
         }
+        fieldHasText = true;
         if (!countsOnly) field += c;
     }
     if (inQuotes) {
@@ -117,10 +140,7 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
 }
 
 // The most common field count of more than one field, and how many rows have it.
-std::pair<int, int> modalCount(const std::vector<CsvRow>& rows) {
-    std::map<int, int> counts;
-    for (const CsvRow& r : rows)
-        if (r.fields.size() > 1) ++counts[int(r.fields.size())];
+std::pair<int, int> modalCount(const std::map<int, int>& counts) {
     std::pair<int, int> best{0, 0};
     for (auto [count, rowsWith] : counts)
         if (rowsWith > best.second || (rowsWith == best.second && count > best.first))
@@ -188,8 +208,9 @@ bool isSpace(QChar c) {
 // Takes the currency signs and codes, blanks and signs off both ends; says
 // whether the amount is negative. False when what is left has no digit.
 bool stripAmount(const QString& text, QString* core, bool* negative) {
-    QString t = text;
     *negative = false;
+    if (text.size() > 64) return false;  // no amount is this long
+    QString t = text;
     bool sign = false, parens = false;
     for (int pass = 0; pass < 8; ++pass) {
         const QString before = t;
@@ -359,7 +380,7 @@ CsvTable ReadCsvTable(const QByteArray& bytes) {
     for (QChar d : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
         Split counts = splitRows(text, d, true);
         if (!counts.problem.isEmpty()) return refuse(counts.failedLine, counts.problem);
-        const auto [count, rows] = modalCount(counts.rows);
+        const auto [count, rows] = modalCount(counts.rowsPerCount);
         if (rows > best.second || (rows == best.second && count > best.first)) {
             best = {count, rows};
             table.delimiter = d;
@@ -372,7 +393,10 @@ CsvTable ReadCsvTable(const QByteArray& bytes) {
 
     // The table starts at the first row of the common field count that the
     // next row agrees with; what comes before is the bank's preamble.
-    const int width = std::max(1, modalCount(rows).first);
+    std::map<int, int> rowsPerCount;
+    for (const CsvRow& r : rows)
+        if (r.fields.size() > 1) ++rowsPerCount[int(r.fields.size())];
+    const int width = std::max(1, modalCount(rowsPerCount).first);
     size_t start = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].fields.size() != width) continue;
@@ -415,7 +439,8 @@ bool ParseCsvDate(const QString& text, CsvDateOrder order, double* date) {
     default:
         return false;
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    // Day numbers start at the end of 1899; no bank's statement goes back that far.
+    if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
     return TryEncodeDate(year, month, day, date);
 }
 
@@ -465,7 +490,6 @@ CsvDateFormat DetectCsvDateFormat(const QStringList& values) {
 // ---- Amounts -----------------------------------------------------------------
 
 bool ParseCsvAmount(const QString& text, QChar decimalMark, long long* cents) {
-    if (text.size() > 64) return false;
     QString core;
     bool negative;
     if (!stripAmount(text, &core, &negative)) return false;
