@@ -56,13 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     CsvMapping guess = GuessCsvMapping(table);
-    require(guess.dateColumn < 0 || !guess.dateCandidates.empty(), "a date column has a date order");
+    require(guess.dateColumn < 0 || !guess.dateCandidates.empty(),
+            "a date column has a date order");
     checkRead(table, ApplyCsvMapping(table, guess));
 
     // What a user may pick instead: another date order, the amount columns
     // read as debit and credit or with an indicator, columns out of range.
     const int width = table.columnCount;
-    for (CsvDateOrder order : {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst}) {
+    for (CsvDateOrder order :
+         {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst}) {
         CsvMapping m = guess;
         m.dateOrder = order;
         m.decimalMark = m.decimalMark == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');

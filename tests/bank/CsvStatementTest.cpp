@@ -69,9 +69,10 @@ TEST(CsvStatement, BritishFileWithPaidOutAndPaidIn) {
     EXPECT_EQ(table.header.value(m.debitColumn), QStringLiteral("Paid out"));
     EXPECT_EQ(table.header.value(m.creditColumn), QStringLiteral("Paid in"));
     // A quoted line break keeps the row on the line it starts on.
-    expectLines(ApplyCsvMapping(table, m), {{2, 2025, 5, 2, -420, "LARKSPUR BAKERY", 124580},
-                                            {3, 2025, 5, 9, 1800, "HOLLOWAY & SONS \"REFUND\"", 126380},
-                                            {4, 2025, 5, 30, -12000, "THAMESIDE COUNCIL TAX", 114380}});
+    expectLines(ApplyCsvMapping(table, m),
+                {{2, 2025, 5, 2, -420, "LARKSPUR BAKERY", 124580},
+                 {3, 2025, 5, 9, 1800, "HOLLOWAY & SONS \"REFUND\"", 126380},
+                 {4, 2025, 5, 30, -12000, "THAMESIDE COUNCIL TAX", 114380}});
 }
 
 TEST(CsvStatement, GermanFileInWindows1252WithPreamble) {
@@ -106,14 +107,16 @@ TEST(CsvStatement, AmericanFileWithMonthFirstDatesAndParentheses) {
 }
 
 TEST(CsvStatement, AmountWithDebitCreditIndicatorAndIsoDates) {
-    expectLines(readGuessed("indicator-dr-cr.csv"), {{2, 2025, 6, 2, -1999, "QUILLFEATHER STATIONERY", 98001},
-                                                     {3, 2025, 6, 3, 41, "INTEREST", 98042}});
+    expectLines(readGuessed("indicator-dr-cr.csv"),
+                {{2, 2025, 6, 2, -1999, "QUILLFEATHER STATIONERY", 98001},
+                 {3, 2025, 6, 3, 41, "INTEREST", 98042}});
 }
 
 TEST(CsvStatement, DatesThatReadBothWaysAreLeftToTheCaller) {
     const CsvTable table = ReadCsvTable(fixture("ambiguous-dates.csv"));
     CsvMapping m = GuessCsvMapping(table);
-    EXPECT_EQ(m.dateCandidates, (std::vector<CsvDateOrder>{CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst}));
+    EXPECT_EQ(m.dateCandidates,
+              (std::vector<CsvDateOrder>{CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst}));
     EXPECT_EQ(m.dateWhy, QStringLiteral("every date in the file reads both ways: "
                                         "03/04/2025 is 3 April or March 4"));
     m.dateOrder = CsvDateOrder::MonthFirst;
@@ -157,7 +160,9 @@ TEST(CsvStatement, FilesRefusedBeforeMapping) {
                   "a quoted field begins here and is never closed"},
              Case{"Date,Amount\n01/01/2025," + QByteArray(kMaxCsvRowChars, '9') + "\n", 2,
                   "the row is longer than 65536 characters"},
-             Case{"\xEF\xBB\xBF" "Date,Amount\n01/01/2025,\xE4\n", 0, "the file says it is UTF-8 but is not"},
+             Case{"\xEF\xBB\xBF"
+                  "Date,Amount\n01/01/2025,\xE4\n",
+                  0, "the file says it is UTF-8 but is not"},
              Case{QByteArray(",,,,,,,\n").repeated(1100000), 1048577,
                   "the file has more than 8388608 fields, more than any bank statement"},
          }) {
@@ -178,13 +183,17 @@ TEST(CsvStatement, DelimiterEncodingAndHeaderAreFound) {
         int firstDataLine;
     };
     for (const Case& c : {
-             Case{"Date\tAmount\tPayee\n01/02/2025\t1.00\tA, B; C\n", CsvEncoding::Utf8, '\t', 1, 2},
+             Case{"Date\tAmount\tPayee\n01/02/2025\t1.00\tA, B; C\n", CsvEncoding::Utf8, '\t', 1,
+                  2},
              // Decimal commas split the comma reading evenly; the semicolon one splits more rows.
-             Case{"Datum;Betrag;Saldo\n01.02.2025;1,00;2,00\n02.02.2025;3,00;5,00\n", CsvEncoding::Utf8, ';', 1, 2},
+             Case{"Datum;Betrag;Saldo\n01.02.2025;1,00;2,00\n02.02.2025;3,00;5,00\n",
+                  CsvEncoding::Utf8, ';', 1, 2},
              Case{"Account,12345\nPeriod,Jan\n\nDate,Amount,Memo\n01/02/2025,1.00,x\n",
                   CsvEncoding::Utf8, ',', 4, 5},
-             Case{"Konto;Caf\xe9\nDatum;Betrag;Text\n01.02.2025;1,00;x\n", CsvEncoding::Windows1252, ';', 2, 3},
-             Case{"Date,Amount,Text\r\n01/02/2025,1.00,\"Caf\xc3\xa9\"\r\n", CsvEncoding::Utf8, ',', 1, 2},
+             Case{"Konto;Caf\xe9\nDatum;Betrag;Text\n01.02.2025;1,00;x\n", CsvEncoding::Windows1252,
+                  ';', 2, 3},
+             Case{"Date,Amount,Text\r\n01/02/2025,1.00,\"Caf\xc3\xa9\"\r\n", CsvEncoding::Utf8, ',',
+                  1, 2},
          }) {
         SCOPED_TRACE(c.bytes.toStdString());
         const CsvTable table = ReadCsvTable(c.bytes);
@@ -300,10 +309,12 @@ TEST(CsvStatement, DateTexts) {
     // One day above 12 settles the order of the whole column.
     EXPECT_EQ(DetectCsvDateFormat({"01/02/2025", "", "02/13/2025"}).candidates,
               std::vector<CsvDateOrder>{CsvDateOrder::MonthFirst});
-    EXPECT_EQ(DetectCsvDateFormat({"2025-01-02"}).candidates, std::vector<CsvDateOrder>{CsvDateOrder::YearFirst});
+    EXPECT_EQ(DetectCsvDateFormat({"2025-01-02"}).candidates,
+              std::vector<CsvDateOrder>{CsvDateOrder::YearFirst});
     // Dates that each read one way only, as many one way as the other.
     const CsvDateFormat tie = DetectCsvDateFormat({"13/01/2025", "01/30/2025"});
-    EXPECT_EQ(tie.candidates, (std::vector<CsvDateOrder>{CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst}));
+    EXPECT_EQ(tie.candidates,
+              (std::vector<CsvDateOrder>{CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst}));
     EXPECT_EQ(tie.why, QStringLiteral("as many dates in the file read one way as another"));
 }
 
@@ -317,8 +328,9 @@ TEST(CsvStatement, MappingTheCallerChangesIsApplied) {
     EXPECT_EQ(read.lines[0].description, QStringLiteral("DEB LARKSPUR BAKERY"));
     EXPECT_FALSE(read.lines[0].balanceCents.has_value());
     m.debitColumn = -1;
-    EXPECT_EQ(ApplyCsvMapping(table, m).problem,
-              QStringLiteral("no column holds amounts: the file does not look like a bank statement"));
+    EXPECT_EQ(
+        ApplyCsvMapping(table, m).problem,
+        QStringLiteral("no column holds amounts: the file does not look like a bank statement"));
 }
 
 TEST(CsvStatement, ProfileKeyIgnoresCaseAndBlanks) {

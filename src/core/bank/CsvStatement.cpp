@@ -84,8 +84,9 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
         rowHasText = true;
         if (allFields > kMaxCsvFields) {
             s.failedLine = rowStart;
-            s.problem = QStringLiteral("the file has more than %1 fields, more than any bank statement")
-                            .arg(kMaxCsvFields);
+            s.problem =
+                QStringLiteral("the file has more than %1 fields, more than any bank statement")
+                    .arg(kMaxCsvFields);
             s.rows.clear();
             return s;
         }
@@ -106,7 +107,8 @@ Split splitRows(const QString& text, QChar delimiter, bool countsOnly) {
                 }
                 continue;
             }
-            if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < n && text[i + 1] == QLatin1Char('\n'))))
+            if (c == QLatin1Char('\n') ||
+                (c == QLatin1Char('\r') && !(i + 1 < n && text[i + 1] == QLatin1Char('\n'))))
                 ++line;
             if (!countsOnly) field += c;
             continue;
@@ -153,9 +155,11 @@ bool looksLikeValue(const QString& field) {
     if (t.isEmpty()) return false;
     double date;
     long long cents;
-    for (CsvDateOrder o : {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst})
+    for (CsvDateOrder o :
+         {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst})
         if (ParseCsvDate(t, o, &date)) return true;
-    return ParseCsvAmount(t, QLatin1Char('.'), &cents) || ParseCsvAmount(t, QLatin1Char(','), &cents);
+    return ParseCsvAmount(t, QLatin1Char('.'), &cents) ||
+           ParseCsvAmount(t, QLatin1Char(','), &cents);
 }
 
 // ---- Dates -----------------------------------------------------------------
@@ -196,8 +200,9 @@ int fullYear(int year, int digits) {
     return -1;
 }
 
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 // ---- Amounts -----------------------------------------------------------------
 
@@ -221,11 +226,13 @@ bool stripAmount(const QString& text, QString* core, bool* negative) {
         if (f == QLatin1Char('(') && l == QLatin1Char(')') && !parens && !sign) {
             parens = sign = *negative = true;
             t = t.mid(1, t.size() - 2);
-        } else if ((f == QLatin1Char('-') || f == QChar(0x2212) || f == QLatin1Char('+')) && !sign) {
+        } else if ((f == QLatin1Char('-') || f == QChar(0x2212) || f == QLatin1Char('+')) &&
+                   !sign) {
             sign = true;
             *negative = f != QLatin1Char('+');
             t.remove(0, 1);
-        } else if ((l == QLatin1Char('-') || l == QChar(0x2212) || l == QLatin1Char('+')) && !sign) {
+        } else if ((l == QLatin1Char('-') || l == QChar(0x2212) || l == QLatin1Char('+')) &&
+                   !sign) {
             sign = true;
             *negative = l != QLatin1Char('+');
             t.chop(1);
@@ -240,8 +247,9 @@ bool stripAmount(const QString& text, QString* core, bool* negative) {
                    t[t.size() - 3].isUpper() && t[t.size() - 1].unicode() < 128 &&
                    t[t.size() - 2].unicode() < 128 && t[t.size() - 3].unicode() < 128) {
             t.chop(3);  // "12,50 EUR"
-        } else if (t.size() > 2 && (t.startsWith(QLatin1String("A$")) || t.startsWith(QLatin1String("C$")) ||
-                                    t.startsWith(QLatin1String("R$")))) {
+        } else if (t.size() > 2 &&
+                   (t.startsWith(QLatin1String("A$")) || t.startsWith(QLatin1String("C$")) ||
+                    t.startsWith(QLatin1String("R$")))) {
             t.remove(0, 2);  // "A$12.50"
         }
         if (t == before) break;
@@ -264,7 +272,8 @@ QChar markOf(const QString& text) {
     if (!stripAmount(text, &core, &negative)) return QChar();
     const qsizetype lastPoint = core.lastIndexOf(QLatin1Char('.'));
     const qsizetype lastComma = core.lastIndexOf(QLatin1Char(','));
-    if (lastPoint >= 0 && lastComma >= 0) return lastPoint > lastComma ? QLatin1Char('.') : QLatin1Char(',');
+    if (lastPoint >= 0 && lastComma >= 0)
+        return lastPoint > lastComma ? QLatin1Char('.') : QLatin1Char(',');
     if (lastPoint < 0 && lastComma < 0) return QChar();
     const QChar mark = lastPoint >= 0 ? QLatin1Char('.') : QLatin1Char(',');
     const QChar other = mark == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
@@ -300,7 +309,8 @@ QStringList column(const CsvTable& table, int col) {
 }
 
 bool nonBlank(const QStringList& values) {
-    return std::any_of(values.begin(), values.end(), [](const QString& v) { return !v.trimmed().isEmpty(); });
+    return std::any_of(values.begin(), values.end(),
+                       [](const QString& v) { return !v.trimmed().isEmpty(); });
 }
 
 // Most non-blank values read as amounts with one mark or the other; the
@@ -311,7 +321,8 @@ bool allAmounts(const QStringList& values) {
         if (v.trimmed().isEmpty()) continue;
         ++filled;
         long long cents;
-        if (ParseCsvAmount(v, QLatin1Char('.'), &cents) || ParseCsvAmount(v, QLatin1Char(','), &cents))
+        if (ParseCsvAmount(v, QLatin1Char('.'), &cents) ||
+            ParseCsvAmount(v, QLatin1Char(','), &cents))
             ++amounts;
     }
     return amounts > 0 && amounts * 2 > filled;
@@ -349,8 +360,9 @@ CsvTable ReadCsvTable(const QByteArray& bytes) {
         return table;
     };
     if (bytes.size() > kMaxCsvStatementBytes)
-        return refuse(0, QStringLiteral("the file is larger than %1 MiB, more than any bank statement")
-                             .arg(kMaxCsvStatementBytes / (1024 * 1024)));
+        return refuse(0,
+                      QStringLiteral("the file is larger than %1 MiB, more than any bank statement")
+                          .arg(kMaxCsvStatementBytes / (1024 * 1024)));
 
     QByteArray body = bytes;
     table.encoding = CsvEncoding::Utf8;
@@ -407,7 +419,8 @@ CsvTable ReadCsvTable(const QByteArray& bytes) {
     }
     table.columnCount = width;
     const QStringList& first = rows[start].fields;
-    const bool isHeader = std::none_of(first.begin(), first.end(), looksLikeValue) && nonBlank(first);
+    const bool isHeader =
+        std::none_of(first.begin(), first.end(), looksLikeValue) && nonBlank(first);
     if (isHeader) {
         table.headerLine = rows[start].lineNo;
         for (const QString& f : first) table.header.append(f.trimmed());
@@ -425,19 +438,19 @@ bool ParseCsvDate(const QString& text, CsvDateOrder order, double* date) {
     if (!splitDate(text, &p)) return false;
     int year, month, day;
     switch (order) {
-    case CsvDateOrder::YearFirst:
-        if (p.aDigits != 4 || p.cDigits > 2) return false;
-        year = p.a, month = p.b, day = p.c;
-        break;
-    case CsvDateOrder::DayFirst:
-    case CsvDateOrder::MonthFirst:
-        if (p.aDigits > 2) return false;
-        year = fullYear(p.c, p.cDigits);
-        day = order == CsvDateOrder::DayFirst ? p.a : p.b;
-        month = order == CsvDateOrder::DayFirst ? p.b : p.a;
-        break;
-    default:
-        return false;
+        case CsvDateOrder::YearFirst:
+            if (p.aDigits != 4 || p.cDigits > 2) return false;
+            year = p.a, month = p.b, day = p.c;
+            break;
+        case CsvDateOrder::DayFirst:
+        case CsvDateOrder::MonthFirst:
+            if (p.aDigits > 2) return false;
+            year = fullYear(p.c, p.cDigits);
+            day = order == CsvDateOrder::DayFirst ? p.a : p.b;
+            month = order == CsvDateOrder::DayFirst ? p.b : p.a;
+            break;
+        default:
+            return false;
     }
     // Day numbers start at the end of 1899; no bank's statement goes back that far.
     if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
@@ -447,7 +460,8 @@ bool ParseCsvDate(const QString& text, CsvDateOrder order, double* date) {
 CsvDateFormat DetectCsvDateFormat(const QStringList& values) {
     CsvDateFormat format;
     QString firstValue;
-    constexpr CsvDateOrder kOrders[] = {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst};
+    constexpr CsvDateOrder kOrders[] = {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst,
+                                        CsvDateOrder::YearFirst};
     int reads[3] = {0, 0, 0};
     for (const QString& v : values) {
         const QString t = v.trimmed();
@@ -582,7 +596,8 @@ CsvMapping GuessCsvMapping(const CsvTable& table) {
     }
 
     auto amountsIn = [&](int col) { return allAmounts(column(table, col)); };
-    auto findNamed = [&](std::initializer_list<const char*> exact, std::initializer_list<const char*> part) {
+    auto findNamed = [&](std::initializer_list<const char*> exact,
+                         std::initializer_list<const char*> part) {
         for (int c = 0; c < width; ++c)
             if (!taken[size_t(c)] && nameIsOneOf(name(c), exact)) return c;
         for (int c = 0; c < width; ++c)
@@ -590,12 +605,13 @@ CsvMapping GuessCsvMapping(const CsvTable& table) {
         return -1;
     };
 
-    m.balanceColumn = take(findNamed({"balance", "saldo", "kontostand", "running balance", "bal."}, {"balance", "saldo", " bal."}));
-    m.debitColumn = findNamed({"paid out", "debit", "debits", "soll", "withdrawal", "withdrawals", "money out",
-                               "debit amount", "ausgang", "ausgaben"},
+    m.balanceColumn = take(findNamed({"balance", "saldo", "kontostand", "running balance", "bal."},
+                                     {"balance", "saldo", " bal."}));
+    m.debitColumn = findNamed({"paid out", "debit", "debits", "soll", "withdrawal", "withdrawals",
+                               "money out", "debit amount", "ausgang", "ausgaben"},
                               {"paid out", "money out", "withdrawal"});
-    m.creditColumn = findNamed({"paid in", "credit", "credits", "haben", "deposit", "deposits", "money in",
-                                "credit amount", "eingang", "einnahmen"},
+    m.creditColumn = findNamed({"paid in", "credit", "credits", "haben", "deposit", "deposits",
+                                "money in", "credit amount", "eingang", "einnahmen"},
                                {"paid in", "money in", "deposit"});
     if (m.debitColumn >= 0 && m.creditColumn >= 0 && m.debitColumn != m.creditColumn) {
         m.amountKind = CsvAmountKind::DebitCredit;
@@ -628,9 +644,9 @@ CsvMapping GuessCsvMapping(const CsvTable& table) {
     // The description: the columns named as one; else every column of text left.
     for (int c = 0; c < width; ++c)
         if (!taken[size_t(c)] &&
-            nameContains(name(c), {"description", "details", "payee", "memo", "narrative", "reference",
-                                   "verwendungszweck", "beschreibung", "buchungstext", "empfänger",
-                                   "auftraggeber", "zahlungspflichtiger", "name"}))
+            nameContains(name(c), {"description", "details", "payee", "memo", "narrative",
+                                   "reference", "verwendungszweck", "beschreibung", "buchungstext",
+                                   "empfänger", "auftraggeber", "zahlungspflichtiger", "name"}))
             m.descriptionColumns.push_back(c);
     if (m.descriptionColumns.empty())
         for (int c = 0; c < width; ++c)
@@ -655,31 +671,38 @@ StatementRead ApplyCsvMapping(const CsvTable& table, const CsvMapping& m) {
     };
     if (!table.ok()) return refuse(table.failedLine, table.problem);
     if (m.dateColumn < 0)
-        return refuse(0, QStringLiteral("no column holds dates: the file does not look like a bank statement"));
+        return refuse(
+            0,
+            QStringLiteral("no column holds dates: the file does not look like a bank statement"));
     const bool hasAmount = m.amountKind == CsvAmountKind::DebitCredit
                                ? m.debitColumn >= 0 && m.creditColumn >= 0
-                               : m.amountColumn >= 0 &&
-                                     (m.amountKind != CsvAmountKind::Indicator || m.indicatorColumn >= 0);
+                               : m.amountColumn >= 0 && (m.amountKind != CsvAmountKind::Indicator ||
+                                                         m.indicatorColumn >= 0);
     if (!hasAmount)
-        return refuse(0, QStringLiteral("no column holds amounts: the file does not look like a bank statement"));
+        return refuse(0,
+                      QStringLiteral(
+                          "no column holds amounts: the file does not look like a bank statement"));
     if (table.rows.empty()) return refuse(0, QStringLiteral("the statement has no lines"));
 
     int needed = m.dateColumn;
-    for (int c : {m.amountColumn, m.debitColumn, m.creditColumn, m.indicatorColumn, m.balanceColumn})
+    for (int c :
+         {m.amountColumn, m.debitColumn, m.creditColumn, m.indicatorColumn, m.balanceColumn})
         needed = std::max(needed, c);
     for (int c : m.descriptionColumns) needed = std::max(needed, c);
 
     read.lines.reserve(table.rows.size());
     for (const CsvRow& row : table.rows) {
         if (row.fields.size() <= needed || row.fields.size() < table.columnCount)
-            return refuse(row.lineNo, QStringLiteral("the row has %1 fields where the statement has %2")
-                                          .arg(row.fields.size())
-                                          .arg(std::max(table.columnCount, needed + 1)));
+            return refuse(row.lineNo,
+                          QStringLiteral("the row has %1 fields where the statement has %2")
+                              .arg(row.fields.size())
+                              .arg(std::max(table.columnCount, needed + 1)));
         StatementLine line;
         line.lineNo = row.lineNo;
         const QString dateText = field(row, m.dateColumn).trimmed();
         if (!ParseCsvDate(dateText, m.dateOrder, &line.date))
-            return refuse(row.lineNo, QStringLiteral("\"%1\" in the date column is not a date").arg(dateText));
+            return refuse(row.lineNo,
+                          QStringLiteral("\"%1\" in the date column is not a date").arg(dateText));
 
         auto amount = [&](int col, bool blankIsZero, long long* cents) {
             const QString t = field(row, col).trimmed();
@@ -699,23 +722,27 @@ StatementRead ApplyCsvMapping(const CsvTable& table, const CsvMapping& m) {
             if (!(why = amount(m.debitColumn, true, &out)).isEmpty() ||
                 !(why = amount(m.creditColumn, true, &in)).isEmpty())
                 return refuse(row.lineNo, why);
-            if (field(row, m.debitColumn).trimmed().isEmpty() && field(row, m.creditColumn).trimmed().isEmpty())
+            if (field(row, m.debitColumn).trimmed().isEmpty() &&
+                field(row, m.creditColumn).trimmed().isEmpty())
                 return refuse(row.lineNo, QStringLiteral("the row has no amount paid out or in"));
             line.cents = std::llabs(in) - std::llabs(out);
         } else {
-            if (!(why = amount(m.amountColumn, false, &line.cents)).isEmpty()) return refuse(row.lineNo, why);
+            if (!(why = amount(m.amountColumn, false, &line.cents)).isEmpty())
+                return refuse(row.lineNo, why);
             if (m.amountKind == CsvAmountKind::Indicator) {
                 const QString mark = field(row, m.indicatorColumn).trimmed();
                 const Indication i = indication(mark);
                 if (i == Indication::None)
                     return refuse(row.lineNo,
                                   QStringLiteral("\"%1\" says neither debit nor credit").arg(mark));
-                line.cents = i == Indication::Debit ? -std::llabs(line.cents) : std::llabs(line.cents);
+                line.cents =
+                    i == Indication::Debit ? -std::llabs(line.cents) : std::llabs(line.cents);
             }
         }
         if (m.balanceColumn >= 0 && !field(row, m.balanceColumn).trimmed().isEmpty()) {
             long long balance;
-            if (!(why = amount(m.balanceColumn, false, &balance)).isEmpty()) return refuse(row.lineNo, why);
+            if (!(why = amount(m.balanceColumn, false, &balance)).isEmpty())
+                return refuse(row.lineNo, why);
             line.balanceCents = balance;
         }
         QStringList parts;
@@ -730,7 +757,8 @@ StatementRead ApplyCsvMapping(const CsvTable& table, const CsvMapping& m) {
 }
 
 QString CsvProfileKey(const CsvTable& table) {
-    if (table.header.isEmpty()) return QStringLiteral("(no header row, %1 columns)").arg(table.columnCount);
+    if (table.header.isEmpty())
+        return QStringLiteral("(no header row, %1 columns)").arg(table.columnCount);
     QStringList names;
     for (const QString& h : table.header) names.append(folded(h));
     return names.join(table.delimiter);

@@ -34,9 +34,9 @@ struct CsvRow {
 struct CsvTable {
     CsvEncoding encoding = CsvEncoding::Utf8;
     QChar delimiter = QLatin1Char(',');
-    int headerLine = 0;    // 0 when the file has no header row
-    QStringList header;    // empty when the file has no header row
-    int columnCount = 0;   // the field count of the header (or of the first data row)
+    int headerLine = 0;        // 0 when the file has no header row
+    QStringList header;        // empty when the file has no header row
+    int columnCount = 0;       // the field count of the header (or of the first data row)
     std::vector<CsvRow> rows;  // the data rows below the header, blank lines left out
     int failedLine = 0;
     QString problem;  // empty when the file was read
@@ -58,7 +58,7 @@ bool ParseCsvDate(const QString& text, CsvDateOrder order, double* date);
 struct CsvDateFormat {
     // More than one when the values leave it open.
     std::vector<CsvDateOrder> candidates;
-    QString why;  // when there is more than one candidate: why, in plain words
+    QString why;       // when there is more than one candidate: why, in plain words
     int values = 0;    // non-blank values
     int readable = 0;  // of them, those that read as a date in some order
 };
