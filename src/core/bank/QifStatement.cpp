@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "core/conversions/DbUtil.h"
 
@@ -104,10 +105,15 @@ QifStatementRead ReadQifStatement(const QByteArray& bytes) {
         return {};
     };
 
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
-        QString line = lines.at(i);
+    // Line by line without a list of them all: a file of empty lines would
+    // make a list many times its size.
+    qsizetype next = 0;
+    for (int lineNo = 1; next <= text.size(); ++lineNo) {
+        const qsizetype start = next;
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = text.size();
+        next = end + 1;
+        QString line = text.mid(start, std::min<qsizetype>(end - start, kMaxLineLength + 2));
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         if (line.size() > kMaxLineLength)
             return refuse(lineNo, QStringLiteral("Line %1 is longer than %2 characters.")
