@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(input->resize(0) && input->seek(0), "the temporary file can be emptied");
-    require(input->write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size) && input->flush(),
+    require(input->write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size) &&
+                input->flush(),
             "the input can be written");
     const StatementRead read = ReadOfxStatement(input->fileName());
     require(read.ok() != read.lines.empty() || read.ok(), "a refusal gives no lines");
@@ -36,4 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(!line.balanceCents, "a line has no balance");
     }
     return 0;
+}
+
+// libofx 0.10.9 itself leaks a few hundred bytes a file (an object its
+// parser allocates); that is not ours to mend, and it would stop every run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libofx.so\n";
 }

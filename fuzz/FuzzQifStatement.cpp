@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QifStatementRead read = ReadQifStatement(bytes);
     const long long lineCount = bytes.count('\n') + 1;
     require(read.ok() != read.lines.empty() || read.ok(), "a refusal gives no lines");
-    require(read.failedLine >= 0 && read.failedLine <= lineCount, "a refusal names a line of the file");
+    require(read.failedLine >= 0 && read.failedLine <= lineCount,
+            "a refusal names a line of the file");
     for (const StatementLine& line : read.lines) {
-        require(line.lineNo >= 1 && line.lineNo <= lineCount, "a line starts on a line of the file");
+        require(line.lineNo >= 1 && line.lineNo <= lineCount,
+                "a line starts on a line of the file");
         require(line.date > 0, "a line has a date");
         require(line.transactionId.isEmpty() && !line.balanceCents, "QIF has no ids or balances");
     }

@@ -81,6 +81,8 @@ TEST(OfxStatementTest, RefusesTransactionWithoutDateOrAmount) {
         {"<DTPOSTED>20251215120000[-5:EST]\r\n", "", "Transaction 2 has no posted date."},
         {"<TRNAMT>1250.00\r\n", "", "Transaction 2 has no amount that can be read."},
         {"<TRNAMT>1250.00", "<TRNAMT>-1e300", "Transaction 2 has no amount that can be read."},
+        {"<DTPOSTED>20251215120000[-5:EST]", "<DTPOSTED>18991231",
+         "Transaction 2 has a posted date before 1900."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second);

@@ -114,6 +114,8 @@ TEST(QifStatementTest, RefusesWithTheLineAndWhatIsWrong) {
          "The transaction starting on line 5 has no amount."},
         {"no calendar day", readText("!Type:Bank\nD1/2/25\nT1\n^\nD02/30/2025\nT1\n^\n"), 5,
          "Line 5: the date is not a day of the calendar."},
+        {"before 1900", readText("!Type:Bank\nD1/2/25\nT1\n^\nD12/31/1899\nT1\n^\n"), 5,
+         "Line 5: the date lies before 1900."},
         {"both orders", readText("!Type:Bank\nD13/1/25\nT1\n^\nD1/13/25\nT1\n^\n"), 5,
          "Line 5: the date puts the day after the month, but line 2 puts it before."},
         {"group separator", readText("!Type:Bank\nD1/2/25\nT12,50\n^\n"), 3,

@@ -55,6 +55,11 @@ int takeTransaction(const OfxTransactionData data, void* user) {
             QStringLiteral("Transaction %1 has a posted date outside the calendar.").arg(position));
         return 0;
     }
+    // The books know no date before 1900 (day 0 is a blank date field).
+    if (day.year() < 1900) {
+        refuse(QStringLiteral("Transaction %1 has a posted date before 1900.").arg(position));
+        return 0;
+    }
     line.lineNo = position;
     line.cents = std::llround(data.amount * 100);
     const QString name = data.name_valid ? fixedText(data.name, sizeof data.name) : QString();

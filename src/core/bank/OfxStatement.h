@@ -15,8 +15,8 @@
 //
 // Refused, with no lines: a file larger than 64 MiB or unreadable, a file
 // that is not OFX, OFX that holds no transactions, and a transaction
-// without a posted date or an amount or with an amount beyond any
-// statement's.
+// without a posted date or an amount, with a date before 1900 or with an
+// amount beyond any statement's.
 //
 // libofx keeps its state in globals; calls are serialised, so this may be
 // called from any thread. Nothing libofx would print reaches stderr.

@@ -222,6 +222,10 @@ QifStatementRead ReadQifStatement(const QByteArray& bytes) {
             return refuse(
                 r.dateLine,
                 QStringLiteral("Line %1: the date is not a day of the calendar.").arg(r.dateLine));
+        // The books know no date before 1900 (day 0 is a blank date field).
+        if (r.date.year < 1900)
+            return refuse(r.dateLine,
+                          QStringLiteral("Line %1: the date lies before 1900.").arg(r.dateLine));
         line.lineNo = r.lineNo;
         line.cents = r.cents;
         line.description = r.memo.isEmpty()    ? r.payee
