@@ -29,10 +29,10 @@ struct QifStatementRead : StatementRead {
 // the decimals; more than two decimals are rounded half away from zero.
 //
 // Refused, with the line and what is wrong: a date or amount that is not
-// one, a date before 1900, a record without a date or an amount, dates that are day-first in
-// one place and month-first in another, a line longer than 4096
-// characters, bytes larger than 64 MiB; with line 0: a file that is not
-// QIF or has no bank or cash transactions.
+// one, a date before 1900, a record without a date or an amount, dates
+// that are day-first in one place and month-first in another, a line
+// longer than 4096 characters, text before the first ! line; with line 0:
+// bytes larger than 64 MiB, a file with no bank or cash transactions.
 QifStatementRead ReadQifStatement(const QByteArray& bytes);
 
 // Reads the file at path as ReadQifStatement does; a file that cannot be
