@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/bank/StatementFile.h"
 #include "core/conversions/DbUtil.h"
 
 namespace {
@@ -112,18 +113,11 @@ void silenceLibofx() {
 }  // namespace
 
 StatementRead ReadOfxStatement(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(0, QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
-    if (file.size() > kMaxStatementBytes)
-        return refuse(0, QStringLiteral("The file is larger than any bank statement (64 MiB)."));
+    QByteArray bytes;
+    if (StatementRead refused = ReadStatementFile(path, &bytes); !refused.ok()) return refused;
     // libofx takes anything for OFX and reports nothing useful about what is
     // not; a statement has its <OFX> element, so without one the file is
     // refused before libofx sees it.
-    const QByteArray bytes = file.read(kMaxStatementBytes + 1);
-    file.close();
-    if (bytes.size() > kMaxStatementBytes)
-        return refuse(0, QStringLiteral("The file is larger than any bank statement (64 MiB)."));
     const QByteArray lowered = bytes.toLower();
     if (!lowered.contains("<ofx>"))
         return refuse(0,

@@ -1,10 +1,10 @@
 #include "core/bank/QifStatement.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "core/bank/StatementFile.h"
 #include "core/conversions/DbUtil.h"
 
 namespace {
@@ -237,11 +237,8 @@ QifStatementRead ReadQifStatement(const QByteArray& bytes) {
 }
 
 QifStatementRead ReadQifStatementFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(0, QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
-    if (file.size() > kMaxStatementBytes)
-        return refuse(0, QStringLiteral("The file is larger than any bank statement (64 MiB)."));
-    // read() with a bound, as the size may grow between the check and the read.
-    return ReadQifStatement(file.read(kMaxStatementBytes + 1));
+    QByteArray bytes;
+    if (const StatementRead refused = ReadStatementFile(path, &bytes); !refused.ok())
+        return refuse(refused.failedLine, refused.problem);
+    return ReadQifStatement(bytes);
 }
