@@ -5,7 +5,8 @@
 #
 #   fuzz/run.sh [seconds per target, default 60] [target ...]
 #
-# Targets: fuzz_dbf fuzz_ntx fuzz_ntx_sample fuzz_cgp (all when none given).
+# Targets: fuzz_dbf fuzz_ntx fuzz_ntx_sample fuzz_cgp fuzz_csv_statement fuzz_qif fuzz_ofx (all when
+# none given).
 # Environment: BUILD_DIR (default build-fuzz), FUZZ_JOBS (targets run at
 # once, default 1), FUZZ_CMAKE_ARGS (extra configure options).
 # Exits non-zero when a target finds anything: a crash, a sanitizer report,
@@ -20,7 +21,7 @@ if ! [[ "$SECONDS_PER_TARGET" =~ ^[0-9]+$ ]] || ((SECONDS_PER_TARGET < 1)); then
     exit 2
 fi
 shift || true
-ALL_TARGETS=(fuzz_dbf fuzz_ntx fuzz_ntx_sample fuzz_cgp)
+ALL_TARGETS=(fuzz_dbf fuzz_ntx fuzz_ntx_sample fuzz_cgp fuzz_csv_statement fuzz_qif fuzz_ofx)
 TARGETS=("$@")
 if ((${#TARGETS[@]} == 0)); then TARGETS=("${ALL_TARGETS[@]}"); fi
 
@@ -45,16 +46,20 @@ run_target() {
         fuzz_dbf) kind=dbf max_len=16384 ;;
         fuzz_ntx | fuzz_ntx_sample) kind=ntx max_len=65536 dict=(-dict=fuzz/ntx.dict) ;;
         fuzz_cgp) kind=cgp max_len=4096 dict=(-dict=fuzz/cgp.dict) ;;
+        fuzz_csv_statement | fuzz_qif | fuzz_ofx) kind=bank max_len=16384 ;;
         *) echo "unknown target $target" >&2; return 2 ;;
     esac
     # The first folder collects what the fuzzer finds; the seeds stay untouched.
     local corpus="$BUILD_DIR/fuzz-corpus/$target" artifacts="$BUILD_DIR/fuzz-artifacts/$target"
     local log="$BUILD_DIR/fuzz-logs/$target.log"
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+    # The statement readers start from the tests' statement files.
+    local seeds=("fuzz/corpus/$kind" "$SEEDS/$kind")
+    if [ "$kind" = bank ]; then seeds=(tests/fixtures/bank); fi
     local rc=0 start=$SECONDS
     "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
         -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" \
-        "$corpus" "fuzz/corpus/$kind" "$SEEDS/$kind" >"$log" 2>&1 || rc=$?
+        "$corpus" "${seeds[@]}" >"$log" 2>&1 || rc=$?
     summarize "$target" "$rc" "$log" "$artifacts" $((SECONDS - start))
 }
 

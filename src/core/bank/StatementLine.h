@@ -26,3 +26,6 @@ struct StatementRead {
     QString problem;  // empty when the file was read
     bool ok() const { return problem.isEmpty(); }
 };
+
+// No bank statement comes near this size; a larger file is refused unread.
+constexpr long long kMaxStatementBytes = 64LL * 1024 * 1024;
