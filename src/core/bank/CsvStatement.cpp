@@ -359,10 +359,10 @@ CsvTable ReadCsvTable(const QByteArray& bytes) {
         table.header.clear();
         return table;
     };
-    if (bytes.size() > kMaxCsvStatementBytes)
+    if (bytes.size() > kMaxStatementBytes)
         return refuse(0,
                       QStringLiteral("the file is larger than %1 MiB, more than any bank statement")
-                          .arg(kMaxCsvStatementBytes / (1024 * 1024)));
+                          .arg(kMaxStatementBytes / (1024 * 1024)));
 
     QByteArray body = bytes;
     table.encoding = CsvEncoding::Utf8;

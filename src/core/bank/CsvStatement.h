@@ -19,8 +19,6 @@
 
 #include "core/bank/StatementLine.h"
 
-// Larger statements are refused whole; a bank's month runs to a few hundred KiB.
-constexpr long long kMaxCsvStatementBytes = 64LL * 1024 * 1024;
 // A row (with the line breaks inside its quoted fields) longer than this is refused.
 constexpr int kMaxCsvRowChars = 64 * 1024;
 
@@ -44,7 +42,7 @@ struct CsvTable {
 };
 
 // Decodes and splits a statement file. Refuses a file that is empty, larger
-// than kMaxCsvStatementBytes, has an unclosed quote or a row longer than
+// than kMaxStatementBytes, has an unclosed quote or a row longer than
 // kMaxCsvRowChars.
 CsvTable ReadCsvTable(const QByteArray& bytes);
 

@@ -54,13 +54,13 @@ Result RefuseLockedRecords(long n) {
 }
 
 LockedCount& LockedCount::income(double from, double through, const Wanted& wanted) {
-    return scan(Books().income().data, Books().income().tags.IncDate, Books().income().IncDate,
-                from, through, wanted);
+    const IncomeTable& t = Books().income();
+    return scan(t.data, t.tags.IncDate, t.IncDate, from, through, wanted);
 }
 
 LockedCount& LockedCount::expenses(double from, double through, const Wanted& wanted) {
-    return scan(Books().expenses().data, Books().expenses().eDate, Books().expenses().ExpDate, from,
-                through, wanted);
+    const ExpenseTable& t = Books().expenses();
+    return scan(t.data, t.eDate, t.ExpDate, from, through, wanted);
 }
 
 LockedCount& LockedCount::date(double day) {
@@ -69,13 +69,13 @@ LockedCount& LockedCount::date(double day) {
 }
 
 LockedCount& LockedCount::incomeAccount(int account, double from, double through) {
-    return scanAccount(Books().income().data, Books().income().tags.IncAcc, Books().income().IncAcc,
-                       Books().income().IncDate, account, from, through);
+    const IncomeTable& t = Books().income();
+    return scanAccount(t.data, t.tags.IncAcc, t.IncAcc, t.IncDate, account, from, through);
 }
 
 LockedCount& LockedCount::expenseAccount(int account, double from, double through) {
-    return scanAccount(Books().expenses().data, Books().expenses().eAcc, Books().expenses().AccNo,
-                       Books().expenses().ExpDate, account, from, through);
+    const ExpenseTable& t = Books().expenses();
+    return scanAccount(t.data, t.eAcc, t.AccNo, t.ExpDate, account, from, through);
 }
 
 LockedCount& LockedCount::allIncome(const Wanted& wanted) {

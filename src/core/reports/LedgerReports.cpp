@@ -145,8 +145,10 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
     LineCells line(w);
     const FolderSet folders(request.folders);
     AccountFlags taxable(IsTaxable), deductible(IsDeductible);
-    d4tagSelect(Books().income().data, Books().income().tags.IncDate);
-    d4tagSelect(Books().expenses().data, Books().expenses().eDate);
+    const IncomeTable& income = Books().income();
+    const ExpenseTable& expenses = Books().expenses();
+    d4tagSelect(income.data, income.tags.IncDate);
+    d4tagSelect(expenses.data, expenses.eDate);
     double days = std::trunc(request.to - start);
     if (days == 0) days = 1;
     long long ti = 0, de = 0, ni = 0, ne = 0;
@@ -165,13 +167,11 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
         if (e > request.to) e = request.to;
         const int lastYmd = DayYmd(e);
         const QString fromKey = DateToKey(s);
-        int rc = sumDays(Books().income().data, Books().income().IncDate, Books().income().FolNo,
-                         Books().income().IncAcc, Books().income().IncAmt, fromKey, lastYmd,
-                         folders, taxable, &pti, &pni);
+        int rc = sumDays(income.data, income.IncDate, income.FolNo, income.IncAcc, income.IncAmt,
+                         fromKey, lastYmd, folders, taxable, &pti, &pni);
         if (ReadFailed(rc)) return FailedOutcome();
-        rc = sumDays(Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo,
-                     Books().expenses().AccNo, Books().expenses().Amount, fromKey, lastYmd, folders,
-                     deductible, &pde, &pne);
+        rc = sumDays(expenses.data, expenses.ExpDate, expenses.FolNo, expenses.AccNo,
+                     expenses.Amount, fromKey, lastYmd, folders, deductible, &pde, &pne);
         if (ReadFailed(rc)) return FailedOutcome();
         putProfitLine(w, line, money, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde, pni,
                       pne);
@@ -264,12 +264,14 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
     const int fyYmd = DayYmd(FiscalYearStart(request.from));
     const int fromKeyYmd = KeyYmd(DateToKey(request.from));
     const int toYmd = DayYmd(request.to);
-    LedgerSide inc{Books().income().data, Books().income().IncDate, Books().income().FolNo,
-                   Books().income().IncAmt, Books().income().IncDesc};
-    LedgerSide exp{Books().expenses().data, Books().expenses().ExpDate, Books().expenses().FolNo,
-                   Books().expenses().Amount, Books().expenses().PayTo};
-    d4tagSelect(inc.data, Books().income().tags.IncDate);
-    d4tagSelect(exp.data, Books().expenses().eDate);
+    const IncomeTable& incomeTable = Books().income();
+    const ExpenseTable& expenses = Books().expenses();
+    LedgerSide inc{incomeTable.data, incomeTable.IncDate, incomeTable.FolNo, incomeTable.IncAmt,
+                   incomeTable.IncDesc};
+    LedgerSide exp{expenses.data, expenses.ExpDate, expenses.FolNo, expenses.Amount,
+                   expenses.PayTo};
+    d4tagSelect(inc.data, incomeTable.tags.IncDate);
+    d4tagSelect(exp.data, expenses.eDate);
     const long long n = RecordCount(inc.data) + RecordCount(exp.data);
     long long k = 0;
     Progress progress;
@@ -422,15 +424,16 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     w.setSubTitle("Taxable Income");
     progress.start("Building Income Section");
     long long amount = 0, tax = 0;
+    const IncomeTable& income = Books().income();
     if (!taxPart(w, request,
                  {&Books().incomeAccounts(),
-                  Books().income().data,
-                  Books().income().tags.IncAcc,
-                  Books().income().IncAcc,
-                  Books().income().IncDate,
-                  Books().income().FolNo,
-                  Books().income().IncAmt,
-                  Books().income().GstI,
+                  income.data,
+                  income.tags.IncAcc,
+                  income.IncAcc,
+                  income.IncDate,
+                  income.FolNo,
+                  income.IncAmt,
+                  income.GstI,
                   {"Taxable Income", "Non-Taxable Income"}},
                  line, money, folders, progress, &amount, &tax))
         return FailedOutcome();
@@ -446,15 +449,16 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     amount = 0;
     tax = 0;
     w.sectionHeader();
+    const ExpenseTable& expenses = Books().expenses();
     if (!taxPart(w, request,
                  {&Books().expenseAccounts(),
-                  Books().expenses().data,
-                  Books().expenses().eAcc,
-                  Books().expenses().AccNo,
-                  Books().expenses().ExpDate,
-                  Books().expenses().FolNo,
-                  Books().expenses().Amount,
-                  Books().expenses().GSTE,
+                  expenses.data,
+                  expenses.eAcc,
+                  expenses.AccNo,
+                  expenses.ExpDate,
+                  expenses.FolNo,
+                  expenses.Amount,
+                  expenses.GSTE,
                   {"Deductible Expenses", "Non-Deductible Expenses"}},
                  line, money, folders, progress, &amount, &tax))
         return FailedOutcome();

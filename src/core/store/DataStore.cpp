@@ -232,20 +232,3 @@ DataStore& Books() {
     static DataStore* books = new DataStore;
     return *books;
 }
-
-Result CloseTable(AccountTable& table) {
-    return Books().close(&table == &Books().incomeAccounts() ? TableId::IncomeAccounts
-                                                             : TableId::ExpenseAccounts);
-}
-Result CloseTable(FolderTable&) {
-    return Books().close(TableId::Folders);
-}
-Result CloseTable(ExpenseTable&) {
-    return Books().close(TableId::Expenses);
-}
-Result CloseTable(IncomeTable&) {
-    return Books().close(TableId::Income);
-}
-Result CloseTable(SettingsTable&) {
-    return Books().close(TableId::ProgramSettings);
-}

@@ -1,9 +1,8 @@
-// The books: the one owner of the engine context and of the table handles.
-// It makes the context on the folder of the tables and releases it, opens a
-// table with its field and tag handles, and closes tables; a closed table
-// leaves no handle behind (its struct is emptied), so that a handle is null
-// or one of an open table. The handles themselves keep the program's names
-// (ACC, GSTEXP1, ... in TableAccess.h), and only this object sets them.
+// The books: the one owner of the engine context, the table handles, the
+// in-memory records and the settings. It makes the context on the folder of
+// the tables and releases it, opens a table with its field and tag handles,
+// and closes tables; a closed table leaves no handle behind (its struct is
+// emptied), so that a handle is null or one of an open table.
 #pragma once
 
 #include <QString>

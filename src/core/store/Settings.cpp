@@ -34,6 +34,6 @@ Result SaveSettings() {
 Result SaveSettingsToTable() {
     if (Result opened = Books().open(TableId::ProgramSettings); !opened) return opened;
     Result assigned = SaveSettings();
-    Result closed = CloseTable(Books().programSettings());
+    Result closed = Books().close(TableId::ProgramSettings);
     return assigned ? closed : assigned;
 }

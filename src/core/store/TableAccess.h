@@ -1,7 +1,8 @@
-// The data store: the engine context and the handles of each table, the
-// routines that close them, the commit that writes a record, and the
-// engine's pending failure. Tables are opened through Books() (DataStore.h). The tables themselves
-// are described in core/store/Schema.h, the in-memory records in core/store/Records.h.
+// Work on the books' tables: starting and releasing the engine, closing, the
+// commit that writes a record, the engine's pending failure, and the moves and
+// listings the windows and the command-line tool use instead of the engine.
+// The tables are opened through Books() (DataStore.h), described in
+// core/store/Schema.h; the in-memory records are in core/store/Records.h.
 #pragma once
 
 #include <QString>
@@ -28,12 +29,6 @@ void ReleaseEngine();
 // engine's description when a change could not be written; the tables are
 // closed either way.
 Result CloseTables();
-// Closes one table and empties its handles; fails as CloseTables does.
-Result CloseTable(AccountTable& table);
-Result CloseTable(FolderTable& table);
-Result CloseTable(ExpenseTable& table);
-Result CloseTable(IncomeTable& table);
-Result CloseTable(SettingsTable& table);
 // True when no handle of any table is set.
 bool NoTableHandles();
 
