@@ -327,13 +327,14 @@ TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
 TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
     const std::string table = readFile(dir.file("GSTEXP1.dbf"));
     const size_t headerLength = 32 * 11 + 1, recordLength = 111;
+    const long all = records("GSTEXP1");
     std::string cut = table.substr(0, headerLength + 100 * recordLength);
     testsupport::writeFile(dir.file("GSTEXP1.dbf"), cut);
     prompts.expect(PromptKind::Warning,
                    "These tables do not match their headers; the records they hold are used as "
                    "they are:\n" +
                        q(dir.file("GSTEXP1.dbf")) +
-                       ": the header counts 455 records but the file holds 100",
+                       QString(": the header counts %1 records but the file holds 100").arg(all),
                    BtnOk, BtnOk);
     ASSERT_TRUE(start());
     EXPECT_TRUE(exits().empty());
@@ -360,30 +361,39 @@ TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
 // set them aside or to leave the program without a change.
 TEST_F(MainWindowTest, RecordsPastTheCountAreTheUsersToDecideAtStartUp) {
     std::string uncounted = readFile(dir.file("GSTEXP1.dbf"));
-    ASSERT_EQ(static_cast<unsigned char>(uncounted[4]), 455 & 0xff);
-    uncounted[4] = static_cast<char>(450 & 0xff);
+    // The sample runs up to the day it is made, so its count is read, not known.
+    const long all = records("GSTEXP1"), counted = all - 5;
+    ASSERT_EQ(static_cast<unsigned char>(uncounted[4]), all & 0xff);
+    ASSERT_EQ(static_cast<unsigned char>(uncounted[5]), (all >> 8) & 0xff);
+    uncounted[4] = static_cast<char>(counted & 0xff);
+    uncounted[5] = static_cast<char>((counted >> 8) & 0xff);
     const QString question =
-        "GSTEXP1.dbf holds 5 records after the 450 its header counts. Another program may have "
-        "added them without counting them; Tallywick cuts nothing unasked.\n\n"
+        QString("GSTEXP1.dbf holds 5 records after the %1 its header counts. ").arg(counted) +
+        "Another program may have added them without counting them; Tallywick cuts nothing "
+        "unasked.\n\n"
         "Yes: count them in as records of the table.\n"
         "No: move them out of the table, into a file beside it.\n"
         "Cancel: end Tallywick and change nothing.";
     const int buttons = BtnYes | BtnNo | BtnCancel | DefaultButton(BtnCancel);
-    const std::string aside = "GSTEXP1.dbf.after-450.2026-02-11T09-36-00";
+    const std::string aside =
+        "GSTEXP1.dbf.after-" + std::to_string(counted) + ".2026-02-11T09-36-00";
     struct Case {
         int answer;
         QString told;  // empty: the program ends
         long records;
     } cases[] = {
         {BtnYes,
-         "GSTEXP1.dbf: the 5 records after the 450 its header counted were counted in; it holds "
-         "455 records.",
-         455},
+         QString("GSTEXP1.dbf: the 5 records after the %1 its header counted were counted in; it "
+                 "holds %2 records.")
+             .arg(counted)
+             .arg(all),
+         all},
         {BtnNo,
-         "GSTEXP1.dbf: the 556 bytes after its 450 records were moved to " + q(aside) +
-             " beside it.",
-         450},
-        {BtnCancel, QString(), 450},
+         QString("GSTEXP1.dbf: the 556 bytes after its %1 records were moved to %2 beside it.")
+             .arg(counted)
+             .arg(q(aside)),
+         counted},
+        {BtnCancel, QString(), counted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

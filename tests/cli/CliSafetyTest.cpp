@@ -57,10 +57,12 @@ TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
     const std::string table = readFile(dir.file("GSTEXP1.dbf"));
     const std::string path = dir.file("GSTEXP1.dbf");
     const size_t headerLength = 32 * 11 + 1, recordLength = 111;
+    const std::string all =
+        std::to_string(cli({"dump", q(dir.path()), "GSTEXP1"}).out.count('\n') - 1);
     struct Case {
         const char* what;
         std::string bytes;
-        const char* fault;  // in check's report
+        std::string fault;  // in check's report
         int dumpRows;       // -1: dump cannot read the table
     } cases[] = {
         {"a record length the fields do not fill",
@@ -85,9 +87,9 @@ TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
          }(),
          "the header length 35", -1},
         {"a table cut at record 100", table.substr(0, headerLength + 100 * recordLength),
-         "the header counts 455 records but the file holds 100", 100},
+         "the header counts " + all + " records but the file holds 100", 100},
         {"records past the count", table + std::string(2 * recordLength, ' '),
-         "bytes after its 455 records", 455},
+         "bytes after its " + all + " records", std::stoi(all)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,15 +99,15 @@ TEST_F(CliSafetyTest, ReadingADamagedTableReportsItAndChangesNothing) {
         EXPECT_EQ(check.rc, 1);
         EXPECT_TRUE(check.out.contains("GSTEXP1: ")) << check.out.toStdString();
         EXPECT_TRUE(check.out.contains(q(path))) << check.out.toStdString();
-        EXPECT_TRUE(check.out.contains(c.fault)) << check.out.toStdString();
+        EXPECT_TRUE(check.out.contains(q(c.fault))) << check.out.toStdString();
         CliRun dump = cli({"dump", q(dir.path()), "GSTEXP1"});
         if (c.dumpRows < 0) {
             EXPECT_EQ(dump.rc, 1);
-            EXPECT_TRUE(dump.err.contains(c.fault)) << dump.err.toStdString();
+            EXPECT_TRUE(dump.err.contains(q(c.fault))) << dump.err.toStdString();
         } else {
             EXPECT_EQ(dump.rc, 0) << dump.err.toStdString();
             EXPECT_EQ(dump.out.count('\n'), c.dumpRows + 1);
-            EXPECT_TRUE(dump.err.contains(c.fault)) << dump.err.toStdString();
+            EXPECT_TRUE(dump.err.contains(q(c.fault))) << dump.err.toStdString();
         }
         EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
     }
@@ -132,6 +134,7 @@ TEST_F(CliSafetyTest, AFailureOfTheCoreReachesTheExitCode) {
 // not trusted.
 TEST_F(CliSafetyTest, AnOlderCopyOfAnIndexIsNotTrusted) {
     const std::string old = readFile(dir.file("EDate.ntx"));
+    const long all = cli({"dump", q(dir.path()), "GSTEXP1"}).out.count('\n') - 1;
     CODE4* c4 = code4initP();
     code4directory(c4, dir.path());
     DATA4* d = d4open(c4, "GSTEXP1");
@@ -149,11 +152,11 @@ TEST_F(CliSafetyTest, AnOlderCopyOfAnIndexIsNotTrusted) {
     EXPECT_TRUE(dump.err.contains("may not match")) << dump.err.toStdString();
     CliRun check = cli({"check", q(dir.path())});
     EXPECT_EQ(check.rc, 1);
-    EXPECT_TRUE(check.out.contains("EDATE.ntx: 455 keys, the table gives 577") ||
-                check.out.contains("EDate.ntx: 455 keys, the table gives 577"))
+    const QString counts = QString(".ntx: %1 keys, the table gives %2").arg(all).arg(all + 122);
+    EXPECT_TRUE(check.out.contains("EDATE" + counts) || check.out.contains("EDate" + counts))
         << check.out.toStdString();
     // The plain listing needs no index and still reads every record.
-    EXPECT_EQ(cli({"dump", q(dir.path()), "GSTEXP1"}).out.count('\n'), 578);
+    EXPECT_EQ(cli({"dump", q(dir.path()), "GSTEXP1"}).out.count('\n'), all + 123);
     ASSERT_EQ(cli({"rebuild-indexes", q(dir.path())}).rc, 0);
     EXPECT_EQ(cli({"check", q(dir.path())}).rc, 0);
 }

@@ -27,7 +27,6 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 constexpr size_t kHeaderLength = 32 * 11 + 1, kRecordLength = 111;
-constexpr long kSampleExpenses = 455;
 
 // The header's record count of a table file, read or set.
 uint32_t headerCount(const std::string& bytes) {
@@ -53,18 +52,23 @@ class PastCountTest : public ::testing::Test {
         ASSERT_EQ(cli({"backup", q(books.path()), q(backup.path())}).rc, 0);
         SetFixedNow(EncodeDate(2026, 12, 13) + (10 * 3600 + 42 * 60 + 7) / 86400.0);
         whole = readFile(table());
-        ASSERT_EQ(headerCount(whole), kSampleExpenses);
-        ASSERT_EQ(whole.size(), kHeaderLength + kSampleExpenses * kRecordLength + 1);
+        // The sample runs up to the day it is made, so its count is read, not known.
+        all = headerCount(whole);
+        counted = all - 5;
+        ASSERT_GT(counted, 100u);
+        ASSERT_EQ(whole.size(), kHeaderLength + all * kRecordLength + 1);
     }
     void TearDown() override { SetFixedNow(-1); }
 
     std::string table() const { return books.file("GSTEXP1.dbf"); }
     // Another program's append of the last five records whose header update was lost.
-    void loseTheCountOfFive() { ASSERT_TRUE(writeFile(table(), withCount(whole, 450))); }
+    void loseTheCountOfFive() { ASSERT_TRUE(writeFile(table(), withCount(whole, counted))); }
     long dumpedRows() { return cli({"dump", q(books.path()), "GSTEXP1"}).out.count('\n') - 1; }
 
     TempDir books, backup;
-    std::string whole;  // GSTEXP1 as written, its count right
+    std::string whole;     // GSTEXP1 as written, its count right
+    uint32_t all = 0;      // its records
+    uint32_t counted = 0;  // the count that leaves the last five out
 };
 
 // Every command that writes the tables refuses, naming the table and the
@@ -87,33 +91,34 @@ TEST_F(PastCountTest, WritingCommandsRefuseTheBooksUntilTheUserDecides) {
         SCOPED_TRACE(args.join(" ").toStdString());
         const CliRun r = cli(args);
         EXPECT_EQ(r.rc, 1);
-        EXPECT_EQ(r.err,
-                  "GSTEXP1.dbf holds 5 records after the 450 its header counts; nothing was "
-                  "changed.\n"
-                  "  tallywick-cli repair " +
-                      dir +
-                      " GSTEXP1 --adopt counts them in as records "
-                      "of the table,\n"
-                      "  tallywick-cli repair " +
-                      dir +
-                      " GSTEXP1 --set-aside moves them to a file "
-                      "beside it.\n");
+        EXPECT_EQ(r.err, "GSTEXP1.dbf holds 5 records after the " + QString::number(counted) +
+                             " its header counts; nothing was changed.\n"
+                             "  tallywick-cli repair " +
+                             dir +
+                             " GSTEXP1 --adopt counts them in as records "
+                             "of the table,\n"
+                             "  tallywick-cli repair " +
+                             dir +
+                             " GSTEXP1 --set-aside moves them to a file "
+                             "beside it.\n");
         EXPECT_FALSE(r.out.contains("Done.")) << r.out.toStdString();
         EXPECT_TRUE(testsupport::folderSnapshot(books.path()) == before);
     }
-    EXPECT_EQ(dumpedRows(), 450);
-    EXPECT_TRUE(cli({"check", dir}).out.contains("bytes after its 450 records"));
+    EXPECT_EQ(dumpedRows(), counted);
+    EXPECT_TRUE(
+        cli({"check", dir}).out.contains(QString("bytes after its %1 records").arg(counted)));
 }
 
 TEST_F(PastCountTest, AdoptCountsTheWholeRecordsIn) {
     loseTheCountOfFive();
     const CliRun r = cli({"repair", q(books.path()), "gstexp1", "--adopt"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out,
-              "GSTEXP1.dbf: the 5 records after the 450 its header counted were counted in; "
-              "it holds 455 records.\n");
+    EXPECT_EQ(r.out, QString("GSTEXP1.dbf: the 5 records after the %1 its header counted were "
+                             "counted in; it holds %2 records.\n")
+                         .arg(counted)
+                         .arg(all));
     EXPECT_EQ(undated(readFile(table())), undated(whole));
-    EXPECT_EQ(dumpedRows(), kSampleExpenses);
+    EXPECT_EQ(dumpedRows(), all);
     const CliRun check = cli({"check", q(books.path())});
     EXPECT_EQ(check.rc, 0) << check.out.toStdString();
     EXPECT_EQ(cli({"pack", q(books.path())}).rc, 0);
@@ -121,22 +126,25 @@ TEST_F(PastCountTest, AdoptCountsTheWholeRecordsIn) {
     const CliRun again = cli({"repair", q(books.path()), "GSTEXP1", "--adopt"});
     EXPECT_EQ(again.rc, 0);
     EXPECT_EQ(again.out,
-              "GSTEXP1.dbf holds nothing after the 455 records its header counts; "
-              "nothing was changed.\n");
+              QString("GSTEXP1.dbf holds nothing after the %1 records its header counts; "
+                      "nothing was changed.\n")
+                  .arg(all));
 }
 
 // A record cut short after the whole ones is no record: it goes beside the
 // table, named for the count it stood after.
 TEST_F(PastCountTest, AdoptSetsAsideARecordCutShort) {
     const std::string part = whole.substr(kHeaderLength + 100 * kRecordLength, 40);
-    writeFile(table(), withCount(whole.substr(0, whole.size() - 1) + part, 450));
+    writeFile(table(), withCount(whole.substr(0, whole.size() - 1) + part, counted));
     const CliRun r = cli({"repair", q(books.path()), "GSTEXP1", "--adopt"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    const std::string aside = "GSTEXP1.dbf.after-455.2026-12-13T10-42-07";
-    EXPECT_EQ(r.out,
-              "GSTEXP1.dbf: the 5 records after the 450 its header counted were counted in; "
-              "it holds 455 records. The bytes of a record cut short after them were moved to " +
-                  q(aside) + " beside it.\n");
+    const std::string aside = "GSTEXP1.dbf.after-" + std::to_string(all) + ".2026-12-13T10-42-07";
+    EXPECT_EQ(r.out, QString("GSTEXP1.dbf: the 5 records after the %1 its header counted were "
+                             "counted in; it holds %2 records. The bytes of a record cut short "
+                             "after them were moved to %3 beside it.\n")
+                         .arg(counted)
+                         .arg(all)
+                         .arg(q(aside)));
     EXPECT_EQ(readFile(books.file(aside)), part);
     EXPECT_EQ(undated(readFile(table())), undated(whole));
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
@@ -146,20 +154,23 @@ TEST_F(PastCountTest, SetAsideMovesTheBytesBesideTheTable) {
     loseTheCountOfFive();
     const CliRun r = cli({"repair", q(books.path()), "GSTEXP1", "--set-aside"});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    const std::string aside = "GSTEXP1.dbf.after-450.2026-12-13T10-42-07";
-    EXPECT_EQ(r.out, "GSTEXP1.dbf: the 556 bytes after its 450 records were moved to " + q(aside) +
-                         " beside it.\n");
-    const size_t counted = kHeaderLength + 450 * kRecordLength;
-    EXPECT_EQ(readFile(books.file(aside)), whole.substr(counted));
+    const std::string aside =
+        "GSTEXP1.dbf.after-" + std::to_string(counted) + ".2026-12-13T10-42-07";
+    EXPECT_EQ(r.out, QString("GSTEXP1.dbf: the 556 bytes after its %1 records were moved to %2 "
+                             "beside it.\n")
+                         .arg(counted)
+                         .arg(q(aside)));
+    const size_t kept = kHeaderLength + counted * kRecordLength;
+    EXPECT_EQ(readFile(books.file(aside)), whole.substr(kept));
     EXPECT_EQ(undated(readFile(table())),
-              undated(withCount(whole.substr(0, counted) + "\x1a", 450)));
-    EXPECT_EQ(dumpedRows(), 450);
+              undated(withCount(whole.substr(0, kept) + "\x1a", counted)));
+    EXPECT_EQ(dumpedRows(), counted);
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
     // A second set-aside in the same second keeps the first file.
-    writeFile(table(), withCount(whole, 450));
+    writeFile(table(), withCount(whole, counted));
     EXPECT_EQ(cli({"repair", q(books.path()), "GSTEXP1", "--set-aside"}).rc, 0);
-    EXPECT_EQ(readFile(books.file(aside)), whole.substr(counted));
-    EXPECT_EQ(readFile(books.file(aside + "-2")), whole.substr(counted));
+    EXPECT_EQ(readFile(books.file(aside)), whole.substr(kept));
+    EXPECT_EQ(readFile(books.file(aside + "-2")), whole.substr(kept));
 }
 
 // Bytes that do not begin as records do are not counted in; they can be
@@ -170,12 +181,14 @@ TEST_F(PastCountTest, AdoptRefusesBytesThatAreNoRecords) {
     writeFile(table(), bytes);
     const CliRun r = cli({"repair", q(books.path()), "GSTEXP1", "--adopt"});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains("record 456 after the count does not begin as a record does"))
+    EXPECT_TRUE(r.err.contains(
+        QString("record %1 after the count does not begin as a record does").arg(all + 1)))
         << r.err.toStdString();
     EXPECT_EQ(readFile(table()), bytes);
     EXPECT_EQ(cli({"repair", q(books.path()), "GSTEXP1", "--set-aside"}).rc, 0);
-    EXPECT_EQ(readFile(books.file("GSTEXP1.dbf.after-455.2026-12-13T10-42-07")),
-              whole.substr(whole.size() - 1) + junk);
+    EXPECT_EQ(
+        readFile(books.file("GSTEXP1.dbf.after-" + std::to_string(all) + ".2026-12-13T10-42-07")),
+        whole.substr(whole.size() - 1) + junk);
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
 }
 
@@ -207,7 +220,7 @@ TEST_F(PastCountTest, WhatAWriteOfOursCutShortAppendedIsStillCut) {
         << told.err.toStdString();
     const CliRun r = cli({"rebuild-indexes", q(books.path())});
     EXPECT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_EQ(readFile(table()).size(), kHeaderLength + 450 * kRecordLength + 1);
+    EXPECT_EQ(readFile(table()).size(), kHeaderLength + counted * kRecordLength + 1);
     EXPECT_EQ(cli({"check", q(books.path())}).rc, 0);
 }
 
@@ -215,12 +228,14 @@ TEST_F(PastCountTest, WhatAWriteOfOursCutShortAppendedIsStillCut) {
 // books stay as they were.
 TEST_F(PastCountTest, ARestoreRefusesABackupHoldingRecordsPastTheCount) {
     const std::string bak = backup.file("GSTEXP1.bak");
-    writeFile(bak, withCount(readFile(bak), 450));
+    writeFile(bak, withCount(readFile(bak), counted));
     const auto before = testsupport::folderSnapshot(books.path());
     const CliRun r = cli({"restore", q(books.path()), q(backup.path())});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains(q(bak) + " is not a backup of the table GSTEXP1: it holds 5 "
-                                        "records after the 450 its header counts"))
+    EXPECT_TRUE(
+        r.err.contains(q(bak) + QString(" is not a backup of the table GSTEXP1: it holds 5 records "
+                                        "after the %1 its header counts")
+                                    .arg(counted)))
         << r.err.toStdString();
     EXPECT_FALSE(std::filesystem::exists(books.file("RestorePoints")));
     for (const auto& [name, file] : testsupport::folderSnapshot(books.path()))
@@ -244,9 +259,9 @@ TEST_F(PastCountTest, TheEngineRefusesToWriteOverOrCutThem) {
     ASSERT_NE(d, nullptr) << code4errorText(c4);
     EXPECT_EQ(d4pack(d), XB_ERR_DATA);
     EXPECT_EQ(std::string(code4errorText(c4)),
-              table() +
-                  " holds 5 records after the 450 its header counts: a change that would "
-                  "write over them or cut them is refused");
+              table() + " holds 5 records after the " + std::to_string(counted) +
+                  " its header counts: a change that would write over them or cut them is "
+                  "refused");
     code4errorCode(c4, 0);
     ASSERT_EQ(d4appendBlank(d), 0);
     ASSERT_EQ(f4assign(d4field(d, "EXPDATE"), "20260105"), 0);
@@ -255,7 +270,7 @@ TEST_F(PastCountTest, TheEngineRefusesToWriteOverOrCutThem) {
     code4initUndoP(c4);
     for (const auto& [name, file] : testsupport::folderSnapshot(books.path()))
         EXPECT_EQ(file.first, before.at(name).first) << name;
-    EXPECT_EQ(dumpedRows(), 450);
+    EXPECT_EQ(dumpedRows(), counted);
 }
 
 }  // namespace
