@@ -591,6 +591,16 @@ Status writeWholeFile(FileSystem* fs, const std::string& path, const std::string
     return replaceWithNew(fs, &f, tmp, path, s);
 }
 
+Status writeOwnFile(FileSystem* fs, const std::string& path, const std::string& bytes) {
+    const EntryKind kind = fs->kind(path);
+    if (kind != EntryKind::Missing && kind != EntryKind::File)
+        return Status::error(XB_ERR_WRITE,
+                             path + " is " +
+                                 (kind == EntryKind::Link ? "a link, which is never followed"
+                                                          : "not a regular file"));
+    return writeWholeFile(fs, path, bytes);
+}
+
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;

@@ -214,6 +214,10 @@ Status replaceWithNew(FileSystem* fs, std::unique_ptr<File>* written, const std:
                       const std::string& path, Status soFar);
 // A whole new file holding bytes, replacing any old one in one step.
 Status writeWholeFile(FileSystem* fs, const std::string& path, const std::string& bytes);
+// The same for a file of the program's own beside the tables: only nothing
+// or a regular file at path is replaced; a link there (which may lead to a
+// file of someone else's) or anything else is refused, naming it, and stays.
+Status writeOwnFile(FileSystem* fs, const std::string& path, const std::string& bytes);
 
 // Whether the real file system's message for s ends with the system's text
 // of error (strerror, in this process's language, so the texts compare):

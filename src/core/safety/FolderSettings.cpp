@@ -145,18 +145,10 @@ Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings
                                            settings.printer.landscape ? "Landscape" : "Portrait")
             << QStringLiteral("%1=%2").arg(QLatin1String(kPrinterPaper), settings.printer.paper);
     const QByteArray bytes = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
     // Written only in its own place: a link there, to a file of someone
     // else's perhaps, is refused rather than replaced or written through.
-    const xbase::EntryKind kind = fs->kind(settingsPath(dataDir));
-    const xbase::Status s =
-        kind == xbase::EntryKind::Missing || kind == xbase::EntryKind::File
-            ? xbase::writeWholeFile(fs, settingsPath(dataDir),
-                                    std::string(bytes.constData(), bytes.size()))
-            : xbase::Status::error(XB_ERR_WRITE, settingsPath(dataDir) + " is " +
-                                                     (kind == xbase::EntryKind::Link
-                                                          ? "a link, which is never followed"
-                                                          : "not a regular file"));
+    const xbase::Status s = xbase::writeOwnFile(xbase::defaultFileSystem(), settingsPath(dataDir),
+                                                std::string(bytes.constData(), bytes.size()));
     if (!s.isOk())
         return Result::failure(
             QStringLiteral("The settings file %1 could not be written: %2")

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/bank/BankMemory.h"
 #include "core/period/PeriodLock.h"
 #include "core/safety/Backup.h"
 #include "core/safety/FolderSettings.h"
@@ -85,7 +86,8 @@ namespace {
 QStringList namesBeside(unsigned kinds) {
     QStringList names;
     if (kinds & kPutBack) names << QString(kPutBackNote) + ".new";
-    if (kinds & kSettings) names << QString(kFolderSettingsFile) + ".new";
+    if (kinds & kSettings)
+        names << QString(kFolderSettingsFile) + ".new" << QString(kBankMemoryFile) + ".new";
     if (kinds & kBulkChange) names << QString(kBulkChangeNote) + ".new";
     for (const TableSchema& t : AllTables()) {
         if (kinds & kRewrites) names << QString(t.alias) + ".dbf.new";
