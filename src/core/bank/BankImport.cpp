@@ -252,9 +252,9 @@ QByteArray tableText(const QString& s) {
     return b;
 }
 
-// The description's first kTextWidth characters as the field keeps them, and the rest.
-QString storedText(const QString& text) {
-    return QString::fromLatin1(tableText(text.left(kTextWidth))).trimmed();
+// The payee as the field keeps it.
+QString storedText(const QString& description) {
+    return QString::fromLatin1(tableText(PayeeText(description))).trimmed();
 }
 
 bool assign(FIELD4* f, const QString& text) {
@@ -265,22 +265,21 @@ bool appendRecord(DataStore& books, const ImportRow& row) {
     const double amount = static_cast<double>(row.recordCents()) / 100.0;
     const double tax = static_cast<double>(row.taxCents) / 100.0;
     const QString description = row.line.description.simplified();
+    const QString payee = PayeeText(description);
     if (row.kind == RecordKind::Expense) {
         const ExpenseTable& t = books.expenses();
         return d4appendBlank(t.data) == 0 && assign(t.ExpDate, DateToKey(row.line.date)) &&
                f4assignLong(t.CheckNo, 0) == 0 && f4assignInt(t.AccNo, row.account) == 0 &&
-               f4assignInt(t.FolNo, row.folder) == 0 &&
-               assign(t.PayTo, description.left(kTextWidth)) &&
+               f4assignInt(t.FolNo, row.folder) == 0 && assign(t.PayTo, payee) &&
                f4assignDouble(t.Amount, amount) == 0 &&
                f4assign(t.LGSTE, row.taxIncluded ? "T" : "F") == 0 &&
                f4assignDouble(t.GSTE, tax) == 0 &&
-               assign(t.EMemo, description.mid(kTextWidth).trimmed().left(kTextWidth)) &&
+               assign(t.EMemo, description.mid(payee.size()).trimmed().left(kTextWidth)) &&
                f4assign(t.Archive, "F") == 0;
     }
     const IncomeTable& t = books.income();
     return d4appendBlank(t.data) == 0 && f4assignInt(t.IncAcc, row.account) == 0 &&
-           assign(t.IncDate, DateToKey(row.line.date)) &&
-           assign(t.IncDesc, description.left(kTextWidth)) &&
+           assign(t.IncDate, DateToKey(row.line.date)) && assign(t.IncDesc, payee) &&
            f4assignDouble(t.IncAmt, amount) == 0 && f4assignInt(t.FolNo, row.folder) == 0 &&
            f4assign(t.IncImp, "F") == 0 && f4assign(t.Archive, "F") == 0 &&
            f4assignDouble(t.GstI, tax) == 0 && f4assign(t.lGstI, row.taxIncluded ? "T" : "F") == 0;
@@ -384,8 +383,15 @@ QString ImportedLineId(const StatementLine& line, int earlierAlike) {
                QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QString PayeeKey(const QString& text) {
-    const QString kept = QString::fromLatin1(tableText(text.simplified().left(kTextWidth)));
+QString PayeeText(const QString& description) {
+    const QString text = description.simplified();
+    if (text.size() <= kTextWidth) return text;
+    const qsizetype cut = text.lastIndexOf(QLatin1Char(' '), kTextWidth);
+    return text.left(cut > 0 ? cut : kTextWidth).trimmed();
+}
+
+QString PayeeKey(const QString& payee) {
+    const QString kept = QString::fromLatin1(tableText(payee.simplified().left(kTextWidth)));
     QString key;
     key.reserve(kept.size());
     bool space = false;
@@ -433,7 +439,7 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
             row.folder = rule->folder;
             row.taxIncluded = rule->taxIncluded;
         } else {
-            wanted[row.kind == RecordKind::Income].insert(PayeeKey(line.description));
+            wanted[row.kind == RecordKind::Income].insert(PayeeKey(PayeeText(line.description)));
         }
         from = from == 0 ? line.date : std::min(from, line.date);
         through = std::max(through, line.date);
@@ -458,8 +464,8 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
 
     for (ImportRow& row : preview->rows) {
         if (row.suggestedBy == Suggestion::None) {
-            const auto found =
-                latest[row.kind == RecordKind::Income].constFind(PayeeKey(row.line.description));
+            const auto found = latest[row.kind == RecordKind::Income].constFind(
+                PayeeKey(PayeeText(row.line.description)));
             if (found != latest[row.kind == RecordKind::Income].constEnd()) {
                 row.suggestedBy = Suggestion::Record;
                 row.account = found->account;
@@ -484,7 +490,7 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
                 }
         }
         if (row.duplicate == Duplicate::None) {
-            const QSet<QString> words = nameWords(PayeeKey(row.line.description));
+            const QSet<QString> words = nameWords(PayeeKey(PayeeText(row.line.description)));
             for (const BookRecord* b : candidates->second) {
                 if (b->kind != row.kind || std::fabs(b->date - row.line.date) > kNearDays) continue;
                 if (b->date != row.line.date && !words.intersects(nameWords(PayeeKey(b->text))))
@@ -550,7 +556,7 @@ Result SetRowTax(const ImportPreview& preview, ImportRow* row, long long tax) {
 
 BankRule RuleFromRow(const ImportRow& row) {
     QStringList words;
-    for (const QString& w : PayeeKey(row.line.description).split(QLatin1Char(' ')))
+    for (const QString& w : PayeeKey(PayeeText(row.line.description)).split(QLatin1Char(' ')))
         if (!w.isEmpty() && std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
             if (words.size() < 3) words << w;
     BankRule rule;
