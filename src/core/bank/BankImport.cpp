@@ -6,6 +6,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/bank/OfxStatement.h"
@@ -93,7 +95,7 @@ struct BookRecord {
 };
 
 double fieldDate(FIELD4* f) {
-    const std::string s = f4str(f);
+    const std::string_view s = f4view(f);
     if (s.size() < 8) return 0;
     int v[3] = {0, 0, 0};
     const int widths[3] = {4, 2, 2};
@@ -149,31 +151,90 @@ BookRecord readRecord(const RecordFields& f, double date) {
     return r;
 }
 
-// One walk of a table along its date tag, newest first: the records dated
-// from..through are kept in *near; for each payee key in *wanted the first
-// (most recent) record met with it is kept in *latest. The walk stops once
-// it is before `from` and every key has been found.
-Result walkNewestFirst(DataStore& books, const RecordFields& f, double from, double through,
-                       QSet<QString>* wanted, std::vector<BookRecord>* near,
-                       QHash<QString, BookRecord>* latest) {
+// The records of a table dated from..through, through its date tag.
+Result readNear(DataStore& books, const RecordFields& f, double from, double through,
+                std::vector<BookRecord>* near) {
     d4tagSelect(f.data, f.dateTag);
-    int rc = d4bottom(f.data);
-    for (; rc == 0; rc = d4skip(f.data, -1)) {
+    int rc = d4seek(f.data, DateToKey(from).toLatin1().constData());
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(f.data, 1)) {
         const double date = fieldDate(f.date);
-        const bool inRange = date >= from && date <= through;
-        if (!inRange && date < from && wanted->isEmpty()) break;
-        if (d4deleted(f.data)) continue;
-        if (!inRange && wanted->isEmpty()) continue;
-        BookRecord r = readRecord(f, date);
-        if (!wanted->isEmpty()) {
-            const QString key = PayeeKey(r.text);
-            if (wanted->remove(key)) latest->insert(key, r);
-        }
-        if (inRange) near->push_back(std::move(r));
+        if (date > through) break;
+        if (!d4deleted(f.data) && date >= from) near->push_back(readRecord(f, date));
     }
     if (rc < 0) return PendingEngineFailure(books.engine());
     return Result::ok();
 }
+
+// The latest record of each payee key in *wanted, found keys taken out of
+// it. Most statements are of payees the books met lately: the newest records
+// are read first, along the date tag; what is still wanted after them is
+// looked for in one read of the whole table in the order it is stored, the
+// latest date winning. A payee's key is worked out once for each text met.
+class LatestOfPayees {
+  public:
+    LatestOfPayees(DataStore& books, const RecordFields& f, QSet<QString>* wanted)
+        : books_(books), f_(f), wanted_(wanted) {}
+
+    Result find(QHash<QString, BookRecord>* latest) {
+        if (wanted_->isEmpty()) return Result::ok();
+        // Newest first, as far as the newest records go.
+        d4tagSelect(f_.data, f_.dateTag);
+        int rc = d4bottom(f_.data);
+        for (long n = 0; rc == 0 && n < kNewestFirst && !wanted_->isEmpty();
+             rc = d4skip(f_.data, -1), ++n) {
+            if (d4deleted(f_.data)) continue;
+            const QString* key = wantedKey();
+            if (key == nullptr) continue;
+            latest->insert(*key, readRecord(f_, fieldDate(f_.date)));
+            wanted_->remove(*key);
+        }
+        if (rc < 0) return PendingEngineFailure(books_.engine());
+        if (wanted_->isEmpty()) return Result::ok();
+        // The rest in one read of the table as it is stored.
+        d4tagSelect(f_.data, nullptr);
+        QHash<QString, BookRecord> found;
+        for (rc = d4top(f_.data); rc == 0; rc = d4skip(f_.data, 1)) {
+            if (d4deleted(f_.data)) continue;
+            const QString* key = wantedKey();
+            if (key == nullptr) continue;
+            const double date = fieldDate(f_.date);
+            auto at = found.find(*key);
+            if (at == found.end())
+                found.insert(*key, readRecord(f_, date));
+            else if (date >= at->date)
+                *at = readRecord(f_, date);
+        }
+        if (rc < 0) return PendingEngineFailure(books_.engine());
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            latest->insert(it.key(), it.value());
+            wanted_->remove(it.key());
+        }
+        return Result::ok();
+    }
+
+  private:
+    static constexpr long kNewestFirst = 50000;
+
+    // The current record's payee key when it is wanted; null otherwise.
+    const QString* wantedKey() {
+        const std::string_view raw = f4view(f_.text);
+        auto it = keys_.find(raw);
+        if (it == keys_.end()) {
+            const QString key =
+                PayeeKey(QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
+            texts_.emplace_back(raw);
+            it = keys_.emplace(texts_.back(), wanted_->contains(key) ? key : QString()).first;
+        }
+        return it->second.isEmpty() || !wanted_->contains(it->second) ? nullptr : &it->second;
+    }
+
+    DataStore& books_;
+    const RecordFields& f_;
+    QSet<QString>* wanted_;
+    // Each payee text met, and its key when it is wanted (else empty).
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, QString> keys_;
+};
 
 // Words of a payee key that say who the payee is: three characters or more, not all figures.
 QSet<QString> nameWords(const QString& key) {
@@ -450,9 +511,11 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
     std::vector<BookRecord> near;
     QHash<QString, BookRecord> latest[2];
     const RecordFields fields[2] = {expenseFields(books), incomeFields(books)};
-    for (int k = 0; k < 2 && r; ++k)
-        r = walkNewestFirst(books, fields[k], from - kNearDays, through + kNearDays, &wanted[k],
-                            &near, &latest[k]);
+    for (int k = 0; k < 2 && r; ++k) {
+        if (!read.lines.empty())
+            r = readNear(books, fields[k], from - kNearDays, through + kNearDays, &near);
+        if (r) r = LatestOfPayees(books, fields[k], &wanted[k]).find(&latest[k]);
+    }
     Result closed = tables.close();
     if (!r) return r;
     if (!closed) return closed;
