@@ -703,13 +703,15 @@ Result ImportStatementRows(DataStore& books, const ImportPreview& preview,
     }
     *done = added;
 
+    std::vector<ImportedLine> lines;
     for (const ImportRow* row : ticked)
-        memory->imported.push_back({row->id, row->kind, row->line.date, row->recordCents(),
-                                    storedText(row->line.description.simplified())});
-    if (Result saved = SaveBankMemory(books.dir(), *memory); !saved && warning)
+        lines.push_back({row->id, row->kind, row->line.date, row->recordCents(),
+                         storedText(row->line.description.simplified())});
+    memory->imported.insert(memory->imported.end(), lines.begin(), lines.end());
+    if (Result kept = RememberImportedLines(books.dir(), lines); !kept && warning)
         *warning =
-            saved.message() + QStringLiteral(
-                                  " The records were imported; a later import of the same lines "
-                                  "shows them as maybe entered already.");
+            kept.message() + QStringLiteral(
+                                 " The records were imported; a later import of the same lines "
+                                 "shows them as maybe entered already.");
     return Result::ok();
 }
