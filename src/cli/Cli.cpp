@@ -498,12 +498,6 @@ struct BankOptions {
     bool commit = false;
 };
 
-QString isoDate(double day) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(day, &y, &m, &d);
-    return QString::asprintf("%04d-%02d-%02d", y, m, d);
-}
-
 QString cents(long long c) {
     return QString::asprintf("%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100,
                              std::llabs(c) % 100);
@@ -519,7 +513,7 @@ void printBankPreview(const ImportPreview& p, QTextStream& out) {
         if (row.duplicate == Duplicate::Imported) duplicate = "already imported";
         if (row.duplicate == Duplicate::MaybeEntered)
             duplicate = "maybe entered already: " + row.duplicateWhy;
-        out << row.line.lineNo << "\t" << isoDate(row.line.date) << "\t" << cents(row.line.cents)
+        out << row.line.lineNo << "\t" << IsoDay(row.line.date) << "\t" << cents(row.line.cents)
             << "\t" << row.line.description.simplified() << "\t"
             << (row.kind == RecordKind::Income ? "income" : "expense") << "\t"
             << (row.account ? QString::number(row.account) : QString()) << "\t"
@@ -765,7 +759,7 @@ int lockCommand(const QString& dir, double until, bool off, QTextStream& out, QT
     }
     const FolderSettings s = LoadFolderSettings(dir);
     if (s.lockEnabled)
-        out << "Records dated up to " << isoDate(s.lockDate) << " are locked.\n";
+        out << "Records dated up to " << IsoDay(s.lockDate) << " are locked.\n";
     else
         out << "The lock is off.\n";
     return 0;
@@ -801,7 +795,7 @@ Result openForReturns(const QString& dir, AccountCategories* categories) {
 QString returnText(const TaxForm& form, const TaxReturn& taxReturn,
                    const std::vector<Adjustment>& adjustments) {
     QString text = form.title + (form.country.isEmpty() ? QString() : " (" + form.country + ")") +
-                   "\n" + isoDate(taxReturn.from) + " to " + isoDate(taxReturn.through) + "\n\n";
+                   "\n" + IsoDay(taxReturn.from) + " to " + IsoDay(taxReturn.through) + "\n\n";
     for (size_t i = 0; i < form.boxes.size(); ++i) {
         const TaxBox& b = form.boxes[i];
         text += QString("%1  %2  %3\n")
@@ -812,9 +806,9 @@ QString returnText(const TaxForm& form, const TaxReturn& taxReturn,
     if (!adjustments.empty()) {
         text += "\nAdjustments to earlier returns:\n";
         for (const Adjustment& a : adjustments) {
-            text += QString("  %1 to %2, lodged %3:\n")
-                        .arg(isoDate(a.lodged.from), isoDate(a.lodged.through),
-                             isoDate(a.lodged.lodged));
+            text +=
+                QString("  %1 to %2, lodged %3:\n")
+                    .arg(IsoDay(a.lodged.from), IsoDay(a.lodged.through), IsoDay(a.lodged.lodged));
             for (const auto& [code, figures] : a.boxes) {
                 const TaxBox* b = form.box(code);
                 const BoxRounding r = b ? b->rounding : BoxRounding::Cents;
@@ -845,15 +839,15 @@ QByteArray returnJson(const TaxForm& form, const TaxReturn& taxReturn,
             changes.append(QJsonObject{{"code", code},
                                        {"lodged", static_cast<double>(figures.first) / 100.0},
                                        {"now", static_cast<double>(figures.second) / 100.0}});
-        adjusted.append(QJsonObject{{"from", isoDate(a.lodged.from)},
-                                    {"through", isoDate(a.lodged.through)},
-                                    {"lodged", isoDate(a.lodged.lodged)},
+        adjusted.append(QJsonObject{{"from", IsoDay(a.lodged.from)},
+                                    {"through", IsoDay(a.lodged.through)},
+                                    {"lodged", IsoDay(a.lodged.lodged)},
                                     {"boxes", changes}});
     }
     return QJsonDocument(QJsonObject{{"form", form.id},
                                      {"title", form.title},
-                                     {"from", isoDate(taxReturn.from)},
-                                     {"through", isoDate(taxReturn.through)},
+                                     {"from", IsoDay(taxReturn.from)},
+                                     {"through", IsoDay(taxReturn.through)},
                                      {"boxes", boxes},
                                      {"adjustments", adjusted}})
         .toJson(QJsonDocument::Indented);
@@ -901,7 +895,7 @@ int taxReturnCommand(const TaxOptions& o, QTextStream& out, QTextStream& err) {
         return 1;
     }
     if (o.lodge)
-        err << "Lodged; records dated up to " << isoDate(LoadFolderSettings(o.dir).lockDate)
+        err << "Lodged; records dated up to " << IsoDay(LoadFolderSettings(o.dir).lockDate)
             << " are locked.\n";
     return 0;
 }
@@ -922,8 +916,8 @@ int taxReturnsCommand(const QString& dir, QTextStream& out, QTextStream& err) {
     for (const LodgedReturn& l : returns) {
         QStringList boxes;
         for (const auto& [code, value] : l.boxes) boxes << code + "=" + cents(value);
-        out << isoDate(l.lodged) << "\t" << l.form << "\t" << isoDate(l.from) << "\t"
-            << isoDate(l.through) << "\t" << boxes.join(" ") << "\n";
+        out << IsoDay(l.lodged) << "\t" << l.form << "\t" << IsoDay(l.from) << "\t"
+            << IsoDay(l.through) << "\t" << boxes.join(" ") << "\n";
     }
     return 0;
 }

@@ -77,12 +77,6 @@ QString money(long long cents) {
     return FormatNumber("%9.2f", static_cast<double>(cents) / 100.0).trimmed();
 }
 
-QString dayText(double day) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(day, &y, &m, &d);
-    return QString::asprintf("%04d-%02d-%02d", y, m, d);
-}
-
 // ---- Records in the books ----------------------------------------------------
 
 // What a record of the books tells the preview.
@@ -407,7 +401,7 @@ QString ImportedLineId(const StatementLine& line, int earlierAlike) {
     if (!line.transactionId.isEmpty()) return QStringLiteral("fitid:") + line.transactionId;
     const QString whole =
         QStringLiteral("%1|%2|%3|%4|%5")
-            .arg(dayText(line.date))
+            .arg(IsoDay(line.date))
             .arg(line.cents)
             .arg(line.description.simplified())
             .arg(line.balanceCents ? QString::number(*line.balanceCents) : QString())
@@ -536,7 +530,7 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
                     QStringLiteral("%1 of %2 on %3, \"%4\"")
                         .arg(b->kind == RecordKind::Income ? QStringLiteral("income")
                                                            : QStringLiteral("expense"),
-                             money(b->cents), dayText(b->date), b->text);
+                             money(b->cents), IsoDay(b->date), b->text);
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/conversions/DbUtil.h"
+#include "core/store/OwnFiles.h"
 #include "xbase/Errors.h"
 #include "xbase/FileSystem.h"
 
@@ -27,39 +28,14 @@ Result unreadable(const char* name, const QString& why) {
         QStringLiteral("The bank import file %1 cannot be read: %2").arg(QLatin1String(name), why));
 }
 
-Result unwritten(const char* name, const xbase::Status& s) {
+Result unwritten(const char* name, const QString& why) {
     return Result::failure(QStringLiteral("The bank import file %1 could not be written: %2")
-                               .arg(QLatin1String(name), QString::fromStdString(s.message())));
+                               .arg(QLatin1String(name), why));
 }
 
-// The file's bytes; none when it is missing. A link or anything but a
-// regular file is refused, never followed.
-Result readOwnFile(const QString& dataDir, const char* name, std::string* bytes) {
-    bytes->clear();
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    const std::string path = pathOf(dataDir, name);
-    switch (fs->kind(path)) {
-        case xbase::EntryKind::Missing:
-            return Result::ok();
-        case xbase::EntryKind::File:
-            break;
-        case xbase::EntryKind::Link:
-            return unreadable(name, "it is a link, which is never followed.");
-        default:
-            return unreadable(name, "it is not a regular file.");
-    }
-    std::unique_ptr<xbase::File> f;
-    uint64_t size = 0;
-    xbase::Status s = fs->open(path, xbase::OpenMode::Read, &f);
-    if (s.isOk()) s = f->size(&size);
-    if (s.isOk() && size > kMaxMemoryBytes) return unreadable(name, "it is larger than 64 MiB.");
-    if (s.isOk()) {
-        bytes->resize(static_cast<size_t>(size));
-        size_t got = 0;
-        s = f->read(0, bytes->data(), bytes->size(), &got);
-        bytes->resize(got);
-    }
-    if (!s.isOk()) return unreadable(name, QString::fromStdString(s.message()));
+Result readOwn(const QString& dataDir, const char* name, QByteArray* bytes) {
+    if (Result r = ReadOwnFile(dataDir, name, kMaxMemoryBytes, bytes); !r)
+        return unreadable(name, r.message());
     return Result::ok();
 }
 
@@ -150,26 +126,13 @@ bool readNumber(const QJsonValue& v, int* n) {
     return true;
 }
 
-QString isoDay(double day) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(day, &y, &m, &d);
-    return QString::asprintf("%04d-%02d-%02d", y, m, d);
-}
-bool readIsoDay(const QJsonValue& v, double* day) {
-    const QStringList parts = v.toString().split(QLatin1Char('-'));
-    if (parts.size() != 3) return false;
-    bool ok[3] = {};
-    const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), d = parts[2].toInt(&ok[2]);
-    return ok[0] && ok[1] && ok[2] && TryEncodeDate(y, m, d, day);
-}
-
 // One imported line as kept: id, kind, date, cents and text, tab-separated.
 QString importedLineText(const ImportedLine& l) {
     QString text = l.text;
     for (QChar& c : text)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
-    return QStringList{l.id, kindName(l.kind), isoDay(l.date), QString::number(l.cents), text}.join(
+    return QStringList{l.id, kindName(l.kind), IsoDay(l.date), QString::number(l.cents), text}.join(
         QLatin1Char('\t'));
 }
 
@@ -180,16 +143,15 @@ bool readImportedLine(const QString& text, ImportedLine* line) {
     line->id = parts[0];
     line->cents = parts[3].toLongLong(&ok);
     line->text = parts[4];
-    return ok && readKind(parts[1], &line->kind) && readIsoDay(parts[2], &line->date);
+    return ok && readKind(parts[1], &line->kind) && ReadIsoDay(parts[2], &line->date);
 }
 
 // The imported lines of their file, one a line; the last one when it has no
 // end is what an append cut short left, and is passed over.
 Result readImportedLines(const QString& dataDir, std::vector<ImportedLine>* lines) {
-    std::string bytes;
-    if (Result r = readOwnFile(dataDir, kImportedLinesFile, &bytes); !r) return r;
-    const QStringList texts = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                  .split(QLatin1Char('\n'));
+    QByteArray bytes;
+    if (Result r = readOwn(dataDir, kImportedLinesFile, &bytes); !r) return r;
+    const QStringList texts = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     // After the last line's end the split leaves an empty text, or what was cut short.
     for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
         ImportedLine line;
@@ -235,17 +197,16 @@ const BankRule* BankMemory::ruleFor(RecordKind kind, const QString& description)
 
 Result LoadBankMemory(const QString& dataDir, BankMemory* memory) {
     *memory = BankMemory{};
-    std::string bytes;
-    if (Result r = readOwnFile(dataDir, kBankMemoryFile, &bytes); !r) return r;
+    QByteArray bytes;
+    if (Result r = readOwn(dataDir, kBankMemoryFile, &bytes); !r) return r;
     BankMemory read;
     if (Result r = readImportedLines(dataDir, &read.imported); !r) return r;
-    if (bytes.empty()) {
+    if (bytes.isEmpty()) {
         *memory = std::move(read);
         return Result::ok();
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return unreadable(
             kBankMemoryFile,
@@ -288,10 +249,8 @@ Result SaveBankMemory(const QString& dataDir, const BankMemory& memory) {
                                  {"tax", r.taxIncluded}});
     const QByteArray bytes = QJsonDocument(QJsonObject{{"profiles", profiles}, {"rules", rules}})
                                  .toJson(QJsonDocument::Compact);
-    const xbase::Status s =
-        xbase::writeOwnFile(xbase::defaultFileSystem(), pathOf(dataDir, kBankMemoryFile),
-                            std::string(bytes.constData(), bytes.size()));
-    if (!s.isOk()) return unwritten(kBankMemoryFile, s);
+    if (Result written = WriteOwnFile(dataDir, kBankMemoryFile, bytes); !written)
+        return unwritten(kBankMemoryFile, written.message());
     return Result::ok();
 }
 
@@ -325,6 +284,6 @@ Result RememberImportedLines(const QString& dataDir, const std::vector<ImportedL
     if (s.isOk()) s = f->write(end, text.constData(), static_cast<size_t>(text.size()));
     if (s.isOk()) s = f->sync();
     if (s.isOk() && kind == xbase::EntryKind::Missing) s = fs->syncDir(dataDir.toStdString());
-    if (!s.isOk()) return unwritten(kImportedLinesFile, s);
+    if (!s.isOk()) return unwritten(kImportedLinesFile, QString::fromStdString(s.message()));
     return Result::ok();
 }

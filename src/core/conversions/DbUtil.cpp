@@ -1,5 +1,7 @@
 #include "core/conversions/DbUtil.h"
 
+#include <QStringList>
+
 #include <charconv>
 #include <cmath>
 
@@ -103,6 +105,21 @@ double KeyToDate(const QString& text) {
         return 0;
     double out = 0;
     return TryEncodeDate(y, m, d, &out) ? out : 0;
+}
+
+QString IsoDay(double d) {
+    int y = 0, m = 0, day = 0;
+    DecodeDate(d, &y, &m, &day);
+    return QString::asprintf("%04d-%02d-%02d", y, m, day);
+}
+
+bool ReadIsoDay(const QString& text, double* d) {
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3 || parts[0].size() != 4 || parts[1].size() != 2 || parts[2].size() != 2)
+        return false;
+    bool ok[3] = {};
+    const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), day = parts[2].toInt(&ok[2]);
+    return ok[0] && ok[1] && ok[2] && TryEncodeDate(y, m, day, d);
 }
 
 QString PadNumber(long n, int w) {

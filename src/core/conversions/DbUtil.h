@@ -26,6 +26,11 @@ double CenturyWindow(double d);
 // The date a "yyyymmdd" text names; 0 for a blank or short text or a date
 // that does not exist.
 double KeyToDate(const QString& text);
+// "yyyy-mm-dd", as files and the command line write dates.
+QString IsoDay(double d);
+// The date a "yyyy-mm-dd" text names; false for any other text or a date
+// that does not exist.
+bool ReadIsoDay(const QString& text, double* d);
 // n's decimal text with blanks in front up to w characters.
 QString PadNumber(long n, int w);
 

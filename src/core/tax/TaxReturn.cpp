@@ -11,76 +11,32 @@
 #include "core/conversions/DbUtil.h"
 #include "core/store/DataStore.h"
 #include "core/store/OpenedTables.h"
+#include "core/store/OwnFiles.h"
 #include "core/store/TableAccess.h"
-#include "xbase/Errors.h"
-#include "xbase/FileSystem.h"
 
 const char* const kCategoriesFile = "tallywick-categories.txt";
 const char* const kReturnsFile = "tallywick-returns.json";
 
 namespace {
 
-constexpr uint64_t kMaxFileBytes = 16ull * 1024 * 1024;
-
-std::string pathOf(const QString& dataDir, const char* name) {
-    return xbase::joinPath(dataDir.toStdString(), name);
-}
+constexpr qint64 kMaxFileBytes = 16ull * 1024 * 1024;
 
 Result unreadable(const char* name, const QString& why) {
     return Result::failure(
         QStringLiteral("The file %1 cannot be read: %2").arg(QLatin1String(name), why));
 }
 
-// The file's bytes; none when it is missing. A link is refused, never followed.
 Result readOwn(const QString& dataDir, const char* name, QByteArray* bytes) {
-    bytes->clear();
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    const std::string path = pathOf(dataDir, name);
-    switch (fs->kind(path)) {
-        case xbase::EntryKind::Missing:
-            return Result::ok();
-        case xbase::EntryKind::File:
-            break;
-        case xbase::EntryKind::Link:
-            return unreadable(name, "it is a link, which is never followed.");
-        default:
-            return unreadable(name, "it is not a regular file.");
-    }
-    std::unique_ptr<xbase::File> f;
-    uint64_t size = 0;
-    xbase::Status s = fs->open(path, xbase::OpenMode::Read, &f);
-    if (s.isOk()) s = f->size(&size);
-    if (s.isOk() && size > kMaxFileBytes) return unreadable(name, "it is larger than 16 MiB.");
-    if (s.isOk()) {
-        bytes->resize(static_cast<qsizetype>(size));
-        size_t got = 0;
-        s = f->read(0, bytes->data(), static_cast<size_t>(size), &got);
-        bytes->resize(static_cast<qsizetype>(got));
-    }
-    if (!s.isOk()) return unreadable(name, QString::fromStdString(s.message()));
+    if (Result r = ReadOwnFile(dataDir, name, kMaxFileBytes, bytes); !r)
+        return unreadable(name, r.message());
     return Result::ok();
 }
 
 Result writeOwn(const QString& dataDir, const char* name, const QByteArray& bytes) {
-    const xbase::Status s = xbase::writeOwnFile(xbase::defaultFileSystem(), pathOf(dataDir, name),
-                                                std::string(bytes.constData(), bytes.size()));
-    if (s.isOk()) return Result::ok();
-    return Result::failure(QStringLiteral("The file %1 could not be written: %2")
-                               .arg(QLatin1String(name), QString::fromStdString(s.message())));
-}
-
-QString isoDay(double day) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(day, &y, &m, &d);
-    return QString::asprintf("%04d-%02d-%02d", y, m, d);
-}
-
-bool readIsoDay(const QString& text, double* day) {
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3) return false;
-    bool ok[3] = {};
-    const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), d = parts[2].toInt(&ok[2]);
-    return ok[0] && ok[1] && ok[2] && TryEncodeDate(y, m, d, day);
+    if (Result r = WriteOwnFile(dataDir, name, bytes); !r)
+        return Result::failure(QStringLiteral("The file %1 could not be written: %2")
+                                   .arg(QLatin1String(name), r.message()));
+    return Result::ok();
 }
 
 double fieldDay(FIELD4* f) {
@@ -320,9 +276,9 @@ Result LoadLodgedReturns(const QString& dataDir, std::vector<LodgedReturn>* retu
         const QJsonObject o = v.toObject();
         LodgedReturn l;
         l.form = o.value("form").toString();
-        bool ok = !l.form.isEmpty() && readIsoDay(o.value("from").toString(), &l.from) &&
-                  readIsoDay(o.value("through").toString(), &l.through) &&
-                  readIsoDay(o.value("lodged").toString(), &l.lodged);
+        bool ok = !l.form.isEmpty() && ReadIsoDay(o.value("from").toString(), &l.from) &&
+                  ReadIsoDay(o.value("through").toString(), &l.through) &&
+                  ReadIsoDay(o.value("lodged").toString(), &l.lodged);
         for (const QJsonValue& b : o.value("boxes").toArray()) {
             const QJsonObject box = b.toObject();
             const double cents = box.value("cents").toDouble(0.5);
@@ -359,9 +315,9 @@ Result LodgeReturn(const QString& dataDir, const TaxForm& form, const TaxReturn&
         for (const auto& [code, cents] : r.boxes)
             boxes.append(QJsonObject{{"code", code}, {"cents", static_cast<double>(cents)}});
         out.append(QJsonObject{{"form", r.form},
-                               {"from", isoDay(r.from)},
-                               {"through", isoDay(r.through)},
-                               {"lodged", isoDay(r.lodged)},
+                               {"from", IsoDay(r.from)},
+                               {"through", IsoDay(r.through)},
+                               {"lodged", IsoDay(r.lodged)},
                                {"boxes", boxes}});
     }
     return writeOwn(dataDir, kReturnsFile, QJsonDocument(out).toJson(QJsonDocument::Indented));
