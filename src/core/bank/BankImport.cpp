@@ -366,8 +366,8 @@ Statement OpenStatement(const QString& path, const BankMemory& memory, const QSt
     }
     CsvMapping guess = GuessCsvMapping(s.csv);
     if (guess.dateCandidates.size() > 1)
-        s.dateNote = guess.dateWhy +
-                     QStringLiteral(" The dates were read %1.").arg(orderWords(guess.dateOrder));
+        s.dateNote = QStringLiteral("The date order is not certain: %1. The dates were read %2.")
+                         .arg(guess.dateWhy, orderWords(guess.dateOrder));
     RemapStatement(&s, guess);
     return s;
 }
@@ -464,7 +464,8 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
         if (const BankRule* rule = memory.ruleFor(row.kind, line.description)) {
             row.suggestedBy = Suggestion::Rule;
             row.account = rule->account;
-            row.folder = rule->folder;
+            // A rule without a folder leaves the line in the default one.
+            if (rule->folder != 0) row.folder = rule->folder;
             row.taxIncluded = rule->taxIncluded;
         } else {
             wanted[row.kind == RecordKind::Income].insert(PayeeKey(PayeeText(line.description)));
