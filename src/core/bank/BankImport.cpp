@@ -1,0 +1,646 @@
+#include "core/bank/BankImport.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/bank/OfxStatement.h"
+#include "core/bank/QifStatement.h"
+#include "core/bank/StatementFile.h"
+#include "core/conversions/DbUtil.h"
+#include "core/period/PeriodLock.h"
+#include "core/records/RecordOps.h"
+#include "core/seams/StatusLine.h"
+#include "core/store/BulkChange.h"
+#include "core/store/DataStore.h"
+#include "core/store/TableAccess.h"
+#include "xbase/Number.h"
+
+namespace {
+
+// The width of the payee (PAYTO) and description (INCDESC) fields, and of
+// the expense memo (EMEMO) that takes the rest of a long description.
+constexpr int kTextWidth = 30;
+// A hand-typed record this many days either side of a line may be the same payment.
+constexpr double kNearDays = 3;
+
+// ---- The file ----------------------------------------------------------------
+
+bool looksLikeOfx(const QByteArray& bytes) {
+    const QByteArray head = bytes.left(4096).toUpper();
+    return head.contains("OFXHEADER") || head.contains("<OFX>");
+}
+
+bool looksLikeQif(const QByteArray& bytes) {
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < bytes.size() && bytes[i] == '!';
+}
+
+QString orderWords(CsvDateOrder order) {
+    switch (order) {
+        case CsvDateOrder::DayFirst:
+            return QStringLiteral("day first");
+        case CsvDateOrder::MonthFirst:
+            return QStringLiteral("month first");
+        case CsvDateOrder::YearFirst:
+            return QStringLiteral("year first");
+    }
+    return QString();
+}
+
+// ---- Amounts -----------------------------------------------------------------
+
+// The tax in an amount as the editors show it: two decimals, rounded half away from zero.
+long long taxCents(long long amountCents, double ratePercent) {
+    const std::string text =
+        xbase::formatFixed(TaxContained(static_cast<double>(amountCents) / 100.0, ratePercent), 2);
+    QString digits = QString::fromLatin1(text.c_str());
+    digits.remove(QLatin1Char('.'));
+    return digits.toLongLong();
+}
+
+void workOutTax(const ImportPreview& preview, ImportRow* row) {
+    row->taxCents = row->taxIncluded ? taxCents(row->recordCents(), preview.taxRate) : 0;
+}
+
+QString money(long long cents) {
+    return FormatNumber("%9.2f", static_cast<double>(cents) / 100.0).trimmed();
+}
+
+QString dayText(double day) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, &y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d);
+}
+
+// ---- Records in the books ----------------------------------------------------
+
+// What a record of the books tells the preview.
+struct BookRecord {
+    RecordKind kind = RecordKind::Expense;
+    double date = 0;
+    long long cents = 0;  // the record's amount
+    QString text;         // payee or description, trimmed
+    int account = 0, folder = 0;
+    bool taxIncluded = false;
+};
+
+double fieldDate(FIELD4* f) {
+    const std::string s = f4str(f);
+    if (s.size() < 8) return 0;
+    int v[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    size_t at = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < widths[k]; ++i, ++at) {
+            if (s[at] < '0' || s[at] > '9') return 0;
+            v[k] = v[k] * 10 + (s[at] - '0');
+        }
+    double day = 0;
+    return TryEncodeDate(v[0], v[1], v[2], &day) ? day : 0;
+}
+
+long long fieldCents(FIELD4* f) {
+    return std::llround(f4double2(f) * 100.0);
+}
+
+// The fields of one kind's table that the preview reads.
+struct RecordFields {
+    RecordKind kind;
+    DATA4* data;
+    TAG4* dateTag;
+    FIELD4 *date, *amount, *text, *account, *folder, *tax;
+};
+
+RecordFields expenseFields(DataStore& books) {
+    ExpenseTable& t = books.expenses();
+    return {RecordKind::Expense,
+            t.data,
+            t.eDate,
+            t.ExpDate,
+            t.Amount,
+            t.PayTo,
+            t.AccNo,
+            t.FolNo,
+            t.LGSTE};
+}
+RecordFields incomeFields(DataStore& books) {
+    IncomeTable& t = books.income();
+    return {RecordKind::Income, t.data,   t.tags.IncDate, t.IncDate, t.IncAmt,
+            t.IncDesc,          t.IncAcc, t.FolNo,        t.lGstI};
+}
+
+BookRecord readRecord(const RecordFields& f, double date) {
+    BookRecord r;
+    r.kind = f.kind;
+    r.date = date;
+    r.cents = fieldCents(f.amount);
+    r.text = QString::fromLatin1(QByteArray::fromStdString(f4str(f.text))).trimmed();
+    r.account = f4int(f.account);
+    r.folder = f4int(f.folder);
+    r.taxIncluded = f4true(f.tax) != 0;
+    return r;
+}
+
+// One walk of a table along its date tag, newest first: the records dated
+// from..through are kept in *near; for each payee key in *wanted the first
+// (most recent) record met with it is kept in *latest. The walk stops once
+// it is before `from` and every key has been found.
+Result walkNewestFirst(DataStore& books, const RecordFields& f, double from, double through,
+                       QSet<QString>* wanted, std::vector<BookRecord>* near,
+                       QHash<QString, BookRecord>* latest) {
+    d4tagSelect(f.data, f.dateTag);
+    int rc = d4bottom(f.data);
+    for (; rc == 0; rc = d4skip(f.data, -1)) {
+        const double date = fieldDate(f.date);
+        const bool inRange = date >= from && date <= through;
+        if (!inRange && date < from && wanted->isEmpty()) break;
+        if (d4deleted(f.data)) continue;
+        if (!inRange && wanted->isEmpty()) continue;
+        BookRecord r = readRecord(f, date);
+        if (!wanted->isEmpty()) {
+            const QString key = PayeeKey(r.text);
+            if (wanted->remove(key)) latest->insert(key, r);
+        }
+        if (inRange) near->push_back(std::move(r));
+    }
+    if (rc < 0) return PendingEngineFailure(books.engine());
+    return Result::ok();
+}
+
+// Words of a payee key that say who the payee is: three characters or more, not all figures.
+QSet<QString> nameWords(const QString& key) {
+    QSet<QString> words;
+    for (const QString& w : key.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool figures = true;
+        for (QChar c : w) figures = figures && c.isDigit();
+        if (w.size() >= 3 && !figures) words.insert(w);
+    }
+    return words;
+}
+
+Result readChoices(DataStore& books, ImportPreview* preview) {
+    struct Source {
+        TableId id;
+        std::vector<AccountChoice>* into;
+    } const sources[] = {{TableId::IncomeAccounts, &preview->incomeAccounts},
+                         {TableId::ExpenseAccounts, &preview->expenseAccounts}};
+    for (const Source& s : sources) {
+        AccountTable& t =
+            s.id == TableId::IncomeAccounts ? books.incomeAccounts() : books.expenseAccounts();
+        int rc = d4top(t.data);
+        for (; rc == 0; rc = d4skip(t.data, 1))
+            if (!d4deleted(t.data))
+                s.into->push_back(
+                    {f4int(t.AccNo),
+                     QString::fromLatin1(QByteArray::fromStdString(f4str(t.AcDesc))).trimmed(),
+                     f4true(t.AcDed) != 0});
+        if (rc < 0) return PendingEngineFailure(books.engine());
+    }
+    FolderTable& f = books.folders();
+    int rc = d4top(f.data);
+    for (; rc == 0; rc = d4skip(f.data, 1))
+        if (!d4deleted(f.data))
+            preview->folders.push_back(
+                {f4int(f.FolNo),
+                 QString::fromLatin1(QByteArray::fromStdString(f4str(f.FolName))).trimmed()});
+    if (rc < 0) return PendingEngineFailure(books.engine());
+    return Result::ok();
+}
+
+// The tables a piece of work opens, closed again at its end; those the
+// caller had open stay open.
+class OpenedTables {
+  public:
+    explicit OpenedTables(DataStore& books) : books_(books) {}
+    ~OpenedTables() { static_cast<void>(close()); }
+    Result open(std::initializer_list<TableId> ids) {
+        for (TableId id : ids)
+            if (!books_.isOpen(id)) {
+                if (Result opened = books_.open(id); !opened) return opened;
+                opened_.push_back(id);
+            }
+        return Result::ok();
+    }
+    // Closes them; fails as the first close that fails.
+    Result close() {
+        Result r = Result::ok();
+        for (TableId id : opened_)
+            if (Result closed = books_.close(id); r && !closed) r = std::move(closed);
+        opened_.clear();
+        return r;
+    }
+
+  private:
+    DataStore& books_;
+    std::vector<TableId> opened_;
+};
+
+// ---- The import --------------------------------------------------------------
+
+QByteArray tableText(const QString& s) {
+    QByteArray b = s.toLatin1();
+    for (char& c : b)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return b;
+}
+
+// The description's first kTextWidth characters as the field keeps them, and the rest.
+QString storedText(const QString& text) {
+    return QString::fromLatin1(tableText(text.left(kTextWidth))).trimmed();
+}
+
+bool assign(FIELD4* f, const QString& text) {
+    return f4assign(f, tableText(text).constData()) == 0;
+}
+
+bool appendRecord(DataStore& books, const ImportRow& row) {
+    const double amount = static_cast<double>(row.recordCents()) / 100.0;
+    const double tax = static_cast<double>(row.taxCents) / 100.0;
+    const QString description = row.line.description.simplified();
+    if (row.kind == RecordKind::Expense) {
+        const ExpenseTable& t = books.expenses();
+        return d4appendBlank(t.data) == 0 && assign(t.ExpDate, DateToKey(row.line.date)) &&
+               f4assignLong(t.CheckNo, 0) == 0 && f4assignInt(t.AccNo, row.account) == 0 &&
+               f4assignInt(t.FolNo, row.folder) == 0 &&
+               assign(t.PayTo, description.left(kTextWidth)) &&
+               f4assignDouble(t.Amount, amount) == 0 &&
+               f4assign(t.LGSTE, row.taxIncluded ? "T" : "F") == 0 &&
+               f4assignDouble(t.GSTE, tax) == 0 &&
+               assign(t.EMemo, description.mid(kTextWidth).trimmed().left(kTextWidth)) &&
+               f4assign(t.Archive, "F") == 0;
+    }
+    const IncomeTable& t = books.income();
+    return d4appendBlank(t.data) == 0 && f4assignInt(t.IncAcc, row.account) == 0 &&
+           assign(t.IncDate, DateToKey(row.line.date)) &&
+           assign(t.IncDesc, description.left(kTextWidth)) &&
+           f4assignDouble(t.IncAmt, amount) == 0 && f4assignInt(t.FolNo, row.folder) == 0 &&
+           f4assign(t.IncImp, "F") == 0 && f4assign(t.Archive, "F") == 0 &&
+           f4assignDouble(t.GstI, tax) == 0 && f4assign(t.lGstI, row.taxIncluded ? "T" : "F") == 0;
+}
+
+Result importFailed() {
+    return Result::failure(QStringLiteral("The statement could not be imported."));
+}
+
+}  // namespace
+
+// ---- The file ----------------------------------------------------------------
+
+Statement OpenStatement(const QString& path, const BankMemory& memory, const QString& profileName) {
+    Statement s;
+    s.path = path;
+    QByteArray bytes;
+    s.read = ReadStatementFile(path, &bytes);
+    if (!s.read.ok()) return s;
+    if (looksLikeOfx(bytes)) {
+        s.kind = StatementKind::Ofx;
+        s.read = ReadOfxStatement(path);
+        return s;
+    }
+    if (looksLikeQif(bytes)) {
+        s.kind = StatementKind::Qif;
+        QifStatementRead qif = ReadQifStatement(bytes);
+        if (qif.ok() && qif.dateOrderAssumed)
+            s.dateNote = QStringLiteral(
+                "No date in the file has a day above 12, so the dates were read month first, "
+                "as QIF files usually write them.");
+        s.read = std::move(qif);
+        return s;
+    }
+    s.kind = StatementKind::Csv;
+    s.csv = ReadCsvTable(bytes);
+    if (!s.csv.ok()) {
+        s.read.failedLine = s.csv.failedLine;
+        s.read.problem = s.csv.problem;
+        return s;
+    }
+    const CsvProfile* profile = nullptr;
+    if (!profileName.isEmpty()) {
+        profile = memory.profileNamed(profileName);
+        if (profile == nullptr) {
+            s.read.problem = QStringLiteral("There is no profile named %1.").arg(profileName);
+            return s;
+        }
+    } else {
+        profile = memory.profileForKey(CsvProfileKey(s.csv));
+    }
+    if (profile != nullptr) {
+        s.profile = profile->name;
+        RemapStatement(&s, profile->mapping);
+        return s;
+    }
+    CsvMapping guess = GuessCsvMapping(s.csv);
+    if (guess.dateCandidates.size() > 1)
+        s.dateNote = guess.dateWhy +
+                     QStringLiteral(" The dates were read %1.").arg(orderWords(guess.dateOrder));
+    RemapStatement(&s, guess);
+    return s;
+}
+
+void RemapStatement(Statement* statement, const CsvMapping& mapping) {
+    statement->mapping = mapping;
+    statement->read = ApplyCsvMapping(statement->csv, mapping);
+}
+
+// ---- The rows ----------------------------------------------------------------
+
+const AccountChoice* ImportPreview::account(RecordKind kind, int number) const {
+    for (const AccountChoice& a : accounts(kind))
+        if (a.number == number && number != 0) return &a;
+    return nullptr;
+}
+
+bool ImportPreview::hasFolder(int number) const {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const FolderChoice& f) { return f.number == number; });
+}
+
+QString ImportPreview::missing(const ImportRow& row) const {
+    QStringList lacks;
+    if (account(row.kind, row.account) == nullptr) lacks << QStringLiteral("no account");
+    if (row.folder == 0 || !hasFolder(row.folder)) lacks << QStringLiteral("no folder");
+    return lacks.join(QStringLiteral(", "));
+}
+
+QString ImportedLineId(const StatementLine& line, int earlierAlike) {
+    if (!line.transactionId.isEmpty()) return QStringLiteral("fitid:") + line.transactionId;
+    const QString whole =
+        QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(dayText(line.date))
+            .arg(line.cents)
+            .arg(line.description.simplified())
+            .arg(line.balanceCents ? QString::number(*line.balanceCents) : QString())
+            .arg(earlierAlike);
+    return QStringLiteral("line:") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString PayeeKey(const QString& text) {
+    const QString kept = QString::fromLatin1(tableText(text.simplified().left(kTextWidth)));
+    QString key;
+    key.reserve(kept.size());
+    bool space = false;
+    for (QChar c : kept) {
+        if (c.isLetterOrNumber()) {
+            if (space && !key.isEmpty()) key += QLatin1Char(' ');
+            key += c.toUpper();
+            space = false;
+        } else {
+            space = true;
+        }
+    }
+    return key;
+}
+
+Result PreviewStatement(DataStore& books, const StatementRead& read, const BankMemory& memory,
+                        int defaultFolder, ImportPreview* preview) {
+    *preview = ImportPreview{};
+    preview->taxRate = books.settings().GSTRate;
+    preview->taxName = books.settings().GSTString.trimmed();
+    OpenedTables tables(books);
+    Result r = tables.open({TableId::IncomeAccounts, TableId::ExpenseAccounts, TableId::Folders,
+                            TableId::Income, TableId::Expenses});
+    if (r) r = readChoices(books, preview);
+    if (!r) return r;
+
+    // The rows, with what the rules say.
+    QHash<QString, int> alike;
+    double from = 0, through = 0;
+    QSet<QString> wanted[2];  // payee keys still to look up, income and expense
+    for (const StatementLine& line : read.lines) {
+        ImportRow row;
+        row.line = line;
+        row.kind = line.cents < 0 ? RecordKind::Expense : RecordKind::Income;
+        row.folder = defaultFolder;
+        const QString same = QStringLiteral("%1|%2|%3|%4")
+                                 .arg(line.date)
+                                 .arg(line.cents)
+                                 .arg(line.description)
+                                 .arg(line.balanceCents ? *line.balanceCents : 0);
+        row.id = ImportedLineId(line, alike[same]++);
+        if (const BankRule* rule = memory.ruleFor(row.kind, line.description)) {
+            row.suggestedBy = Suggestion::Rule;
+            row.account = rule->account;
+            row.folder = rule->folder;
+            row.taxIncluded = rule->taxIncluded;
+        } else {
+            wanted[row.kind == RecordKind::Income].insert(PayeeKey(line.description));
+        }
+        from = from == 0 ? line.date : std::min(from, line.date);
+        through = std::max(through, line.date);
+        preview->rows.push_back(std::move(row));
+    }
+
+    // The books' records near the statement's dates, and the latest of each payee.
+    std::vector<BookRecord> near;
+    QHash<QString, BookRecord> latest[2];
+    const RecordFields fields[2] = {expenseFields(books), incomeFields(books)};
+    for (int k = 0; k < 2 && r; ++k)
+        r = walkNewestFirst(books, fields[k], from - kNearDays, through + kNearDays, &wanted[k],
+                            &near, &latest[k]);
+    Result closed = tables.close();
+    if (!r) return r;
+    if (!closed) return closed;
+
+    std::unordered_map<long long, std::vector<const BookRecord*>> byCents;
+    for (const BookRecord& b : near) byCents[b.cents].push_back(&b);
+    QHash<QString, const ImportedLine*> imported;
+    for (const ImportedLine& l : memory.imported) imported.insert(l.id, &l);
+
+    for (ImportRow& row : preview->rows) {
+        if (row.suggestedBy == Suggestion::None) {
+            const auto found =
+                latest[row.kind == RecordKind::Income].constFind(PayeeKey(row.line.description));
+            if (found != latest[row.kind == RecordKind::Income].constEnd()) {
+                row.suggestedBy = Suggestion::Record;
+                row.account = found->account;
+                row.folder = found->folder;
+                row.taxIncluded = found->taxIncluded;
+            }
+        }
+        // An account the books no longer have suggests nothing: the user gives one.
+        if (preview->account(row.kind, row.account) == nullptr) row.account = 0;
+        if (row.suggestedBy == Suggestion::None && row.account == 0) row.taxIncluded = false;
+        workOutTax(*preview, &row);
+
+        const auto candidates = byCents.find(row.recordCents());
+        if (candidates == byCents.end()) continue;
+        // Imported before, and its record is still there as the import wrote it.
+        if (const ImportedLine* was = imported.value(row.id)) {
+            for (const BookRecord* b : candidates->second)
+                if (b->kind == was->kind && b->date == was->date && b->cents == was->cents &&
+                    b->text == was->text) {
+                    row.duplicate = Duplicate::Imported;
+                    break;
+                }
+        }
+        if (row.duplicate == Duplicate::None) {
+            const QSet<QString> words = nameWords(PayeeKey(row.line.description));
+            for (const BookRecord* b : candidates->second) {
+                if (b->kind != row.kind || std::fabs(b->date - row.line.date) > kNearDays) continue;
+                if (b->date != row.line.date && !words.intersects(nameWords(PayeeKey(b->text))))
+                    continue;
+                row.duplicate = Duplicate::MaybeEntered;
+                row.duplicateWhy =
+                    QStringLiteral("%1 of %2 on %3, \"%4\"")
+                        .arg(b->kind == RecordKind::Income ? QStringLiteral("income")
+                                                           : QStringLiteral("expense"),
+                             money(b->cents), dayText(b->date), b->text);
+                break;
+            }
+        }
+        if (row.duplicate != Duplicate::None) row.ticked = false;
+    }
+    return Result::ok();
+}
+
+void SetRowKind(const ImportPreview& preview, ImportRow* row, RecordKind kind) {
+    if (row->kind == kind) return;
+    row->kind = kind;
+    row->account = 0;
+    workOutTax(preview, row);
+}
+
+void SetRowAccount(const ImportPreview& preview, ImportRow* row, int account) {
+    row->account = account;
+    if (const AccountChoice* a = preview.account(row->kind, account))
+        row->taxIncluded = a->taxable && preview.taxRate > 0;
+    workOutTax(preview, row);
+}
+
+void SetRowTaxIncluded(const ImportPreview& preview, ImportRow* row, bool included) {
+    row->taxIncluded = included;
+    workOutTax(preview, row);
+}
+
+namespace {
+
+// The editors' refusal of a tax that the amount cannot contain.
+Result taxRefused(const ImportPreview& preview, const ImportRow& row, long long tax) {
+    const long long amount = row.recordCents();
+    const bool larger = std::llabs(tax) > std::llabs(amount);
+    const bool otherSign = tax != 0 && amount != 0 && (tax < 0) != (amount < 0);
+    if (larger)
+        return Result::failure(QStringLiteral("The %1 amount %2 is larger than the amount %3: the "
+                                              "%1 is contained in the amount.")
+                                   .arg(preview.taxName, money(tax), money(amount)));
+    if (otherSign)
+        return Result::failure(QStringLiteral("The %1 amount %2 and the amount %3 have different "
+                                              "signs: the %1 is contained in the amount.")
+                                   .arg(preview.taxName, money(tax), money(amount)));
+    return Result::ok();
+}
+
+}  // namespace
+
+Result SetRowTax(const ImportPreview& preview, ImportRow* row, long long tax) {
+    Result r = taxRefused(preview, *row, tax);
+    if (r) row->taxCents = tax;
+    return r;
+}
+
+BankRule RuleFromRow(const ImportRow& row) {
+    QStringList words;
+    for (const QString& w : PayeeKey(row.line.description).split(QLatin1Char(' ')))
+        if (!w.isEmpty() && std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
+            if (words.size() < 3) words << w;
+    BankRule rule;
+    rule.contains = words.join(QLatin1Char(' '));
+    rule.kind = row.kind;
+    rule.account = row.account;
+    rule.folder = row.folder;
+    rule.taxIncluded = row.taxIncluded;
+    return rule;
+}
+
+// ---- The import --------------------------------------------------------------
+
+Result ImportStatementRows(DataStore& books, const ImportPreview& preview,
+                           const QString& statementPath, BankMemory* memory, ImportDone* done,
+                           QString* warning) {
+    *done = ImportDone{};
+    if (warning) warning->clear();
+    std::vector<const ImportRow*> ticked;
+    for (const ImportRow& row : preview.rows)
+        if (row.ticked) ticked.push_back(&row);
+    for (const ImportRow* row : ticked) {
+        if (preview.account(row->kind, row->account) == nullptr)
+            return Result::failure(
+                QStringLiteral("Line %1 has no account. Give it one or untick it.")
+                    .arg(row->line.lineNo));
+        if (!preview.hasFolder(row->folder))
+            return Result::failure(
+                QStringLiteral("Line %1 has no folder. Give it one or untick it.")
+                    .arg(row->line.lineNo));
+        if (Result tax = taxRefused(preview, *row, row->taxCents); !tax)
+            return Result::failure(
+                QStringLiteral("Line %1: %2").arg(row->line.lineNo).arg(tax.message()));
+    }
+    if (ticked.empty()) return Result::ok();
+    {
+        LockedCount locked;
+        for (const ImportRow* row : ticked) locked.date(row->line.date);
+        if (Result verdict = locked.verdict(); !verdict) return verdict;
+    }
+
+    OpenedTables tables(books);
+    if (Result opened = tables.open({TableId::Expenses, TableId::Income}); !opened) return opened;
+    BulkChange change;
+    if (Result point = change.begin("Bank import " + QFileInfo(statementPath).fileName()); !point)
+        return point;
+    ShowStatus(QStringLiteral("Importing the statement"));
+    ImportDone added;
+    bool ok = true;
+    int lastPercent = -1;
+    for (size_t i = 0; i < ticked.size() && ok; ++i) {
+        ok = appendRecord(books, *ticked[i]);
+        if (ok) ++(ticked[i]->kind == RecordKind::Income ? added.income : added.expenses);
+        const int percent = static_cast<int>(100 * (i + 1) / ticked.size());
+        if (percent != lastPercent) ShowProgress(lastPercent = percent);
+    }
+    QString why;
+    if (!ok) why = EngineFailure(books.engine());
+    // Every record is durable before the change counts as done: the flushes
+    // for tables the caller keeps open, the closes for the others.
+    for (DATA4* d : {books.expenses().data, books.income().data})
+        if (ok && d4flush(d) != 0) {
+            ok = false;
+            why = EngineFailure(books.engine());
+        }
+    Result closed = tables.close();
+    if (ok && !closed) {
+        ok = false;
+        why = closed.message();
+    }
+    if (ok) {
+        if (Result committed = change.commit(); !committed) {
+            ok = false;
+            why = committed.message();
+        }
+    }
+    ShowStatus(QString());
+    if (!ok) {
+        code4errorCode(books.engine(), 0);
+        return change.rollBack(importFailed().message(), why);
+    }
+    *done = added;
+
+    for (const ImportRow* row : ticked)
+        memory->imported.push_back({row->id, row->kind, row->line.date, row->recordCents(),
+                                    storedText(row->line.description.simplified())});
+    if (Result saved = SaveBankMemory(books.dir(), *memory); !saved && warning)
+        *warning =
+            saved.message() + QStringLiteral(
+                                  " The records were imported; a later import of the same lines "
+                                  "shows them as maybe entered already.");
+    return Result::ok();
+}
