@@ -51,8 +51,17 @@ int ChosenItemNumber(const QComboBox* box) {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
 }
 
+// The readers word their refusals in two ways: a sentence that names the
+// line itself (QIF, OFX), or what is wrong alone (CSV). Both reach the user
+// as one sentence that names the line once.
 QString RefusalText(int line, const QString& problem) {
-    return line > 0 ? "Line " + QString::number(line) + ": " + problem : problem;
+    QString text = problem.trimmed();
+    const bool namesLine =
+        line <= 0 || text.contains("line " + QString::number(line), Qt::CaseInsensitive);
+    if (!namesLine) text = "Line " + QString::number(line) + ": " + text;
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    if (!text.endsWith('.')) text += '.';
+    return text;
 }
 
 void ConnectBankHelp(QDialog* window, QPushButton* help) {

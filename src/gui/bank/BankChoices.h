@@ -25,7 +25,8 @@ void FillFolderBox(QComboBox* box, const std::vector<FolderChoice>& folders, int
 // The number the box's chosen item stands for; 0 for none.
 int ChosenItemNumber(const QComboBox* box);
 
-// "Line 7: " and what is wrong there; what is wrong alone for the file as a whole.
+// "Line 7: " and what is wrong there, as a sentence; what is wrong alone for
+// the file as a whole (line 0) or when the reader's words name the line.
 QString RefusalText(int line, const QString& problem);
 
 // The help topic of the bank statement windows.

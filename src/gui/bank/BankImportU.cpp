@@ -163,7 +163,10 @@ bool TBankImport::suggest() {
     preview_ = std::move(made);
     QString file = QDir::toNativeSeparators(statement_.path);
     if (!statement_.profile.isEmpty()) file += "   (profile " + statement_.profile + ")";
-    FileLabel->setText("Statement: " + file);
+    // A QIF file's date order is not asked for: the user is told how it was read.
+    const bool noteDates =
+        statement_.kind != StatementKind::Csv && !statement_.dateNote.isEmpty();
+    FileLabel->setText("Statement: " + file + (noteDates ? "\n" + statement_.dateNote : ""));
     fillGrid();
     return true;
 }

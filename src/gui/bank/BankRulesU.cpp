@@ -104,6 +104,11 @@ void TBankRule::BtnOKClick() {
         ShowPrompt(PromptKind::Information, "Choose the account the rule files under.", BtnOk);
         return;
     }
+    // A line without a folder cannot be imported: a rule always gives one.
+    if (r.folder == 0) {
+        ShowPrompt(PromptKind::Information, "Choose the folder the rule files in.", BtnOk);
+        return;
+    }
     rule_ = r;
     accept();
 }
