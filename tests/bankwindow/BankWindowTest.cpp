@@ -205,6 +205,8 @@ TEST_F(BankWindowTest, ImportsACorrectedStatementAsOneOperationThatUndoes) {
         ASSERT_EQ(w->PreviewGrid->rowCount(), 4);
         EXPECT_EQ(w->PreviewGrid->horizontalHeaderItem(TBankImport::ColTax)->text(), "GST");
         EXPECT_TRUE(w->BtnColumns->isVisibleTo(w));
+        w->BitBtn1->click();
+        EXPECT_EQ(platform.helpTopics, std::vector<int>{525});
         // What the file says, in the locale's figures; the coffee filed as
         // the payee was filed before.
         EXPECT_EQ(cell(w, 0, TBankImport::ColLine), "2");

@@ -185,6 +185,8 @@ void TBankImport::fillGrid() {
 }
 
 void TBankImport::fillRow(int r) {
+    // A refill queued before the preview was made again may name a row gone.
+    if (r < 0 || r >= int(preview_.rows.size()) || r >= PreviewGrid->rowCount()) return;
     filling_ = true;
     const ImportRow& row = preview_.rows[size_t(r)];
     PreviewGrid->setItem(r, ColTick, CheckCell(row.ticked));
