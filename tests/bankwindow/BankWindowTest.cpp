@@ -33,6 +33,7 @@
 #include "gui/bank/BankRulesU.h"
 #include "gui/bank/CsvMappingU.h"
 #include "gui/platform/DataFailures.h"
+#include "records/RecordsFixture.h"
 #include "support/BookFiles.h"
 #include "support/Controls.h"
 #include "support/FakePlatform.h"
@@ -45,27 +46,9 @@ using testsupport::Control;
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-std::vector<int>& exits() {
-    static std::vector<int> calls;
-    return calls;
-}
-
-BookRow record(const char* date, int acc, int folder, const char* text, double amount,
-               double tax, bool included) {
-    BookRow r;
-    r.date = date;
-    r.acc = acc;
-    r.folder = folder;
-    r.text = text;
-    r.amount = amount;
-    r.tax = tax;
-    r.included = included;
-    return r;
-}
+using recordtest::exits;
+using recordtest::q;
+using recordtest::record;
 
 // The file dialog answers from the test.
 class BankPlatform : public testsupport::FakePlatform {

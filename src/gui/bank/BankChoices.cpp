@@ -64,9 +64,12 @@ QString RefusalText(int line, const QString& problem) {
     return text;
 }
 
-void ConnectBankHelp(QDialog* window, QPushButton* help) {
+QPushButton* BankHelpButton(QDialog* window) {
+    auto* help = new QPushButton(QIcon(":/icons/help.svg"), "&Help", window);
+    help->setObjectName("BitBtn1");
     QObject::connect(help, &QPushButton::clicked, window,
                      [] { Platform().showHelpTopic(kBankImportHelp); });
     auto* key = new QShortcut(QKeySequence::HelpContents, window);
     QObject::connect(key, &QShortcut::activated, help, &QPushButton::click);
+    return help;
 }

@@ -31,5 +31,6 @@ QString RefusalText(int line, const QString& problem);
 
 // The help topic of the bank statement windows.
 constexpr int kBankImportHelp = 525;
-// The help button, and F1 anywhere in window, open that topic.
-void ConnectBankHelp(QDialog* window, QPushButton* help);
+// The window's help button ("BitBtn1", Alt+H); it and F1 anywhere in the
+// window open the bank import's topic.
+QPushButton* BankHelpButton(QDialog* window);

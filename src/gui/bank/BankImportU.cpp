@@ -8,8 +8,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/conversions/DbUtil.h"
@@ -85,7 +88,6 @@ TBankImport::TBankImport(DataStore& books, QWidget* parent) : QDialog(parent), b
                                  QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
     PreviewGrid->verticalHeader()->setVisible(false);
-    PreviewGrid->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics fm = PreviewGrid->fontMetrics();
     PreviewGrid->setMinimumSize(fm.horizontalAdvance("0") * 120, fm.height() * 16);
     BtnImport = named(new QPushButton("&Import", this), "BtnImport");
@@ -93,7 +95,7 @@ TBankImport::TBankImport(DataStore& books, QWidget* parent) : QDialog(parent), b
     BtnColumns = named(new QPushButton("&Columns...", this), "BtnColumns");
     BtnRules = named(new QPushButton("&Rules...", this), "BtnRules");
     BtnAlways = named(new QPushButton("&Always file this payee here", this), "BtnAlways");
-    BitBtn1 = named(new QPushButton(QIcon(":/icons/help.svg"), "&Help", this), "BitBtn1");
+    BitBtn1 = BankHelpButton(this);
     for (QPushButton* b : {BtnImport, BtnCancel, BtnColumns, BtnRules, BtnAlways, BitBtn1})
         b->setAutoDefault(false);
     auto* layout = new QVBoxLayout(this);
@@ -109,7 +111,6 @@ TBankImport::TBankImport(DataStore& books, QWidget* parent) : QDialog(parent), b
     connect(BtnColumns, &QPushButton::clicked, this, &TBankImport::BtnColumnsClick);
     connect(BtnRules, &QPushButton::clicked, this, &TBankImport::BtnRulesClick);
     connect(BtnAlways, &QPushButton::clicked, this, &TBankImport::BtnAlwaysClick);
-    ConnectBankHelp(this, BitBtn1);
 }
 
 bool TBankImport::Start(int defaultFolder) {
@@ -181,6 +182,13 @@ void TBankImport::fillGrid() {
     filling_ = false;
     for (int r = 0; r < int(preview_.rows.size()); ++r) fillRow(r);
     PreviewGrid->resizeColumnsToContents();
+    // Every column in view, the note included, as far as the screen allows.
+    int width = 2 * PreviewGrid->frameWidth() +
+                PreviewGrid->verticalScrollBar()->sizeHint().width() + fontMetrics().averageCharWidth();
+    for (int c = 0; c < ColumnCount; ++c) width += PreviewGrid->columnWidth(c);
+    if (const QScreen* screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    PreviewGrid->setMinimumWidth(std::max(width, PreviewGrid->minimumWidth()));
     if (!preview_.rows.empty()) PreviewGrid->selectRow(0);
 }
 
@@ -205,7 +213,7 @@ void TBankImport::fillRow(int r) {
         connect(b, QOverload<int>::of(&QComboBox::activated), this, [this, r, b, apply] {
             apply(&preview_.rows[size_t(r)], b);
             // The row is filled again once the box's signal has returned.
-            QMetaObject::invokeMethod(this, [this, r] { fillRow(r); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, r] { refillRow(r); }, Qt::QueuedConnection);
         });
         PreviewGrid->setCellWidget(r, column, b);
     };
@@ -227,6 +235,12 @@ void TBankImport::fillRow(int r) {
     PreviewGrid->setItem(r, ColTax, tax);
     PreviewGrid->setItem(r, ColNote, Cell(Note(preview_, row)));
     filling_ = false;
+}
+
+void TBankImport::refillRow(int r) {
+    fillRow(r);
+    // A tax or a note may have grown.
+    for (int c : {ColTax, ColNote}) PreviewGrid->resizeColumnToContents(c);
 }
 
 void TBankImport::itemChanged(QTableWidgetItem* item) {
@@ -259,7 +273,7 @@ void TBankImport::itemChanged(QTableWidgetItem* item) {
             return;
     }
     // Filled again after the grid is done with the item.
-    QMetaObject::invokeMethod(this, [this, r] { fillRow(r); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, r] { refillRow(r); }, Qt::QueuedConnection);
 }
 
 void TBankImport::BtnImportClick() {

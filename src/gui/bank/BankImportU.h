@@ -69,6 +69,7 @@ class TBankImport : public QDialog {
     bool suggest();
     void fillGrid();
     void fillRow(int row);
+    void refillRow(int row);
     void itemChanged(QTableWidgetItem* item);
     void showRules(const BankRule* proposed);
 

@@ -57,7 +57,7 @@ TBankRule::TBankRule(const ImportPreview& preview, QWidget* parent)
     TaxBox = Named(new QCheckBox("Includes " + preview.taxName, this), "TaxBox");
     BtnOK = Named(new QPushButton("OK", this), "BtnOK");
     BtnCancel = Named(new QPushButton("Cancel", this), "BtnCancel");
-    BitBtn1 = Named(new QPushButton(QIcon(":/icons/help.svg"), "&Help", this), "BitBtn1");
+    BitBtn1 = BankHelpButton(this);
     for (QPushButton* b : {BtnOK, BtnCancel, BitBtn1}) b->setAutoDefault(false);
     auto* form = new QFormLayout;
     form->addRow("Description &contains:", ContainsEdit);
@@ -69,7 +69,6 @@ TBankRule::TBankRule(const ImportPreview& preview, QWidget* parent)
     layout->addLayout(form);
     layout->addLayout(ButtonRow({BtnOK, BtnCancel}, BitBtn1));
     SetTabOrder({ContainsEdit, KindBox, AccountBox, FolderBox, TaxBox, BtnOK, BtnCancel, BitBtn1});
-    ConnectBankHelp(this, BitBtn1);
     connect(KindBox, QOverload<int>::of(&QComboBox::activated), this, &TBankRule::kindChanged);
     connect(BtnOK, &QPushButton::clicked, this, &TBankRule::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -137,7 +136,7 @@ TBankRules::TBankRules(BankMemory* memory, const QString& dataDir, const ImportP
     BtnDown = Named(new QPushButton("&Down", this), "BtnDown");
     BtnOK = Named(new QPushButton("OK", this), "BtnOK");
     BtnCancel = Named(new QPushButton("Cancel", this), "BtnCancel");
-    BitBtn1 = Named(new QPushButton(QIcon(":/icons/help.svg"), "&Help", this), "BitBtn1");
+    BitBtn1 = BankHelpButton(this);
     for (QPushButton* b : {BtnAdd, BtnEdit, BtnRemove, BtnUp, BtnDown, BtnOK, BtnCancel, BitBtn1})
         b->setAutoDefault(false);
     auto* side = new QVBoxLayout;
@@ -159,7 +158,6 @@ TBankRules::TBankRules(BankMemory* memory, const QString& dataDir, const ImportP
     connect(BtnDown, &QPushButton::clicked, this, [this] { moveRule(1); });
     connect(BtnOK, &QPushButton::clicked, this, &TBankRules::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    ConnectBankHelp(this, BitBtn1);
 }
 
 void TBankRules::proposeRule(const BankRule& newRule) {

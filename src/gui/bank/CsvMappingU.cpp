@@ -111,8 +111,7 @@ TCsvMapping::TCsvMapping(Statement* statement, BankMemory* memory, const QString
     named(BtnOK, "BtnOK");
     BtnCancel = new QPushButton("Cancel", this);
     named(BtnCancel, "BtnCancel");
-    BitBtn1 = new QPushButton(QIcon(":/icons/help.svg"), "&Help", this);
-    named(BitBtn1, "BitBtn1");
+    BitBtn1 = BankHelpButton(this);
     for (QPushButton* b : {BtnOK, BtnCancel, BitBtn1}) b->setAutoDefault(false);
 
     auto* form = new QFormLayout;
@@ -141,7 +140,6 @@ TCsvMapping::TCsvMapping(Statement* statement, BankMemory* memory, const QString
             &TCsvMapping::amountKindChanged);
     connect(BtnOK, &QPushButton::clicked, this, &TCsvMapping::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    ConnectBankHelp(this, BitBtn1);
 }
 
 void TCsvMapping::FormShow() {
