@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 
+#include "core/bank/BankImport.h"
+#include "core/bank/BankMemory.h"
 #include "core/conversions/DbUtil.h"
 #include "core/ledger/LedgerOps.h"
 #include "core/period/PeriodLock.h"
@@ -68,6 +71,24 @@ const char kUsageAfterReport[] =
     "      replace the imported income records of the range by the payments of the\n"
     "      payment table FILE (gstpmt.dbf, or the folder that holds it), filed\n"
     "      under income account N and folder N; a restore point is made first\n"
+    "  import-bank DIR FILE [--profile NAME] [--date-order ORDER] [--folder N]\n"
+    "              [--commit]\n"
+    "      read the bank statement FILE (CSV, OFX or QIF) and print what each of\n"
+    "      its lines would become, tab-separated: line, date, amount, description,\n"
+    "      kind, account, folder, tax, duplicate, what is missing; nothing changes.\n"
+    "      Lines are filed by the rules and by the latest record of the same payee;\n"
+    "      --folder N files the others in folder N. A CSV file is read with the\n"
+    "      profile NAME, else the profile its header row is kept under, else as\n"
+    "      its columns are guessed; --date-order (day-first, month-first,\n"
+    "      year-first) settles dates that read both ways. --commit imports the\n"
+    "      lines not already in the books as income and expense records in one\n"
+    "      operation, a restore point made first; refused (nothing changed) while\n"
+    "      one of them has no account or folder, or falls in the locked period\n"
+    "  bank-rules DIR [--add TEXT --income|--expense --account N --folder N\n"
+    "             [--no-tax] | --remove N]\n"
+    "      list the rules that file a statement's lines (the first whose TEXT the\n"
+    "      line's description contains, without regard to case, files it), after\n"
+    "      adding one at the end or removing the Nth\n"
     "  archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "  de-archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "      set or clear the archive mark of the income and expense records dated\n"
@@ -448,6 +469,146 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     return rc;
 }
 
+// ---- Bank statements ------------------------------------------------------------------
+
+struct BankOptions {
+    QString dir, file, profile;
+    std::optional<CsvDateOrder> dateOrder;
+    int folder = 0;
+    bool commit = false;
+};
+
+QString isoDate(double day) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, &y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d);
+}
+
+QString cents(long long c) {
+    return QString::asprintf("%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100,
+                             std::llabs(c) % 100);
+}
+
+// The rows as tab-separated text, a header line first. Tabs and line breaks
+// inside a bank's description become blanks, so that a row stays one line.
+void printBankPreview(const ImportPreview& p, QTextStream& out) {
+    out << "line\tdate\tamount\tdescription\tkind\taccount\tfolder\t" << p.taxName
+        << "\tduplicate\tmissing\n";
+    for (const ImportRow& row : p.rows) {
+        QString duplicate;
+        if (row.duplicate == Duplicate::Imported) duplicate = "already imported";
+        if (row.duplicate == Duplicate::MaybeEntered)
+            duplicate = "maybe entered already: " + row.duplicateWhy;
+        out << row.line.lineNo << "\t" << isoDate(row.line.date) << "\t" << cents(row.line.cents)
+            << "\t" << row.line.description.simplified() << "\t"
+            << (row.kind == RecordKind::Income ? "income" : "expense") << "\t"
+            << (row.account ? QString::number(row.account) : QString()) << "\t"
+            << (row.folder ? QString::number(row.folder) : QString()) << "\t"
+            << (row.taxIncluded ? cents(row.taxCents) : QString()) << "\t" << duplicate.simplified()
+            << "\t" << (row.ticked ? p.missing(row) : QString()) << "\n";
+    }
+}
+
+// The statement's lines as the import window shows them and, with --commit,
+// imported as it imports them. Without --commit nothing is written, so no
+// lock is taken: the tables are read as the report command reads them.
+int importBank(const BankOptions& o, QTextStream& out, QTextStream& err) {
+    if (!tablesPresent(o.dir, err)) return 1;
+    FolderLock lock;
+    if (o.commit &&
+        (!lockFolder(o.dir, &lock, err, kInPlace | kRewrites | kBulkChange | kSettings) ||
+         refuseRecordsPastCount(o.dir, err)))
+        return 1;
+    BankMemory memory;
+    if (Result loaded = LoadBankMemory(o.dir, &memory); !loaded) {
+        err << loaded.message() << "\n";
+        return 1;
+    }
+    Statement statement = OpenStatement(o.file, memory, o.profile);
+    if (statement.read.ok() && o.dateOrder) {
+        if (statement.kind != StatementKind::Csv)
+            return usage(err, "--date-order is for CSV statements only.");
+        CsvMapping mapping = statement.mapping;
+        mapping.dateOrder = *o.dateOrder;
+        RemapStatement(&statement, mapping);
+        statement.dateNote.clear();
+    }
+    if (!statement.read.ok()) {
+        err << o.file << ": ";
+        if (statement.read.failedLine > 0) err << "line " << statement.read.failedLine << ": ";
+        err << statement.read.problem << "\n";
+        return 1;
+    }
+    if (!statement.dateNote.isEmpty())
+        err << statement.dateNote << " (--date-order chooses the order.)\n";
+
+    TextStatus status(out);
+    if (o.commit) SetStatusSink(&status);
+    InitEngine(o.dir);
+    if (!o.commit) ReadOnlyEngine();
+    Result r = o.commit && !startUpRepair(err)
+                   ? Result::failure("The index files could not be made again.")
+                   : Result::ok();
+    if (r) r = Books().open(TableId::ProgramSettings);
+    if (r) {
+        LoadSettings();
+        r = Books().close(TableId::ProgramSettings);
+    }
+    ImportPreview preview;
+    if (r) r = PreviewStatement(Books(), statement.read, memory, o.folder, &preview);
+    ImportDone done;
+    QString warning;
+    if (r && !o.commit) printBankPreview(preview, out);
+    if (r && o.commit)
+        r = ImportStatementRows(Books(), preview, statement.path, &memory, &done, &warning);
+    static_cast<void>(CloseTables());
+    ReleaseEngine();
+    SetStatusSink(nullptr);
+    if (!r) {
+        err << r.message() << "\n";
+        if (!r.unopenedFile().isEmpty()) err << r.unopenedFile() << "\n";
+        return 1;
+    }
+    if (!warning.isEmpty()) err << warning << "\n";
+    if (o.commit)
+        out << "Imported " << done.income << " income and " << done.expenses
+            << " expense records.\n";
+    return 0;
+}
+
+// Lists the rules, first to last, after adding one or removing one (by its
+// place in the list, from 1).
+int bankRules(const QString& dir, const std::optional<BankRule>& add, int remove, QTextStream& out,
+              QTextStream& err) {
+    if (!folderExists(dir, err)) return 1;
+    FolderLock lock;
+    const bool writes = add || remove > 0;
+    if (writes && !lockFolder(dir, &lock, err, kSettings)) return 1;
+    BankMemory memory;
+    if (Result loaded = LoadBankMemory(dir, &memory); !loaded) {
+        err << loaded.message() << "\n";
+        return 1;
+    }
+    if (remove > static_cast<int>(memory.rules.size())) {
+        err << "There is no rule " << remove << ".\n";
+        return 1;
+    }
+    if (remove > 0) memory.rules.erase(memory.rules.begin() + (remove - 1));
+    if (add) memory.rules.push_back(*add);
+    if (writes)
+        if (Result saved = SaveBankMemory(dir, memory); !saved) {
+            err << saved.message() << "\n";
+            return 1;
+        }
+    out << "rule\tcontains\tkind\taccount\tfolder\ttax\n";
+    int n = 0;
+    for (const BankRule& r : memory.rules)
+        out << ++n << "\t" << r.contains << "\t"
+            << (r.kind == RecordKind::Income ? "income" : "expense") << "\t" << r.account << "\t"
+            << r.folder << "\t" << (r.taxIncluded ? "yes" : "no") << "\n";
+    return 0;
+}
+
 int archive(const QString& dir, bool on, double from, double through, QTextStream& out,
             QTextStream& err) {
     if (!tablesPresent(dir, err)) return 1;
@@ -564,12 +725,6 @@ int repairTable(const QString& dir, const TableSchema& table, PastCountChoice ch
 }
 
 // ---- Lock of filed periods ---------------------------------------------------------------
-
-QString isoDate(double day) {
-    int y = 0, m = 0, d = 0;
-    DecodeDate(day, &y, &m, &d);
-    return QDate(y, m, d).toString("yyyy-MM-dd");
-}
 
 // Shows the lock, or sets it (until > 0) or lifts it (off); the rest of the
 // folder's settings file stays as it is.
@@ -725,6 +880,60 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (!problem.isEmpty()) return usage(err, problem);
         TellUnreadSettings(rest[0], err);
         rc = importPayments(rest[0], rest[1], from, through, account, folder, out, err);
+    } else if (cmd == "import-bank") {
+        BankOptions o;
+        o.commit = rest.removeAll("--commit") > 0;
+        QString order;
+        QString problem = takeOption(&rest, "--profile", &o.profile);
+        if (problem.isEmpty()) problem = takeOption(&rest, "--date-order", &order);
+        if (problem.isEmpty() && rest.contains("--folder"))
+            problem = takeNumber(&rest, "--folder", &o.folder);
+        const char* const orders[] = {"day-first", "month-first", "year-first"};
+        for (int i = 0; i < 3; ++i)
+            if (order == orders[i]) o.dateOrder = static_cast<CsvDateOrder>(i);
+        if (problem.isEmpty() && !order.isEmpty() && !o.dateOrder)
+            problem = "--date-order takes day-first, month-first or year-first, not " + order + ".";
+        if (problem.isEmpty() &&
+            (rest.size() != 2 || rest[0].startsWith("--") || rest[1].startsWith("--")))
+            problem =
+                "import-bank needs the folder of the tables and the statement file, and knows "
+                "no other arguments.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        o.dir = rest[0];
+        o.file = rest[1];
+        TellUnreadSettings(o.dir, err);
+        rc = importBank(o, out, err);
+    } else if (cmd == "bank-rules") {
+        std::optional<BankRule> add;
+        QString contains, removeText;
+        int remove = 0;
+        const bool income = rest.removeAll("--income") > 0;
+        const bool expense = rest.removeAll("--expense") > 0;
+        const bool noTax = rest.removeAll("--no-tax") > 0;
+        QString problem = takeOption(&rest, "--add", &contains);
+        if (problem.isEmpty()) problem = takeOption(&rest, "--remove", &removeText);
+        if (problem.isEmpty() && !removeText.isEmpty()) {
+            rest << "--remove" << removeText;
+            problem = takeNumber(&rest, "--remove", &remove);
+        }
+        if (problem.isEmpty() && !contains.isEmpty()) {
+            add = BankRule{contains.trimmed(), income ? RecordKind::Income : RecordKind::Expense, 0,
+                           0, !noTax};
+            problem = takeNumber(&rest, "--account", &add->account);
+            if (problem.isEmpty()) problem = takeNumber(&rest, "--folder", &add->folder);
+            if (problem.isEmpty() && income == expense)
+                problem = "--add takes --income or --expense.";
+            if (problem.isEmpty() && add->contains.isEmpty())
+                problem = "--add needs the text a description contains.";
+        } else if (problem.isEmpty() && (income || expense || noTax)) {
+            problem = "--income, --expense and --no-tax go with --add.";
+        }
+        if (problem.isEmpty() && add && remove > 0)
+            problem = "bank-rules takes --add or --remove, not both.";
+        if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
+            problem = "bank-rules needs one folder, and knows no other arguments.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        rc = bankRules(rest[0], add, remove, out, err);
     } else if (cmd == "archive" || cmd == "de-archive") {
         double from = 0, through = 0;
         QString problem = takePeriod(&rest, &from, &through);

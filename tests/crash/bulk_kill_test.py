@@ -8,6 +8,8 @@ years. Three bulk changes run on a fresh copy of them in each round:
            that the import in the round also replaces earlier imports)
   archive  tallywick-cli archive of 2023 to 2024
   rate     crash_writer rate: the rate change of an expense account
+  bank     tallywick-cli import-bank --commit of a bank statement of a few
+           thousand lines, filed by rules
 
 Each round starts the change, sends it SIGKILL after a random delay within
 the change's length on this machine and then starts the program again: the
@@ -41,7 +43,8 @@ class BulkKillTest:
         self.base = os.path.join(args.work, "base")
         self.books = os.path.join(args.work, "books")
         self.payments = os.path.join(args.work, "billing", "gstpmt.dbf")
-        self.counts = {op: collections.Counter() for op in ("import", "archive", "rate")}
+        self.statement = os.path.join(args.work, "billing", "statement.csv")
+        self.counts = {op: collections.Counter() for op in ("import", "archive", "rate", "bank")}
         self.states = {}  # op -> (old, new)
         self.length = {}  # op -> seconds the change takes
 
@@ -58,6 +61,8 @@ class BulkKillTest:
                     "2023-01-01", "--through", "2023-12-31", "--account", "1", "--folder", "1"]
         if op == "archive":
             return [a.cli, "archive", books, "--from", "2023-01-01", "--through", "2024-12-31"]
+        if op == "bank":
+            return [a.cli, "import-bank", books, self.statement, "--commit"]
         return [a.writer, "rate", books, "1", "0.5", "1"]
 
     def live(self, books):
@@ -69,6 +74,23 @@ class BulkKillTest:
                     if ln.split("\t")[1] == ""]
             state[t] = sorted(rows)
         return state
+
+    def write_statement(self):
+        """A bank's CSV statement of 2024: money out to suppliers, money in from customers."""
+        rng = random.Random(self.args.seed)
+        lines = ["Date,Description,Amount"]
+        for i in range(self.args.statement_lines):
+            day = 1 + i % 28
+            month = 1 + (i // 28) % 12
+            cents = rng.randint(100, 500000)
+            if i % 3:
+                lines.append("%02d/%02d/2024,SUPPLIER %d,-%d.%02d" % (day, month, i, cents // 100,
+                                                                      cents % 100))
+            else:
+                lines.append("%02d/%02d/2024,CUSTOMER %d,%d.%02d" % (day, month, i, cents // 100,
+                                                                     cents % 100))
+        with open(self.statement, "w") as f:
+            f.write("\n".join(lines) + "\n")
 
     def fresh(self):
         shutil.rmtree(self.books, ignore_errors=True)
@@ -87,6 +109,11 @@ class BulkKillTest:
         earlier = os.path.join(a.work, "billing", "earlier.dbf")
         self.ok([a.writer, "payments", earlier, str(a.seed + 1), str(a.payments)])
         self.ok(self.command("import", self.base, earlier))
+        self.write_statement()
+        self.ok([a.cli, "bank-rules", self.base, "--add", "SUPPLIER", "--expense", "--account",
+                 "1", "--folder", "1"])
+        self.ok([a.cli, "bank-rules", self.base, "--add", "CUSTOMER", "--income", "--account",
+                 "1", "--folder", "2"])
         # A fresh start for every round: no restore point to prune.
         shutil.rmtree(os.path.join(self.base, "RestorePoints"), ignore_errors=True)
         for op in self.counts:
@@ -176,6 +203,7 @@ def parse_args():
     p.add_argument("--expenses", type=int, default=4000)
     p.add_argument("--incomes", type=int, default=3000)
     p.add_argument("--payments", type=int, default=300)
+    p.add_argument("--statement-lines", type=int, default=3000)
     return p.parse_args()
 
 

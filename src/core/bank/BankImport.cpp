@@ -6,6 +6,8 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/bank/OfxStatement.h"
@@ -93,7 +95,7 @@ struct BookRecord {
 };
 
 double fieldDate(FIELD4* f) {
-    const std::string s = f4str(f);
+    const std::string_view s = f4view(f);
     if (s.size() < 8) return 0;
     int v[3] = {0, 0, 0};
     const int widths[3] = {4, 2, 2};
@@ -149,31 +151,90 @@ BookRecord readRecord(const RecordFields& f, double date) {
     return r;
 }
 
-// One walk of a table along its date tag, newest first: the records dated
-// from..through are kept in *near; for each payee key in *wanted the first
-// (most recent) record met with it is kept in *latest. The walk stops once
-// it is before `from` and every key has been found.
-Result walkNewestFirst(DataStore& books, const RecordFields& f, double from, double through,
-                       QSet<QString>* wanted, std::vector<BookRecord>* near,
-                       QHash<QString, BookRecord>* latest) {
+// The records of a table dated from..through, through its date tag.
+Result readNear(DataStore& books, const RecordFields& f, double from, double through,
+                std::vector<BookRecord>* near) {
     d4tagSelect(f.data, f.dateTag);
-    int rc = d4bottom(f.data);
-    for (; rc == 0; rc = d4skip(f.data, -1)) {
+    int rc = d4seek(f.data, DateToKey(from).toLatin1().constData());
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(f.data, 1)) {
         const double date = fieldDate(f.date);
-        const bool inRange = date >= from && date <= through;
-        if (!inRange && date < from && wanted->isEmpty()) break;
-        if (d4deleted(f.data)) continue;
-        if (!inRange && wanted->isEmpty()) continue;
-        BookRecord r = readRecord(f, date);
-        if (!wanted->isEmpty()) {
-            const QString key = PayeeKey(r.text);
-            if (wanted->remove(key)) latest->insert(key, r);
-        }
-        if (inRange) near->push_back(std::move(r));
+        if (date > through) break;
+        if (!d4deleted(f.data) && date >= from) near->push_back(readRecord(f, date));
     }
     if (rc < 0) return PendingEngineFailure(books.engine());
     return Result::ok();
 }
+
+// The latest record of each payee key in *wanted, found keys taken out of
+// it. Most statements are of payees the books met lately: the newest records
+// are read first, along the date tag; what is still wanted after them is
+// looked for in one read of the whole table in the order it is stored, the
+// latest date winning. A payee's key is worked out once for each text met.
+class LatestOfPayees {
+  public:
+    LatestOfPayees(DataStore& books, const RecordFields& f, QSet<QString>* wanted)
+        : books_(books), f_(f), wanted_(wanted) {}
+
+    Result find(QHash<QString, BookRecord>* latest) {
+        if (wanted_->isEmpty()) return Result::ok();
+        // Newest first, as far as the newest records go.
+        d4tagSelect(f_.data, f_.dateTag);
+        int rc = d4bottom(f_.data);
+        for (long n = 0; rc == 0 && n < kNewestFirst && !wanted_->isEmpty();
+             rc = d4skip(f_.data, -1), ++n) {
+            if (d4deleted(f_.data)) continue;
+            const QString* key = wantedKey();
+            if (key == nullptr) continue;
+            latest->insert(*key, readRecord(f_, fieldDate(f_.date)));
+            wanted_->remove(*key);
+        }
+        if (rc < 0) return PendingEngineFailure(books_.engine());
+        if (wanted_->isEmpty()) return Result::ok();
+        // The rest in one read of the table as it is stored.
+        d4tagSelect(f_.data, nullptr);
+        QHash<QString, BookRecord> found;
+        for (rc = d4top(f_.data); rc == 0; rc = d4skip(f_.data, 1)) {
+            if (d4deleted(f_.data)) continue;
+            const QString* key = wantedKey();
+            if (key == nullptr) continue;
+            const double date = fieldDate(f_.date);
+            auto at = found.find(*key);
+            if (at == found.end())
+                found.insert(*key, readRecord(f_, date));
+            else if (date >= at->date)
+                *at = readRecord(f_, date);
+        }
+        if (rc < 0) return PendingEngineFailure(books_.engine());
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            latest->insert(it.key(), it.value());
+            wanted_->remove(it.key());
+        }
+        return Result::ok();
+    }
+
+  private:
+    static constexpr long kNewestFirst = 50000;
+
+    // The current record's payee key when it is wanted; null otherwise.
+    const QString* wantedKey() {
+        const std::string_view raw = f4view(f_.text);
+        auto it = keys_.find(raw);
+        if (it == keys_.end()) {
+            const QString key =
+                PayeeKey(QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
+            texts_.emplace_back(raw);
+            it = keys_.emplace(texts_.back(), wanted_->contains(key) ? key : QString()).first;
+        }
+        return it->second.isEmpty() || !wanted_->contains(it->second) ? nullptr : &it->second;
+    }
+
+    DataStore& books_;
+    const RecordFields& f_;
+    QSet<QString>* wanted_;
+    // Each payee text met, and its key when it is wanted (else empty).
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, QString> keys_;
+};
 
 // Words of a payee key that say who the payee is: three characters or more, not all figures.
 QSet<QString> nameWords(const QString& key) {
@@ -252,9 +313,9 @@ QByteArray tableText(const QString& s) {
     return b;
 }
 
-// The description's first kTextWidth characters as the field keeps them, and the rest.
-QString storedText(const QString& text) {
-    return QString::fromLatin1(tableText(text.left(kTextWidth))).trimmed();
+// The payee as the field keeps it.
+QString storedText(const QString& description) {
+    return QString::fromLatin1(tableText(PayeeText(description))).trimmed();
 }
 
 bool assign(FIELD4* f, const QString& text) {
@@ -265,22 +326,21 @@ bool appendRecord(DataStore& books, const ImportRow& row) {
     const double amount = static_cast<double>(row.recordCents()) / 100.0;
     const double tax = static_cast<double>(row.taxCents) / 100.0;
     const QString description = row.line.description.simplified();
+    const QString payee = PayeeText(description);
     if (row.kind == RecordKind::Expense) {
         const ExpenseTable& t = books.expenses();
         return d4appendBlank(t.data) == 0 && assign(t.ExpDate, DateToKey(row.line.date)) &&
                f4assignLong(t.CheckNo, 0) == 0 && f4assignInt(t.AccNo, row.account) == 0 &&
-               f4assignInt(t.FolNo, row.folder) == 0 &&
-               assign(t.PayTo, description.left(kTextWidth)) &&
+               f4assignInt(t.FolNo, row.folder) == 0 && assign(t.PayTo, payee) &&
                f4assignDouble(t.Amount, amount) == 0 &&
                f4assign(t.LGSTE, row.taxIncluded ? "T" : "F") == 0 &&
                f4assignDouble(t.GSTE, tax) == 0 &&
-               assign(t.EMemo, description.mid(kTextWidth).trimmed().left(kTextWidth)) &&
+               assign(t.EMemo, description.mid(payee.size()).trimmed().left(kTextWidth)) &&
                f4assign(t.Archive, "F") == 0;
     }
     const IncomeTable& t = books.income();
     return d4appendBlank(t.data) == 0 && f4assignInt(t.IncAcc, row.account) == 0 &&
-           assign(t.IncDate, DateToKey(row.line.date)) &&
-           assign(t.IncDesc, description.left(kTextWidth)) &&
+           assign(t.IncDate, DateToKey(row.line.date)) && assign(t.IncDesc, payee) &&
            f4assignDouble(t.IncAmt, amount) == 0 && f4assignInt(t.FolNo, row.folder) == 0 &&
            f4assign(t.IncImp, "F") == 0 && f4assign(t.Archive, "F") == 0 &&
            f4assignDouble(t.GstI, tax) == 0 && f4assign(t.lGstI, row.taxIncluded ? "T" : "F") == 0;
@@ -384,8 +444,15 @@ QString ImportedLineId(const StatementLine& line, int earlierAlike) {
                QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-QString PayeeKey(const QString& text) {
-    const QString kept = QString::fromLatin1(tableText(text.simplified().left(kTextWidth)));
+QString PayeeText(const QString& description) {
+    const QString text = description.simplified();
+    if (text.size() <= kTextWidth) return text;
+    const qsizetype cut = text.lastIndexOf(QLatin1Char(' '), kTextWidth);
+    return text.left(cut > 0 ? cut : kTextWidth).trimmed();
+}
+
+QString PayeeKey(const QString& payee) {
+    const QString kept = QString::fromLatin1(tableText(payee.simplified().left(kTextWidth)));
     QString key;
     key.reserve(kept.size());
     bool space = false;
@@ -433,7 +500,7 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
             row.folder = rule->folder;
             row.taxIncluded = rule->taxIncluded;
         } else {
-            wanted[row.kind == RecordKind::Income].insert(PayeeKey(line.description));
+            wanted[row.kind == RecordKind::Income].insert(PayeeKey(PayeeText(line.description)));
         }
         from = from == 0 ? line.date : std::min(from, line.date);
         through = std::max(through, line.date);
@@ -444,9 +511,11 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
     std::vector<BookRecord> near;
     QHash<QString, BookRecord> latest[2];
     const RecordFields fields[2] = {expenseFields(books), incomeFields(books)};
-    for (int k = 0; k < 2 && r; ++k)
-        r = walkNewestFirst(books, fields[k], from - kNearDays, through + kNearDays, &wanted[k],
-                            &near, &latest[k]);
+    for (int k = 0; k < 2 && r; ++k) {
+        if (!read.lines.empty())
+            r = readNear(books, fields[k], from - kNearDays, through + kNearDays, &near);
+        if (r) r = LatestOfPayees(books, fields[k], &wanted[k]).find(&latest[k]);
+    }
     Result closed = tables.close();
     if (!r) return r;
     if (!closed) return closed;
@@ -458,8 +527,8 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
 
     for (ImportRow& row : preview->rows) {
         if (row.suggestedBy == Suggestion::None) {
-            const auto found =
-                latest[row.kind == RecordKind::Income].constFind(PayeeKey(row.line.description));
+            const auto found = latest[row.kind == RecordKind::Income].constFind(
+                PayeeKey(PayeeText(row.line.description)));
             if (found != latest[row.kind == RecordKind::Income].constEnd()) {
                 row.suggestedBy = Suggestion::Record;
                 row.account = found->account;
@@ -484,7 +553,7 @@ Result PreviewStatement(DataStore& books, const StatementRead& read, const BankM
                 }
         }
         if (row.duplicate == Duplicate::None) {
-            const QSet<QString> words = nameWords(PayeeKey(row.line.description));
+            const QSet<QString> words = nameWords(PayeeKey(PayeeText(row.line.description)));
             for (const BookRecord* b : candidates->second) {
                 if (b->kind != row.kind || std::fabs(b->date - row.line.date) > kNearDays) continue;
                 if (b->date != row.line.date && !words.intersects(nameWords(PayeeKey(b->text))))
@@ -550,7 +619,7 @@ Result SetRowTax(const ImportPreview& preview, ImportRow* row, long long tax) {
 
 BankRule RuleFromRow(const ImportRow& row) {
     QStringList words;
-    for (const QString& w : PayeeKey(row.line.description).split(QLatin1Char(' ')))
+    for (const QString& w : PayeeKey(PayeeText(row.line.description)).split(QLatin1Char(' ')))
         if (!w.isEmpty() && std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
             if (words.size() < 3) words << w;
     BankRule rule;

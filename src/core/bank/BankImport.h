@@ -118,9 +118,14 @@ struct ImportPreview {
 // the same file (so that two equal lines of one day stay two).
 QString ImportedLineId(const StatementLine& line, int earlierAlike);
 
+// The part of a line's description that becomes the record's payee (an
+// expense's PAYTO, an income's INCDESC): as much as the field holds, cut
+// after a whole word where it is longer. What is left over goes into an
+// expense's memo.
+QString PayeeText(const QString& description);
 // The text a payee is compared by: letters and digits only, in capitals,
-// words one space apart, as much of it as the record's payee field holds.
-QString PayeeKey(const QString& text);
+// words one space apart.
+QString PayeeKey(const QString& payee);
 
 // Makes the rows of read's lines and the choices to correct them with.
 // Opens the tables it reads and closes them again; the books must have

@@ -1,0 +1,192 @@
+// A bank statement against the large books: its preview (the file read, each
+// line filed and checked for duplicates against the records of its dates),
+// and its import against the plain append of as many records through the
+// engine, in one run, as ratios.
+//
+//   bench_bank [--records N] [--lines L] [--dir PATH]
+//
+// N expense and N income records (1,000,000 of each by default) over ten
+// years; a statement of L lines (10,000) over the books' last month. The
+// preview is timed twice: once for a statement whose payees the books know
+// (the walk for the latest record of each stops early) and once for one
+// whose payees are all new to them (the walk reads every record of both
+// tables). The import is timed without its restore point and with it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "BigBooks.h"
+#include "core/bank/BankImport.h"
+#include "core/conversions/DbUtil.h"
+#include "core/safety/FolderSettings.h"
+#include "core/safety/RestorePoints.h"
+#include "core/store/DataStore.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "bench_bank: %s\n", what.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+void check(const Result& r, const char* what) {
+    if (!r) fail(QString(what) + ": " + r.message());
+}
+
+// A CSV statement of `lines` lines over the last month of the books; a third
+// of them money in. Known payees are those the large books are written with.
+QString writeStatement(const QString& path, long lines, bool knownPayees) {
+    std::mt19937 rng(20261214);
+    const double last = BigBooksFirstDay() + 3649;
+    QByteArray csv = "Date,Description,Amount\n";
+    for (long i = 0; i < lines; ++i) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(last - static_cast<double>(rng() % 30), &y, &m, &d);
+        const bool in = i % 3 == 0;
+        const long cents = 100 + static_cast<long>(rng() % 400000);
+        const QString payee = knownPayees ? (in ? "Bench sale" : "Bench payee")
+                                          : QString(in ? "CUSTOMER %1" : "SUPPLIER %1").arg(i);
+        csv +=
+            QString::asprintf("%02d/%02d/%04d,", d, m, y).toLatin1() + payee.toLatin1() +
+            QString::asprintf(",%s%ld.%02ld\n", in ? "" : "-", cents / 100, cents % 100).toLatin1();
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size()) fail("statement not written");
+    return path;
+}
+
+// The preview of the statement at path: read, filed and checked; the fastest of three.
+double timePreview(const QString& path, ImportPreview* preview) {
+    const BankMemory memory;
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        const Statement s = OpenStatement(path, memory);
+        if (!s.read.ok()) fail("statement: " + s.read.problem);
+        check(PreviewStatement(Books(), s.read, memory, 1, preview), "preview");
+        best = std::min(best, seconds(start));
+    }
+    return best;
+}
+
+// The same records appended straight through the engine and written: what
+// the data store takes for them at the least.
+double timeAppends(const ImportPreview& p) {
+    check(Books().open(TableId::Expenses), "open");
+    check(Books().open(TableId::Income), "open");
+    const auto start = Clock::now();
+    for (const ImportRow& row : p.rows) {
+        const double amount = static_cast<double>(row.recordCents()) / 100.0;
+        const QByteArray date = DateToKey(row.line.date).toLatin1();
+        const QByteArray text = PayeeText(row.line.description).toLatin1();
+        if (row.kind == RecordKind::Expense) {
+            const ExpenseTable& t = Books().expenses();
+            d4appendBlank(t.data);
+            f4assign(t.ExpDate, date.constData());
+            f4assignInt(t.AccNo, row.account);
+            f4assignInt(t.FolNo, row.folder);
+            f4assign(t.PayTo, text.constData());
+            f4assignDouble(t.Amount, amount);
+            f4assign(t.LGSTE, row.taxIncluded ? "T" : "F");
+            f4assignDouble(t.GSTE, static_cast<double>(row.taxCents) / 100.0);
+            f4assign(t.Archive, "F");
+        } else {
+            const IncomeTable& t = Books().income();
+            d4appendBlank(t.data);
+            f4assign(t.IncDate, date.constData());
+            f4assignInt(t.IncAcc, row.account);
+            f4assignInt(t.FolNo, row.folder);
+            f4assign(t.IncDesc, text.constData());
+            f4assignDouble(t.IncAmt, amount);
+            f4assign(t.lGstI, row.taxIncluded ? "T" : "F");
+            f4assignDouble(t.GstI, static_cast<double>(row.taxCents) / 100.0);
+            f4assign(t.IncImp, "F");
+            f4assign(t.Archive, "F");
+        }
+    }
+    check(Books().closeAll(), "appends");
+    return seconds(start);
+}
+
+double timeImport(ImportPreview p, const QString& path, bool withPoint) {
+    for (ImportRow& row : p.rows) row.ticked = true;
+    SetRestorePointsOff(!withPoint);
+    BankMemory memory;
+    ImportDone done;
+    const auto start = Clock::now();
+    check(ImportStatementRows(Books(), p, path, &memory, &done), "import");
+    const double took = seconds(start);
+    SetRestorePointsOff(false);
+    if (done.income + done.expenses != static_cast<long>(p.rows.size())) fail("lines left out");
+    return took;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    long records = 1000000, lines = 10000;
+    QString base;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
+        if (args[i] == "--lines" && i + 1 < args.size()) lines = args[++i].toLong();
+        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
+    }
+    QTemporaryDir tmp;
+    if (base.isEmpty()) base = tmp.path();
+    const QString dir = base + "/books";
+    QDir(base).mkpath("books");
+    const auto filled = Clock::now();
+    FillBigBooks(dir, records);
+    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
+                seconds(filled));
+    FolderSettings settings;
+    settings.restorePointsKept = 2;
+    check(SaveFolderSettings(dir, settings), "settings");
+
+    InitEngine(dir);
+    check(Books().open(TableId::ProgramSettings), "settings");
+    LoadSettings();
+    check(Books().close(TableId::ProgramSettings), "settings");
+
+    ImportPreview known, fresh;
+    const QString knownPath = writeStatement(base + "/known.csv", lines, true);
+    const QString freshPath = writeStatement(base + "/new.csv", lines, false);
+    const double previewKnown = timePreview(knownPath, &known);
+    const double previewNew = timePreview(freshPath, &fresh);
+    std::printf("preview of %ld lines, payees the books know: %.3f s\n", lines, previewKnown);
+    std::printf("preview of %ld lines, payees new to the books (every record read): %.3f s\n",
+                lines, previewNew);
+
+    for (ImportRow& row : fresh.rows) {
+        SetRowAccount(fresh, &row, 1);
+        row.folder = 1;
+    }
+    const double appends = timeAppends(fresh);
+    const double bare = timeImport(fresh, freshPath, false);
+    const double pointed = timeImport(fresh, freshPath, true);
+    std::printf("append of %ld records through the engine: %.3f s\n", lines, appends);
+    std::printf("import without its restore point: %.3f s (%.2f x the appends)\n", bare,
+                bare / appends);
+    std::printf("import with its restore point: %.3f s (%.2f x the appends)\n", pointed,
+                pointed / appends);
+    ReleaseEngine();
+    return 0;
+}
