@@ -6,10 +6,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -24,8 +24,8 @@
 #include "gui/bank/BankImportU.h"
 #include "gui/bank/BankRulesU.h"
 #include "gui/bank/CsvMappingU.h"
-#include "gui/platform/Platform.h"
 #include "gui/platform/DataFailures.h"
+#include "gui/platform/Platform.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
 
@@ -92,8 +92,8 @@ bool pictureBankImport(TFormMain* main, const QString& books, const QString& out
     if (!import.Start(1)) return false;
     ok = save(&import, out, "bank-import") && ok;
     // The coffee filed by hand, then made a rule.
-    if (auto* account = qobject_cast<QComboBox*>(
-            import.PreviewGrid->cellWidget(0, TBankImport::ColAccount))) {
+    if (auto* account =
+            qobject_cast<QComboBox*>(import.PreviewGrid->cellWidget(0, TBankImport::ColAccount))) {
         account->setCurrentIndex(1);
         emit account->activated(1);
         QApplication::processEvents();

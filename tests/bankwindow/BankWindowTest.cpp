@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,28 +15,17 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
-#include <deque>
 #include <functional>
-#include <memory>
 
 #include "core/bank/BankMemory.h"
-#include "core/conversions/DbUtil.h"
 #include "core/safety/RestorePoints.h"
 #include "core/seams/AppLocale.h"
-#include "core/seams/Clock.h"
-#include "core/store/DataStore.h"
-#include "core/store/NewTables.h"
-#include "gui/app/MainU.h"
 #include "gui/bank/BankImportU.h"
 #include "gui/bank/BankRulesU.h"
 #include "gui/bank/CsvMappingU.h"
-#include "gui/platform/DataFailures.h"
 #include "records/RecordsFixture.h"
 #include "support/BookFiles.h"
 #include "support/Controls.h"
-#include "support/FakePlatform.h"
-#include "support/ScriptedPrompter.h"
-#include "support/TestSupport.h"
 
 using testsupport::BookFiles;
 using testsupport::BookRow;
@@ -46,52 +33,24 @@ using testsupport::Control;
 
 namespace {
 
-using recordtest::exits;
 using recordtest::q;
 using recordtest::record;
 
-// The file dialog answers from the test.
-class BankPlatform : public testsupport::FakePlatform {
-  public:
-    QString openFileName(QWidget*, const QString&, const QString&,
-                         const QString& filter) override {
-        filters.push_back(filter);
-        return answer;
-    }
-    std::vector<QString> filters;
-    QString answer;
-};
-
-class BankWindowTest : public ::testing::Test {
+// The records tests' main window and books, with a sales account, two
+// expense accounts (Travel, Office Supplies) and two folders (Shop, Online).
+class BankWindowTest : public recordtest::RecordsTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(CreateTables(q(dir.path()), false, true));
-        Books().setDir(q(dir.path()));
-        exits().clear();
-        SetProgramExit([](int code) { exits().push_back(code); });
-        SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
-        platform.onModal = [this](QDialog* w) { return runStep(w); };
+        RecordsTest::SetUp();
         BookFiles f(dir.path());
         f.addAccount("ACCI", 1, "Sales");
         f.addAccount("ACC", 1, "Travel");
         f.addAccount("ACC", 2, "Office Supplies");
         f.addFolder(1, "Shop");
         f.addFolder(2, "Online");
-        main = std::make_unique<TFormMain>();
-        ASSERT_TRUE(main->StartUp());
-        Books().settings().GSTRate = 10;
-        Books().settings().GSTString = "GST";
-    }
-    void TearDown() override {
-        EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
-        if (Books().engine()) code4close(Books().engine());
-        main->close();
-        main.reset();
-        EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
 
-    // The modal windows run these in turn, each given the window shown.
-    std::deque<std::function<void(QDialog*)>> steps;
+    // The next modal window is a Window and runs step.
     template <typename Window>
     void then(std::function<void(Window*)> step) {
         steps.push_back([step](QDialog* d) {
@@ -101,23 +60,13 @@ class BankWindowTest : public ::testing::Test {
             step(w);
         });
     }
-    int runStep(QDialog* w) {
-        if (steps.empty()) {
-            ADD_FAILURE() << "no step for " << w->objectName().toStdString();
-            return QDialog::Rejected;
-        }
-        auto step = steps.front();
-        steps.pop_front();
-        step(w);
-        return w->result();
-    }
 
     // The statement the file dialog gives: a copy of a fixture in the test's folder.
     void choose(const char* fixture) {
         const QString copy = q(dir.file(fixture));
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(q(testsupport::fixturesDir() + "/bank/" + fixture), copy));
-        platform.answer = copy;
+        platform.fileAnswer = copy;
     }
     // The columns of window-debit-credit.csv, the dates day first.
     static void mapDebitCredit(TCsvMapping* m) {
@@ -125,7 +74,8 @@ class BankWindowTest : public ::testing::Test {
         for (int i = 0; i < m->DescriptionList->count(); ++i)
             m->DescriptionList->item(i)->setCheckState(
                 m->DescriptionList->item(i)->text() == "Details" ? Qt::Checked : Qt::Unchecked);
-        m->AmountKindBox->setCurrentIndex(m->AmountKindBox->findData(int(CsvAmountKind::DebitCredit)));
+        m->AmountKindBox->setCurrentIndex(
+            m->AmountKindBox->findData(int(CsvAmountKind::DebitCredit)));
         m->MoneyOutBox->setCurrentIndex(m->MoneyOutBox->findText("Debit"));
         m->MoneyInBox->setCurrentIndex(m->MoneyInBox->findText("Credit"));
         m->BalanceBox->setCurrentIndex(m->BalanceBox->findText("Balance"));
@@ -153,12 +103,6 @@ class BankWindowTest : public ::testing::Test {
         w->PreviewGrid->item(row, column)->setText(text);
         QCoreApplication::processEvents();
     }
-    std::vector<BookRow> stored(bool income) { return BookFiles(dir.path()).read(income); }
-
-    testsupport::TempDir dir;
-    BankPlatform platform;
-    testsupport::ScriptedPrompter prompts;
-    std::unique_ptr<TFormMain> main;
 };
 
 // The whole import as a bookkeeper does it, in a German locale: the columns
@@ -168,8 +112,8 @@ class BankWindowTest : public ::testing::Test {
 // Undo Last Operation taking them out again.
 TEST_F(BankWindowTest, ImportsACorrectedStatementAsOneOperationThatUndoes) {
     SetAppLocale({',', '.', "dd.MM.yyyy"});
-    BookFiles(dir.path()).add(false, {record("20251201", 1, 2, "Coffee Corner Carlton", 3.30,
-                                             0.30, true)});
+    BookFiles(dir.path())
+        .add(false, {record("20251201", 1, 2, "Coffee Corner Carlton", 3.30, 0.30, true)});
     choose("window-debit-credit.csv");
     then<TCsvMapping>([&](TCsvMapping* m) {
         EXPECT_EQ(m->windowTitle(), "Statement Columns");
@@ -228,16 +172,15 @@ TEST_F(BankWindowTest, ImportsACorrectedStatementAsOneOperationThatUndoes) {
     });
     Control<QToolButton>(*main, "BtnBankImport")->click();
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(platform.filters,
+    EXPECT_EQ(platform.fileFilters,
               std::vector<QString>{"Bank statements (*.csv *.ofx *.qfx *.qif);;All files (*)"});
-    EXPECT_EQ(stored(true),
-              std::vector<BookRow>{
-                  record("20260105", 1, 1, "SALARY WOMBAT LOGISTICS", 2500, 1.23, true)});
-    EXPECT_EQ(stored(false),
-              (std::vector<BookRow>{
-                  record("20251201", 1, 2, "Coffee Corner Carlton", 3.30, 0.30, true),
-                  record("20260103", 1, 2, "COFFEE CORNER CARLTON", 4.40, 0.40, true),
-                  record("20260111", 1, 2, "PARKING METER CITY", 6.00, 0.55, true)}));
+    EXPECT_EQ(stored(true), std::vector<BookRow>{record("20260105", 1, 1, "SALARY WOMBAT LOGISTICS",
+                                                        2500, 1.23, true)});
+    EXPECT_EQ(
+        stored(false),
+        (std::vector<BookRow>{record("20251201", 1, 2, "Coffee Corner Carlton", 3.30, 0.30, true),
+                              record("20260103", 1, 2, "COFFEE CORNER CARLTON", 4.40, 0.40, true),
+                              record("20260111", 1, 2, "PARKING METER CITY", 6.00, 0.55, true)}));
     // The profile is kept: the bank's next statement reads without the step.
     BankMemory memory;
     ASSERT_TRUE(LoadBankMemory(q(dir.path()), &memory));
@@ -320,9 +263,8 @@ TEST_F(BankWindowTest, RulesFileThePreviewAgain) {
 // step, which stays for another choice.
 TEST_F(BankWindowTest, ARefusedStatementChangesNothing) {
     choose("bad-date.qif");
-    prompts.expect(PromptKind::Warning,
-                   QDir::toNativeSeparators(platform.answer) +
-                       "\nLine 6: \"Someday\" is not a date.");
+    prompts.expect(PromptKind::Warning, QDir::toNativeSeparators(platform.fileAnswer) +
+                                            "\nLine 6: \"Someday\" is not a date.");
     Control<QToolButton>(*main, "BtnBankImport")->click();
     EXPECT_TRUE(prompts.done());
 

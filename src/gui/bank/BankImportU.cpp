@@ -101,8 +101,7 @@ TBankImport::TBankImport(DataStore& books, QWidget* parent) : QDialog(parent), b
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FileLabel);
     layout->addWidget(PreviewGrid, 1);
-    layout->addLayout(
-        ButtonRow({BtnImport, BtnCancel, BtnColumns, BtnRules, BtnAlways}, BitBtn1));
+    layout->addLayout(ButtonRow({BtnImport, BtnCancel, BtnColumns, BtnRules, BtnAlways}, BitBtn1));
     SetTabOrder({PreviewGrid, BtnImport, BtnCancel, BtnColumns, BtnRules, BtnAlways, BitBtn1});
 
     connect(PreviewGrid, &QTableWidget::itemChanged, this, &TBankImport::itemChanged);
@@ -165,8 +164,7 @@ bool TBankImport::suggest() {
     QString file = QDir::toNativeSeparators(statement_.path);
     if (!statement_.profile.isEmpty()) file += "   (profile " + statement_.profile + ")";
     // A QIF file's date order is not asked for: the user is told how it was read.
-    const bool noteDates =
-        statement_.kind != StatementKind::Csv && !statement_.dateNote.isEmpty();
+    const bool noteDates = statement_.kind != StatementKind::Csv && !statement_.dateNote.isEmpty();
     FileLabel->setText("Statement: " + file + (noteDates ? "\n" + statement_.dateNote : ""));
     fillGrid();
     return true;
@@ -184,7 +182,8 @@ void TBankImport::fillGrid() {
     PreviewGrid->resizeColumnsToContents();
     // Every column in view, the note included, as far as the screen allows.
     int width = 2 * PreviewGrid->frameWidth() +
-                PreviewGrid->verticalScrollBar()->sizeHint().width() + fontMetrics().averageCharWidth();
+                PreviewGrid->verticalScrollBar()->sizeHint().width() +
+                fontMetrics().averageCharWidth();
     for (int c = 0; c < ColumnCount; ++c) width += PreviewGrid->columnWidth(c);
     if (const QScreen* screen = this->screen())
         width = std::min(width, screen->availableGeometry().width() * 9 / 10);
@@ -199,8 +198,8 @@ void TBankImport::fillRow(int r) {
     const ImportRow& row = preview_.rows[size_t(r)];
     PreviewGrid->setItem(r, ColTick, CheckCell(row.ticked));
     PreviewGrid->setItem(r, ColLine, Cell(QString::number(row.line.lineNo), true));
-    PreviewGrid->setItem(
-        r, ColDate, Cell(ShowDate(DayToQDate(row.line.date), AppLocale().shortDateFormat)));
+    PreviewGrid->setItem(r, ColDate,
+                         Cell(ShowDate(DayToQDate(row.line.date), AppLocale().shortDateFormat)));
     PreviewGrid->setItem(r, ColAmount, Cell(Money(row.line.cents, "%13.2n"), true));
     PreviewGrid->setItem(r, ColDescription, Cell(row.line.description));
     // Kind, account and folder are chosen from lists; each box is made
@@ -213,7 +212,8 @@ void TBankImport::fillRow(int r) {
         connect(b, QOverload<int>::of(&QComboBox::activated), this, [this, r, b, apply] {
             apply(&preview_.rows[size_t(r)], b);
             // The row is filled again once the box's signal has returned.
-            QMetaObject::invokeMethod(this, [this, r] { refillRow(r); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, r] { refillRow(r); }, Qt::QueuedConnection);
         });
         PreviewGrid->setCellWidget(r, column, b);
     };
@@ -259,12 +259,11 @@ void TBankImport::itemChanged(QTableWidgetItem* item) {
             // What is typed is what is stored, in the locale's figures.
             const QString typed = item->text().trimmed();
             double value = 0;
-            if (!ReadTypedNumber(typed, AppLocale().decimalSeparator,
-                                 AppLocale().thousandSeparator, 2, &value)) {
+            if (!ReadTypedNumber(typed, AppLocale().decimalSeparator, AppLocale().thousandSeparator,
+                                 2, &value)) {
                 ShowPrompt(PromptKind::Warning,
                            "'" + typed + "' is not a valid floating point value.", BtnOk);
-            } else if (Result set = SetRowTax(preview_, &row, std::llround(value * 100.0));
-                       !set) {
+            } else if (Result set = SetRowTax(preview_, &row, std::llround(value * 100.0)); !set) {
                 ShowPrompt(PromptKind::Warning, set.message(), BtnOk);
             }
             break;
@@ -273,7 +272,8 @@ void TBankImport::itemChanged(QTableWidgetItem* item) {
             return;
     }
     // Filled again after the grid is done with the item.
-    QMetaObject::invokeMethod(this, [this, r] { refillRow(r); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, r] { refillRow(r); }, Qt::QueuedConnection);
 }
 
 void TBankImport::BtnImportClick() {
@@ -288,7 +288,8 @@ void TBankImport::BtnImportClick() {
     Result imported = Result::ok();
     {
         OutOfSight hidden(this);
-        imported = ImportStatementRows(books_, preview_, statement_.path, &memory_, &done, &warning);
+        imported =
+            ImportStatementRows(books_, preview_, statement_.path, &memory_, &done, &warning);
     }
     if (!imported) {
         TellFailure(imported);

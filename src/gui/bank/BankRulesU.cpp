@@ -148,8 +148,7 @@ TBankRules::TBankRules(BankMemory* memory, const QString& dataDir, const ImportP
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(ButtonRow({BtnOK, BtnCancel}, BitBtn1));
-    SetTabOrder(
-        {RulesGrid, BtnAdd, BtnEdit, BtnRemove, BtnUp, BtnDown, BtnOK, BtnCancel, BitBtn1});
+    SetTabOrder({RulesGrid, BtnAdd, BtnEdit, BtnRemove, BtnUp, BtnDown, BtnOK, BtnCancel, BitBtn1});
     connect(BtnAdd, &QPushButton::clicked, this, &TBankRules::BtnAddClick);
     connect(BtnEdit, &QPushButton::clicked, this, &TBankRules::BtnEditClick);
     connect(RulesGrid, &QTableWidget::cellDoubleClicked, this, &TBankRules::BtnEditClick);
@@ -194,9 +193,8 @@ void TBankRules::showRules(int selected) {
 
 int TBankRules::selectedRule() const {
     const int row = RulesGrid->currentRow();
-    return row >= 0 && row < int(rules_.size()) && RulesGrid->selectionModel()->hasSelection()
-               ? row
-               : -1;
+    return row >= 0 && row < int(rules_.size()) && RulesGrid->selectionModel()->hasSelection() ? row
+                                                                                               : -1;
 }
 
 bool TBankRules::editRule(BankRule* rule) {

@@ -49,9 +49,12 @@ int ChosenColumn(const QComboBox* box) {
 
 const char* OrderText(CsvDateOrder order) {
     switch (order) {
-        case CsvDateOrder::DayFirst: return "Day first (31/12/2026)";
-        case CsvDateOrder::MonthFirst: return "Month first (12/31/2026)";
-        case CsvDateOrder::YearFirst: return "Year first (2026-12-31)";
+        case CsvDateOrder::DayFirst:
+            return "Day first (31/12/2026)";
+        case CsvDateOrder::MonthFirst:
+            return "Month first (12/31/2026)";
+        case CsvDateOrder::YearFirst:
+            return "Year first (2026-12-31)";
     }
     return "";
 }
@@ -96,7 +99,8 @@ TCsvMapping::TCsvMapping(Statement* statement, BankMemory* memory, const QString
     IndicatorBox = box("IndicatorBox");
     BalanceBox = box("BalanceBox");
     DateOrderBox = box("DateOrderBox");
-    for (CsvDateOrder o : {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst})
+    for (CsvDateOrder o :
+         {CsvDateOrder::DayFirst, CsvDateOrder::MonthFirst, CsvDateOrder::YearFirst})
         DateOrderBox->addItem(OrderText(o), int(o));
     DateWhy = new QLabel(this);
     named(DateWhy, "DateWhy");
@@ -217,8 +221,7 @@ CsvMapping TCsvMapping::chosenMapping() const {
     m.amountColumn = m.amountKind == CsvAmountKind::DebitCredit ? -1 : ChosenColumn(AmountBox);
     m.debitColumn = m.amountKind == CsvAmountKind::DebitCredit ? ChosenColumn(MoneyOutBox) : -1;
     m.creditColumn = m.amountKind == CsvAmountKind::DebitCredit ? ChosenColumn(MoneyInBox) : -1;
-    m.indicatorColumn =
-        m.amountKind == CsvAmountKind::Indicator ? ChosenColumn(IndicatorBox) : -1;
+    m.indicatorColumn = m.amountKind == CsvAmountKind::Indicator ? ChosenColumn(IndicatorBox) : -1;
     m.balanceColumn = ChosenColumn(BalanceBox);
     m.dateOrder = CsvDateOrder(DateOrderBox->currentData().toInt());
     m.decimalMark = DecimalBox->currentData().toString().at(0);
