@@ -228,6 +228,14 @@ TEST_F(BankWindowTest, RulesFileThePreviewAgain) {
         });
         w->BtnRules->click();
         EXPECT_EQ(box(w, 2, TBankImport::ColAccount)->currentText(), "2 - Office Supplies");
+        // The columns step again, cancelled: the preview stays as it is.
+        then<TCsvMapping>([](TCsvMapping* m) {
+            EXPECT_EQ(m->MoneyOutBox->currentText(), "Debit");
+            m->BtnCancel->click();
+        });
+        w->BtnColumns->click();
+        EXPECT_EQ(w->PreviewGrid->rowCount(), 4);
+        EXPECT_EQ(box(w, 2, TBankImport::ColAccount)->currentText(), "2 - Office Supplies");
         EXPECT_EQ(box(w, 2, TBankImport::ColFolder)->currentText(), "1 - Shop");
         EXPECT_EQ(cell(w, 2, TBankImport::ColTax), "5.00");
 

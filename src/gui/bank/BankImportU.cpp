@@ -114,7 +114,6 @@ TBankImport::TBankImport(DataStore& books, QWidget* parent) : QDialog(parent), b
 
 bool TBankImport::Start(int defaultFolder) {
     defaultFolder_ = defaultFolder;
-    done_ = ImportDone();
     preview_ = ImportPreview();
     PreviewGrid->setRowCount(0);
     const QString start =
@@ -295,7 +294,6 @@ void TBankImport::BtnImportClick() {
         TellFailure(imported);
         return;
     }
-    done_ = done;
     QString told = QStringLiteral("Imported %1 income and %2 expense records.")
                        .arg(done.income)
                        .arg(done.expenses);

@@ -53,8 +53,6 @@ class TBankImport : public QDialog {
     // the user left the import or the file was refused (the user was told).
     bool Start(int defaultFolder);
     const ImportPreview& preview() const { return preview_; }
-    // What the last Import added.
-    const ImportDone& done() const { return done_; }
 
     void BtnImportClick();
     void BtnColumnsClick();
@@ -78,6 +76,5 @@ class TBankImport : public QDialog {
     BankMemory memory_;
     Statement statement_;
     ImportPreview preview_;
-    ImportDone done_;
     bool filling_ = false;  // the grid is being filled: its changes are the program's
 };
