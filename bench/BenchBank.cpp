@@ -10,7 +10,9 @@
 // preview is timed twice: once for a statement whose payees the books know
 // (the walk for the latest record of each stops early) and once for one
 // whose payees are all new to them (the walk reads every record of both
-// tables). The import is timed without its restore point and with it.
+// tables). The import is timed without its restore point and with it,
+// against the same records appended straight through the engine and written
+// once, and against the store's own way of adding a record (each committed).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,7 @@
 #include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
 #include "core/store/DataStore.h"
+#include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 
@@ -124,6 +127,31 @@ double timeAppends(const ImportPreview& p) {
     return seconds(start);
 }
 
+// Records appended as the editors append them, each committed (made
+// durable) before the next: the store's own way of adding a record. Timed
+// on `sample` records; the figure is for one.
+double timeCommittedAppend(const ImportPreview& p, long sample) {
+    check(Books().open(TableId::Expenses), "open");
+    const auto start = Clock::now();
+    long n = 0;
+    for (const ImportRow& row : p.rows) {
+        if (row.kind != RecordKind::Expense) continue;
+        if (n++ == sample) break;
+        check(AppendBlankRecord(Books().expenses().data), "append");
+        ExpenseRecord& r = Books().expenseRec();
+        r = ExpenseRecord{};
+        r.ExpDate = row.line.date;
+        r.AccNo = row.account;
+        r.FolNo = row.folder;
+        r.PayTo = PayeeText(row.line.description);
+        r.Amount = static_cast<double>(row.recordCents()) / 100.0;
+        check(StoreExpenseRec(), "store");
+    }
+    const double took = seconds(start);
+    check(Books().closeAll(), "close");
+    return took / static_cast<double>(std::min(n, sample));
+}
+
 double timeImport(ImportPreview p, const QString& path, bool withPoint) {
     for (ImportRow& row : p.rows) row.ticked = true;
     SetRestorePointsOff(!withPoint);
@@ -179,14 +207,19 @@ int main(int argc, char** argv) {
         SetRowAccount(fresh, &row, 1);
         row.folder = 1;
     }
+    const double committed = timeCommittedAppend(fresh, 200);
     const double appends = timeAppends(fresh);
     const double bare = timeImport(fresh, freshPath, false);
     const double pointed = timeImport(fresh, freshPath, true);
     std::printf("append of %ld records through the engine: %.3f s\n", lines, appends);
+    std::printf("append of one record as the editors do, committed: %.4f s; %ld of them: %.1f s\n",
+                committed, lines, committed * static_cast<double>(lines));
     std::printf("import without its restore point: %.3f s (%.2f x the appends)\n", bare,
                 bare / appends);
-    std::printf("import with its restore point: %.3f s (%.2f x the appends)\n", pointed,
-                pointed / appends);
+    std::printf(
+        "import with its restore point: %.3f s (%.2f x the appends, %.3f x the committed "
+        "appends)\n",
+        pointed, pointed / appends, pointed / (committed * static_cast<double>(lines)));
     ReleaseEngine();
     return 0;
 }

@@ -389,6 +389,32 @@ TEST_F(BankImportTest, TheMemoryIsNeverDroppedOrWrittenThroughALink) {
         << r.message().toStdString();
     EXPECT_EQ(testsupport::readFile(elsewhere), "{}");
     EXPECT_TRUE(std::filesystem::is_symlink(path));
+    std::filesystem::remove(path);
+
+    // The imported lines: an append cut short leaves a line without its end,
+    // which is no line and is cut off by the next append; a line that does
+    // not read in the middle of the file is refused by its number.
+    const std::string lines = books.file(kImportedLinesFile);
+    const ImportedLine first{"fitid:1", RecordKind::Expense, EncodeDate(2026, 1, 2), 1250, "Cafe"};
+    const ImportedLine second{"line:ab", RecordKind::Income, EncodeDate(2026, 1, 3), 900, "Sale"};
+    ASSERT_TRUE(RememberImportedLines(dir(), {first}));
+    ASSERT_TRUE(testsupport::writeFile(lines, testsupport::readFile(lines) + "fitid:2\texp"));
+    ASSERT_TRUE(LoadBankMemory(dir(), &memory));
+    ASSERT_EQ(memory.imported.size(), 1u);
+    ASSERT_TRUE(RememberImportedLines(dir(), {second}));
+    EXPECT_EQ(testsupport::readFile(lines),
+              "fitid:1\texpense\t2026-01-02\t1250\tCafe\nline:ab\tincome\t2026-01-03\t900\tSale\n");
+    ASSERT_TRUE(LoadBankMemory(dir(), &memory));
+    ASSERT_EQ(memory.imported.size(), 2u);
+    EXPECT_EQ(memory.imported[1].cents, 900);
+    ASSERT_TRUE(testsupport::writeFile(lines, "garbage\n" + testsupport::readFile(lines)));
+    EXPECT_EQ(LoadBankMemory(dir(), &memory).message(),
+              "The bank import file tallywick-bank-lines.txt cannot be read: line 1 is not an "
+              "imported line.");
+    std::filesystem::remove(lines);
+    std::filesystem::create_symlink(elsewhere, lines);
+    EXPECT_FALSE(RememberImportedLines(dir(), {first}));
+    EXPECT_EQ(testsupport::readFile(elsewhere), "{}");
 }
 
 }  // namespace

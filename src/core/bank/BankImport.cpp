@@ -19,6 +19,7 @@
 #include "core/seams/StatusLine.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
+#include "core/store/OpenedTables.h"
 #include "core/store/TableAccess.h"
 #include "xbase/Number.h"
 
@@ -275,34 +276,6 @@ Result readChoices(DataStore& books, ImportPreview* preview) {
     if (rc < 0) return PendingEngineFailure(books.engine());
     return Result::ok();
 }
-
-// The tables a piece of work opens, closed again at its end; those the
-// caller had open stay open.
-class OpenedTables {
-  public:
-    explicit OpenedTables(DataStore& books) : books_(books) {}
-    ~OpenedTables() { static_cast<void>(close()); }
-    Result open(std::initializer_list<TableId> ids) {
-        for (TableId id : ids)
-            if (!books_.isOpen(id)) {
-                if (Result opened = books_.open(id); !opened) return opened;
-                opened_.push_back(id);
-            }
-        return Result::ok();
-    }
-    // Closes them; fails as the first close that fails.
-    Result close() {
-        Result r = Result::ok();
-        for (TableId id : opened_)
-            if (Result closed = books_.close(id); r && !closed) r = std::move(closed);
-        opened_.clear();
-        return r;
-    }
-
-  private:
-    DataStore& books_;
-    std::vector<TableId> opened_;
-};
 
 // ---- The import --------------------------------------------------------------
 
@@ -703,13 +676,15 @@ Result ImportStatementRows(DataStore& books, const ImportPreview& preview,
     }
     *done = added;
 
+    std::vector<ImportedLine> lines;
     for (const ImportRow* row : ticked)
-        memory->imported.push_back({row->id, row->kind, row->line.date, row->recordCents(),
-                                    storedText(row->line.description.simplified())});
-    if (Result saved = SaveBankMemory(books.dir(), *memory); !saved && warning)
+        lines.push_back({row->id, row->kind, row->line.date, row->recordCents(),
+                         storedText(row->line.description.simplified())});
+    memory->imported.insert(memory->imported.end(), lines.begin(), lines.end());
+    if (Result kept = RememberImportedLines(books.dir(), lines); !kept && warning)
         *warning =
-            saved.message() + QStringLiteral(
-                                  " The records were imported; a later import of the same lines "
-                                  "shows them as maybe entered already.");
+            kept.message() + QStringLiteral(
+                                 " The records were imported; a later import of the same lines "
+                                 "shows them as maybe entered already.");
     return Result::ok();
 }

@@ -165,9 +165,10 @@ struct ImportDone {
 // period (the lock's message). Otherwise one bulk change with its restore
 // point ("Bank import " + the file's name): all or nothing, undone by Undo
 // Last Operation. Once the records are whole in the books, the imported
-// lines are added to memory and it is saved; should that save fail, the
+// lines are added to memory and appended to its file; should that fail, the
 // records stay (the import is told as done with the warning), and a later
-// import finds them as entered already. The tables are closed at the end.
+// import finds them as maybe entered already. Tables it opened are closed
+// at the end.
 Result ImportStatementRows(DataStore& books, const ImportPreview& preview,
                            const QString& statementPath, BankMemory* memory, ImportDone* done,
                            QString* warning = nullptr);

@@ -11,20 +11,59 @@
 #include "xbase/FileSystem.h"
 
 const char* const kBankMemoryFile = "tallywick-bank.json";
+const char* const kImportedLinesFile = "tallywick-bank-lines.txt";
 
 namespace {
 
 // Far above what years of statements leave in it; a larger file is no memory of ours.
 constexpr uint64_t kMaxMemoryBytes = 64ull * 1024 * 1024;
 
-std::string memoryPath(const QString& dataDir) {
-    return xbase::joinPath(dataDir.toStdString(), kBankMemoryFile);
+std::string pathOf(const QString& dataDir, const char* name) {
+    return xbase::joinPath(dataDir.toStdString(), name);
 }
 
-Result unreadable(const QString& why) {
+Result unreadable(const char* name, const QString& why) {
     return Result::failure(
-        QStringLiteral("The bank import file %1 cannot be read: %2").arg(kBankMemoryFile, why));
+        QStringLiteral("The bank import file %1 cannot be read: %2").arg(QLatin1String(name), why));
 }
+
+Result unwritten(const char* name, const xbase::Status& s) {
+    return Result::failure(QStringLiteral("The bank import file %1 could not be written: %2")
+                               .arg(QLatin1String(name), QString::fromStdString(s.message())));
+}
+
+// The file's bytes; none when it is missing. A link or anything but a
+// regular file is refused, never followed.
+Result readOwnFile(const QString& dataDir, const char* name, std::string* bytes) {
+    bytes->clear();
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string path = pathOf(dataDir, name);
+    switch (fs->kind(path)) {
+        case xbase::EntryKind::Missing:
+            return Result::ok();
+        case xbase::EntryKind::File:
+            break;
+        case xbase::EntryKind::Link:
+            return unreadable(name, "it is a link, which is never followed.");
+        default:
+            return unreadable(name, "it is not a regular file.");
+    }
+    std::unique_ptr<xbase::File> f;
+    uint64_t size = 0;
+    xbase::Status s = fs->open(path, xbase::OpenMode::Read, &f);
+    if (s.isOk()) s = f->size(&size);
+    if (s.isOk() && size > kMaxMemoryBytes) return unreadable(name, "it is larger than 64 MiB.");
+    if (s.isOk()) {
+        bytes->resize(static_cast<size_t>(size));
+        size_t got = 0;
+        s = f->read(0, bytes->data(), bytes->size(), &got);
+        bytes->resize(got);
+    }
+    if (!s.isOk()) return unreadable(name, QString::fromStdString(s.message()));
+    return Result::ok();
+}
+
+Result readImportedLines(const QString& dataDir, std::vector<ImportedLine>* lines);
 
 QString kindName(RecordKind kind) {
     return kind == RecordKind::Income ? QStringLiteral("income") : QStringLiteral("expense");
@@ -124,6 +163,44 @@ bool readIsoDay(const QJsonValue& v, double* day) {
     return ok[0] && ok[1] && ok[2] && TryEncodeDate(y, m, d, day);
 }
 
+// One imported line as kept: id, kind, date, cents and text, tab-separated.
+QString importedLineText(const ImportedLine& l) {
+    QString text = l.text;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return QStringList{l.id, kindName(l.kind), isoDay(l.date), QString::number(l.cents), text}.join(
+        QLatin1Char('\t'));
+}
+
+bool readImportedLine(const QString& text, ImportedLine* line) {
+    const QStringList parts = text.split(QLatin1Char('\t'));
+    if (parts.size() != 5 || parts[0].isEmpty()) return false;
+    bool ok = false;
+    line->id = parts[0];
+    line->cents = parts[3].toLongLong(&ok);
+    line->text = parts[4];
+    return ok && readKind(parts[1], &line->kind) && readIsoDay(parts[2], &line->date);
+}
+
+// The imported lines of their file, one a line; the last one when it has no
+// end is what an append cut short left, and is passed over.
+Result readImportedLines(const QString& dataDir, std::vector<ImportedLine>* lines) {
+    std::string bytes;
+    if (Result r = readOwnFile(dataDir, kImportedLinesFile, &bytes); !r) return r;
+    const QStringList texts = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                  .split(QLatin1Char('\n'));
+    // After the last line's end the split leaves an empty text, or what was cut short.
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+        ImportedLine line;
+        if (!readImportedLine(texts[i], &line))
+            return unreadable(kImportedLinesFile,
+                              QStringLiteral("line %1 is not an imported line.").arg(i + 1));
+        lines->push_back(std::move(line));
+    }
+    return Result::ok();
+}
+
 }  // namespace
 
 const CsvProfile* BankMemory::profileNamed(const QString& name) const {
@@ -158,47 +235,29 @@ const BankRule* BankMemory::ruleFor(RecordKind kind, const QString& description)
 
 Result LoadBankMemory(const QString& dataDir, BankMemory* memory) {
     *memory = BankMemory{};
-    xbase::FileSystem* fs = xbase::defaultFileSystem();
-    const std::string path = memoryPath(dataDir);
-    switch (fs->kind(path)) {
-        case xbase::EntryKind::Missing:
-            return Result::ok();
-        case xbase::EntryKind::File:
-            break;
-        case xbase::EntryKind::Link:
-            return unreadable("it is a link, which is never followed.");
-        default:
-            return unreadable("it is not a regular file.");
-    }
-    std::unique_ptr<xbase::File> f;
-    uint64_t size = 0;
-    xbase::Status s = fs->open(path, xbase::OpenMode::Read, &f);
-    if (s.isOk()) s = f->size(&size);
-    if (s.isOk() && size > kMaxMemoryBytes) return unreadable("it is larger than 64 MiB.");
     std::string bytes;
-    if (s.isOk()) {
-        bytes.resize(static_cast<size_t>(size));
-        size_t got = 0;
-        s = f->read(0, bytes.data(), bytes.size(), &got);
-        bytes.resize(got);
+    if (Result r = readOwnFile(dataDir, kBankMemoryFile, &bytes); !r) return r;
+    BankMemory read;
+    if (Result r = readImportedLines(dataDir, &read.imported); !r) return r;
+    if (bytes.empty()) {
+        *memory = std::move(read);
+        return Result::ok();
     }
-    if (!s.isOk()) return unreadable(QString::fromStdString(s.message()));
-
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(
         QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
     if (error.error != QJsonParseError::NoError)
         return unreadable(
+            kBankMemoryFile,
             QStringLiteral("%1 at byte %2.").arg(error.errorString()).arg(error.offset));
-    if (!doc.isObject()) return unreadable("it holds no profiles, rules or imported lines.");
+    if (!doc.isObject()) return unreadable(kBankMemoryFile, "it holds no profiles or rules.");
     const QJsonObject root = doc.object();
-    BankMemory read;
     int n = 0;
     for (const QJsonValue& v : root.value("profiles").toArray()) {
         ++n;
         CsvProfile p;
         if (!v.isObject() || !profileFromJson(v.toObject(), &p))
-            return unreadable(QStringLiteral("profile %1 is not one.").arg(n));
+            return unreadable(kBankMemoryFile, QStringLiteral("profile %1 is not one.").arg(n));
         read.profiles.push_back(p);
     }
     n = 0;
@@ -211,30 +270,15 @@ Result LoadBankMemory(const QString& dataDir, BankMemory* memory) {
         if (r.contains.trimmed().isEmpty() || !readKind(o.value("kind"), &r.kind) ||
             !readNumber(o.value("account"), &r.account) ||
             !readNumber(o.value("folder"), &r.folder))
-            return unreadable(QStringLiteral("rule %1 is not one.").arg(n));
+            return unreadable(kBankMemoryFile, QStringLiteral("rule %1 is not one.").arg(n));
         read.rules.push_back(r);
-    }
-    n = 0;
-    for (const QJsonValue& v : root.value("imported").toArray()) {
-        ++n;
-        const QJsonObject o = v.toObject();
-        ImportedLine line;
-        line.id = o.value("id").toString();
-        line.text = o.value("text").toString();
-        const QJsonValue cents = o.value("cents");
-        if (line.id.isEmpty() || !readKind(o.value("kind"), &line.kind) ||
-            !readIsoDay(o.value("date"), &line.date) || !cents.isDouble() ||
-            cents.toDouble() != static_cast<double>(static_cast<long long>(cents.toDouble())))
-            return unreadable(QStringLiteral("imported line %1 is not one.").arg(n));
-        line.cents = static_cast<long long>(cents.toDouble());
-        read.imported.push_back(line);
     }
     *memory = std::move(read);
     return Result::ok();
 }
 
 Result SaveBankMemory(const QString& dataDir, const BankMemory& memory) {
-    QJsonArray profiles, rules, imported;
+    QJsonArray profiles, rules;
     for (const CsvProfile& p : memory.profiles) profiles.append(profileToJson(p));
     for (const BankRule& r : memory.rules)
         rules.append(QJsonObject{{"contains", r.contains},
@@ -242,19 +286,45 @@ Result SaveBankMemory(const QString& dataDir, const BankMemory& memory) {
                                  {"account", r.account},
                                  {"folder", r.folder},
                                  {"tax", r.taxIncluded}});
-    for (const ImportedLine& l : memory.imported)
-        imported.append(QJsonObject{{"id", l.id},
-                                    {"kind", kindName(l.kind)},
-                                    {"date", isoDay(l.date)},
-                                    {"cents", static_cast<double>(l.cents)},
-                                    {"text", l.text}});
-    const QByteArray bytes =
-        QJsonDocument(QJsonObject{{"profiles", profiles}, {"rules", rules}, {"imported", imported}})
-            .toJson(QJsonDocument::Indented);
-    const xbase::Status s = xbase::writeOwnFile(xbase::defaultFileSystem(), memoryPath(dataDir),
-                                                std::string(bytes.constData(), bytes.size()));
-    if (!s.isOk())
-        return Result::failure(QStringLiteral("The bank import file %1 could not be written: %2")
-                                   .arg(kBankMemoryFile, QString::fromStdString(s.message())));
+    const QByteArray bytes = QJsonDocument(QJsonObject{{"profiles", profiles}, {"rules", rules}})
+                                 .toJson(QJsonDocument::Compact);
+    const xbase::Status s =
+        xbase::writeOwnFile(xbase::defaultFileSystem(), pathOf(dataDir, kBankMemoryFile),
+                            std::string(bytes.constData(), bytes.size()));
+    if (!s.isOk()) return unwritten(kBankMemoryFile, s);
+    return Result::ok();
+}
+
+Result RememberImportedLines(const QString& dataDir, const std::vector<ImportedLine>& lines) {
+    if (lines.empty()) return Result::ok();
+    QByteArray text;
+    for (const ImportedLine& l : lines) text += importedLineText(l).toUtf8() + '\n';
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string path = pathOf(dataDir, kImportedLinesFile);
+    const xbase::EntryKind kind = fs->kind(path);
+    std::unique_ptr<xbase::File> f;
+    uint64_t size = 0;
+    xbase::Status s =
+        kind == xbase::EntryKind::Missing || kind == xbase::EntryKind::File
+            ? fs->open(path, xbase::OpenMode::OpenOrCreate, &f)
+            : xbase::Status::error(XB_ERR_WRITE, path + " is " +
+                                                     (kind == xbase::EntryKind::Link
+                                                          ? "a link, which is never followed"
+                                                          : "not a regular file"));
+    if (s.isOk()) s = f->size(&size);
+    // A line cut short by an append that never ended is cut off.
+    uint64_t end = size;
+    while (s.isOk() && end > 0) {
+        char c = 0;
+        size_t got = 0;
+        s = f->read(end - 1, &c, 1, &got);
+        if (!s.isOk() || c == '\n') break;
+        --end;
+    }
+    if (s.isOk() && end != size) s = f->truncate(end);
+    if (s.isOk()) s = f->write(end, text.constData(), static_cast<size_t>(text.size()));
+    if (s.isOk()) s = f->sync();
+    if (s.isOk() && kind == xbase::EntryKind::Missing) s = fs->syncDir(dataDir.toStdString());
+    if (!s.isOk()) return unwritten(kImportedLinesFile, s);
     return Result::ok();
 }

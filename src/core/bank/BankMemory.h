@@ -3,12 +3,15 @@
 // the user's rules that file a payee under an account, and the statement
 // lines imported before.
 //
-// They live in one file beside the tables (kBankMemoryFile), JSON in UTF-8,
-// written whole in one step (a new file synced and renamed over the old),
-// never through a link. A missing file is an empty memory. Neither backups
-// nor restore points carry it: a line counts as imported only while the
-// record it became is still in the books (core/bank/BankImport.h), so an
-// undo or a restore never leaves a line wrongly marked.
+// The profiles and rules live in a file beside the tables (kBankMemoryFile),
+// JSON in UTF-8, written whole in one step (a new file synced and renamed
+// over the old). The imported lines, which grow with every statement, are
+// appended to a file of their own (kImportedLinesFile), a tab-separated line
+// each, so that an import writes only its own lines. Neither is ever written
+// through a link; missing files are an empty memory. Neither backups nor
+// restore points carry them: a line counts as imported only while the record
+// it became is still in the books (core/bank/BankImport.h), so an undo or a
+// restore never leaves a line wrongly marked.
 #pragma once
 
 #include <QString>
@@ -17,7 +20,8 @@
 #include "core/Result.h"
 #include "core/bank/CsvStatement.h"
 
-extern const char* const kBankMemoryFile;  // "tallywick-bank.json"
+extern const char* const kBankMemoryFile;     // "tallywick-bank.json"
+extern const char* const kImportedLinesFile;  // "tallywick-bank-lines.txt"
 
 // Money in becomes an income record, money out an expense record.
 enum class RecordKind { Income, Expense };
@@ -63,10 +67,15 @@ struct BankMemory {
     const BankRule* ruleFor(RecordKind kind, const QString& description) const;
 };
 
-// Reads the memory of the books in dataDir; a missing file gives an empty
-// one. Fails, naming the file and what is wrong, when it cannot be read, is
+// Reads the memory of the books in dataDir; missing files give an empty
+// one. Fails, naming the file and what is wrong, when one cannot be read, is
 // no such file (a link, a folder) or does not read as one: the user's
-// profiles and rules are never silently dropped.
+// profiles and rules are never silently dropped. The last imported line of
+// its file, when an append was cut short before its end, is no line.
 Result LoadBankMemory(const QString& dataDir, BankMemory* memory);
-// Writes it whole in one step; the old file stays as it was on failure.
+// Writes the profiles and rules whole in one step; the old file stays as it
+// was on failure. The imported lines are not written here.
 Result SaveBankMemory(const QString& dataDir, const BankMemory& memory);
+// Appends lines to the imported lines' file and makes them durable; a line
+// an earlier append left cut short is cut off first.
+Result RememberImportedLines(const QString& dataDir, const std::vector<ImportedLine>& lines);

@@ -1,0 +1,391 @@
+#include "core/tax/TaxReturn.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/conversions/DbUtil.h"
+#include "core/store/DataStore.h"
+#include "core/store/OpenedTables.h"
+#include "core/store/TableAccess.h"
+#include "xbase/Errors.h"
+#include "xbase/FileSystem.h"
+
+const char* const kCategoriesFile = "tallywick-categories.txt";
+const char* const kReturnsFile = "tallywick-returns.json";
+
+namespace {
+
+constexpr uint64_t kMaxFileBytes = 16ull * 1024 * 1024;
+
+std::string pathOf(const QString& dataDir, const char* name) {
+    return xbase::joinPath(dataDir.toStdString(), name);
+}
+
+Result unreadable(const char* name, const QString& why) {
+    return Result::failure(
+        QStringLiteral("The file %1 cannot be read: %2").arg(QLatin1String(name), why));
+}
+
+// The file's bytes; none when it is missing. A link is refused, never followed.
+Result readOwn(const QString& dataDir, const char* name, QByteArray* bytes) {
+    bytes->clear();
+    xbase::FileSystem* fs = xbase::defaultFileSystem();
+    const std::string path = pathOf(dataDir, name);
+    switch (fs->kind(path)) {
+        case xbase::EntryKind::Missing:
+            return Result::ok();
+        case xbase::EntryKind::File:
+            break;
+        case xbase::EntryKind::Link:
+            return unreadable(name, "it is a link, which is never followed.");
+        default:
+            return unreadable(name, "it is not a regular file.");
+    }
+    std::unique_ptr<xbase::File> f;
+    uint64_t size = 0;
+    xbase::Status s = fs->open(path, xbase::OpenMode::Read, &f);
+    if (s.isOk()) s = f->size(&size);
+    if (s.isOk() && size > kMaxFileBytes) return unreadable(name, "it is larger than 16 MiB.");
+    if (s.isOk()) {
+        bytes->resize(static_cast<qsizetype>(size));
+        size_t got = 0;
+        s = f->read(0, bytes->data(), static_cast<size_t>(size), &got);
+        bytes->resize(static_cast<qsizetype>(got));
+    }
+    if (!s.isOk()) return unreadable(name, QString::fromStdString(s.message()));
+    return Result::ok();
+}
+
+Result writeOwn(const QString& dataDir, const char* name, const QByteArray& bytes) {
+    const xbase::Status s = xbase::writeOwnFile(xbase::defaultFileSystem(), pathOf(dataDir, name),
+                                                std::string(bytes.constData(), bytes.size()));
+    if (s.isOk()) return Result::ok();
+    return Result::failure(QStringLiteral("The file %1 could not be written: %2")
+                               .arg(QLatin1String(name), QString::fromStdString(s.message())));
+}
+
+QString isoDay(double day) {
+    int y = 0, m = 0, d = 0;
+    DecodeDate(day, &y, &m, &d);
+    return QString::asprintf("%04d-%02d-%02d", y, m, d);
+}
+
+bool readIsoDay(const QString& text, double* day) {
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3) return false;
+    bool ok[3] = {};
+    const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), d = parts[2].toInt(&ok[2]);
+    return ok[0] && ok[1] && ok[2] && TryEncodeDate(y, m, d, day);
+}
+
+double fieldDay(FIELD4* f) {
+    const std::string_view s = f4view(f);
+    if (s.size() < 8) return 0;
+    int v = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        if (s[i] < '0' || s[i] > '9') return 0;
+        v = v * 10 + (s[i] - '0');
+    }
+    double day = 0;
+    return TryEncodeDate(v / 10000, v / 100 % 100, v % 100, &day) ? day : 0;
+}
+
+long long fieldCents(FIELD4* f) {
+    return std::llround(f4double2(f) * 100.0);
+}
+
+// The accounts' categories by number, for one kind.
+using CategoryOf = std::map<int, ReturnCategory>;
+
+// The records of one kind dated from..through, through the date tag.
+struct KindTable {
+    bool income;
+    DATA4* data;
+    TAG4* dateTag;
+    FIELD4 *date, *account, *folder, *amount, *tax, *text;
+};
+
+KindTable kindTable(DataStore& books, bool income) {
+    if (income) {
+        IncomeTable& t = books.income();
+        return {true,    t.data,   t.tags.IncDate, t.IncDate, t.IncAcc,
+                t.FolNo, t.IncAmt, t.GstI,         t.IncDesc};
+    }
+    ExpenseTable& t = books.expenses();
+    return {false, t.data, t.eDate, t.ExpDate, t.AccNo, t.FolNo, t.Amount, t.GSTE, t.PayTo};
+}
+
+template <typename Visit>
+Result forEachInPeriod(DataStore& books, const KindTable& t, double from, double through,
+                       Visit visit) {
+    d4tagSelect(t.data, t.dateTag);
+    int rc = d4seek(t.data, DateToKey(from).toLatin1().constData());
+    for (; rc == 0 || rc == XB_AFTER; rc = d4skip(t.data, 1)) {
+        const double day = fieldDay(t.date);
+        if (day > through) break;
+        if (day >= from) visit(day);
+    }
+    if (rc < 0) return PendingEngineFailure(books.engine());
+    return Result::ok();
+}
+
+// Every account's category, by kind (0 expense, 1 income).
+Result categoryMaps(DataStore& books, const AccountCategories& categories, CategoryOf maps[2],
+                    std::vector<CategorisedAccount>* listed = nullptr) {
+    std::vector<CategorisedAccount> accounts;
+    if (Result r = ListCategorisedAccounts(books, categories, &accounts); !r) return r;
+    for (const CategorisedAccount& a : accounts) maps[a.income][a.number] = a.category;
+    if (listed) *listed = std::move(accounts);
+    return Result::ok();
+}
+
+ReturnCategory categoryOf(const CategoryOf& map, int account, bool income) {
+    const auto it = map.find(account);
+    // A record of an account the books no longer have counts as its flagless default.
+    return it != map.end() ? it->second : DefaultCategory(income, false);
+}
+
+}  // namespace
+
+// ---- Categories ------------------------------------------------------------------
+
+ReturnCategory AccountCategories::of(bool income, int account, bool taxFlag) const {
+    ReturnCategory c{};
+    return chosen(income, account, &c) ? c : DefaultCategory(income, taxFlag);
+}
+
+bool AccountCategories::chosen(bool income, int account, ReturnCategory* category) const {
+    const auto it = chosen_.find({income, account});
+    if (it == chosen_.end()) return false;
+    *category = it->second;
+    return true;
+}
+
+void AccountCategories::choose(bool income, int account, ReturnCategory category) {
+    chosen_[{income, account}] = category;
+}
+
+void AccountCategories::forget(bool income, int account) {
+    chosen_.erase({income, account});
+}
+
+Result LoadAccountCategories(const QString& dataDir, AccountCategories* categories) {
+    *categories = AccountCategories{};
+    QByteArray bytes;
+    if (Result r = readOwn(dataDir, kCategoriesFile, &bytes); !r) return r;
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    AccountCategories read;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty()) continue;
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        bool number = false;
+        const int account = parts.size() == 3 ? parts[1].toInt(&number) : 0;
+        ReturnCategory c{};
+        const bool income = parts.value(0) == QLatin1String("income");
+        if (parts.size() != 3 || (!income && parts[0] != QLatin1String("expense")) || !number ||
+            !CategoryFromKey(parts[2], &c))
+            return unreadable(kCategoriesFile,
+                              QStringLiteral("line %1 is no account's category.").arg(i + 1));
+        read.choose(income, account, c);
+    }
+    *categories = std::move(read);
+    return Result::ok();
+}
+
+Result SaveAccountCategories(const QString& dataDir, const AccountCategories& categories) {
+    QByteArray bytes;
+    for (const auto& [key, category] : categories.chosenAll())
+        bytes += QStringLiteral("%1\t%2\t%3\n")
+                     .arg(key.first ? QStringLiteral("income") : QStringLiteral("expense"))
+                     .arg(key.second)
+                     .arg(CategoryKey(category))
+                     .toUtf8();
+    return writeOwn(dataDir, kCategoriesFile, bytes);
+}
+
+Result ListCategorisedAccounts(DataStore& books, const AccountCategories& categories,
+                               std::vector<CategorisedAccount>* accounts) {
+    accounts->clear();
+    OpenedTables tables(books);
+    if (Result r = tables.open({TableId::IncomeAccounts, TableId::ExpenseAccounts}); !r) return r;
+    for (const bool income : {true, false}) {
+        AccountTable& t = income ? books.incomeAccounts() : books.expenseAccounts();
+        d4tagSelect(t.data, t.tag);
+        int rc = d4top(t.data);
+        for (; rc == 0; rc = d4skip(t.data, 1)) {
+            CategorisedAccount a;
+            a.income = income;
+            a.number = f4int(t.AccNo);
+            a.description =
+                QString::fromLatin1(QByteArray::fromStdString(f4str(t.AcDesc))).trimmed();
+            a.taxFlag = f4true(t.AcDed) != 0;
+            a.category = categories.of(income, a.number, a.taxFlag);
+            accounts->push_back(std::move(a));
+        }
+        if (rc < 0) return PendingEngineFailure(books.engine());
+    }
+    return tables.close();
+}
+
+// ---- The return ------------------------------------------------------------------
+
+Result BuildTaxReturn(DataStore& books, const TaxForm& form, const AccountCategories& categories,
+                      double from, double through, TaxReturn* taxReturn) {
+    *taxReturn = TaxReturn{};
+    CategoryOf maps[2];
+    std::vector<CategorisedAccount> accounts;
+    if (Result r = categoryMaps(books, categories, maps, &accounts); !r) return r;
+    QStringList unknown;
+    for (const CategorisedAccount& a : accounts)
+        if (!form.knows(a.category))
+            unknown << QStringLiteral("%1 account %2 %3 (%4)")
+                           .arg(a.income ? QStringLiteral("income") : QStringLiteral("expense"))
+                           .arg(a.number)
+                           .arg(a.description, CategoryWords(a.category));
+    if (!unknown.isEmpty())
+        return Result::failure(
+            QStringLiteral("The form %1 has no place for these accounts' category: %2.")
+                .arg(form.id, unknown.join(QStringLiteral(", "))));
+
+    OpenedTables tables(books);
+    if (Result r = tables.open({TableId::Income, TableId::Expenses}); !r) return r;
+    TaxReturn made;
+    made.form = form.id;
+    made.from = from;
+    made.through = through;
+    for (const bool income : {true, false}) {
+        const KindTable t = kindTable(books, income);
+        Result r = forEachInPeriod(books, t, from, through, [&](double) {
+            const int i = static_cast<int>(categoryOf(maps[income], f4int(t.account), income));
+            made.sums.gross[i] += fieldCents(t.amount);
+            made.sums.tax[i] += fieldCents(t.tax);
+        });
+        if (!r) return r;
+    }
+    if (Result r = tables.close(); !r) return r;
+    made.figures = WorkOutBoxes(form, made.sums, books.settings().GSTRate);
+    *taxReturn = std::move(made);
+    return Result::ok();
+}
+
+Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategories& categories,
+                     double from, double through, const QString& box,
+                     std::vector<ReturnRecord>* records) {
+    records->clear();
+    const std::vector<ReturnCategory> wanted = BoxCategories(form, box);
+    CategoryOf maps[2];
+    if (Result r = categoryMaps(books, categories, maps); !r) return r;
+    OpenedTables tables(books);
+    if (Result r = tables.open({TableId::Income, TableId::Expenses}); !r) return r;
+    for (const bool income : {true, false}) {
+        const KindTable t = kindTable(books, income);
+        Result r = forEachInPeriod(books, t, from, through, [&](double day) {
+            ReturnRecord rec;
+            rec.income = income;
+            rec.account = f4int(t.account);
+            rec.category = categoryOf(maps[income], rec.account, income);
+            if (std::find(wanted.begin(), wanted.end(), rec.category) == wanted.end()) return;
+            rec.date = day;
+            rec.folder = f4int(t.folder);
+            rec.cents = fieldCents(t.amount);
+            rec.taxCents = fieldCents(t.tax);
+            rec.payee = QString::fromLatin1(QByteArray::fromStdString(f4str(t.text))).trimmed();
+            records->push_back(std::move(rec));
+        });
+        if (!r) return r;
+    }
+    return tables.close();
+}
+
+// ---- Lodged returns -----------------------------------------------------------------
+
+Result LoadLodgedReturns(const QString& dataDir, std::vector<LodgedReturn>* returns) {
+    returns->clear();
+    QByteArray bytes;
+    if (Result r = readOwn(dataDir, kReturnsFile, &bytes); !r) return r;
+    if (bytes.isEmpty()) return Result::ok();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return unreadable(kReturnsFile, QStringLiteral("it is not a list of lodged returns."));
+    int n = 0;
+    for (const QJsonValue& v : doc.array()) {
+        ++n;
+        const QJsonObject o = v.toObject();
+        LodgedReturn l;
+        l.form = o.value("form").toString();
+        bool ok = !l.form.isEmpty() && readIsoDay(o.value("from").toString(), &l.from) &&
+                  readIsoDay(o.value("through").toString(), &l.through) &&
+                  readIsoDay(o.value("lodged").toString(), &l.lodged);
+        for (const QJsonValue& b : o.value("boxes").toArray()) {
+            const QJsonObject box = b.toObject();
+            const double cents = box.value("cents").toDouble(0.5);
+            ok = ok && !box.value("code").toString().isEmpty() && cents == std::floor(cents);
+            l.boxes.emplace_back(box.value("code").toString(), static_cast<long long>(cents));
+        }
+        if (!ok) return unreadable(kReturnsFile, QStringLiteral("return %1 is not one.").arg(n));
+        returns->push_back(std::move(l));
+    }
+    return Result::ok();
+}
+
+Result LodgeReturn(const QString& dataDir, const TaxForm& form, const TaxReturn& taxReturn,
+                   double day) {
+    std::vector<LodgedReturn> returns;
+    if (Result r = LoadLodgedReturns(dataDir, &returns); !r) return r;
+    returns.erase(std::remove_if(returns.begin(), returns.end(),
+                                 [&](const LodgedReturn& l) {
+                                     return l.form == form.id && l.from == taxReturn.from &&
+                                            l.through == taxReturn.through;
+                                 }),
+                  returns.end());
+    LodgedReturn l;
+    l.form = form.id;
+    l.from = taxReturn.from;
+    l.through = taxReturn.through;
+    l.lodged = day;
+    for (size_t i = 0; i < form.boxes.size(); ++i)
+        l.boxes.emplace_back(form.boxes[i].code, taxReturn.figures[i]);
+    returns.push_back(std::move(l));
+    QJsonArray out;
+    for (const LodgedReturn& r : returns) {
+        QJsonArray boxes;
+        for (const auto& [code, cents] : r.boxes)
+            boxes.append(QJsonObject{{"code", code}, {"cents", static_cast<double>(cents)}});
+        out.append(QJsonObject{{"form", r.form},
+                               {"from", isoDay(r.from)},
+                               {"through", isoDay(r.through)},
+                               {"lodged", isoDay(r.lodged)},
+                               {"boxes", boxes}});
+    }
+    return writeOwn(dataDir, kReturnsFile, QJsonDocument(out).toJson(QJsonDocument::Indented));
+}
+
+Result AdjustmentsToLodged(DataStore& books, const TaxForm& form,
+                           const AccountCategories& categories, double before,
+                           std::vector<Adjustment>* adjustments) {
+    adjustments->clear();
+    std::vector<LodgedReturn> returns;
+    if (Result r = LoadLodgedReturns(books.dir(), &returns); !r) return r;
+    for (const LodgedReturn& l : returns) {
+        if (l.form != form.id || l.through >= before) continue;
+        TaxReturn now;
+        if (Result r = BuildTaxReturn(books, form, categories, l.from, l.through, &now); !r)
+            return r;
+        Adjustment a;
+        a.lodged = l;
+        for (const auto& [code, lodged] : l.boxes) {
+            for (size_t i = 0; i < form.boxes.size(); ++i)
+                if (form.boxes[i].code == code && now.figures[i] != lodged)
+                    a.boxes.push_back({code, {lodged, now.figures[i]}});
+        }
+        if (!a.boxes.empty()) adjustments->push_back(std::move(a));
+    }
+    return Result::ok();
+}

@@ -1,0 +1,291 @@
+// Tax returns from small books whose every box is worked out by hand below:
+// four income and four expense accounts covering each return category, a
+// refund on each side, an archived record, records on both edges of the
+// quarter and just outside it. Each form's boxes, the records behind a box,
+// the rounding of the forms, the categories kept beside the tables, lodging
+// and the adjustments a later change makes.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <filesystem>
+
+#include "core/conversions/DbUtil.h"
+#include "core/store/DataStore.h"
+#include "core/store/NewTables.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
+#include "core/tax/TaxForm.h"
+#include "core/tax/TaxReturn.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+double day(int y, int m, int d) {
+    return EncodeDate(y, m, d);
+}
+
+// The quarter of the returns: January to March 2026.
+const double kFrom = day(2026, 1, 1), kThrough = day(2026, 3, 31);
+
+class TaxReturnTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateTables(dir(), false, true));
+        InitEngine(dir());
+        addAccount(TableId::IncomeAccounts, 1, "Sales", true);
+        addAccount(TableId::IncomeAccounts, 2, "Exports", false);
+        addAccount(TableId::IncomeAccounts, 3, "Interest", false);
+        addAccount(TableId::IncomeAccounts, 4, "Grants", false);
+        addAccount(TableId::ExpenseAccounts, 1, "Stock", true);
+        addAccount(TableId::ExpenseAccounts, 2, "Wages", false);
+        addAccount(TableId::ExpenseAccounts, 3, "Van", true);
+        addAccount(TableId::ExpenseAccounts, 4, "Fresh food", false);
+        categories.choose(true, 2, ReturnCategory::ExportSales);
+        categories.choose(true, 3, ReturnCategory::InputTaxedSales);
+        categories.choose(true, 4, ReturnCategory::NotReported);
+        categories.choose(false, 3, ReturnCategory::CapitalPurchases);
+        categories.choose(false, 4, ReturnCategory::PurchasesWithoutTax);
+        // Income: taxable sales 1,760.55 with 160.05 tax (an archived sale
+        // and a refund among them), exports 2,000.00, interest 45.67, a grant
+        // of 5,000.00 not reported; two sales just outside the quarter.
+        addIncome(day(2026, 1, 1), 1, 1100.00, 100.00);
+        addIncome(day(2026, 3, 31), 1, 550.55, 50.05);
+        addIncome(day(2026, 2, 10), 1, -110.00, -10.00);
+        addIncome(day(2026, 3, 1), 1, 220.00, 20.00, true);
+        addIncome(day(2026, 2, 11), 2, 2000.00, 0);
+        addIncome(day(2026, 2, 12), 3, 45.67, 0);
+        addIncome(day(2026, 2, 13), 4, 5000.00, 0);
+        addIncome(day(2025, 12, 31), 1, 999.99, 90.91);
+        addIncome(day(2026, 4, 1), 1, 888.88, 80.81);
+        // Expenses: stock 297.33 with 27.03 tax (a refund among it), wages
+        // 4,000.00 not reported, a van 22,000.00 with 2,000.00 tax, fresh
+        // food 77.70 without tax.
+        addExpense(day(2026, 1, 15), 1, 330.33, 30.03);
+        addExpense(day(2026, 3, 6), 1, -33.00, -3.00);
+        addExpense(day(2026, 2, 15), 2, 4000.00, 0);
+        addExpense(day(2026, 2, 20), 3, 22000.00, 2000.00);
+        addExpense(day(2026, 3, 5), 4, 77.70, 0);
+        ASSERT_TRUE(Books().open(TableId::ProgramSettings));
+        LoadSettings();
+        ASSERT_TRUE(Books().close(TableId::ProgramSettings));
+        ASSERT_EQ(Books().settings().GSTRate, 10.0);
+    }
+    void TearDown() override {
+        static_cast<void>(CloseTables());
+        ReleaseEngine();
+    }
+    QString dir() const { return QString::fromStdString(books.path()); }
+
+    void addAccount(TableId id, int number, const char* name, bool flag) {
+        ASSERT_TRUE(Books().open(id));
+        AccountTable& t =
+            id == TableId::IncomeAccounts ? Books().incomeAccounts() : Books().expenseAccounts();
+        ASSERT_EQ(d4appendBlank(t.data), 0);
+        f4assignInt(t.AccNo, number);
+        f4assign(t.AcDesc, name);
+        f4assign(t.AcDed, flag ? "T" : "F");
+        ASSERT_TRUE(Books().close(id));
+    }
+    void addIncome(double date, int account, double amount, double tax, bool archived = false) {
+        ASSERT_TRUE(Books().open(TableId::Income));
+        const IncomeTable& t = Books().income();
+        ASSERT_EQ(d4appendBlank(t.data), 0);
+        f4assign(t.IncDate, DateToKey(date).toLatin1().constData());
+        f4assignInt(t.IncAcc, account);
+        f4assignInt(t.FolNo, 1);
+        f4assignDouble(t.IncAmt, amount);
+        f4assignDouble(t.GstI, tax);
+        f4assign(t.lGstI, tax != 0 ? "T" : "F");
+        f4assign(t.IncDesc, "Sale");
+        f4assign(t.Archive, archived ? "T" : "F");
+        ASSERT_TRUE(Books().close(TableId::Income));
+    }
+    void addExpense(double date, int account, double amount, double tax) {
+        ASSERT_TRUE(Books().open(TableId::Expenses));
+        const ExpenseTable& t = Books().expenses();
+        ASSERT_EQ(d4appendBlank(t.data), 0);
+        f4assign(t.ExpDate, DateToKey(date).toLatin1().constData());
+        f4assignInt(t.AccNo, account);
+        f4assignInt(t.FolNo, 2);
+        f4assignDouble(t.Amount, amount);
+        f4assignDouble(t.GSTE, tax);
+        f4assign(t.LGSTE, tax != 0 ? "T" : "F");
+        f4assign(t.PayTo, "Supplier");
+        ASSERT_TRUE(Books().close(TableId::Expenses));
+    }
+
+    std::vector<std::pair<QString, long long>> boxes(const char* id) {
+        TaxForm form;
+        EXPECT_TRUE(LoadTaxForm(id, &form));
+        TaxReturn r;
+        const Result built = BuildTaxReturn(Books(), form, categories, kFrom, kThrough, &r);
+        EXPECT_TRUE(built) << built.message().toStdString();
+        std::vector<std::pair<QString, long long>> out;
+        for (size_t i = 0; i < form.boxes.size() && i < r.figures.size(); ++i)
+            out.emplace_back(form.boxes[i].code, r.figures[i]);
+        return out;
+    }
+
+    testsupport::TempDir books;
+    AccountCategories categories;
+};
+
+using Boxes = std::vector<std::pair<QString, long long>>;
+
+TEST_F(TaxReturnTest, EachFormsBoxesAsWorkedOutByHand) {
+    // BAS: whole dollars, the cents dropped; 1A and 1B are the GST recorded.
+    EXPECT_EQ(boxes("au-bas"), (Boxes{{"G1", 380600},
+                                      {"G2", 200000},
+                                      {"G3", 0},
+                                      {"G10", 2200000},
+                                      {"G11", 37500},
+                                      {"1A", 16000},
+                                      {"1B", 202700},
+                                      {"Net", -186700}}));
+    // VAT: boxes 1 to 5 to the penny, 6 to 9 in whole pounds, without VAT.
+    EXPECT_EQ(boxes("uk-vat"), (Boxes{{"1", 16005},
+                                      {"2", 0},
+                                      {"3", 16005},
+                                      {"4", 202703},
+                                      {"5", -186698},
+                                      {"6", 364600},
+                                      {"7", 2034800},
+                                      {"8", 0},
+                                      {"9", 0}}));
+    // GST101A at these books' 10 %: the fraction is 1/11; exempt interest is left out.
+    EXPECT_EQ(boxes("nz-gst"), (Boxes{{"5", 376055},
+                                      {"6", 200000},
+                                      {"7", 176055},
+                                      {"8", 16005},
+                                      {"9", 0},
+                                      {"10", 16005},
+                                      {"11", 2229733},
+                                      {"12", 202703},
+                                      {"13", 0},
+                                      {"14", 202703},
+                                      {"15", -186698}}));
+    EXPECT_EQ(
+        boxes("plain"),
+        (Boxes{{"S", 380622}, {"ST", 16005}, {"P", 2237503}, {"PT", 202703}, {"N", -186698}}));
+    // The GST recorded agrees with a tenth of the taxable sales worked out again, within a dollar.
+    EXPECT_LE(std::llabs(16005 - std::llround(176055 / 11.0)), 100);
+}
+
+// The records behind a box add up to it, before its rounding.
+TEST_F(TaxReturnTest, TheRecordsBehindABoxAddUpToIt) {
+    TaxForm bas, vat;
+    ASSERT_TRUE(LoadTaxForm("au-bas", &bas));
+    ASSERT_TRUE(LoadTaxForm("uk-vat", &vat));
+    std::vector<ReturnRecord> records;
+    ASSERT_TRUE(ReturnRecords(Books(), bas, categories, kFrom, kThrough, "G11", &records));
+    long long gross = 0;
+    for (const ReturnRecord& r : records) gross += r.cents;
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_EQ(gross, 37503);
+    ASSERT_TRUE(ReturnRecords(Books(), vat, categories, kFrom, kThrough, "6", &records));
+    long long net = 0;
+    for (const ReturnRecord& r : records) net += r.cents - r.taxCents;
+    EXPECT_EQ(net, 364617);
+    // A box worked from others is made of their records.
+    ASSERT_TRUE(ReturnRecords(Books(), bas, categories, kFrom, kThrough, "Net", &records));
+    EXPECT_EQ(records.size(), 7u);  // four taxable sales, two stock, the van
+}
+
+// Roundings on the half cent and on negative figures; a rule that names
+// what is not there is refused when the form is read.
+TEST(TaxFormTest, RoundingAndRules) {
+    TaxForm form;
+    ASSERT_TRUE(ReadTaxForm(R"json({"id": "t", "title": "T", "source": "S",
+        "categories": ["taxable-sales"],
+        "boxes": [
+          {"code": "A", "label": "a", "rule": "fraction(gross(taxable-sales))", "round": "cents"},
+          {"code": "B", "label": "b", "rule": "0 - box(A) - gross(taxable-sales)",
+           "round": "whole-down"}]})json",
+                            &form));
+    CategorySums sums;
+    const struct {
+        long long gross;
+        long long a, b;
+    } cases[] = {
+        {3, 1, 0},                 // 3 cents at 20 %: half a cent, away from zero
+        {-3, -1, 0},               // and the same below zero
+        {123456, 20576, -144000},  // 1,234.56 / 6 = 205.76; -(205.76 + 1,234.56), cents dropped
+        {-123456, -20576, 144000},
+    };
+    for (const auto& c : cases) {
+        sums.gross[0] = c.gross;
+        const std::vector<long long> figures = WorkOutBoxes(form, sums, 20);
+        EXPECT_EQ(figures[0], c.a) << c.gross;
+        EXPECT_EQ(figures[1], c.b) << c.gross;
+    }
+    for (const char* rule :
+         {"gross(nothing)", "box(Z)", "tax(taxable-sales", "gross(taxable-sales) *"}) {
+        SCOPED_TRACE(rule);
+        const QByteArray json =
+            QByteArray(R"json({"id": "t", "title": "T", "source": "S", "boxes": [
+                {"code": "A", "label": "a", "round": "cents", "rule": ")json") +
+            rule + "\"}]}";
+        EXPECT_FALSE(ReadTaxForm(json, &form));
+    }
+    EXPECT_EQ(LoadTaxForm("xx-none", &form).message(),
+              "There is no tax form xx-none; the forms are au-bas, uk-vat, nz-gst, plain.");
+}
+
+// A category the form does not know is named before any figure is made.
+TEST_F(TaxReturnTest, AnAccountTheFormHasNoPlaceForIsNamed) {
+    TaxForm form;
+    ASSERT_TRUE(ReadTaxForm(R"json({"id": "narrow", "title": "T", "source": "S",
+        "categories": ["taxable-sales", "gst-free-sales", "input-taxed-sales", "not-reported",
+                       "purchases-with-tax", "purchases-without-tax", "capital-purchases"],
+        "boxes": [{"code": "A", "label": "a", "rule": "gross(taxable-sales)",
+                   "round": "cents"}]})json",
+                            &form));
+    TaxReturn r;
+    EXPECT_EQ(BuildTaxReturn(Books(), form, categories, kFrom, kThrough, &r).message(),
+              "The form narrow has no place for these accounts' category: income account 2 "
+              "Exports (Export sales).");
+}
+
+// The categories and the lodged returns are kept beside the tables; a later
+// change to a lodged quarter shows as an adjustment.
+TEST_F(TaxReturnTest, CategoriesAndLodgedReturnsAreKeptAndLaterChangesShow) {
+    ASSERT_TRUE(SaveAccountCategories(dir(), categories));
+    AccountCategories read;
+    ASSERT_TRUE(LoadAccountCategories(dir(), &read));
+    EXPECT_EQ(read.chosenAll(), categories.chosenAll());
+    EXPECT_EQ(read.of(false, 1, true), ReturnCategory::PurchasesWithTax);  // the flag's default
+    EXPECT_EQ(read.of(false, 2, false), ReturnCategory::NotReported);
+    ASSERT_TRUE(testsupport::writeFile(books.file(kCategoriesFile), "income\t1\tno-such\n"));
+    EXPECT_EQ(LoadAccountCategories(dir(), &read).message(),
+              "The file tallywick-categories.txt cannot be read: line 1 is no account's category.");
+
+    TaxForm bas;
+    ASSERT_TRUE(LoadTaxForm("au-bas", &bas));
+    TaxReturn quarter;
+    ASSERT_TRUE(BuildTaxReturn(Books(), bas, categories, kFrom, kThrough, &quarter));
+    ASSERT_TRUE(LodgeReturn(dir(), bas, quarter, day(2026, 4, 20)));
+    std::vector<LodgedReturn> lodged;
+    ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
+    ASSERT_EQ(lodged.size(), 1u);
+    EXPECT_EQ(lodged[0].boxes[5], (std::pair<QString, long long>{"1A", 16000}));
+    std::vector<Adjustment> adjustments;
+    ASSERT_TRUE(AdjustmentsToLodged(Books(), bas, categories, day(2026, 7, 1), &adjustments));
+    EXPECT_TRUE(adjustments.empty());
+
+    // A sale of 330.00 with 30.00 GST entered in the lodged quarter later on.
+    addIncome(day(2026, 2, 2), 1, 330.00, 30.00);
+    ASSERT_TRUE(AdjustmentsToLodged(Books(), bas, categories, day(2026, 7, 1), &adjustments));
+    ASSERT_EQ(adjustments.size(), 1u);
+    using Change = std::pair<QString, std::pair<long long, long long>>;
+    EXPECT_EQ(adjustments[0].boxes,
+              (std::vector<Change>{
+                  {"G1", {380600, 413600}}, {"1A", {16000, 19000}}, {"Net", {-186700, -183700}}}));
+    // Lodging the same quarter again replaces the first.
+    ASSERT_TRUE(BuildTaxReturn(Books(), bas, categories, kFrom, kThrough, &quarter));
+    ASSERT_TRUE(LodgeReturn(dir(), bas, quarter, day(2026, 5, 2)));
+    ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
+    ASSERT_EQ(lodged.size(), 1u);
+    EXPECT_EQ(lodged[0].lodged, day(2026, 5, 2));
+}
+
+}  // namespace
