@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <memory>
 #include <optional>
 
@@ -12,10 +15,12 @@
 #include "core/ledger/LedgerOps.h"
 #include "core/period/PeriodLock.h"
 #include "core/period/PeriodOps.h"
+#include "core/reports/ReportExport.h"
 #include "core/safety/Backup.h"
 #include "core/safety/FolderLock.h"
 #include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
+#include "core/seams/Clock.h"
 #include "core/seams/ProgramSeams.h"
 #include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
@@ -27,6 +32,8 @@
 #include "core/store/PastCount.h"
 #include "core/store/TableAccess.h"
 #include "core/store/TableReader.h"
+#include "core/tax/TaxForm.h"
+#include "core/tax/TaxReturn.h"
 
 #include "cli/ReportCommand.h"
 
@@ -89,6 +96,19 @@ const char kUsageAfterReport[] =
     "      list the rules that file a statement's lines (the first whose TEXT the\n"
     "      line's description contains, without regard to case, files it), after\n"
     "      adding one at the end or removing the Nth\n"
+    "  tax-return DIR --form au-bas|uk-vat|nz-gst|plain --from YYYY-MM-DD\n"
+    "             --through YYYY-MM-DD [--format txt|json] [--out FILE] [--lodge]\n"
+    "      the tax return of the period worked out from the books: each box of the\n"
+    "      form with its figure, and the adjustments to earlier lodged returns\n"
+    "      that later changes make; --lodge keeps it as lodged and locks the\n"
+    "      records up to the period's end. Tallywick does not submit returns\n"
+    "  tax-returns DIR\n"
+    "      the lodged returns, newest first\n"
+    "  account-category DIR [--income|--expense --account N [CATEGORY]]\n"
+    "      show each account's category for tax returns, or set one: for income\n"
+    "      taxable-sales, gst-free-sales, export-sales, input-taxed-sales,\n"
+    "      not-reported; for expenses purchases-with-tax, purchases-without-tax,\n"
+    "      capital-purchases, not-reported\n"
     "  archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "  de-archive DIR --from YYYY-MM-DD --through YYYY-MM-DD\n"
     "      set or clear the archive mark of the income and expense records dated\n"
@@ -751,6 +771,216 @@ int lockCommand(const QString& dir, double until, bool off, QTextStream& out, QT
     return 0;
 }
 
+// ---- Tax returns ------------------------------------------------------------------------
+
+struct TaxOptions {
+    QString dir, form, format = "txt", out;
+    double from = 0, through = 0;
+    bool lodge = false;
+};
+
+// A box's figure as the form takes it: whole units where it drops the cents.
+QString boxFigure(long long cents, BoxRounding rounding) {
+    const double v = static_cast<double>(cents) / 100.0;
+    return FormatNumber(rounding == BoxRounding::WholeDown ? "%14.0n" : "%14.2n", v).trimmed();
+}
+
+// The books opened for reading their returns: the engine, the settings (the
+// rate), and the accounts' categories.
+Result openForReturns(const QString& dir, AccountCategories* categories) {
+    InitEngine(dir);
+    Result r = Books().open(TableId::ProgramSettings);
+    if (r) {
+        LoadSettings();
+        r = Books().close(TableId::ProgramSettings);
+    }
+    if (r) r = LoadAccountCategories(dir, categories);
+    return r;
+}
+
+QString returnText(const TaxForm& form, const TaxReturn& taxReturn,
+                   const std::vector<Adjustment>& adjustments) {
+    QString text = form.title + (form.country.isEmpty() ? QString() : " (" + form.country + ")") +
+                   "\n" + isoDate(taxReturn.from) + " to " + isoDate(taxReturn.through) + "\n\n";
+    for (size_t i = 0; i < form.boxes.size(); ++i) {
+        const TaxBox& b = form.boxes[i];
+        text += QString("%1  %2  %3\n")
+                    .arg(b.code, -4)
+                    .arg(b.label, -72)
+                    .arg(boxFigure(taxReturn.figures[i], b.rounding), 14);
+    }
+    if (!adjustments.empty()) {
+        text += "\nAdjustments to earlier returns:\n";
+        for (const Adjustment& a : adjustments) {
+            text += QString("  %1 to %2, lodged %3:\n")
+                        .arg(isoDate(a.lodged.from), isoDate(a.lodged.through),
+                             isoDate(a.lodged.lodged));
+            for (const auto& [code, figures] : a.boxes) {
+                const TaxBox* b = form.box(code);
+                const BoxRounding r = b ? b->rounding : BoxRounding::Cents;
+                text += QString("    %1  lodged %2, now %3, difference %4\n")
+                            .arg(code, boxFigure(figures.first, r), boxFigure(figures.second, r),
+                                 boxFigure(figures.second - figures.first, r));
+            }
+        }
+    }
+    text += "\n" + form.rounding + "\n" + "Prepared by Tallywick from the books, following " +
+            form.source +
+            ". Tallywick does not submit returns: lodge the figures with the tax office "
+            "yourself.\n";
+    return text;
+}
+
+QByteArray returnJson(const TaxForm& form, const TaxReturn& taxReturn,
+                      const std::vector<Adjustment>& adjustments) {
+    QJsonArray boxes;
+    for (size_t i = 0; i < form.boxes.size(); ++i)
+        boxes.append(QJsonObject{{"code", form.boxes[i].code},
+                                 {"label", form.boxes[i].label},
+                                 {"figure", static_cast<double>(taxReturn.figures[i]) / 100.0}});
+    QJsonArray adjusted;
+    for (const Adjustment& a : adjustments) {
+        QJsonArray changes;
+        for (const auto& [code, figures] : a.boxes)
+            changes.append(QJsonObject{{"code", code},
+                                       {"lodged", static_cast<double>(figures.first) / 100.0},
+                                       {"now", static_cast<double>(figures.second) / 100.0}});
+        adjusted.append(QJsonObject{{"from", isoDate(a.lodged.from)},
+                                    {"through", isoDate(a.lodged.through)},
+                                    {"lodged", isoDate(a.lodged.lodged)},
+                                    {"boxes", changes}});
+    }
+    return QJsonDocument(QJsonObject{{"form", form.id},
+                                     {"title", form.title},
+                                     {"from", isoDate(taxReturn.from)},
+                                     {"through", isoDate(taxReturn.through)},
+                                     {"boxes", boxes},
+                                     {"adjustments", adjusted}})
+        .toJson(QJsonDocument::Indented);
+}
+
+// The return of the period, written out; with --lodge also lodged, and the
+// lock date moved to the period's end when it is earlier.
+int taxReturnCommand(const TaxOptions& o, QTextStream& out, QTextStream& err) {
+    if (!tablesPresent(o.dir, err)) return 1;
+    TaxForm form;
+    if (Result loaded = LoadTaxForm(o.form, &form); !loaded) {
+        err << loaded.message() << "\n";
+        return 1;
+    }
+    FolderLock lock;
+    if (o.lodge && !lockFolder(o.dir, &lock, err, kSettings)) return 1;
+    AccountCategories categories;
+    Result r = openForReturns(o.dir, &categories);
+    if (!o.lodge) ReadOnlyEngine();
+    TaxReturn taxReturn;
+    std::vector<Adjustment> adjustments;
+    if (r) r = BuildTaxReturn(Books(), form, categories, o.from, o.through, &taxReturn);
+    if (r) r = AdjustmentsToLodged(Books(), form, categories, o.from, &adjustments);
+    static_cast<void>(CloseTables());
+    ReleaseEngine();
+    if (r && o.lodge) r = LodgeReturn(o.dir, form, taxReturn, Today());
+    if (r && o.lodge) {
+        FolderSettings s = LoadFolderSettings(o.dir);
+        if (!s.lockEnabled || s.lockDate < o.through) {
+            s.lockEnabled = true;
+            s.lockDate = std::max(s.lockDate, o.through);
+            r = SaveFolderSettings(o.dir, s);
+        }
+    }
+    if (!r) {
+        err << r.message() << "\n";
+        return 1;
+    }
+    const QByteArray bytes = o.format == "json" ? returnJson(form, taxReturn, adjustments)
+                                                : returnText(form, taxReturn, adjustments).toUtf8();
+    if (o.out.isEmpty()) {
+        out << QString::fromUtf8(bytes);
+    } else if (Result saved = SaveExportBytes(bytes, o.out); !saved) {
+        err << saved.message() << "\n";
+        return 1;
+    }
+    if (o.lodge)
+        err << "Lodged; records dated up to " << isoDate(LoadFolderSettings(o.dir).lockDate)
+            << " are locked.\n";
+    return 0;
+}
+
+// The lodged returns, newest first.
+int taxReturnsCommand(const QString& dir, QTextStream& out, QTextStream& err) {
+    if (!folderExists(dir, err)) return 1;
+    std::vector<LodgedReturn> returns;
+    if (Result r = LoadLodgedReturns(dir, &returns); !r) {
+        err << r.message() << "\n";
+        return 1;
+    }
+    std::stable_sort(
+        returns.begin(), returns.end(), [](const LodgedReturn& a, const LodgedReturn& b) {
+            return a.through > b.through || (a.through == b.through && a.lodged > b.lodged);
+        });
+    out << "lodged\tform\tfrom\tthrough\tboxes\n";
+    for (const LodgedReturn& l : returns) {
+        QStringList boxes;
+        for (const auto& [code, value] : l.boxes) boxes << code + "=" + cents(value);
+        out << isoDate(l.lodged) << "\t" << l.form << "\t" << isoDate(l.from) << "\t"
+            << isoDate(l.through) << "\t" << boxes.join(" ") << "\n";
+    }
+    return 0;
+}
+
+// Shows every account's return category, or sets one.
+int accountCategoryCommand(const QString& dir, int kind, int account, const QString& key,
+                           QTextStream& out, QTextStream& err) {
+    if (!tablesPresent(dir, err)) return 1;
+    FolderLock lock;
+    if (!key.isEmpty() && !lockFolder(dir, &lock, err, kSettings)) return 1;
+    AccountCategories categories;
+    Result r = openForReturns(dir, &categories);
+    if (key.isEmpty()) ReadOnlyEngine();
+    std::vector<CategorisedAccount> accounts;
+    if (r) r = ListCategorisedAccounts(Books(), categories, &accounts);
+    static_cast<void>(CloseTables());
+    ReleaseEngine();
+    if (!r) {
+        err << r.message() << "\n";
+        return 1;
+    }
+    if (!key.isEmpty()) {
+        ReturnCategory category{};
+        const auto found =
+            std::find_if(accounts.begin(), accounts.end(), [&](const CategorisedAccount& a) {
+                return a.income == (kind == 1) && a.number == account;
+            });
+        const std::vector<ReturnCategory> allowed =
+            kind == 1 ? IncomeCategories() : ExpenseCategories();
+        if (found == accounts.end()) {
+            err << "There is no " << (kind == 1 ? "income" : "expense") << " account " << account
+                << ".\n";
+            return 1;
+        }
+        if (!CategoryFromKey(key, &category) ||
+            std::find(allowed.begin(), allowed.end(), category) == allowed.end()) {
+            QStringList keys;
+            for (ReturnCategory c : allowed) keys << CategoryKey(c);
+            err << "An " << (kind == 1 ? "income" : "expense") << " account's category is one of "
+                << keys.join(", ") << ", not " << key << ".\n";
+            return 2;
+        }
+        categories.choose(kind == 1, account, category);
+        if (Result saved = SaveAccountCategories(dir, categories); !saved) {
+            err << saved.message() << "\n";
+            return 1;
+        }
+        found->category = category;
+    }
+    out << "kind\taccount\tdescription\tcategory\n";
+    for (const CategorisedAccount& a : accounts)
+        if (kind == 0 || a.income == (kind == 1))
+            out << (a.income ? "income" : "expense") << "\t" << a.number << "\t" << a.description
+                << "\t" << CategoryKey(a.category) << "\n";
+    return 0;
+}
+
 // Tables that hold records of the locked period are not replaced by new
 // ones: that would erase them. Tables that cannot be read cannot be checked;
 // lifting the lock lets them be replaced.
@@ -903,6 +1133,48 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         o.file = rest[1];
         TellUnreadSettings(o.dir, err);
         rc = importBank(o, out, err);
+    } else if (cmd == "tax-return") {
+        TaxOptions o;
+        o.lodge = rest.removeAll("--lodge") > 0;
+        QString problem = takeOption(&rest, "--form", &o.form);
+        if (problem.isEmpty()) problem = takeOption(&rest, "--format", &o.format);
+        if (problem.isEmpty()) problem = takeOption(&rest, "--out", &o.out);
+        if (problem.isEmpty()) problem = takePeriod(&rest, &o.from, &o.through);
+        if (o.format.isEmpty()) o.format = "txt";
+        if (problem.isEmpty() && o.form.isEmpty())
+            problem = "--form is needed: " + TaxFormIds().join(", ") + ".";
+        if (problem.isEmpty() && o.format != "txt" && o.format != "json")
+            problem = "--format takes txt or json, not " + o.format + ".";
+        if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
+            problem = "tax-return needs one folder, and knows no other arguments.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        o.dir = rest[0];
+        TellUnreadSettings(o.dir, err);
+        rc = taxReturnCommand(o, out, err);
+    } else if (cmd == "tax-returns") {
+        if (rest.size() != 1 || rest[0].startsWith("--"))
+            return usage(err, "tax-returns needs one folder.");
+        rc = taxReturnsCommand(rest[0], out, err);
+    } else if (cmd == "account-category") {
+        const bool income = rest.removeAll("--income") > 0;
+        const bool expense = rest.removeAll("--expense") > 0;
+        int account = 0;
+        QString problem = (income && expense)
+                              ? "account-category takes --income or --expense, not both."
+                              : QString();
+        if (problem.isEmpty() && (income || expense))
+            problem = takeNumber(&rest, "--account", &account);
+        if (problem.isEmpty() && account == 0 && rest.size() > 1)
+            problem = "A category is set for one account: --income or --expense and --account N.";
+        if (problem.isEmpty() && (rest.isEmpty() || rest.size() > 2 || rest[0].startsWith("--")))
+            problem = "account-category needs one folder, and at most one category.";
+        if (!problem.isEmpty()) return usage(err, problem);
+        TellUnreadSettings(rest[0], err);
+        rc = accountCategoryCommand(rest[0],
+                                    income    ? 1
+                                    : expense ? 2
+                                              : 0,
+                                    account, rest.value(1), out, err);
     } else if (cmd == "bank-rules") {
         std::optional<BankRule> add;
         QString contains, removeText;

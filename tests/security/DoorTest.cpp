@@ -57,6 +57,8 @@ const Allowed kAllowed[] = {
     {"src/xbase/FileSystem.cpp", "a system call on a file", "the door itself"},
     {"src/core/safety/Backup.cpp", "a QFile",
      "reads the system's own note whether a disk is removable (/sys), not a file of the books"},
+    {"src/core/tax/TaxForm.cpp", "a QFile",
+     "reads a form from the program's own resources (\":/tax-forms/\"), not a file on disk"},
 };
 
 std::string sourcePath(const fs::path& p) {

@@ -179,11 +179,15 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
     return used == 0 || write(std::string_view(piece.get(), used));
 }
 
-Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName) {
+namespace {
+
+// Writes what produce hands to its write function into fileName: to a new
+// file beside it, renamed over the old one in one step, through the engine's
+// file system (never through a link at the new file's name, and with the old
+// file's permissions).
+Result saveWhole(const QString& fileName,
+                 const std::function<bool(const std::function<bool(std::string_view)>&)>& produce) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
-    // Written beside the old file and renamed over it in one step, through
-    // the engine's file system: never through a link at the new file's name,
-    // and with the old file's permissions.
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string path = QFile::encodeName(fileName).toStdString();
     const std::string tmp = path + ".new";
@@ -191,11 +195,25 @@ Result SaveExport(const ReportTable& table, ExportMode mode, const QString& file
     if (!fs->open(tmp, xbase::OpenMode::Create, &file).isOk()) return unable;
     uint64_t at = 0;
     xbase::Status s;
-    const bool written = WriteExport(table, mode, [&](std::string_view bytes) {
+    const bool written = produce([&](std::string_view bytes) {
         s = file->write(at, bytes.data(), bytes.size());
         at += bytes.size();
         return s.isOk();
     });
     if (!written && s.isOk()) s = xbase::Status::error(XB_ERR_WRITE, "the export stopped");
     return xbase::replaceWithNew(fs, &file, tmp, path, std::move(s)).isOk() ? Result::ok() : unable;
+}
+
+}  // namespace
+
+Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName) {
+    return saveWhole(fileName, [&](const std::function<bool(std::string_view)>& write) {
+        return WriteExport(table, mode, write);
+    });
+}
+
+Result SaveExportBytes(const QByteArray& bytes, const QString& fileName) {
+    return saveWhole(fileName, [&](const std::function<bool(std::string_view)>& write) {
+        return write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    });
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <QByteArray>
+
 #include "core/Result.h"
 
 class ReportTable;
@@ -35,3 +37,5 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
 // folder, a full disk) leaves any old file as it was and fails with
 // "Unable to save to: " + fileName.
 Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName);
+// The same for bytes made whole beforehand (a tax return's text or JSON).
+Result SaveExportBytes(const QByteArray& bytes, const QString& fileName);

@@ -11,6 +11,7 @@
 #include "core/store/BulkChange.h"
 #include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
+#include "core/tax/TaxReturn.h"
 #include "xbase/FileSystem.h"
 
 namespace {
@@ -87,7 +88,8 @@ QStringList namesBeside(unsigned kinds) {
     QStringList names;
     if (kinds & kPutBack) names << QString(kPutBackNote) + ".new";
     if (kinds & kSettings)
-        names << QString(kFolderSettingsFile) + ".new" << QString(kBankMemoryFile) + ".new";
+        names << QString(kFolderSettingsFile) + ".new" << QString(kBankMemoryFile) + ".new"
+              << QString(kCategoriesFile) + ".new" << QString(kReturnsFile) + ".new";
     if (kinds & kBulkChange) names << QString(kBulkChangeNote) + ".new";
     for (const TableSchema& t : AllTables()) {
         if (kinds & kRewrites) names << QString(t.alias) + ".dbf.new";

@@ -35,7 +35,7 @@ enum WritesBeside : unsigned {
     kRewrites = 1,     // a pack's or an index rebuild's new table, tag and group files (".new")
     kInPlace = 2,      // a table's copy of its own before its first write after a point (".own")
     kPutBack = 4,      // a restore's or undo's staged and kept tables and its note
-    kSettings = 8,     // the new files of the folder settings and the bank import memory
+    kSettings = 8,     // the new files of the settings, bank memory, categories and returns
     kBulkChange = 16,  // the new file of a bulk change's note
     kAnyWriteBeside = kRewrites | kInPlace | kPutBack | kSettings | kBulkChange,
 };
