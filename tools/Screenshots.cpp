@@ -3,9 +3,13 @@
 // writes one PNG per window into OUT_DIR. Run it under any display
 // (QT_QPA_PLATFORM=offscreen renders the same pixels without one).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -17,7 +21,11 @@
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
 #include "gui/app/TaskWindowSet.h"
+#include "gui/bank/BankImportU.h"
+#include "gui/bank/BankRulesU.h"
+#include "gui/bank/CsvMappingU.h"
 #include "gui/platform/DataFailures.h"
+#include "gui/platform/Platform.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
 
@@ -38,6 +46,62 @@ bool save(QWidget* w, const QString& dir, const QString& name) {
     QApplication::processEvents();
     const bool ok = w->grab().save(dir + "/" + name + ".png");
     if (!ok) std::fprintf(stderr, "could not write %s\n", qPrintable(name));
+    return ok;
+}
+
+// The bank import's file dialog gives a statement written for the
+// pictures; its columns step and rules window are pictured as they show.
+class BankShots : public PlatformServices {
+  public:
+    BankShots(QString statement, QString out, bool* ok)
+        : statement_(std::move(statement)), out_(std::move(out)), ok_(ok) {}
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return statement_;
+    }
+    int showModal(QDialog* dialog) override {
+        QMetaObject::invokeMethod(dialog, "FormShow");
+        const bool mapping = qobject_cast<TCsvMapping*>(dialog) != nullptr;
+        *ok_ = save(dialog, out_, mapping ? "bank-columns" : "bank-rules") && *ok_;
+        // The columns as guessed; the rules as proposed.
+        if (auto* ok = dialog->findChild<QPushButton*>("BtnOK")) ok->click();
+        dialog->hide();
+        return dialog->result();
+    }
+
+  private:
+    QString statement_, out_;
+    bool* ok_;
+};
+
+// A statement as a bank writes it, with payees of the sample books.
+bool pictureBankImport(TFormMain* main, const QString& books, const QString& out) {
+    const QString path = books + "/harbour-bank-statement.csv";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("Date,Details,Debit,Credit,Balance\r\n"
+                   "03/01/2026,COFFEE CORNER CARLTON,4.40,,995.60\r\n"
+                   "05/01/2026,SALARY WOMBAT LOGISTICS,,2500.00,3495.60\r\n"
+                   "07/01/2026,HARBOUR STATIONERY,55.00,,3440.60\r\n"
+                   "11/01/2026,PARKING METER CITY,6.00,,3434.60\r\n") < 0)
+        return false;
+    file.close();
+    bool ok = true;
+    BankShots shots(path, out, &ok);
+    SetPlatform(&shots);
+    TBankImport import(Books(), main);
+    if (!import.Start(1)) return false;
+    ok = save(&import, out, "bank-import") && ok;
+    // The coffee filed by hand, then made a rule.
+    if (auto* account =
+            qobject_cast<QComboBox*>(import.PreviewGrid->cellWidget(0, TBankImport::ColAccount))) {
+        account->setCurrentIndex(1);
+        emit account->activated(1);
+        QApplication::processEvents();
+    }
+    import.PreviewGrid->selectRow(0);
+    import.BtnAlways->click();
+    import.hide();
+    SetPlatform(nullptr);
     return ok;
 }
 
@@ -126,5 +190,6 @@ int main(int argc, char** argv) {
         if (w) w->hide();
         static_cast<void>(Books().closeAll());
     }
+    ok = pictureBankImport(&main, books.path(), out) && ok;
     return ok ? 0 : 1;
 }

@@ -43,6 +43,7 @@ const TopicCase kTopics[] = {
     {500, "Income and Expenses"},
     {510, "Income"},
     {520, "Payments"},
+    {525, "Bank Import"},
     {530, "Expenses"},
     {540, "Rate Change"},
     {550, "Accounts"},

@@ -25,6 +25,11 @@ class FakePlatform : public PlatformServices {
             QMetaObject::invokeMethod(dialog, "FormShow");
         return onModal ? onModal(dialog) : QDialog::Rejected;
     }
+    // The file dialog gives fileAnswer (empty: the user cancels).
+    QString openFileName(QWidget*, const QString&, const QString&, const QString& filter) override {
+        fileFilters.push_back(filter);
+        return fileAnswer;
+    }
     void showHelpTopic(int contextNumber) override { helpTopics.push_back(contextNumber); }
     void showHelpContents() override { ++contentsShown; }
     QFont chooseFont(QWidget*, const QFont& initial, bool* accepted) override {
@@ -57,6 +62,8 @@ class FakePlatform : public PlatformServices {
     }
 
     std::function<int(QDialog*)> onModal;
+    QString fileAnswer;
+    std::vector<QString> fileFilters;
     std::vector<QString> modalShown;
     std::vector<int> helpTopics;
     int contentsShown = 0;

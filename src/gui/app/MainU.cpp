@@ -64,6 +64,10 @@ TFormMain::~TFormMain() {
 void TFormMain::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("mFile");
+    QAction* bankImport = file->addAction("&Bank Import...");
+    bankImport->setObjectName("mF_BankImport");
+    connect(bankImport, &QAction::triggered, this, &TFormMain::BtnBankImportClick);
+    file->addSeparator();
     QAction* exit = file->addAction("&Exit");
     exit->setObjectName("mF_Exit");
     connect(exit, &QAction::triggered, this, &QWidget::close);

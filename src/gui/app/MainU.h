@@ -73,6 +73,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     void BtnAccountEClick();
     void BtnFoldersClick();
     void BtnImportClick();
+    void BtnBankImportClick();
     void BtnRateChangeClick();
     void FolderCBoxChange(int index);
     void BtnGLRptClick();
@@ -123,7 +124,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     QTabWidget* pages_;  // "PageControl1"
     // Income and Expenses
     QToolButton *BtnIncome, *BtnAccountI, *BtnFolders, *BtnAccountE, *BtnExpense, *BtnImport,
-        *BtnRateChange;
+        *BtnBankImport, *BtnRateChange;
     QComboBox* FolderCBox;
     QPushButton* incomeHelpButton_;  // "BitBtn1"
     // Report Generation

@@ -56,6 +56,8 @@ QWidget* TFormMain::buildIncomePage() {
     BtnExpense = Picture(page, "BtnExpense", "expense", "Expenses", "Add, Edit or Delete Expenses");
     BtnImport = Picture(page, "BtnImport", "import", "Import",
                         "Import Income Data from Quorvin's Pelvo or Marrek program.");
+    BtnBankImport = Picture(page, "BtnBankImport", "bankimport", "Bank Import",
+                            "Import a bank statement (CSV, OFX or QIF) as income and expenses.");
     BtnRateChange = Picture(page, "BtnRateChange", "ratechange", "Rate Change",
                             "Adjust rate based expense amounts.");
     grid->addWidget(BtnIncome, 0, 0);
@@ -64,7 +66,8 @@ QWidget* TFormMain::buildIncomePage() {
     grid->addWidget(BtnAccountE, 0, 3);
     grid->addWidget(BtnExpense, 0, 4);
     grid->addWidget(BtnImport, 1, 0);
-    grid->addWidget(BtnRateChange, 1, 1);
+    grid->addWidget(BtnBankImport, 1, 1);
+    grid->addWidget(BtnRateChange, 1, 2);
     auto* label = new QLabel("Default Folder", page);
     label->setObjectName("Label1");
     FolderCBox = new QComboBox(page);
@@ -87,6 +90,7 @@ QWidget* TFormMain::buildIncomePage() {
     connect(BtnAccountE, &QToolButton::clicked, this, &TFormMain::BtnAccountEClick);
     connect(BtnFolders, &QToolButton::clicked, this, &TFormMain::BtnFoldersClick);
     connect(BtnImport, &QToolButton::clicked, this, &TFormMain::BtnImportClick);
+    connect(BtnBankImport, &QToolButton::clicked, this, &TFormMain::BtnBankImportClick);
     connect(BtnRateChange, &QToolButton::clicked, this, &TFormMain::BtnRateChangeClick);
     connect(FolderCBox, QOverload<int>::of(&QComboBox::activated), this,
             &TFormMain::FolderCBoxChange);

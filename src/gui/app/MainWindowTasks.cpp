@@ -10,6 +10,7 @@
 #include "core/store/Maintenance.h"
 #include "core/store/TableAccess.h"
 #include "gui/app/MainU.h"
+#include "gui/bank/BankImportU.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/period/ArchiveU.h"
@@ -131,6 +132,14 @@ void TFormMain::BtnImportClick() {
         closeTables();
     }
     PackNeeded = false;
+}
+
+// The bank import reads and writes the tables itself; it is handed the
+// books, and the default folder for the lines nothing else files.
+void TFormMain::BtnBankImportClick() {
+    TBankImport import(Books(), this);
+    if (import.Start(DefaultFolder > 0 ? DefaultFolder : 0)) Platform().showModal(&import);
+    closeTables();
 }
 
 void TFormMain::BtnRateChangeClick() {
