@@ -107,7 +107,7 @@ void endWork(bool thenPack) {
         check(Books().closeHandles(), "close");
         check(PackAll(), "pack");
     }
-    check(CloseTables(), "close");
+    check(CloseTables(Books()), "close");
 }
 
 void mergeAccount(int which, bool thenPack) {
@@ -128,7 +128,7 @@ void deleteFolder(int which, bool thenPack) {
     const int no = 1 + which;
     const long recNo = FolderNumberHolder(no);
     d4go(Books().folders().data, recNo);
-    LoadFolderRec();
+    LoadFolderRec(Books());
     if (LedgerResult r = DeleteFolder(recNo, no); r != LedgerResult::Done)
         fail("delete folder: " + r.reason());
     endWork(thenPack);
@@ -138,7 +138,7 @@ void rateChange(int which) {
     check(Books().open(TableId::ExpenseAccounts), "open ACC");
     check(Books().open(TableId::Expenses), "open GSTEXP1");
     check(ApplyRateChange(10, 12.5, 10 + which, kFirstDay, kFirstDay + 3650), "rate change");
-    check(CloseTables(), "close");
+    check(CloseTables(Books()), "close");
 }
 
 void importPayments(const QString& dir, int which) {
@@ -148,7 +148,7 @@ void importPayments(const QString& dir, int which) {
     PaymentBatch batch;
     check(ReadPayments(path, from, yearEnd(2020 + which), &batch), "read payments");
     check(ImportPayments(batch, 1, 1), "import");
-    check(CloseTables(), "close");
+    check(CloseTables(Books()), "close");
 }
 
 void archive(int which) {
@@ -162,7 +162,7 @@ void eraseRecords(const QString& dir) {
         check(Books().open(id), "open");
         check(EraseRecords(id == TableId::Income ? Books().income().data : Books().expenses().data),
               "erase");
-        check(CloseTables(), "close");
+        check(CloseTables(Books()), "close");
     }
 }
 
@@ -180,7 +180,7 @@ void saveOneRecord(TableId id) {
     FIELD4* f = id == TableId::Expenses ? Books().expenses().PayTo : Books().income().IncDesc;
     d4go(d, 1);
     f4assign(f, "Saved after the point");
-    check(CloseTables(), "save");
+    check(CloseTables(Books()), "save");
 }
 
 class NoQuestions : public CopyQuestions {
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
         {"erase of the records", [&](int) { eraseRecords(dir); }},
     };
 
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     std::printf("\n%-36s %10s %10s %8s\n", "operation", "without s", "with s", "ratio");
     for (const Operation& op : operations) {
         SetRestorePointsOff(true);
@@ -278,9 +278,9 @@ int main(int argc, char** argv) {
     }
     // The point alone, on the books as the operations left them (without
     // their records: the size of a point of the full books is timed below).
-    ReleaseEngine();
+    ReleaseEngine(Books());
     check(CopyDataFiles(false, backupDir, dir, questions), "restore");
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     check(RebuildIndexes(false), "index rebuild");
     std::vector<double> alone;
     for (int i = 0; i < 3; ++i) {
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
         check(MakeRestorePoint(dir, "Bench point"), "point");
         alone.push_back(seconds(t0));
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     // The same bytes copied by the system without a sync, then synced: what
     // the point's time is made of.
     double copy = 0, sync = 0;

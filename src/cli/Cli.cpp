@@ -204,9 +204,9 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned
 // are never cut or written over unasked: a writing command refuses the books
 // until the user has chosen, with repair, what becomes of them.
 bool refuseRecordsPastCount(const QString& dir, QTextStream& err) {
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     const std::vector<PastCount> tables = TablesWithRecordsPastCount();
-    ReleaseEngine();
+    ReleaseEngine(Books());
     for (const PastCount& t : tables)
         err << t.text << "; nothing was changed.\n"
             << "  tallywick-cli repair " << dir << " " << t.alias
@@ -239,13 +239,13 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
     if (!lockFolder(dir, &lock, err, kRewrites) || refuseRecordsPastCount(dir, err)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     // The pack opens the tables with their tags: those out of date (a table
     // written by another program) are made again first, as every writing
     // command does.
     Result r = RebuildIndexes(!rebuild);
     if (r && !rebuild) r = PackAll();
-    ReleaseEngine();
+    ReleaseEngine(Books());
     SetStatusSink(nullptr);
     if (!r.isOk()) {
         err << r.message() << "\n";
@@ -297,9 +297,9 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
     if (!toBackup) {
         // A restore that failed left the tables as they were, or put them
         // back: only index files that no longer fit are made again.
-        InitEngine(dir);
+        InitEngine(Books(), dir);
         rebuilt = RebuildIndexes(!copied.isOk());
-        ReleaseEngine();
+        ReleaseEngine(Books());
     }
     SetStatusSink(nullptr);
     if (IsRestorePointFailure(copied))
@@ -392,7 +392,7 @@ int importPayments(const QString& dir, const QString& file, double from, double 
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     int rc = 1;
     ImportCounts counts;
     QString skipped;
@@ -423,9 +423,9 @@ int importPayments(const QString& dir, const QString& file, double from, double 
         packed = PackAll();
         if (!packed) err << packed.message() << "\n";
     }
-    if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
+    if (Result ended = CloseTables(Books()); closed && !ended) closed = std::move(ended);
     if (!closed) err << "The data files could not be written: " << closed.message() << "\n";
-    ReleaseEngine();
+    ReleaseEngine(Books());
     SetStatusSink(nullptr);
     const QString told = QString("%1 %2; %3 earlier %4 of the range")
                              .arg(counts.imported)
@@ -457,12 +457,12 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     long changed = 0;
     Result done = Result::ok();
     if (!startUpRepair(err)) done = Result::failure("The index files could not be made again.");
     if (done) done = ArchiveRecords(on, from, through, &changed);
-    ReleaseEngine();
+    ReleaseEngine(Books());
     SetStatusSink(nullptr);
     if (!done) {
         err << done.message() << "\n";
@@ -508,17 +508,17 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     const RestorePoint& last = points.front();
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     // Records of a filed period are not changed by an undo either.
     if (Result allowed = UndoAllowed(dir, last.path); !allowed) {
-        ReleaseEngine();
+        ReleaseEngine(Books());
         SetStatusSink(nullptr);
         err << allowed.message() << "\n";
         return 1;
     }
     // A reader beside it would stop it half way: it refuses before it begins.
     if (Result free = TablesFreeToReplace(dir); !free) {
-        ReleaseEngine();
+        ReleaseEngine(Books());
         SetStatusSink(nullptr);
         err << free.message() << "\nNothing was undone.\n";
         return 1;
@@ -527,7 +527,7 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     const Result undone = UndoRestorePoint(dir, last, &keptAside);
     // The tags must fit whatever the tables hold now, also after a failure.
     const Result rebuilt = RebuildIndexes(false);
-    ReleaseEngine();
+    ReleaseEngine(Books());
     SetStatusSink(nullptr);
     if (!undone) {
         err << "The operation could not be undone: " << undone.message() << "\n";
@@ -551,10 +551,10 @@ int repairTable(const QString& dir, const TableSchema& table, PastCountChoice ch
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
     if (!lockFolder(dir, &lock, err, kRewrites)) return 1;
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     QString told;
     const Result done = RepairRecordsPastCount(table.alias, choice, &told);
-    ReleaseEngine();
+    ReleaseEngine(Books());
     if (!done) {
         err << done.message() << "\n";
         return 1;
@@ -602,7 +602,7 @@ int lockCommand(const QString& dir, double until, bool off, QTextStream& out, QT
 bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
     if (!LoadFolderSettings(dir).lockEnabled) return true;
     if (!HoldsTable(dir, "GSTINC1") && !HoldsTable(dir, "GSTEXP1")) return true;
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     Result verdict = Books().open(TableId::Income);
     if (verdict) verdict = Books().open(TableId::Expenses);
     if (verdict) {
@@ -613,8 +613,8 @@ bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
             "periods (tallywick-cli lock DIR --off lifts it): " +
             verdict.message());
     }
-    static_cast<void>(CloseTables());
-    ReleaseEngine();
+    static_cast<void>(CloseTables(Books()));
+    ReleaseEngine(Books());
     if (verdict) return true;
     err << verdict.message() << "\n";
     return false;

@@ -140,8 +140,8 @@ class OptionChooser : public ReportChooser {
     OptionChooser(const Options& o, QTextStream& err) : o_(o), err_(err) {}
     QList<int> chooseFolders() override {
         QList<int> chosen;
-        ForEachFolder([this, &chosen](long) {
-            LoadFolderRec();
+        ForEachFolder(Books(), [this, &chosen](long) {
+            LoadFolderRec(Books());
             if (o_.allFolders || o_.folders.contains(Books().folderRec().FolNo))
                 chosen << Books().folderRec().FolNo;
             return true;
@@ -216,7 +216,7 @@ struct Restore {
         SetPageLinesSource(pageLines);
         if (Books().engine() != nullptr) {
             static_cast<void>(Books().closeAll());
-            ReleaseEngine();
+            ReleaseEngine(Books());
         }
     }
     ReportPresenter* presenter = CurrentReportPresenter();
@@ -261,12 +261,12 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     SetStatusSink(nullptr);
     // Pages as with no printer selected: 60 rows.
     SetPageLinesSource(nullptr);
-    InitEngine(o.dir);
-    ReadOnlyEngine();
+    InitEngine(Books(), o.dir);
+    ReadOnlyEngine(Books());
     // The settings give the tax name and the report font.
     Result opened = Books().open(TableId::ProgramSettings);
     if (opened) {
-        LoadSettings();
+        LoadSettings(Books());
         opened = Books().close(TableId::ProgramSettings);
     }
     for (TableId id : entry->tables) {
@@ -300,7 +300,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     SetReportPresenter(&presenter);
     SetReportChooser(&chooser);
     ReportWriter writer;
-    const ReportOutcome outcome = entry->build(writer, request);
+    const ReportOutcome outcome = entry->build(Books(), writer, request);
 
     if (chooser.failed) return 1;
     // "Report contains no data.", "Create folders before running reports", or

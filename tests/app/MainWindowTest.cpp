@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
     EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), cut);
     main->close();
     main.reset();
-    ReleaseEngine();
+    ReleaseEngine(Books());
 
     std::string wide = table;
     wide[10] = static_cast<char>(222);  // a record length the fields do not fill
@@ -412,7 +412,7 @@ TEST_F(MainWindowTest, RecordsPastTheCountAreTheUsersToDecideAtStartUp) {
             main->close();
         }
         main.reset();
-        ReleaseEngine();
+        ReleaseEngine(Books());
         EXPECT_EQ(records("GSTEXP1"), c.records);
         EXPECT_EQ(std::filesystem::exists(dir.file(aside)), c.answer == BtnNo);
         if (c.answer == BtnNo)
@@ -657,7 +657,7 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     for (auto& entry : entries) {
         entry();
         // No handle is left pointing at a closed table.
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
         // Nothing stays open: every table opens again at once.
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
             DATA4* d = d4open(Books().engine(), alias);
@@ -1145,7 +1145,7 @@ TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
 // says so.
 TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
     const std::string before = readFile(dir.file("GSTEXP1.dbf"));
-    InitEngine(q(dir.path()));
+    InitEngine(Books(), q(dir.path()));
     {
         BulkChange change;
         ASSERT_TRUE(change.begin("Rate change of expense account 1"));
@@ -1154,7 +1154,7 @@ TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
         ASSERT_EQ(f4assignDouble(Books().expenses().Amount, 12345.67), 0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     ASSERT_FALSE(readFile(dir.file("GSTEXP1.dbf")) == before);
     prompts.expect(PromptKind::Warning,
                    "The operation \"Rate change of expense account 1\" did not finish when the "

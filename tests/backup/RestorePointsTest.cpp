@@ -112,13 +112,13 @@ TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
 // A change the engine still holds is written before the tables are copied.
 TEST_F(RestorePointsTest, APointHoldsWhatTheEngineHasNotWrittenYet) {
     const std::string before = readFile(books.file("GSTEXP1.dbf"));
-    InitEngine(q(books.path()));
+    InitEngine(Books(), q(books.path()));
     ASSERT_TRUE(Books().open(TableId::Expenses));
     d4go(Books().expenses().data, 1);
     f4assign(Books().expenses().PayTo, "Changed in the buffer");
     ASSERT_TRUE(MakeRestorePoint("Rate change of expense account 1"));
-    ASSERT_TRUE(CloseTables());
-    ReleaseEngine();
+    ASSERT_TRUE(CloseTables(Books()));
+    ReleaseEngine(Books());
     const std::string after = readFile(books.file("GSTEXP1.dbf"));
     EXPECT_NE(after, before);
     const std::vector<RestorePoint> points = ListRestorePoints(q(books.path()));
@@ -275,15 +275,15 @@ TEST_F(RestorePointsTest, APointKeepsItsFilesWhenTheEngineWritesTheTables) {
                   figuresOf(books.file(std::string(t) + ".dbf")).inode)
             << t;
 
-    InitEngine(q(books.path()));
+    InitEngine(Books(), q(books.path()));
     ASSERT_TRUE(Books().open(TableId::Expenses));
     d4go(Books().expenses().data, 3);
     f4assign(Books().expenses().PayTo, "Changed after the point");
-    ASSERT_EQ(d4flush(Books().expenses().data), 0) << EngineFailure().toStdString();
+    ASSERT_EQ(d4flush(Books().expenses().data), 0) << EngineFailure(Books()).toStdString();
     d4appendBlank(Books().expenses().data);
     f4assign(Books().expenses().PayTo, "Added after the point");
-    ASSERT_TRUE(CloseTables());
-    ReleaseEngine();
+    ASSERT_TRUE(CloseTables(Books()));
+    ReleaseEngine(Books());
 
     EXPECT_EQ(tables(point), before);
     EXPECT_NE(readFile(books.file("GSTEXP1.dbf")), before.at("GSTEXP1"));
@@ -309,18 +309,18 @@ TEST_F(RestorePointsTest, RewritesNeedNoCopyAndAFailedCopyFailsTheWrite) {
     testsupport::FaultyFileSystem faulty;
     faulty.refuseOpening(".dbf.own");
     xbase::setDefaultFileSystem(&faulty);
-    InitEngine(q(books.path()));
+    InitEngine(Books(), q(books.path()));
     ASSERT_TRUE(Books().open(TableId::Expenses));
     EXPECT_EQ(d4zap(Books().expenses().data, 1, d4recCountDo(Books().expenses().data)), 0)
-        << EngineFailure().toStdString();
+        << EngineFailure(Books()).toStdString();
     ASSERT_TRUE(Books().open(TableId::Income));
     d4go(Books().income().data, 2);
     f4assign(Books().income().IncDesc, "Not to be written");
     EXPECT_NE(d4flush(Books().income().data), 0);
-    EXPECT_NE(EngineFailure().indexOf("could not be given a copy of its own"), -1)
-        << EngineFailure().toStdString();
-    (void)CloseTables();
-    ReleaseEngine();
+    EXPECT_NE(EngineFailure(Books()).indexOf("could not be given a copy of its own"), -1)
+        << EngineFailure(Books()).toStdString();
+    (void)CloseTables(Books());
+    ReleaseEngine(Books());
     std::vector<TableSource> sources;
     for (const char* t : {"ACC", "FOLDER"})
         sources.push_back({t, q(other.file(std::string(t) + ".dbf")), 0});

@@ -111,9 +111,9 @@ bool fill(const QString& dir, long records) {
     }
     if (d4close(n) != 0) return fail(c4, "GSTINC1");
     code4initUndoP(c4);
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
-        if (Result made = RecreateIndexes(alias); !made) {
+        if (Result made = RecreateIndexes(Books(), alias); !made) {
             std::fprintf(stderr, "%s: %s\n", alias, made.message().toLocal8Bit().constData());
             return false;
         }
@@ -154,7 +154,7 @@ long recNoOfFolder(int no) {
     long holder = FolderNumberHolder(no);
     if (holder == 0) return 0;
     d4go(Books().folders().data, holder);
-    LoadFolderRec();
+    LoadFolderRec(Books());
     return holder;
 }
 
@@ -373,6 +373,6 @@ int main(int argc, char** argv) {
         }
         std::printf("tags: %s\n", clean ? "every tag matches its table" : "PROBLEMS");
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     return 0;
 }

@@ -70,7 +70,7 @@ class LedgerTest : public ::testing::Test {
     void TearDown() override {
         if (main) main->close();
         main.reset();
-        if (Books().engine()) ReleaseEngine();
+        if (Books().engine()) ReleaseEngine(Books());
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }

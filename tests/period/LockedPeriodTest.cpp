@@ -50,7 +50,7 @@ class LockedPeriodTest : public PeriodTest {
 
     // Every file of the books, name and bytes.
     std::string allFiles() {
-        static_cast<void>(CloseTables());
+        static_cast<void>(CloseTables(Books()));
         std::string bytes;
         const QDir d(q(dir.path()));
         for (const QString& f : d.entryList(QDir::Files, QDir::Name))
@@ -186,7 +186,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        static_cast<void>(CloseTables());
+        static_cast<void>(CloseTables(Books()));
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made);
         lockedBooks();
@@ -200,7 +200,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
 // The record tables and the settings, name and bytes (the index files are
 // made again by an undo, so they are left out).
 std::string tableFiles(const testsupport::TempDir& dir) {
-    static_cast<void>(CloseTables());
+    static_cast<void>(CloseTables(Books()));
     std::string bytes;
     for (const QString& f : QDir(q(dir.path())).entryList({"*.dbf"}, QDir::Files, QDir::Name))
         bytes += f.toStdString() + "\n" + testsupport::readFile(dir.file(f.toStdString()));
@@ -231,7 +231,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
     prompts.allowAny();  // every question answered Yes or OK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
-        static_cast<void>(CloseTables());
+        static_cast<void>(CloseTables(Books()));
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made);
         QDir(q(dir.path()) + "/" + kRestorePointsFolder).removeRecursively();

@@ -47,21 +47,21 @@ class PeriodPowerCutTest : public ::testing::Test {
         {
             PowerCutFileSystem pc(dir.path());
             pc.arm(cut, k);
-            InitEngine(qdir);
+            InitEngine(Books(), qdir);
             code4fileSystem(Books().engine(), &pc);
             Result r = op();
             const int closed = code4close(Books().engine());
-            ReleaseEngine();
+            ReleaseEngine(Books());
             pc.report(&out);
             out.succeeded = r.isOk() && closed == 0 && !pc.injected();
             out.failure = r.message().toStdString();
             label += pc.cutAtTheEnd(cut, k);
         }
-        InitEngine(qdir);
+        InitEngine(Books(), qdir);
         Result repaired = RebuildIndexes(true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
         code4close(Books().engine());
-        ReleaseEngine();
+        ReleaseEngine(Books());
         Files f(dir.path());
         for (const char* alias : {"GSTEXP1", "GSTINC1"})
             EXPECT_EQ(f.tagProblems(alias), "") << label << ", " << alias;

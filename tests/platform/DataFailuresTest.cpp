@@ -26,9 +26,9 @@ class DataFailuresTest : public ::testing::Test {
         SetProgramExit([](int code) { exits().push_back(code); });
         const Result made = CreateTables(QString::fromStdString(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        InitEngine(QString::fromStdString(dir.path()));
+        InitEngine(Books(), QString::fromStdString(dir.path()));
     }
-    void TearDown() override { ReleaseEngine(); }
+    void TearDown() override { ReleaseEngine(Books()); }
 
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompts;
@@ -52,7 +52,7 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
         exits().clear();
         ASSERT_TRUE(r.open());
         EXPECT_TRUE(exits().empty());
-        ASSERT_TRUE(CloseTables());
+        ASSERT_TRUE(CloseTables(Books()));
         const std::string file = dir.file(std::string(r.alias) + ".dbf");
         std::filesystem::rename(file, file + ".away");
         exits().clear();
@@ -64,7 +64,7 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
                                               QString::fromStdString(file));
         EXPECT_FALSE(r.open());
         EXPECT_EQ(exits(), std::vector<int>{1});
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
         std::filesystem::rename(file + ".away", file);
     }
 }

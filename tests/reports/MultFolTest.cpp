@@ -18,11 +18,11 @@ class MultFolTest : public ReportWindowTest {
     void SetUp() override {
         ReportWindowTest::SetUp();
         MakeBooks(dir.path(), {{7, "Seven"}, {2, "Two"}, {-5, "Gone"}, {3, "Main"}});
-        InitEngine(q(dir.path()));
+        InitEngine(Books(), q(dir.path()));
         ASSERT_TRUE(Books().open(TableId::Folders));
     }
     void TearDown() override {
-        ReleaseEngine();
+        ReleaseEngine(Books());
         ReportWindowTest::TearDown();
     }
     // Shows the window as a builder does, then acts on it.

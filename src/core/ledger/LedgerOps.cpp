@@ -32,11 +32,11 @@ template <typename Visit>
 Result walkRecords(DATA4* d, Visit visit) {
     selectRecordOrder(d);
     d4top(d);
-    if (Result r = PendingEngineFailure(); !r) return r;
+    if (Result r = PendingEngineFailure(Books()); !r) return r;
     while (!d4eof(d)) {
         visit();
         d4skip(d, 1);
-        if (Result r = PendingEngineFailure(); !r) return r;
+        if (Result r = PendingEngineFailure(Books()); !r) return r;
     }
     return Result::ok();
 }
@@ -63,7 +63,8 @@ LedgerResult closeRecordTables(bool income, bool expense, Result walked) {
     if (expense && Books().expenses().data != nullptr) d4close(Books().expenses().data);
     if (income) Books().income() = IncomeTable{};
     if (expense) Books().expenses() = ExpenseTable{};
-    if (Result closed = PendingEngineFailure(); !closed) return stoppedUnless(std::move(closed));
+    if (Result closed = PendingEngineFailure(Books()); !closed)
+        return stoppedUnless(std::move(closed));
     return stoppedUnless(std::move(walked));
 }
 
@@ -145,7 +146,7 @@ LedgerResult folderLocked(int no) {
 
 // Writes a delete mark now, so that a failure is seen while the user can be told.
 LedgerResult writeMark(DATA4* d) {
-    if (d4flush(d) != 0) return {LedgerResult::NotSaved, Result::failure(EngineFailure())};
+    if (d4flush(d) != 0) return {LedgerResult::NotSaved, Result::failure(EngineFailure(Books()))};
     return LedgerResult::Done;
 }
 
@@ -155,7 +156,7 @@ LedgerResult writeMark(DATA4* d) {
 struct EntryTable {
     DATA4*& data;
     int& number;
-    Result (*store)();
+    Result (*store)(DataStore&);
 };
 
 EntryTable entriesOf(AccountKind kind) {
@@ -178,7 +179,7 @@ long numberHolder(DATA4* d, TAG4* tag, FIELD4* field, int n) {
 
 LedgerResult goTo(DATA4* d, long recNo) {
     d4go(d, recNo);
-    return stoppedUnless(PendingEngineFailure());
+    return stoppedUnless(PendingEngineFailure(Books()));
 }
 
 // A store's outcome; a table that did not open again after the commit stops the change.
@@ -190,13 +191,13 @@ LedgerResult stored(Result written) {
 
 LedgerResult addEntry(const EntryTable& e) {
     if (d4appendBlank(e.data) != 0)
-        return {LedgerResult::NotAdded, Result::failure(EngineFailure())};
-    return stored(e.store());
+        return {LedgerResult::NotAdded, Result::failure(EngineFailure(Books()))};
+    return stored(e.store(Books()));
 }
 
 LedgerResult storeAt(const EntryTable& e, long recNo) {
     if (LedgerResult at = goTo(e.data, recNo); at != LedgerResult::Done) return at;
-    return stored(e.store());
+    return stored(e.store(Books()));
 }
 
 LedgerResult markDeleted(DATA4* d, long recNo, bool* marked) {
@@ -273,13 +274,13 @@ AccountRecord& AccountRecOf(AccountKind kind) {
 
 void LoadAccountRec(AccountKind kind) {
     if (kind == AccountKind::Expense)
-        LoadExpAccRec();
+        LoadExpAccRec(Books());
     else
-        LoadIncAccRec();
+        LoadIncAccRec(Books());
 }
 
 Result StoreAccountRec(AccountKind kind) {
-    return kind == AccountKind::Expense ? StoreExpAccRec() : StoreIncAccRec();
+    return kind == AccountKind::Expense ? StoreExpAccRec(Books()) : StoreIncAccRec(Books());
 }
 
 int NextAccountNumber(AccountKind kind) {
@@ -397,7 +398,7 @@ long FolderNumberHolder(int n) {
 
 LedgerResult AddFolder() {
     // The number shown may be out of date: another folder may have taken it.
-    Books().folderRec().FolNo = FirstFreeFolderNumber();
+    Books().folderRec().FolNo = FirstFreeFolderNumber(Books());
     return addEntry(folderEntries());
 }
 

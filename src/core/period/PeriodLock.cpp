@@ -141,7 +141,7 @@ void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
         if (d4deleted(d) || !Books().folderSettings().locks(day)) continue;
         if (!wanted || wanted()) ++n_;
     }
-    if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure();
+    if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure(Books());
 }
 
 Result LockedCount::verdict() const {

@@ -70,7 +70,7 @@ QString isoDay(double day) {
 Result reopenAfterFailure(TableId id, const char* alias) {
     static_cast<void>(Books().close(id));
     code4errorCode(Books().engine(), 0);
-    if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
+    if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(Books(), alias));
     return Books().open(id);
 }
 
@@ -91,7 +91,7 @@ double fiscalYearDay(int year) {
 
 void LastCompleteFiscalYear(double today, double* from, double* through) {
     int s, m, d;
-    DecodeDate(FiscalYearStart(today), &s, &m, &d);
+    DecodeDate(FiscalYearStart(Books(), today), &s, &m, &d);
     *through = fiscalYearDay(s) - 1;
     *from = fiscalYearDay(s - 1);
 }
@@ -141,7 +141,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     bool allFit = true;
     int rc = d4seek(d, DateToKey(start).toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
-        LoadExpenseRec();
+        LoadExpenseRec(Books());
         if (Books().expenseRec().ExpDate > end) break;
         if (Books().expenseRec().AccNo != account || Books().expenseRec().ExpDate < start) continue;
         const double after = Books().expenseRec().Amount * newRate / oldRate;
@@ -149,7 +149,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         scalings.push_back({d4recNo(d), Books().expenseRec().Amount, after});
     }
     if (rc < 0)
-        return Result::failure("The expense records could not be read:\n" + EngineFailure());
+        return Result::failure("The expense records could not be read:\n" + EngineFailure(Books()));
     if (!allFit)
         return Result::failure(
             "Scaled amounts would not fit the amount field. Nothing was changed.");
@@ -181,7 +181,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         }
         why = committed.message();
     } else {
-        why = EngineFailure();
+        why = EngineFailure(Books());
     }
     if (change.begun()) {
         Result back = change.rollBack("The new amounts could not be written.", why);
@@ -197,7 +197,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         return Result::failure("The new amounts could not be written. Nothing was changed.\n" +
                                why);
     }
-    const QString again = EngineFailure();
+    const QString again = EngineFailure(Books());
     if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
     return Result::failure(
         "The new amounts could not all be written, and the old ones could not be put back: "
@@ -393,7 +393,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         int rc = d4top(d);
         for (; rc == 0; rc = d4skip(d, 1)) {
             if (!d4deleted(d)) {
-                LoadIncomeRec();
+                LoadIncomeRec(Books());
                 if (Books().incomeRec().IncImp && Books().incomeRec().IncDate >= batch.start &&
                     Books().incomeRec().IncDate <= batch.end)
                     earlier.push_back(d4recNo(d));
@@ -402,7 +402,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
         // The engine's description is dropped: the user is told the import failed.
         if (rc < 0) {
-            static_cast<void>(PendingEngineFailure());
+            static_cast<void>(PendingEngineFailure(Books()));
             return finish(importFailed());
         }
     }
@@ -438,8 +438,8 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
                 Books().incomeRec().lGstI = pay.taxIncluded;
                 Books().incomeRec().IncDesc = "Payment on Invoice #" + pay.invoice;
                 if (d4appendBlank(Books().income().data) != 0)
-                    return finish(failed(EngineFailure()));
-                if (Result stored = StoreIncomeRec(); !stored) {
+                    return finish(failed(EngineFailure(Books())));
+                if (Result stored = StoreIncomeRec(Books()); !stored) {
                     if (!change.begun() && !stored.unopenedFile().isEmpty()) return finish(stored);
                     return finish(failed(stored.message()));
                 }
@@ -464,7 +464,7 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
         if (marked && d4flush(d) != 0) marked = false;
         if (!marked) {
-            const QString why = EngineFailure();
+            const QString why = EngineFailure(Books());
             if (change.begun()) return finish(failed(why));
             if (Result opened = reopenAfterFailure(TableId::Income, "GSTINC1"); !opened)
                 return finish(opened);
@@ -541,7 +541,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     bool ok = markRange(
         Books().expenses().data, Books().expenses().Archive,
         [](bool* marked) {
-            LoadExpenseRec();
+            LoadExpenseRec(Books());
             *marked = Books().expenseRec().Archive;
             return Books().expenseRec().ExpDate;
         },
@@ -549,7 +549,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     ok = ok && markRange(
                    Books().income().data, Books().income().Archive,
                    [](bool* marked) {
-                       LoadIncomeRec();
+                       LoadIncomeRec(Books());
                        *marked = Books().incomeRec().Archive;
                        return Books().incomeRec().IncDate;
                    },
@@ -560,7 +560,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         return point;
     }
     QString why;
-    if (!ok) why = EngineFailure();
+    if (!ok) why = EngineFailure(Books());
     Result closed = Books().closeAll();
     if (ok && !closed) {
         ok = false;
@@ -585,7 +585,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     if (changed) *changed = n;
     // What the refused write left out of step with the tables is made again from them.
     for (const char* alias : {"GSTEXP1", "GSTINC1"})
-        if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
+        if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(Books(), alias));
     return Result::failure(
         QString(archive ? "The archive marks" : "The archive marks to be cleared") +
         " could not all be written; the records keep the marks written so far. Run it again "

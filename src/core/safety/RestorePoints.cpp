@@ -229,7 +229,7 @@ bool pointIntact(FileSystem* fs, const QString& pointDir) {
 // What the engine holds of the open tables reaches the files before they are copied.
 Status flushOpenTables() {
     if (Books().engine() != nullptr && code4flush(Books().engine()) != 0)
-        return Status::error(XB_ERR_WRITE, EngineFailure().toStdString());
+        return Status::error(XB_ERR_WRITE, EngineFailure(Books()).toStdString());
     return Status::ok();
 }
 

@@ -170,7 +170,7 @@ Result BulkChange::rollBack(const QString& headline, const QString& cause) {
     // gone. Until they fit again the note stays: the next start makes them.
     Result rebuilt = Result::ok();
     for (const TableSchema* t : moved)
-        if (rebuilt && t->groupName != nullptr) rebuilt = RecreateIndexes(t->alias);
+        if (rebuilt && t->groupName != nullptr) rebuilt = RecreateIndexes(Books(), t->alias);
     if (rebuilt) s = dropPointAndNote(dir_, point_);
     if (rebuilt && s.isOk()) point_.clear();
     if (!rebuilt)

@@ -199,7 +199,7 @@ Result RebuildIndexes(bool onlyMissing) {
     }
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const RebuildStep& step = kSteps[i];
-        if (Result made = needed[i] ? RecreateIndexes(step.alias) : Result::ok(); !made) {
+        if (Result made = needed[i] ? RecreateIndexes(Books(), step.alias) : Result::ok(); !made) {
             if (!onlyMissing) ShowStatus("");
             return made;
         }
@@ -226,15 +226,15 @@ QStringList TableCountFaults() {
 Result PackTable(const char* alias) {
     EngineSettings settings(1, 1, 1);
     DATA4* d = d4open(Books().engine(), alias);
-    if (d == nullptr) return Result::failure(EngineFailure());
+    if (d == nullptr) return Result::failure(EngineFailure(Books()));
     QString error;
-    if (d4pack(d) != 0) error = EngineFailure();
-    if (d4close(d) != 0 && error.isEmpty()) error = EngineFailure();
+    if (d4pack(d) != 0) error = EngineFailure(Books());
+    if (d4close(d) != 0 && error.isEmpty()) error = EngineFailure(Books());
     if (error.isEmpty()) return Result::ok();
     // A pack that failed after the table was rewritten leaves tags that
     // must be made again before the table can be used.
     if (!IndexFilesUsable(alias))
-        if (Result made = RecreateIndexes(alias); !made) error += "\n" + made.message();
+        if (Result made = RecreateIndexes(Books(), alias); !made) error += "\n" + made.message();
     return Result::failure(error);
 }
 
@@ -258,5 +258,6 @@ Result EraseRecords(DATA4* d, const std::function<Result()>& beforeChange) {
     if (Result allowed = EraseAllowed(d); !allowed) return allowed;
     if (beforeChange)
         if (Result r = beforeChange(); !r) return r;
-    return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure());
+    return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok()
+                                             : Result::failure(EngineFailure(Books()));
 }

@@ -28,7 +28,7 @@ void openForProgram(const QString& dir, unsigned writes,
     // writes beside them, ends the start before anything is written.
     if (o->result) o->result = RefuseWhatStandsInTheWay(dir, writes);
     if (!o->result) return;
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     if (error4exitTest(Books().engine()) != 0) {
         o->engineEnded = true;
         o->result = Result::failure("The engine could not be started.");
@@ -65,9 +65,9 @@ void openForCommand(const QString& dir, unsigned writes, BooksOpening* o) {
     if (o->result) RemoveFilesOfWritesCutShort(dir);
     o->restorePointsLeftAlone = RestorePointsLeftAlone(dir);
     if (o->result && (finished || o->rolledBack) && QFileInfo(dir).isDir()) {
-        InitEngine(dir);
+        InitEngine(Books(), dir);
         o->result = RebuildIndexes(!o->rolledBack);
-        ReleaseEngine();
+        ReleaseEngine(Books());
     }
     if (o->result) o->result = RefuseWhatStandsInTheWay(dir, writes);
 }

@@ -109,7 +109,7 @@ bool onlyEndMarks(const std::string& table, uint64_t from) {
 std::vector<PastCount> TablesWithRecordsPastCount() {
     std::vector<PastCount> found;
     for (const TableSchema& t : AllTables()) {
-        if (GroupLeftOpen(t)) continue;
+        if (GroupLeftOpen(Books(), t)) continue;
         DATA4* d = openBare(t.alias, false);
         if (d == nullptr) continue;  // the open routines report what cannot be opened
         if (d4bytesAfterCount(d) > 0)
@@ -123,14 +123,14 @@ std::vector<PastCount> TablesWithRecordsPastCount() {
 Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString* told) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr) return Result::failure(QString("There is no table %1.").arg(alias));
-    if (GroupLeftOpen(*schema))
+    if (GroupLeftOpen(Books(), *schema))
         return Result::failure(
             QString("%1 was being written when a program of Tallywick ended: what that write "
                     "appended after the count is its own, and goes when the index files are "
                     "made again.")
                 .arg(alias));
     DATA4* d = openBare(schema->alias, true);
-    if (d == nullptr) return Result::failure(EngineFailure());
+    if (d == nullptr) return Result::failure(EngineFailure(Books()));
     const QString file = fileText(d);
     const std::string path = d4fileName(d);
     const uint64_t bytes = d4bytesAfterCount(d);
@@ -160,8 +160,8 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
         if (s.isOk()) rc = d4countInRecordsAfterCount(d);
     }
     QString failure = s.isOk() ? QString() : QString::fromStdString(s.message());
-    if (failure.isEmpty() && rc != 0) failure = EngineFailure();
-    if (d4close(d) != 0 && failure.isEmpty()) failure = EngineFailure();
+    if (failure.isEmpty() && rc != 0) failure = EngineFailure(Books());
+    if (d4close(d) != 0 && failure.isEmpty()) failure = EngineFailure(Books());
     code4errorCode(Books().engine(), 0);
     if (!failure.isEmpty()) return Result::failure(failure);
     if (choice == PastCountChoice::SetAside)
@@ -183,6 +183,6 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
                              : " The bytes of a record cut short after them were moved to " +
                                    aside + " beside it.");
     if (schema->groupName != nullptr)
-        if (Result made = RecreateIndexes(schema->alias); !made) return made;
+        if (Result made = RecreateIndexes(Books(), schema->alias); !made) return made;
     return Result::ok();
 }

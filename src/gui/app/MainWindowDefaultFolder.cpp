@@ -23,7 +23,7 @@ void TFormMain::RefillFolderList() {
     // The entry of the folder in force is found by its number: a folder
     // deleted before it moves it up the list.
     int inForce = 0;
-    ForEachFolder([&](long) {
+    ForEachFolder(Books(), [&](long) {
         if (FieldNumber(Books().folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
         FolderCBox->addItem(FieldText(Books().folders().FolNo) + " - " +
                             FieldText(Books().folders().FolName));

@@ -48,26 +48,27 @@ void TFormMain::ReportEntry(const QString& which) {
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
         if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
             if (which == "ExpenseSummary")
-                outcome = ExpenseSummaryReport(writer, reportPeriod_);
+                outcome = ExpenseSummaryReport(Books(), writer, reportPeriod_);
             else
-                outcome =
-                    ExpenseDetailReport(writer, reportPeriod_, which == "ExpenseAccountDetail");
+                outcome = ExpenseDetailReport(Books(), writer, reportPeriod_,
+                                              which == "ExpenseAccountDetail");
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
         if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
             if (which == "IncomeSummary")
-                outcome = IncomeSummaryReport(writer, reportPeriod_);
+                outcome = IncomeSummaryReport(Books(), writer, reportPeriod_);
             else
-                outcome = IncomeDetailReport(writer, reportPeriod_, which == "IncomeAccountDetail");
+                outcome = IncomeDetailReport(Books(), writer, reportPeriod_,
+                                             which == "IncomeAccountDetail");
         }
     } else if (which == "ExpenseChart") {
-        if (OpenACC()) outcome = ChartOfAccountsReport(writer, false);
+        if (OpenACC()) outcome = ChartOfAccountsReport(Books(), writer, false);
     } else if (which == "IncomeChart") {
-        if (OpenACCI()) outcome = ChartOfAccountsReport(writer, true);
+        if (OpenACCI()) outcome = ChartOfAccountsReport(Books(), writer, true);
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
         if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI())
-            outcome = ProfitReport(writer, reportPeriod_, which == "WeeklyProfit");
+            outcome = ProfitReport(Books(), writer, reportPeriod_, which == "WeeklyProfit");
     }
     tellOutcome(outcome);
     closeTables();
@@ -78,7 +79,7 @@ void TFormMain::BtnGLRptClick() {
     ReportOutcome outcome;
     ReportWriter writer;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1())
-        outcome = GeneralLedgerReport(writer, reportPeriod_);
+        outcome = GeneralLedgerReport(Books(), writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }
@@ -88,7 +89,7 @@ void TFormMain::BtnGSTSRptClick() {
     ReportOutcome outcome;
     ReportWriter writer;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
-        outcome = TaxSummaryReport(writer, reportPeriod_);
+        outcome = TaxSummaryReport(Books(), writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }

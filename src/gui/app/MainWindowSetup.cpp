@@ -102,14 +102,14 @@ void TFormMain::saveLock(bool enabled, double date) {
 
 void TFormMain::reloadSettings() {
     if (OpenZORN1()) {
-        LoadSettings();
+        LoadSettings(Books());
         closeTables();
     }
     FillSetupPage();
 }
 
 void TFormMain::saveSettings() {
-    Result saved = SaveSettingsToTable();
+    Result saved = SaveSettingsToTable(Books());
     if (saved) return;
     if (!saved.unopenedFile().isEmpty()) return EndOnDataFailure(saved);
     ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + saved.message(), BtnOk);

@@ -126,7 +126,7 @@ bool TFormMain::StartUp() {
     if (!opened.restorePointsLeftAlone.isEmpty())
         ShowPrompt(PromptKind::Warning, opened.restorePointsLeftAlone.join("\n"), BtnOk);
     if (OpenZORN1()) {
-        LoadSettings();
+        LoadSettings(Books());
         closeTables();
     }
     setWindowTitle("Tallywick " + VersionText);
@@ -155,12 +155,12 @@ bool TFormMain::StartUp() {
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (started_ && !closing_) {
         closing_ = true;
-        EngineEnds();
+        EngineEnds(Books());
         if (PackNeeded) {
             packAll();
             PackNeeded = false;
         }
-        ReleaseEngine();
+        ReleaseEngine(Books());
         dataLock_.release();
         claimed_ = false;
         started_ = false;

@@ -78,7 +78,7 @@ void TFormMain::accountLoop(bool income) {
             packAndCloseTables();
             PackNeeded = false;
             if (!open()) return;
-            EngineEnds();
+            EngineEnds(Books());
         }
     } while (recNo >= 0);
     closeTables();
@@ -101,7 +101,7 @@ void TFormMain::BtnFoldersClick() {
             packAndCloseTables();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
-            EngineEnds();
+            EngineEnds(Books());
         }
     } while (FolderRecNo >= 0);
     closeTables();
@@ -158,7 +158,7 @@ void TFormMain::BtnPackClick() {
 }
 
 void TFormMain::closeTables() {
-    if (Result r = CloseTables(); !r.isOk())
+    if (Result r = CloseTables(Books()); !r.isOk())
         ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                    BtnOk);
 }

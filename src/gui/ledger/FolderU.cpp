@@ -29,12 +29,12 @@ DATA4* TFolderF::data() const {
 }
 
 void TFolderF::loadEntry() {
-    LoadFolderRec();
+    LoadFolderRec(Books());
 }
 
 // A new folder always takes the first free number.
 void TFolderF::newEntry() {
-    Books().folderRec().FolNo = FirstFreeFolderNumber();
+    Books().folderRec().FolNo = FirstFreeFolderNumber(Books());
     Books().folderRec().FolName.clear();
 }
 

@@ -159,7 +159,8 @@ void TLedgerEntry::BtnSaveClick() {
     recNo() = CurrentRecord(data());
     // What the change left pending is written here: a failure is the
     // change's, and the books cannot be trusted to go on.
-    if (Result written = WritePendingChanges(data()); !written) return EndOnDataFailure(written);
+    if (Result written = WritePendingChanges(Books(), data()); !written)
+        return EndOnDataFailure(written);
     accept();
 }
 

@@ -14,8 +14,8 @@ TLedgerPicker::GridLayout TPickFol::gridLayout() const {
 int TPickFol::fillRows(int* current) {
     *current = 0;  // the first folder, whatever was chosen before
     int filled = 0;
-    ForEachFolder([&](long recNo) {
-        LoadFolderRec();
+    ForEachFolder(Books(), [&](long recNo) {
+        LoadFolderRec(Books());
         ledger::FillPickerRow(StringGrid1, filled,
                               {QString::number(Books().folderRec().FolNo),
                                Books().folderRec().FolName, QString::asprintf("%ld", recNo)});

@@ -119,7 +119,7 @@ void TPmtImport::FormShow() {
     Edit1->setText(PaymentFilePath);
     SetUpDatePicker(DateTimePicker1);
     SetUpDatePicker(DateTimePicker2);
-    DateTimePicker1->setDate(DayToQDate(FiscalYearStart(Today())));
+    DateTimePicker1->setDate(DayToQDate(FiscalYearStart(Books(), Today())));
     DateTimePicker2->setDate(DayToQDate(Today()));
     DateTimePicker1->setFocus();
 }

@@ -75,7 +75,7 @@ void ProgramExit(int code) {
 void InstallDataFailureHandling() {
     SetProgramExit([](int code) { std::exit(code); });
     Books().setEngineExitHandler([](int, const std::string& text) {
-        tellUnusable(text.empty() ? EngineFailure() : QString::fromStdString(text));
+        tellUnusable(text.empty() ? EngineFailure(Books()) : QString::fromStdString(text));
         ProgramExit(1);
     });
 }

@@ -81,7 +81,7 @@ FIELD4* TExpense::accountText() const {
 }
 
 void TExpense::loadRecord() {
-    LoadExpenseRec();
+    LoadExpenseRec(Books());
 }
 
 void TExpense::newRecord(double now, int folder, bool includesTax) {
@@ -152,7 +152,7 @@ bool TExpense::readScreen() {
 }
 
 Result TExpense::storeRecord() {
-    return StoreExpenseRec();
+    return StoreExpenseRec(Books());
 }
 
 void TExpense::clearForAnother() {

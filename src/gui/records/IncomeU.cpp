@@ -50,7 +50,7 @@ FIELD4* TIncome::accountText() const {
 }
 
 void TIncome::loadRecord() {
-    LoadIncomeRec();
+    LoadIncomeRec(Books());
 }
 
 void TIncome::newRecord(double now, int folder, bool includesTax) {
@@ -107,7 +107,7 @@ bool TIncome::readScreen() {
 }
 
 Result TIncome::storeRecord() {
-    return StoreIncomeRec();
+    return StoreIncomeRec(Books());
 }
 
 void TIncome::clearForAnother() {

@@ -25,7 +25,7 @@ void TPickExp::FormShow() {
 
 void TPickExp::fillRow(int row, long recNo) {
     GoToRecord(Books().expenses().data, recNo);
-    LoadExpenseRec();
+    LoadExpenseRec(Books());
     const ExpenseRecord& r = Books().expenseRec();
     setCell(row, 0, DayToQDate(r.ExpDate).toString(AppLocale().shortDateFormat));
     setCell(row, 1, QString::number(r.AccNo));

@@ -24,7 +24,7 @@ void TPickInc::FormShow() {
 
 void TPickInc::fillRow(int row, long recNo) {
     GoToRecord(Books().income().data, recNo);
-    LoadIncomeRec();
+    LoadIncomeRec(Books());
     const IncomeRecord& r = Books().incomeRec();
     setCell(row, 0, DayToQDate(r.IncDate).toString(AppLocale().shortDateFormat));
     setCell(row, 1, QString::number(r.IncAcc));

@@ -215,7 +215,7 @@ void TRecordEditor::BtnSaveClick() {
         accept();
         return;
     }
-    if (!AppendBlankRecord(data())) {
+    if (!AppendBlankRecord(Books(), data())) {
         ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
         return;
     }
@@ -257,7 +257,7 @@ bool TRecordEditor::lockRefuses(double newDate) {
 void TRecordEditor::BtnDeleteClick() {
     if (lockRefuses(0)) return;
     MarkRecordDeleted(data());
-    if (EngineEnds()) return;
+    if (EngineEnds(Books())) return;
     handOver() = 0;
     {
         BusyCursor busy;
@@ -275,7 +275,7 @@ void TRecordEditor::BtnDeleteClick() {
         }
         reopen();
     }
-    if (EngineEnds()) return;
+    if (EngineEnds(Books())) return;
     accept();
 }
 

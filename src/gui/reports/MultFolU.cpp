@@ -65,8 +65,8 @@ bool TMultFol::eventFilter(QObject* watched, QEvent* event) {
 void TMultFol::FormShow() {
     ListBox1->clear();
     selectedFolders_.clear();
-    ForEachFolder([this](long) {
-        LoadFolderRec();
+    ForEachFolder(Books(), [this](long) {
+        LoadFolderRec(Books());
         ListBox1->addItem(PadNumber(Books().folderRec().FolNo, 4) + " - " +
                           Books().folderRec().FolName);
         return true;
