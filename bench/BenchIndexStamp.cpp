@@ -52,7 +52,7 @@ double startUpRepair(const QString& dir, int runs, const std::function<void()>& 
         prepare();
         InitEngine(Books(), dir);
         const auto t0 = Clock::now();
-        const Result r = RebuildIndexes(true);
+        const Result r = RebuildIndexes(Books(), true);
         times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         ReleaseEngine(Books());
         if (!r) {

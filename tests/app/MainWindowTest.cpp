@@ -1147,7 +1147,7 @@ TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
     const std::string before = readFile(dir.file("GSTEXP1.dbf"));
     InitEngine(Books(), q(dir.path()));
     {
-        BulkChange change;
+        BulkChange change(Books());
         ASSERT_TRUE(change.begin("Rate change of expense account 1"));
         ASSERT_TRUE(Books().open(TableId::Expenses));
         ASSERT_EQ(d4top(Books().expenses().data), 0);

@@ -45,7 +45,7 @@ TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
     const int pointsBefore = static_cast<int>(ListRestorePoints(q(books.path())).size());
     InitEngine(Books(), q(books.path()));
     {
-        BulkChange change;
+        BulkChange change(Books());
         ASSERT_TRUE(change.begin("Archive 2025-01-01 to 2025-12-31"));
         EXPECT_TRUE(testsupport::fileExists(books.file(kBulkChangeNote)));
         // Half of the change reaches the files; then the process is gone.

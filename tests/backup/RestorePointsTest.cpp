@@ -77,7 +77,7 @@ class RestorePointsTest : public ::testing::Test {
 TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
     const auto tablesNow = tables(books.path());
     for (int i = 1; i <= 11; ++i)
-        ASSERT_TRUE(MakeRestorePoint(q(books.path()), QString("Step %1").arg(i)));
+        ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), QString("Step %1").arg(i)));
     // Ten by default: the eleventh took the place of the first. Points of
     // one minute are told apart by their number, newest first.
     QStringList names = pointNames();
@@ -90,7 +90,7 @@ TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
     // A later minute comes first whatever the numbers of the one before;
     // what a folder's name cannot hold is replaced.
     SetFixedNow(at(10, 43));
-    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Import a/b: c"));
+    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Import a/b: c"));
     EXPECT_EQ(pointNames().front(), "2026-12-13 10.43 Import a-b- c");
     EXPECT_EQ(RestorePointTimeText(ListRestorePoints(q(books.path())).front()),
               QDate(2026, 12, 13).toString(AppLocale().shortDateFormat) + " 10:43");
@@ -98,7 +98,7 @@ TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
     FolderSettings settings;
     settings.restorePointsKept = 3;
     ASSERT_TRUE(SaveFolderSettings(q(books.path()), settings));
-    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Kept"));
+    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Kept"));
     names = pointNames();
     EXPECT_EQ(names, QStringList({"2026-12-13 10.43 (2) Kept", "2026-12-13 10.43 Import a-b- c",
                                   "2026-12-13 10.42 (11) Step 11"}));
@@ -116,7 +116,7 @@ TEST_F(RestorePointsTest, APointHoldsWhatTheEngineHasNotWrittenYet) {
     ASSERT_TRUE(Books().open(TableId::Expenses));
     d4go(Books().expenses().data, 1);
     f4assign(Books().expenses().PayTo, "Changed in the buffer");
-    ASSERT_TRUE(MakeRestorePoint("Rate change of expense account 1"));
+    ASSERT_TRUE(MakeRestorePoint(Books(), "Rate change of expense account 1"));
     ASSERT_TRUE(CloseTables(Books()));
     ReleaseEngine(Books());
     const std::string after = readFile(books.file("GSTEXP1.dbf"));
@@ -268,7 +268,7 @@ xbase::FileFigures figuresOf(const std::string& path) {
 // file byte for byte. The tables nothing wrote still share theirs.
 TEST_F(RestorePointsTest, APointKeepsItsFilesWhenTheEngineWritesTheTables) {
     const auto before = tables(books.path());
-    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Merge expense account 5 into 12"));
+    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Merge expense account 5 into 12"));
     const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
     for (const char* t : kTables)
         EXPECT_EQ(figuresOf(point + "/" + t + ".dbf").inode,
@@ -303,7 +303,7 @@ TEST_F(RestorePointsTest, RewritesNeedNoCopyAndAFailedCopyFailsTheWrite) {
     TempDir other;
     ASSERT_EQ(cli({"create-tables", q(other.path())}).rc, 0);
     const auto before = tables(books.path());
-    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Erase all data"));
+    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Erase all data"));
     const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
 
     testsupport::FaultyFileSystem faulty;
@@ -342,7 +342,7 @@ TEST_F(RestorePointsTest, WithoutLinksAPointCopiesTheTables) {
     testsupport::FaultyFileSystem faulty;
     faulty.refuseLinks(true);
     xbase::setDefaultFileSystem(&faulty);
-    const Result made = MakeRestorePoint(q(books.path()), "Import payments");
+    const Result made = MakeRestorePoint(Books(), q(books.path()), "Import payments");
     xbase::setDefaultFileSystem(nullptr);
     ASSERT_TRUE(made) << made.message().toStdString();
     const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
@@ -353,7 +353,7 @@ TEST_F(RestorePointsTest, WithoutLinksAPointCopiesTheTables) {
 // A point whose file another program changed in place (the table and the
 // point share it) is refused, and nothing changes.
 TEST_F(RestorePointsTest, UndoRefusesAPointChangedSinceItWasMade) {
-    ASSERT_TRUE(MakeRestorePoint(q(books.path()), "Delete folder 3"));
+    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Delete folder 3"));
     {
         std::ofstream out(books.file("FOLDER.dbf"), std::ios::binary | std::ios::app);
         out.write("\x1a", 1);

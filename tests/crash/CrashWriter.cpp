@@ -204,7 +204,7 @@ struct Writer {
         Books().expenses().data = nullptr;
         if (closed != 0) stop(3, "closing after the mark failed");
         // Marked is deleted: a pack that fails leaves the record hidden, as in the editor.
-        static_cast<void>(PackTable("GSTEXP1"));
+        static_cast<void>(PackTable(Books(), "GSTEXP1"));
         if (!opens(TableId::Expenses)) stop(3, "opening after the pack failed");
         checkPrompts();
         line("= del\t" + std::to_string(id));
@@ -338,7 +338,7 @@ int startUpRepair(const QString& dir) {
     if (!told.isEmpty()) std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
     if (r) {
         InitEngine(Books(), dir);
-        r = RebuildIndexes(!rolledBack);
+        r = RebuildIndexes(Books(), !rolledBack);
     }
     if (r) return 0;
     std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
@@ -388,10 +388,11 @@ int main(int argc, char** argv) {
     if (mode == "rate" && argc == 6) {
         const double oldRate = std::strtod(argv[4], nullptr);
         const double newRate = std::strtod(argv[5], nullptr);
-        if (Result r = RebuildIndexes(true); !r.isOk()) stop(5, "the start-up repair failed");
+        if (Result r = RebuildIndexes(Books(), true); !r.isOk())
+            stop(5, "the start-up repair failed");
         if (!opens(TableId::Expenses)) stop(3, "the expense table does not open");
         long changed = 0;
-        Result r = ApplyRateChange(oldRate, newRate, static_cast<int>(number(argv[3])),
+        Result r = ApplyRateChange(Books(), oldRate, newRate, static_cast<int>(number(argv[3])),
                                    EncodeDate(2023, 1, 1), EncodeDate(2025, 12, 31), &changed);
         if (Result closed = CloseTables(Books()); r && !closed) r = closed;
         if (!r) {

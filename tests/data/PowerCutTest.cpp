@@ -255,13 +255,13 @@ const Scenario kScenarios[] = {
          t.saved("ZORN1", SaveSettingsToTable(Books()));
      }},
     {"RebuildIndexes", false,
-     [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(false)); }},
+     [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(Books(), false)); }},
     {"PackAll", false,
      [](Trial& t, const std::string&) {
          for (const char* key : {"e2", "e5"}) t.attempt("GSTEXP1", key, std::nullopt);
          t.attempt("GSTINC1", "i3", std::nullopt);
          t.attempt("ACC", "3", std::nullopt);
-         static_cast<void>(PackAll());
+         static_cast<void>(PackAll(Books()));
      }},
     {"CreateTablesInAnEmptyFolder", true,
      [](Trial& t, const std::string& dir) { createTables(t, dir, false); }},
@@ -419,15 +419,15 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         code4fileSystem(Books().engine(), &files);
         for (const View& v : kViews) {
             if (succeeded && v.grouped)
-                EXPECT_TRUE(IndexFilesUsable(v.alias))
+                EXPECT_TRUE(IndexFilesUsable(Books(), v.alias))
                     << label << ": every call returned success, yet the index files of " << v.alias
                     << " must be made again";
         }
-        Result repaired = RebuildIndexes(true);
+        Result repaired = RebuildIndexes(Books(), true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
         // A header that disagrees with its file is reported (not cut), and
         // only a table without a group can be left so.
-        for (const QString& fault : TableCountFaults())
+        for (const QString& fault : TableCountFaults(Books()))
             EXPECT_TRUE(fault.contains("ZORN1")) << label << ": " << fault.toStdString();
         for (const View& v : kViews) {
             if (!v.open()) {

@@ -148,8 +148,9 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
          true},
         {"a rate change",
          [&] {
-             return inEngine(
-                 [] { return ApplyRateChange(10, 12.5, 2, day(2025, 7, 1), day(2025, 12, 31)); });
+             return inEngine([] {
+                 return ApplyRateChange(Books(), 10, 12.5, 2, day(2025, 7, 1), day(2025, 12, 31));
+             });
          },
          true},
         {"backup", command({"backup", books(), q(backup.path())}), true},

@@ -81,7 +81,7 @@ Result CommitRecord(DataStore& books, const char* commitName) {
     Result written = books.close(t->id);
     // After a close that failed part-way the tags may be out of step with the
     // table, and its group says so: make them again so that it opens.
-    if (!written && !IndexFilesUsable(t->alias))
+    if (!written && !IndexFilesUsable(books, t->alias))
         static_cast<void>(RecreateIndexes(books, t->alias));
     // A table that does not open again ends the program's use of it: that
     // failure is the one to report, after what made the close fail (a full disk).

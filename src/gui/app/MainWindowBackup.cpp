@@ -95,7 +95,7 @@ void TFormMain::BtnBackupClick() {
     PromptedCopyQuestions questions;
     QStringList keptAside;
     const bool copied =
-        CopyDataFiles(true, BackupDir, TablesFolder(), questions, &keptAside).isOk();
+        CopyDataFiles(Books(), true, BackupDir, TablesFolder(), questions, &keptAside).isOk();
     if (!copied) {
         ShowPrompt(PromptKind::Information,
                    "Backup Failed . . Check that disk is not write protected", BtnOk);
@@ -125,7 +125,8 @@ void TFormMain::BtnRestoreClick() {
     repaint();
     PromptedCopyQuestions questions;
     QStringList keptAside;
-    const Result restored = CopyDataFiles(false, source, TablesFolder(), questions, &keptAside);
+    const Result restored =
+        CopyDataFiles(Books(), false, source, TablesFolder(), questions, &keptAside);
     if (!restored) {
         // A restore point that could not be written stopped it before any change.
         if (IsRestorePointFailure(restored))
@@ -136,7 +137,7 @@ void TFormMain::BtnRestoreClick() {
         TellKeptAside(keptAside);
     }
     ShowStatus("");
-    if (Result r = RebuildIndexes(false); !r) {
+    if (Result r = RebuildIndexes(Books(), false); !r) {
         EndOnDataFailure(r);
         return;
     }
@@ -160,7 +161,7 @@ void TFormMain::BtnUndoClick() {
     }
     const RestorePoint& last = points.front();
     // Records of a filed period are not changed by an undo either.
-    if (Result allowed = UndoAllowed(dir, last.path); !allowed) {
+    if (Result allowed = UndoAllowed(Books(), dir, last.path); !allowed) {
         ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
         return;
     }
@@ -182,7 +183,7 @@ void TFormMain::BtnUndoClick() {
                    BtnOk);
         TellKeptAside(keptAside);
     }
-    if (Result r = RebuildIndexes(false); !r) {
+    if (Result r = RebuildIndexes(Books(), false); !r) {
         // The tables are back all the same: the user is told so before the program ends.
         if (undone) ShowPrompt(PromptKind::Information, what + " has been undone.", BtnOk);
         EndOnDataFailure(r);

@@ -73,7 +73,7 @@ void TFormMain::showLock() {
         // Nothing locked yet: offer the end of the last complete fiscal year,
         // the period most likely filed.
         double from = 0;
-        LastCompleteFiscalYear(Today(), &from, &date);
+        LastCompleteFiscalYear(Books(), Today(), &from, &date);
     }
     const QSignalBlocker b1(lockCheckBox_), b2(lockDatePicker_);
     lockDatePicker_->setDisplayFormat(AppLocale().shortDateFormat);

@@ -81,8 +81,8 @@ bool DecideRecordsPastCount(const std::vector<PastCount>& tables) {
         }
         QString told;
         const Result done = RepairRecordsPastCount(
-            table.alias, answer == BtnYes ? PastCountChoice::CountIn : PastCountChoice::SetAside,
-            &told);
+            Books(), table.alias,
+            answer == BtnYes ? PastCountChoice::CountIn : PastCountChoice::SetAside, &told);
         if (!done) {
             EndOnDataFailure(done);
             return false;
@@ -106,7 +106,7 @@ bool TFormMain::StartUp() {
     QApplication::processEvents();
     const double shownAt = Platform().monotonicSeconds();
 
-    const BooksOpening opened = OpenBooks(Books().dir(), dataLock_, OpenFor::Program,
+    const BooksOpening opened = OpenBooks(Books(), Books().dir(), dataLock_, OpenFor::Program,
                                           kAnyWriteBeside, DecideRecordsPastCount);
     if (opened.engineEnded) return false;
     if (!opened.result) {

@@ -120,7 +120,7 @@ void TFormMain::BtnImportClick() {
         if (Result r = Books().closeHandles(); !r.isOk())
             ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                        BtnOk);
-        if (Result r = PackAll(); !r.isOk())
+        if (Result r = PackAll(Books()); !r.isOk())
             ShowPrompt(PromptKind::Warning,
                        "The payments were imported, but the earlier imports of the range could "
                        "not be removed; they stay marked deleted and out of every report:\n" +
@@ -149,7 +149,7 @@ void TFormMain::BtnDeArchiveClick() {
 }
 
 void TFormMain::BtnReIndexClick() {
-    if (Result r = RebuildIndexes(false); !r.isOk()) EndOnDataFailure(r);
+    if (Result r = RebuildIndexes(Books(), false); !r.isOk()) EndOnDataFailure(r);
 }
 
 void TFormMain::BtnPackClick() {
@@ -164,7 +164,7 @@ void TFormMain::closeTables() {
 }
 
 void TFormMain::packAll() {
-    if (Result r = PackAll(); !r.isOk()) ShowPackFailure(r);
+    if (Result r = PackAll(Books()); !r.isOk()) ShowPackFailure(r);
 }
 
 void TFormMain::packAndCloseTables() {
@@ -182,7 +182,7 @@ void TFormMain::BtnEraseDataClick() {
     // emptied and before it changes; without it nothing is erased. The whole
     // erase is one change over it: a table that cannot be emptied takes back
     // those emptied before it.
-    BulkChange change;
+    BulkChange change(Books());
     bool pointMade = false, refused = false, failed = false;
     auto ok = [&refused](const char* question) {
         return !refused &&
@@ -200,7 +200,7 @@ void TFormMain::BtnEraseDataClick() {
     };
     auto erase = [&, this](bool (*open)(), DATA4* const* table) {
         if (failed || !open()) return false;
-        Result r = EraseRecords(*table, [&] {
+        Result r = EraseRecords(Books(), *table, [&] {
             if (pointMade) return Result::ok();
             Result point = change.begin("Erase all data");
             pointMade = point.isOk();

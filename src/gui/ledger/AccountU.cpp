@@ -59,39 +59,39 @@ void TAccount::prepare() {
 }
 
 DATA4* TAccount::data() const {
-    return AccountTableOf(kind_).data;
+    return AccountTableOf(Books(), kind_).data;
 }
 
 void TAccount::loadEntry() {
-    LoadAccountRec(kind_);
+    LoadAccountRec(Books(), kind_);
 }
 
 void TAccount::newEntry() {
-    AccountRecord& rec = AccountRecOf(kind_);
-    rec.AccNo = NextAccountNumber(kind_);
+    AccountRecord& rec = AccountRecOf(Books(), kind_);
+    rec.AccNo = NextAccountNumber(Books(), kind_);
     rec.AcDesc.clear();
     rec.AcDed = true;
 }
 
 int TAccount::entryNumber() const {
-    return AccountRecOf(kind_).AccNo;
+    return AccountRecOf(Books(), kind_).AccNo;
 }
 
 void TAccount::showEntry() {
-    const AccountRecord& rec = AccountRecOf(kind_);
+    const AccountRecord& rec = AccountRecOf(Books(), kind_);
     CheckBox1->setText(kind_ == AccountKind::Expense ? "Tax Deductible" : "Taxable");
     Edit1->setText(rec.AcDesc.trimmed());
     CheckBox1->setChecked(rec.AcDed);
 }
 
 void TAccount::readEntry() {
-    AccountRecord& rec = AccountRecOf(kind_);
+    AccountRecord& rec = AccountRecOf(Books(), kind_);
     rec.AcDesc = Edit1->text().trimmed();
     rec.AcDed = CheckBox1->isChecked();
 }
 
 long TAccount::holderOf(int n) {
-    return AccountNumberHolder(kind_, n);
+    return AccountNumberHolder(Books(), kind_, n);
 }
 
 bool TAccount::numberAllowed(int n) {
@@ -110,24 +110,24 @@ bool TAccount::numberAllowed(int n) {
 }
 
 LedgerResult TAccount::add(int n) {
-    AccountRecOf(kind_).AccNo = n;
-    return AddAccount(kind_);
+    AccountRecOf(Books(), kind_).AccNo = n;
+    return AddAccount(Books(), kind_);
 }
 
 LedgerResult TAccount::save() {
-    return SaveAccount(kind_, recNo());
+    return SaveAccount(Books(), kind_, recNo());
 }
 
 LedgerResult TAccount::renumber(int n) {
-    return RenumberAccount(kind_, recNo(), loadedNo(), n);
+    return RenumberAccount(Books(), kind_, recNo(), loadedNo(), n);
 }
 
 LedgerResult TAccount::merge(long holder, int n, bool* marked) {
-    return MergeAccount(kind_, recNo(), holder, loadedNo(), n, marked);
+    return MergeAccount(Books(), kind_, recNo(), holder, loadedNo(), n, marked);
 }
 
 LedgerResult TAccount::erase() {
-    return DeleteAccount(kind_, recNo(), loadedNo());
+    return DeleteAccount(Books(), kind_, recNo(), loadedNo());
 }
 
 QWidget* TAccount::newEntryField() const {

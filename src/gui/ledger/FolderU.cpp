@@ -52,7 +52,7 @@ void TFolderF::readEntry() {
 }
 
 long TFolderF::holderOf(int n) {
-    return FolderNumberHolder(n);
+    return FolderNumberHolder(Books(), n);
 }
 
 bool TFolderF::numberAllowed(int n) {
@@ -66,23 +66,23 @@ bool TFolderF::numberAllowed(int n) {
 }
 
 LedgerResult TFolderF::add(int) {
-    return AddFolder();
+    return AddFolder(Books());
 }
 
 LedgerResult TFolderF::save() {
-    return SaveFolder(recNo());
+    return SaveFolder(Books(), recNo());
 }
 
 LedgerResult TFolderF::renumber(int n) {
-    return RenumberFolder(recNo(), loadedNo(), n);
+    return RenumberFolder(Books(), recNo(), loadedNo(), n);
 }
 
 LedgerResult TFolderF::merge(long holder, int n, bool* marked) {
-    return MergeFolder(recNo(), holder, loadedNo(), n, marked);
+    return MergeFolder(Books(), recNo(), holder, loadedNo(), n, marked);
 }
 
 LedgerResult TFolderF::erase() {
-    return DeleteFolder(recNo(), loadedNo());
+    return DeleteFolder(Books(), recNo(), loadedNo());
 }
 
 QWidget* TFolderF::newEntryField() const {
@@ -93,7 +93,8 @@ QWidget* TFolderF::newEntryField() const {
 // No: a key pressed by habit must not take years of records along.
 bool TFolderF::confirmDelete() {
     long n = 0;
-    if (!ledger::Completed(CountFolderRecords(loadedNo(), &n), "The count of the folder's records"))
+    if (!ledger::Completed(CountFolderRecords(Books(), loadedNo(), &n),
+                           "The count of the folder's records"))
         return false;
     QString question = texts().deleteWarning;
     question.chop(1);  // the question mark, which goes after the count

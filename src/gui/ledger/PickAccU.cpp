@@ -21,12 +21,12 @@ long TPickAcc::showFor(AccountKind kind, long recNo) {
 
 int TPickAcc::fillRows(int* current) {
     const AccountKind kind = kind_;
-    AccountTable& t = AccountTableOf(kind);
-    const AccountRecord& rec = AccountRecOf(kind);
+    AccountTable& t = AccountTableOf(Books(), kind);
+    const AccountRecord& rec = AccountRecOf(Books(), kind);
     int filled = 0;
     // Accounts marked deleted are listed: the setup loop packs before each list.
     ForEachAccount(t, [&](long recNo) {
-        LoadAccountRec(kind);
+        LoadAccountRec(Books(), kind);
         ledger::FillPickerRow(StringGrid1, filled,
                               {QString::number(rec.AccNo), rec.AcDesc, rec.AcDed ? "Yes" : "No",
                                QString::asprintf("%ld", recNo)});

@@ -10,6 +10,7 @@
 #include "core/period/PeriodOps.h"
 #include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
+#include "core/store/DataStore.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -78,7 +79,7 @@ void TArchive::FormShow() {
     setWindowTitle(ArchiveMode ? "Archive Income & Expenses" : "De-Archive Income & Expenses");
     Label1->setText(ArchiveMode ? "Archive Data From:" : "De-Archive Data From:");
     double from = 0, through = 0;
-    LastCompleteFiscalYear(Today(), &from, &through);
+    LastCompleteFiscalYear(Books(), Today(), &from, &through);
     SetUpDatePicker(DateTimePicker1);
     SetUpDatePicker(DateTimePicker2);
     DateTimePicker2->setDate(DayToQDate(through));
@@ -93,7 +94,7 @@ void TArchive::BtnOKClick() {
     Result done = Result::ok();
     {
         OutOfSight hidden(this);
-        done = ArchiveRecords(ArchiveMode, from, through);
+        done = ArchiveRecords(Books(), ArchiveMode, from, through);
     }
     if (!done) {
         if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);

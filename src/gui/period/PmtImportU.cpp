@@ -163,7 +163,7 @@ void TPmtImport::BtnImportClick() {
     }
     // The whole payment table is read and checked before anything changes.
     PaymentBatch batch;
-    if (Result read = ReadPayments(PaymentFilePath, start, end, &batch); !read) {
+    if (Result read = ReadPayments(Books(), PaymentFilePath, start, end, &batch); !read) {
         ShowPrompt(PromptKind::Warning, read.message(), BtnOk);
         return;
     }
@@ -171,7 +171,7 @@ void TPmtImport::BtnImportClick() {
     {
         OutOfSight hidden(this);
         ImportCounts counts;
-        done = ImportPayments(batch, account, folder, &counts);
+        done = ImportPayments(Books(), batch, account, folder, &counts);
         packNeeded_ = counts.packNeeded;
     }
     if (!done) {

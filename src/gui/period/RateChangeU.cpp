@@ -152,7 +152,7 @@ void TRateChange::BtnApplyClick() {
     if (!DateTimePicker1->commit() || !DateTimePicker2->commit()) return;
     const double start = QDateToDay(DateTimePicker1->date());
     const double end = QDateToDay(DateTimePicker2->date());
-    Result done = ApplyRateChange(oldRate, newRate, account, start, end);
+    Result done = ApplyRateChange(Books(), oldRate, newRate, account, start, end);
     if (!done) {
         // The books cannot go on without the expense table.
         if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);

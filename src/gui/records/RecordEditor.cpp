@@ -248,7 +248,7 @@ void TRecordEditor::reopen() {
 // deleted; nor may a record be given a date in that period. The window stays
 // as the user left it.
 bool TRecordEditor::lockRefuses(double newDate) {
-    const Result allowed = RecordChangeAllowed(handOver() > 0 ? storedDate_ : 0, newDate);
+    const Result allowed = RecordChangeAllowed(Books(), handOver() > 0 ? storedDate_ : 0, newDate);
     if (allowed) return false;
     ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
     return true;
@@ -269,7 +269,7 @@ void TRecordEditor::BtnDeleteClick() {
             return;
         }
         // Marked, but not removed: the next pack of every table tries again.
-        if (Result r = PackTable(kind_.alias); !r.isOk()) {
+        if (Result r = PackTable(Books(), kind_.alias); !r.isOk()) {
             ShowPackFailure(r);
             packNeeded_ = true;
         }
