@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     Silent silent;
     SetPrompter(&silent);
     InstallDataFailureHandling();
-    TFormMain main;
+    TFormMain main(Books());
     CreateTaskWindows(&main);
     main.show();
     if (!main.StartUp()) return 1;

@@ -94,7 +94,7 @@ class MainWindowTest : public ::testing::Test {
 
     // Makes the window and runs its start-up.
     bool start() {
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         return main->StartUp();
     }
 

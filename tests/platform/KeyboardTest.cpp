@@ -100,7 +100,7 @@ class KeyboardTest : public ::testing::Test {
         Books().setDir(q(dir.path()));
         SetProgramExit([](int) { ADD_FAILURE() << "the program ended"; });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
         CreateTaskWindows(main.get());
     }

@@ -87,7 +87,7 @@ class RecordsTest : public ::testing::Test {
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
         platform.onModal = [this](QDialog* w) { return runStep(w); };
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
         CreateRecordWindows(main.get());
         Books().settings().GSTRate = 10;

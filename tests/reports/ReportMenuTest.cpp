@@ -59,7 +59,7 @@ class ReportMenuTest : public ReportWindowTest {
     void start(const BookSet& books) {
         WriteBooks(dir.path(), books);
         Books().setDir(q(dir.path()));
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         CreateRecordWindows(main.get());
         CreateLedgerWindows(main.get());
         CreateReportWindows(main.get());

@@ -48,27 +48,27 @@ void TFormMain::ReportEntry(const QString& which) {
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
         if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
             if (which == "ExpenseSummary")
-                outcome = ExpenseSummaryReport(Books(), writer, reportPeriod_);
+                outcome = ExpenseSummaryReport(books_, writer, reportPeriod_);
             else
-                outcome = ExpenseDetailReport(Books(), writer, reportPeriod_,
+                outcome = ExpenseDetailReport(books_, writer, reportPeriod_,
                                               which == "ExpenseAccountDetail");
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
         if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
             if (which == "IncomeSummary")
-                outcome = IncomeSummaryReport(Books(), writer, reportPeriod_);
+                outcome = IncomeSummaryReport(books_, writer, reportPeriod_);
             else
-                outcome = IncomeDetailReport(Books(), writer, reportPeriod_,
+                outcome = IncomeDetailReport(books_, writer, reportPeriod_,
                                              which == "IncomeAccountDetail");
         }
     } else if (which == "ExpenseChart") {
-        if (OpenACC()) outcome = ChartOfAccountsReport(Books(), writer, false);
+        if (OpenACC()) outcome = ChartOfAccountsReport(books_, writer, false);
     } else if (which == "IncomeChart") {
-        if (OpenACCI()) outcome = ChartOfAccountsReport(Books(), writer, true);
+        if (OpenACCI()) outcome = ChartOfAccountsReport(books_, writer, true);
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
         if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI())
-            outcome = ProfitReport(Books(), writer, reportPeriod_, which == "WeeklyProfit");
+            outcome = ProfitReport(books_, writer, reportPeriod_, which == "WeeklyProfit");
     }
     tellOutcome(outcome);
     closeTables();
@@ -79,7 +79,7 @@ void TFormMain::BtnGLRptClick() {
     ReportOutcome outcome;
     ReportWriter writer;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1())
-        outcome = GeneralLedgerReport(Books(), writer, reportPeriod_);
+        outcome = GeneralLedgerReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }
@@ -89,7 +89,7 @@ void TFormMain::BtnGSTSRptClick() {
     ReportOutcome outcome;
     ReportWriter writer;
     if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
-        outcome = TaxSummaryReport(Books(), writer, reportPeriod_);
+        outcome = TaxSummaryReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }

@@ -78,7 +78,7 @@ void TFormMain::accountLoop(bool income) {
             packAndCloseTables();
             PackNeeded = false;
             if (!open()) return;
-            EngineEnds(Books());
+            EngineEnds(books_);
         }
     } while (recNo >= 0);
     closeTables();
@@ -101,7 +101,7 @@ void TFormMain::BtnFoldersClick() {
             packAndCloseTables();
             PackNeeded = false;
             if (!OpenFOLDER()) return;
-            EngineEnds(Books());
+            EngineEnds(books_);
         }
     } while (FolderRecNo >= 0);
     closeTables();
@@ -117,10 +117,10 @@ void TFormMain::BtnImportClick() {
         PackNeeded = true;
     if (PackNeeded) {
         // The import is stored before this pack: a pack that fails does not undo it.
-        if (Result r = Books().closeHandles(); !r.isOk())
+        if (Result r = books_.closeHandles(); !r.isOk())
             ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                        BtnOk);
-        if (Result r = PackAll(Books()); !r.isOk())
+        if (Result r = PackAll(books_); !r.isOk())
             ShowPrompt(PromptKind::Warning,
                        "The payments were imported, but the earlier imports of the range could "
                        "not be removed; they stay marked deleted and out of every report:\n" +
@@ -149,7 +149,7 @@ void TFormMain::BtnDeArchiveClick() {
 }
 
 void TFormMain::BtnReIndexClick() {
-    if (Result r = RebuildIndexes(Books(), false); !r.isOk()) EndOnDataFailure(r);
+    if (Result r = RebuildIndexes(books_, false); !r.isOk()) EndOnDataFailure(r);
 }
 
 void TFormMain::BtnPackClick() {
@@ -158,17 +158,17 @@ void TFormMain::BtnPackClick() {
 }
 
 void TFormMain::closeTables() {
-    if (Result r = CloseTables(Books()); !r.isOk())
+    if (Result r = CloseTables(books_); !r.isOk())
         ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                    BtnOk);
 }
 
 void TFormMain::packAll() {
-    if (Result r = PackAll(Books()); !r.isOk()) ShowPackFailure(r);
+    if (Result r = PackAll(books_); !r.isOk()) ShowPackFailure(r);
 }
 
 void TFormMain::packAndCloseTables() {
-    if (Result r = Books().closeHandles(); !r.isOk())
+    if (Result r = books_.closeHandles(); !r.isOk())
         ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                    BtnOk);
     packAll();
@@ -182,7 +182,7 @@ void TFormMain::BtnEraseDataClick() {
     // emptied and before it changes; without it nothing is erased. The whole
     // erase is one change over it: a table that cannot be emptied takes back
     // those emptied before it.
-    BulkChange change(Books());
+    BulkChange change(books_);
     bool pointMade = false, refused = false, failed = false;
     auto ok = [&refused](const char* question) {
         return !refused &&
@@ -200,7 +200,7 @@ void TFormMain::BtnEraseDataClick() {
     };
     auto erase = [&, this](bool (*open)(), DATA4* const* table) {
         if (failed || !open()) return false;
-        Result r = EraseRecords(Books(), *table, [&] {
+        Result r = EraseRecords(books_, *table, [&] {
             if (pointMade) return Result::ok();
             Result point = change.begin("Erase all data");
             pointMade = point.isOk();
@@ -217,15 +217,15 @@ void TFormMain::BtnEraseDataClick() {
         return r.isOk();
     };
     const bool incomeErased =
-        ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &Books().income().data);
+        ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &books_.income().data);
     const bool expensesErased =
-        ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &Books().expenses().data);
+        ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &books_.expenses().data);
     if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?"))
-        erase(OpenACCI, &Books().incomeAccounts().data);
+        erase(OpenACCI, &books_.incomeAccounts().data);
     if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?"))
-        erase(OpenACC, &Books().expenseAccounts().data);
+        erase(OpenACC, &books_.expenseAccounts().data);
     if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?"))
-        erase(OpenFOLDER, &Books().folders().data);
+        erase(OpenFOLDER, &books_.folders().data);
     if (!failed)
         if (Result committed = change.commit(); !committed) takeBack(committed);
     FolderListStale = true;
