@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     SetPrompter(&silent);
     InstallDataFailureHandling();
     TFormMain main(Books());
-    CreateTaskWindows(&main);
+    CreateTaskWindows(Books(), &main);
     main.show();
     if (!main.StartUp()) return 1;
     bool ok = true;

@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, StatusLineAndProgressBar) {
 // The bar shows while work is under way, and only then.
 TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
     ASSERT_TRUE(start());
-    CreateTaskWindows(main.get());
+    CreateTaskWindows(Books(), main.get());
     main->show();
     QApplication::processEvents();
     EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible()) << "before any work";
@@ -1090,7 +1090,7 @@ TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
     QApplication::setApplicationName(name);
 
     ASSERT_TRUE(start());
-    CreateTaskWindows(main.get());
+    CreateTaskWindows(Books(), main.get());
     EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
     const std::map<QString, QString> captions = {
         {"TPickAcc", "Select Account"},

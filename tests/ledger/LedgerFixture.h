@@ -175,7 +175,7 @@ class LedgerTest : public ::testing::Test {
     // The main window after its start-up, with the account and folder windows.
     void start() {
         main = std::make_unique<TFormMain>(Books());
-        CreateLedgerWindows(main.get());
+        CreateLedgerWindows(Books(), main.get());
         ASSERT_TRUE(main->StartUp());
         for (const char* name : {"TPickAcc", "TAccount", "TPickFol", "TFolderF"}) {
             QDialog* w = TaskWindow(name);

@@ -26,7 +26,7 @@ class LockedPeriodTest : public PeriodTest {
   protected:
     void SetUp() override {
         PeriodTest::SetUp();
-        CreateLedgerWindows(main.get());
+        CreateLedgerWindows(Books(), main.get());
         SetAppLocale({'.', ',', "dd/MM/yyyy"});
     }
 

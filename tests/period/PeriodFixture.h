@@ -176,7 +176,7 @@ class PeriodTest : public ::testing::Test {
         platform.onModal = [this](QDialog* w) { return runStep(w); };
         main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
-        CreatePeriodWindows(main.get());
+        CreatePeriodWindows(Books(), main.get());
         Books().settings().FyMonth = 7;
         Books().settings().FyDay = 1;
     }

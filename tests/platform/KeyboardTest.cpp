@@ -102,7 +102,7 @@ class KeyboardTest : public ::testing::Test {
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
         main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
-        CreateTaskWindows(main.get());
+        CreateTaskWindows(Books(), main.get());
     }
     void TearDown() override {
         SetDriveList({});

@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     Books().settings().GSTRate = 10;
     Books().settings().GSTString = "GST";
     auto* parent = new QWidget;
-    CreateRecordWindows(parent);
+    CreateRecordWindows(Books(), parent);
     auto* pick = static_cast<TPickInc*>(TaskWindow("TPickInc"));
     auto* editor = static_cast<TIncome*>(TaskWindow("TIncome"));
 

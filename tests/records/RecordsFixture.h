@@ -89,7 +89,7 @@ class RecordsTest : public ::testing::Test {
         platform.onModal = [this](QDialog* w) { return runStep(w); };
         main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
-        CreateRecordWindows(main.get());
+        CreateRecordWindows(Books(), main.get());
         Books().settings().GSTRate = 10;
         Books().settings().GSTString = "GST";
     }

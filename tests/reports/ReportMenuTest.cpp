@@ -60,9 +60,9 @@ class ReportMenuTest : public ReportWindowTest {
         WriteBooks(dir.path(), books);
         Books().setDir(q(dir.path()));
         main = std::make_unique<TFormMain>(Books());
-        CreateRecordWindows(main.get());
-        CreateLedgerWindows(main.get());
-        CreateReportWindows(main.get());
+        CreateRecordWindows(Books(), main.get());
+        CreateLedgerWindows(Books(), main.get());
+        CreateReportWindows(Books(), main.get());
         ASSERT_TRUE(main->StartUp());
         platform.onModal = [this](QDialog* d) { return modal(d); };
     }

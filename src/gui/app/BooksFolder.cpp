@@ -197,7 +197,7 @@ std::unique_ptr<TFormMain> LaunchMainWindow(DataStore& books, const LaunchReques
     auto main = std::make_unique<TFormMain>(books);
     if (!main->ClaimBooks()) return nullptr;
     // The task windows are made once, after the main window, and kept to the end.
-    CreateTaskWindows(main.get());
+    CreateTaskWindows(books, main.get());
     main->show();
     return main;
 }

@@ -24,7 +24,7 @@ constexpr int kHelpContext = 430;
 
 }  // namespace
 
-TArchive::TArchive(QWidget* parent) : QDialog(parent) {
+TArchive::TArchive(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TArchive");
     setWindowTitle("Archive Income & Expenses");
     auto named = [](QWidget* w, const char* name) { w->setObjectName(name); };
@@ -79,7 +79,7 @@ void TArchive::FormShow() {
     setWindowTitle(ArchiveMode ? "Archive Income & Expenses" : "De-Archive Income & Expenses");
     Label1->setText(ArchiveMode ? "Archive Data From:" : "De-Archive Data From:");
     double from = 0, through = 0;
-    LastCompleteFiscalYear(Books(), Today(), &from, &through);
+    LastCompleteFiscalYear(books_, Today(), &from, &through);
     SetUpDatePicker(DateTimePicker1);
     SetUpDatePicker(DateTimePicker2);
     DateTimePicker2->setDate(DayToQDate(through));
@@ -94,7 +94,7 @@ void TArchive::BtnOKClick() {
     Result done = Result::ok();
     {
         OutOfSight hidden(this);
-        done = ArchiveRecords(Books(), ArchiveMode, from, through);
+        done = ArchiveRecords(books_, ArchiveMode, from, through);
     }
     if (!done) {
         if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);

@@ -10,11 +10,12 @@
 #include "core/records/RecordOps.h"
 #include "gui/platform/MaskEdit.h"
 
+class DataStore;
 class QComboBox;
 
 // Makes TPickInc, TIncome, TPickExp and TExpense once, as windows of parent,
 // and registers each under its class name for the main window's loops.
-void CreateRecordWindows(QWidget* parent);
+void CreateRecordWindows(DataStore& books, QWidget* parent);
 
 // ---- Editors ------------------------------------------------------------------------
 

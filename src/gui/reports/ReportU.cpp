@@ -40,10 +40,10 @@ class WaitCursor {
 // The printer of the books' printer set-up as the system has it now, and
 // its page.
 struct ChosenPrinter {
-    ChosenPrinter()
+    explicit ChosenPrinter(const FolderSettings& settings)
         : printers(Platform().systemPrinters()),
-          printer(PrinterFor(printers, Books().folderSettings().printer.name)),
-          layout(ReportPageLayout(printer, Books().folderSettings().printer)) {}
+          printer(PrinterFor(printers, settings.printer.name)),
+          layout(ReportPageLayout(printer, settings.printer)) {}
     const QList<SystemPrinter> printers;
     const SystemPrinter* const printer;  // into printers; null when there is none
     const QPageLayout layout;
@@ -74,7 +74,7 @@ void ReportPaintBox::resizeEvent(QResizeEvent* event) {
 
 // ---- TReportF ----------------------------------------------------------------------------
 
-TReportF::TReportF(QWidget* parent) : QDialog(parent) {
+TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TReportF");
     setWindowTitle("Report");
     setSizeGripEnabled(true);
@@ -221,7 +221,7 @@ void TReportF::mExitClick() {
 }
 
 void TReportF::mPrintClick() {
-    const ChosenPrinter chosen;
+    const ChosenPrinter chosen(books_.folderSettings());
     if (chosen.printer == nullptr) {
         if (ShowPrompt(PromptKind::Confirmation, kNoPrinterOfferPdf, BtnYes | BtnNo) == BtnYes)
             savePdf("Print to PDF", chosen.layout);
@@ -267,7 +267,7 @@ void TReportF::TabDelimited1Click() {
 }
 
 void TReportF::PDF1Click() {
-    savePdf(kExportCaption, ChosenPrinter().layout);
+    savePdf(kExportCaption, ChosenPrinter(books_.folderSettings()).layout);
 }
 
 void TReportF::ExportReport(ExportMode mode) {
@@ -324,7 +324,9 @@ QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& 
 }
 
 int PrinterPageLines() {
-    const ChosenPrinter chosen;
+    // The page-length source is one for the process: it measures the
+    // program's books' printer.
+    const ChosenPrinter chosen(Books().folderSettings());
     if (chosen.printer == nullptr) return 0;
     // Measured as the pages are printed: on a PDF of the printer's page.
     QBuffer nowhere;
