@@ -24,6 +24,21 @@ Result storeFailed(DataStore& books, DATA4* d) {
     return Result::failure(why);
 }
 
+// The expense (ACC) and income (ACCI) account tables share their fields.
+void loadAccount(const AccountTable& t, AccountRecord& r) {
+    r.AccNo = f4int(t.AccNo);
+    r.AcDesc = FieldText(t.AcDesc);
+    r.AcDed = f4true(t.AcDed) != 0;
+}
+
+Result storeAccount(DataStore& books, const AccountTable& t, const AccountRecord& r,
+                    const char* commitName) {
+    if (f4assignInt(t.AccNo, r.AccNo) != 0 || !assignText(t.AcDesc, r.AcDesc) ||
+        f4assign(t.AcDed, r.AcDed ? "T" : "F") != 0)
+        return storeFailed(books, t.data);
+    return CommitRecord(books, commitName);
+}
+
 }  // namespace
 
 QString FieldText(FIELD4* field) {
@@ -33,31 +48,19 @@ QString FieldText(FIELD4* field) {
 // ---- Load and store -------------------------------------------------------------------
 
 void LoadExpAccRec(DataStore& books) {
-    books.expAccRec().AccNo = f4int(books.expenseAccounts().AccNo);
-    books.expAccRec().AcDesc = FieldText(books.expenseAccounts().AcDesc);
-    books.expAccRec().AcDed = f4true(books.expenseAccounts().AcDed) != 0;
+    loadAccount(books.expenseAccounts(), books.expAccRec());
 }
 
 Result StoreExpAccRec(DataStore& books) {
-    if (f4assignInt(books.expenseAccounts().AccNo, books.expAccRec().AccNo) != 0 ||
-        !assignText(books.expenseAccounts().AcDesc, books.expAccRec().AcDesc) ||
-        f4assign(books.expenseAccounts().AcDed, books.expAccRec().AcDed ? "T" : "F") != 0)
-        return storeFailed(books, books.expenseAccounts().data);
-    return CommitRecord(books, "ACC");
+    return storeAccount(books, books.expenseAccounts(), books.expAccRec(), "ACC");
 }
 
 void LoadIncAccRec(DataStore& books) {
-    books.incAccRec().AccNo = f4int(books.incomeAccounts().AccNo);
-    books.incAccRec().AcDesc = FieldText(books.incomeAccounts().AcDesc);
-    books.incAccRec().AcDed = f4true(books.incomeAccounts().AcDed) != 0;
+    loadAccount(books.incomeAccounts(), books.incAccRec());
 }
 
 Result StoreIncAccRec(DataStore& books) {
-    if (f4assignInt(books.incomeAccounts().AccNo, books.incAccRec().AccNo) != 0 ||
-        !assignText(books.incomeAccounts().AcDesc, books.incAccRec().AcDesc) ||
-        f4assign(books.incomeAccounts().AcDed, books.incAccRec().AcDed ? "T" : "F") != 0)
-        return storeFailed(books, books.incomeAccounts().data);
-    return CommitRecord(books, "ACCI");
+    return storeAccount(books, books.incomeAccounts(), books.incAccRec(), "ACCI");
 }
 
 void LoadFolderRec(DataStore& books) {
