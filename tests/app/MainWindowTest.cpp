@@ -893,8 +893,8 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     chosen.setPointSize(13);
     platform.fontAnswer = chosen;
     Control<QPushButton>(*main, "BtnFont")->click();
-    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont().family() + "@13");
-    EXPECT_EQ(stored().FontName, ReportFont().family());
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont(Books()).family() + "@13");
+    EXPECT_EQ(stored().FontName, ReportFont(Books()).family());
     EXPECT_EQ(stored().FontSize, 13);
     // Cancelled: the font stays, and is saved unchanged.
     platform.fontAccept = false;

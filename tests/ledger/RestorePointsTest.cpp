@@ -66,7 +66,7 @@ class RestorePointsTest : public LedgerTest {
     // Account 5 merged into 12 in the account window, as the user does it;
     // the answer to the merge's question is OK.
     TAccount* merge() {
-        EXPECT_TRUE(OpenACC());
+        EXPECT_TRUE(OpenACC(Books()));
         closed.clear();
         auto* w = window<TAccount>("TAccount");
         w->setKind(AccountKind::Expense);

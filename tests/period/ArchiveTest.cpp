@@ -31,7 +31,7 @@ class ArchiveTest : public PeriodTest {
     }
     // The records a browser lists: those of every folder that are not archived.
     long listed(bool income) {
-        EXPECT_TRUE(income ? OpenGSTINC1() : OpenGSTEXP1());
+        EXPECT_TRUE(income ? OpenGSTINC1(Books()) : OpenGSTEXP1(Books()));
         DATA4* d = income ? Books().income().data : Books().expenses().data;
         RecNoList list;
         ScanRecordNumbers(d, income ? Books().income().FolNo : Books().expenses().FolNo,

@@ -129,7 +129,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"merge of expense account 1 into 2",
          [this] {
-             ASSERT_TRUE(OpenACC());
+             ASSERT_TRUE(OpenACC(Books()));
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
              w->setKind(AccountKind::Expense);
              w->handOverIn(1);
@@ -147,7 +147,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"deletion of income account 1 with its income",
          [this] {
-             ASSERT_TRUE(OpenACCI());
+             ASSERT_TRUE(OpenACCI(Books()));
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
              w->setKind(AccountKind::Income);
              w->handOverIn(1);
@@ -162,7 +162,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"deletion of folder 1 with its income and expenses",
          [this] {
-             ASSERT_TRUE(OpenFOLDER());
+             ASSERT_TRUE(OpenFOLDER(Books()));
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
              w->handOverIn(1);
              w->FormShow();
@@ -220,7 +220,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         {"De-archive 2025-01-01 to 2025-12-31", [this] { archive2025(false); }},
         {"Delete folder 1",
          [this] {
-             ASSERT_TRUE(OpenFOLDER());
+             ASSERT_TRUE(OpenFOLDER(Books()));
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
              w->handOverIn(1);
              w->FormShow();

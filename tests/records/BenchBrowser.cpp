@@ -204,9 +204,9 @@ EditFigures measureEdit(TIncome* editor, int saves) {
 }
 
 void openTables() {
-    OpenGSTINC1();
-    OpenFOLDER();
-    OpenACCI();
+    OpenGSTINC1(Books());
+    OpenFOLDER(Books());
+    OpenACCI(Books());
 }
 
 }  // namespace

@@ -134,9 +134,9 @@ class RecordsTest : public ::testing::Test {
     void show(const char* window, Step step) {
         const bool income = QString(window).contains("Inc");
         if (income) {
-            ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
+            ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
         } else {
-            ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC());
+            ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books()));
         }
         steps.push_back(std::move(step));
         Platform().showModal(TaskWindow(window));

@@ -236,7 +236,7 @@ TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
         EXPECT_EQ(m.charWidth, width(size) / 99);
         EXPECT_EQ(m.leftMargin, static_cast<int>(available / 2.0 - 99 * m.charWidth / 2.0));
         EXPECT_EQ(m.rightEdge, 99 * m.charWidth + m.leftMargin);
-        EXPECT_EQ(ReportFont().pointSize(), k.configured);  // the setting is not changed
+        EXPECT_EQ(ReportFont(Books()).pointSize(), k.configured);  // the setting is not changed
     }
 }
 

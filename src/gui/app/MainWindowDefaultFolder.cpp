@@ -16,7 +16,7 @@ void TFormMain::paintEvent(QPaintEvent* event) {
 
 void TFormMain::RefillFolderList() {
     if (!FolderListStale || !started_ || books_.engine() == nullptr) return;
-    if (!OpenFOLDER()) return;
+    if (!OpenFOLDER(books_)) return;
     const QSignalBlocker block(FolderCBox);
     FolderCBox->clear();
     FolderCBox->addItem("  -1 - No Default");

@@ -46,7 +46,7 @@ void TFormMain::ReportEntry(const QString& which) {
     ReportOutcome outcome;
     ReportWriter writer;
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
-        if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
+        if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenACC(books_)) {
             if (which == "ExpenseSummary")
                 outcome = ExpenseSummaryReport(books_, writer, reportPeriod_);
             else
@@ -55,7 +55,7 @@ void TFormMain::ReportEntry(const QString& which) {
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
-        if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
+        if (OpenFOLDER(books_) && OpenGSTINC1(books_) && OpenACCI(books_)) {
             if (which == "IncomeSummary")
                 outcome = IncomeSummaryReport(books_, writer, reportPeriod_);
             else
@@ -63,11 +63,12 @@ void TFormMain::ReportEntry(const QString& which) {
                                              which == "IncomeAccountDetail");
         }
     } else if (which == "ExpenseChart") {
-        if (OpenACC()) outcome = ChartOfAccountsReport(books_, writer, false);
+        if (OpenACC(books_)) outcome = ChartOfAccountsReport(books_, writer, false);
     } else if (which == "IncomeChart") {
-        if (OpenACCI()) outcome = ChartOfAccountsReport(books_, writer, true);
+        if (OpenACCI(books_)) outcome = ChartOfAccountsReport(books_, writer, true);
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
-        if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI())
+        if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenGSTINC1(books_) && OpenACC(books_) &&
+            OpenACCI(books_))
             outcome = ProfitReport(books_, writer, reportPeriod_, which == "WeeklyProfit");
     }
     tellOutcome(outcome);
@@ -78,7 +79,7 @@ void TFormMain::BtnGLRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1())
+    if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenGSTINC1(books_))
         outcome = GeneralLedgerReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
@@ -88,7 +89,8 @@ void TFormMain::BtnGSTSRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
+    if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenACC(books_) && OpenGSTINC1(books_) &&
+        OpenACCI(books_))
         outcome = TaxSummaryReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();

@@ -34,7 +34,7 @@ int FiscalMonthLength(int month) {
 }  // namespace
 
 void TFormMain::showFontText() {
-    const QFont font = ReportFont();
+    const QFont font = ReportFont(books_);
     reportFontText_->setText(font.family() + "@" + QString::number(font.pointSize()));
 }
 
@@ -101,7 +101,7 @@ void TFormMain::saveLock(bool enabled, double date) {
 }
 
 void TFormMain::reloadSettings() {
-    if (OpenZORN1()) {
+    if (OpenZORN1(books_)) {
         LoadSettings(books_);
         closeTables();
     }
@@ -117,7 +117,7 @@ void TFormMain::saveSettings() {
 
 void TFormMain::BtnFontClick() {
     bool accepted = false;
-    const QFont chosen = Platform().chooseFont(this, ReportFont(), &accepted);
+    const QFont chosen = Platform().chooseFont(this, ReportFont(books_), &accepted);
     books_.settings().FontName = chosen.family();
     books_.settings().FontSize = chosen.pointSize();
     showFontText();

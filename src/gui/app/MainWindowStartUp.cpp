@@ -128,7 +128,7 @@ bool TFormMain::StartUp() {
         ShowPrompt(PromptKind::Warning, opened.unreadLockLines, BtnOk);
     if (!opened.restorePointsLeftAlone.isEmpty())
         ShowPrompt(PromptKind::Warning, opened.restorePointsLeftAlone.join("\n"), BtnOk);
-    if (OpenZORN1()) {
+    if (OpenZORN1(books_)) {
         LoadSettings(books_);
         closeTables();
     }

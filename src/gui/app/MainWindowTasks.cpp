@@ -48,7 +48,7 @@ long TFormMain::showAccountWindow(const char* name, bool income, long recNo) {
 }
 
 void TFormMain::BtnIncomeClick() {
-    if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
+    if (!OpenGSTINC1(books_) || !OpenFOLDER(books_) || !OpenACCI(books_)) return;
     long IncomeRecNo = 0;
     do {
         IncomeRecNo = showRecordWindow("TPickInc", IncomeRecNo);
@@ -58,7 +58,7 @@ void TFormMain::BtnIncomeClick() {
 }
 
 void TFormMain::BtnExpenseClick() {
-    if (!OpenGSTEXP1() || !OpenFOLDER() || !OpenACC()) return;
+    if (!OpenGSTEXP1(books_) || !OpenFOLDER(books_) || !OpenACC(books_)) return;
     long ExpenseRecNo = 0;
     do {
         ExpenseRecNo = showRecordWindow("TPickExp", ExpenseRecNo);
@@ -68,7 +68,7 @@ void TFormMain::BtnExpenseClick() {
 }
 
 void TFormMain::accountLoop(bool income) {
-    auto open = [income] { return income ? OpenACCI() : OpenACC(); };
+    auto open = [this, income] { return income ? OpenACCI(books_) : OpenACC(books_); };
     if (!open()) return;
     long recNo = 0;  // IncAccRecNo or ExpAccRecNo
     do {
@@ -92,7 +92,7 @@ void TFormMain::BtnAccountEClick() {
 }
 
 void TFormMain::BtnFoldersClick() {
-    if (!OpenFOLDER()) return;
+    if (!OpenFOLDER(books_)) return;
     long FolderRecNo = 0;
     do {
         FolderRecNo = showRecordWindow("TPickFol", FolderRecNo);
@@ -100,7 +100,7 @@ void TFormMain::BtnFoldersClick() {
         if (PackNeeded) {
             packAndCloseTables();
             PackNeeded = false;
-            if (!OpenFOLDER()) return;
+            if (!OpenFOLDER(books_)) return;
             EngineEnds(books_);
         }
     } while (FolderRecNo >= 0);
@@ -110,7 +110,7 @@ void TFormMain::BtnFoldersClick() {
 }
 
 void TFormMain::BtnImportClick() {
-    if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
+    if (!OpenGSTINC1(books_) || !OpenFOLDER(books_) || !OpenACCI(books_)) return;
     showWindow("TPmtImport");
     if (auto* import = qobject_cast<TPmtImport*>(TaskWindow("TPmtImport"));
         import && import->packNeeded())
@@ -134,7 +134,7 @@ void TFormMain::BtnImportClick() {
 }
 
 void TFormMain::BtnRateChangeClick() {
-    if (!OpenACC() || !OpenGSTEXP1()) return;
+    if (!OpenACC(books_) || !OpenGSTEXP1(books_)) return;
     showWindow("TRateChange");
     closeTables();
 }
@@ -198,8 +198,8 @@ void TFormMain::BtnEraseDataClick() {
         else
             ShowPrompt(PromptKind::Warning, back.message(), BtnOk);
     };
-    auto erase = [&, this](bool (*open)(), DATA4* const* table) {
-        if (failed || !open()) return false;
+    auto erase = [&, this](bool (*open)(DataStore&), DATA4* const* table) {
+        if (failed || !open(books_)) return false;
         Result r = EraseRecords(books_, *table, [&] {
             if (pointMade) return Result::ok();
             Result point = change.begin("Erase all data");

@@ -178,7 +178,7 @@ bool TRecordEditor::taxRefused() {
 }
 
 void TRecordEditor::RecalcGst() {
-    RecalcGstFields(CheckBox1->isChecked(), amountEdit, taxEdit);
+    RecalcGstFields(books_, CheckBox1->isChecked(), amountEdit, taxEdit);
 }
 
 void TRecordEditor::amountLeft() {

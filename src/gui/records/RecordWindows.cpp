@@ -76,8 +76,8 @@ bool ReformatAmountField(MaskEdit* edit) {
     return true;
 }
 
-void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
-    if (Books().settings().GSTRate <= 0) return;
+void RecalcGstFields(DataStore& books, bool included, MaskEdit* amount, MaskEdit* tax) {
+    if (books.settings().GSTRate <= 0) return;
     double g = 0;
     if (included) {
         double a = 0;
@@ -88,7 +88,7 @@ void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
                        QString("'%1' is not a valid floating point value.").arg(t), BtnOk);
             return;
         }
-        g = TaxContained(a, Books().settings().GSTRate);
+        g = TaxContained(a, books.settings().GSTRate);
     }
     tax->setText(FormatNumber("%9.2f", g));
     ColourFromText(tax);

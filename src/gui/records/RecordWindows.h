@@ -31,7 +31,7 @@ void SetUpAmountField(MaskEdit* edit);
 bool ReformatAmountField(MaskEdit* edit);
 // The editors' RecalcGst: nothing at a rate of 0 or below; else the tax
 // contained in the amount when included is ticked, 0 otherwise.
-void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax);
+void RecalcGstFields(DataStore& books, bool included, MaskEdit* amount, MaskEdit* tax);
 // Fills a choice list and selects the matching item; true when the table had
 // records to choose from.
 bool FillChoiceBox(QComboBox* box, DATA4* d, FIELD4* number, FIELD4* text, int wanted);

@@ -148,7 +148,7 @@ void TReportF::FormShow() {
 
 void TReportF::layOut() {
     MeasuringSurface measure(PaintBox1);
-    screen_ = MeasureReport(measure, ReportFont(), report().width(), PaintBox1->width(),
+    screen_ = MeasureReport(measure, ReportFont(books_), report().width(), PaintBox1->width(),
                             kPreviewMinPoints);
     visibleRows_ = screen_.lineHeight > 0 ? PaintBox1->height() / screen_.lineHeight : 0;
     const int rows = report().doc().rowCount();
@@ -236,7 +236,7 @@ void TReportF::mPrintClick() {
         // job and tells whether the job was taken.
         QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
         if (file.open()) {
-            pages = WriteReportPdf(report(), &file, ReportFont(), chosen.layout);
+            pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout);
             if (!file.flush()) pages = 0;
             file.close();
         }
@@ -297,7 +297,7 @@ void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
     Result saved = Result::ok();
     {
         WaitCursor busy;
-        saved = SaveReportPdf(report(), fileName, ReportFont(), layout);
+        saved = SaveReportPdf(report(), fileName, ReportFont(books_), layout);
     }
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
@@ -333,7 +333,7 @@ int PrinterPageLines() {
     nowhere.open(QIODevice::WriteOnly);
     QPdfWriter page(&nowhere);
     page.setPageLayout(chosen.layout);
-    const int h = QFontMetrics(ReportFont(), &page).height();
+    const int h = QFontMetrics(ReportFont(Books()), &page).height();
     if (h <= 0) return 0;
     return page.height() / h - 6;
 }
