@@ -50,11 +50,11 @@ double startUpRepair(const QString& dir, int runs, const std::function<void()>& 
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         prepare();
-        InitEngine(dir);
+        InitEngine(Books(), dir);
         const auto t0 = Clock::now();
-        const Result r = RebuildIndexes(true);
+        const Result r = RebuildIndexes(Books(), true);
         times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        ReleaseEngine();
+        ReleaseEngine(Books());
         if (!r) {
             std::fprintf(stderr, "bench_index_stamp: %s\n", r.message().toLocal8Bit().constData());
             std::exit(1);

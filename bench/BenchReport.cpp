@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     // ---- Scroll ----------------------------------------------------------------------------
     Books().settings().FontName = "DejaVu Sans";
     Books().settings().FontSize = 10;
-    TReportF viewer;
+    TReportF viewer(Books());
     viewer.setReport(&report);
     t = Clock::now();
     viewer.show();

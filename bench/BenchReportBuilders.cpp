@@ -131,7 +131,7 @@ void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
     check(d4close(d), "close");
     code4autoOpen(Books().engine(), 1);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
-        const Result r = RecreateIndexes(alias);
+        const Result r = RecreateIndexes(Books(), alias);
         if (!r) die(r.message().toStdString());
     }
 }
@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     const bench::DataSet exp = bench::DataSet::generate(records, 11);
     const bench::DataSet inc = bench::DataSet::generate(records, 23);
     if (Result made = CreateTables(dir, false, true); !made) die(made.message().toStdString());
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     writeOurs(exp, inc);
     std::printf("our tables written and indexed: %.1f s\n", seconds(t0));
     t0 = Clock::now();
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
     struct Row {
         const char* name;
         QList<TableId> tables;
-        std::function<ReportOutcome(ReportWriter&, const ReportRequest&)> build;
+        std::function<ReportOutcome(DataStore&, ReportWriter&, const ReportRequest&)> build;
         std::function<long long()> sqliteRun;  // returns a digest
         std::function<long long()> walk;
         bool walkPlusExport;
@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
              return accountWalks(
                  Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc,
                  Books().expenses().AccNo, Books().expenses().ExpDate, Books().expenses().FolNo,
-                 Books().expenses().Amount, FiscalYearStart(request.from), request.to);
+                 Books().expenses().Amount, FiscalYearStart(Books(), request.from), request.to);
          },
          false},
         {"income summary", incTables, IncomeSummaryReport,
@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
              return accountWalks(
                  Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc,
                  Books().income().IncAcc, Books().income().IncDate, Books().income().FolNo,
-                 Books().income().IncAmt, FiscalYearStart(request.from), request.to);
+                 Books().income().IncAmt, FiscalYearStart(Books(), request.from), request.to);
          },
          false},
         {"tax summary", all, TaxSummaryReport, [&] { return sqlite.taxSummary(period); },
@@ -387,7 +387,9 @@ int main(int argc, char** argv) {
          },
          false},
         {"weekly profit", all,
-         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); },
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ProfitReport(books, w, r, true);
+         },
          [&] { return sqlite.profit(weekYmd); },
          [&] {
              return periodWalks(Books().income().data, Books().income().tags.IncDate,
@@ -399,7 +401,9 @@ int main(int argc, char** argv) {
          },
          false},
         {"monthly profit", all,
-         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); },
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ProfitReport(books, w, r, false);
+         },
          [&] { return sqlite.profit(monthYmd); },
          [&] {
              return periodWalks(Books().income().data, Books().income().tags.IncDate,
@@ -411,7 +415,9 @@ int main(int argc, char** argv) {
          },
          false},
         {"expense detail", expTables,
-         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); },
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ExpenseDetailReport(books, w, r, false);
+         },
          [&] { return sqlite.expenseDetail(period); },
          [&] {
              return fullDateWalk(Books().expenses().data, Books().expenses().eDate,
@@ -420,7 +426,9 @@ int main(int argc, char** argv) {
          },
          true},
         {"income detail", incTables,
-         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); },
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return IncomeDetailReport(books, w, r, false);
+         },
          [&] { return sqlite.incomeDetail(period); },
          [&] {
              return fullDateWalk(Books().income().data, Books().income().tags.IncDate,
@@ -459,7 +467,7 @@ int main(int argc, char** argv) {
                 // when a report is done.
                 const ReportOutcome outcome = [&] {
                     ReportWriter writer;
-                    return row.build(writer, request);
+                    return row.build(Books(), writer, request);
                 }();
                 const double built = seconds(t);
                 if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
@@ -515,7 +523,7 @@ int main(int argc, char** argv) {
     std::printf("\nexpense detail document: %.1f bytes a row beyond its text\n", detailOverhead);
     SetReportPresenter(nullptr);
     SetReportChooser(nullptr);
-    ReleaseEngine();
+    ReleaseEngine(Books());
     if (checking) std::printf("checks: %s\n", failures == 0 ? "all totals agree" : "FAILED");
     return failures == 0 ? 0 : 1;
 }

@@ -105,19 +105,19 @@ struct Operation {
 void endWork(bool thenPack) {
     if (thenPack) {
         check(Books().closeHandles(), "close");
-        check(PackAll(), "pack");
+        check(PackAll(Books()), "pack");
     }
-    check(CloseTables(), "close");
+    check(CloseTables(Books()), "close");
 }
 
 void mergeAccount(int which, bool thenPack) {
     check(Books().open(TableId::ExpenseAccounts), "open ACC");
     const int from = 1 + 2 * which, into = 2 + 2 * which;
-    const long recNo = AccountNumberHolder(AccountKind::Expense, from);
-    const long target = AccountNumberHolder(AccountKind::Expense, into);
+    const long recNo = AccountNumberHolder(Books(), AccountKind::Expense, from);
+    const long target = AccountNumberHolder(Books(), AccountKind::Expense, into);
     d4go(Books().expenseAccounts().data, recNo);
-    LoadAccountRec(AccountKind::Expense);
-    if (LedgerResult r = MergeAccount(AccountKind::Expense, recNo, target, from, into);
+    LoadAccountRec(Books(), AccountKind::Expense);
+    if (LedgerResult r = MergeAccount(Books(), AccountKind::Expense, recNo, target, from, into);
         r != LedgerResult::Done)
         fail("merge: " + r.reason());
     endWork(thenPack);
@@ -126,10 +126,10 @@ void mergeAccount(int which, bool thenPack) {
 void deleteFolder(int which, bool thenPack) {
     check(Books().open(TableId::Folders), "open FOLDER");
     const int no = 1 + which;
-    const long recNo = FolderNumberHolder(no);
+    const long recNo = FolderNumberHolder(Books(), no);
     d4go(Books().folders().data, recNo);
-    LoadFolderRec();
-    if (LedgerResult r = DeleteFolder(recNo, no); r != LedgerResult::Done)
+    LoadFolderRec(Books());
+    if (LedgerResult r = DeleteFolder(Books(), recNo, no); r != LedgerResult::Done)
         fail("delete folder: " + r.reason());
     endWork(thenPack);
 }
@@ -137,8 +137,9 @@ void deleteFolder(int which, bool thenPack) {
 void rateChange(int which) {
     check(Books().open(TableId::ExpenseAccounts), "open ACC");
     check(Books().open(TableId::Expenses), "open GSTEXP1");
-    check(ApplyRateChange(10, 12.5, 10 + which, kFirstDay, kFirstDay + 3650), "rate change");
-    check(CloseTables(), "close");
+    check(ApplyRateChange(Books(), 10, 12.5, 10 + which, kFirstDay, kFirstDay + 3650),
+          "rate change");
+    check(CloseTables(Books()), "close");
 }
 
 void importPayments(const QString& dir, int which) {
@@ -146,23 +147,24 @@ void importPayments(const QString& dir, int which) {
     const QString path = paymentTable(dir + "/..", from, 2000);
     check(Books().open(TableId::Income), "open GSTINC1");
     PaymentBatch batch;
-    check(ReadPayments(path, from, yearEnd(2020 + which), &batch), "read payments");
-    check(ImportPayments(batch, 1, 1), "import");
-    check(CloseTables(), "close");
+    check(ReadPayments(Books(), path, from, yearEnd(2020 + which), &batch), "read payments");
+    check(ImportPayments(Books(), batch, 1, 1), "import");
+    check(CloseTables(Books()), "close");
 }
 
 void archive(int which) {
-    check(ArchiveRecords(true, yearStart(2017 + which), yearEnd(2017 + which)), "archive");
+    check(ArchiveRecords(Books(), true, yearStart(2017 + which), yearEnd(2017 + which)), "archive");
 }
 
 // As the File Maintenance page does it: the point, then each table emptied.
 void eraseRecords(const QString& dir) {
-    check(MakeRestorePoint(dir, "Erase all data"), "point");
+    check(MakeRestorePoint(Books(), dir, "Erase all data"), "point");
     for (TableId id : {TableId::Income, TableId::Expenses}) {
         check(Books().open(id), "open");
-        check(EraseRecords(id == TableId::Income ? Books().income().data : Books().expenses().data),
+        check(EraseRecords(Books(),
+                           id == TableId::Income ? Books().income().data : Books().expenses().data),
               "erase");
-        check(CloseTables(), "close");
+        check(CloseTables(Books()), "close");
     }
 }
 
@@ -180,7 +182,7 @@ void saveOneRecord(TableId id) {
     FIELD4* f = id == TableId::Expenses ? Books().expenses().PayTo : Books().income().IncDesc;
     d4go(d, 1);
     f4assign(f, "Saved after the point");
-    check(CloseTables(), "save");
+    check(CloseTables(Books()), "save");
 }
 
 class NoQuestions : public CopyQuestions {
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
                 seconds(filled));
     NoQuestions questions;
-    check(CopyDataFiles(true, backupDir, dir, questions), "backup");
+    check(CopyDataFiles(Books(), true, backupDir, dir, questions), "backup");
     // Two points at most on the disk at once: the benchmark's, not the user's, setting.
     FolderSettings settings;
     settings.restorePointsKept = 2;
@@ -238,26 +240,26 @@ int main(int argc, char** argv) {
         {"archive of a year", archive},
         {"restore (with the index rebuild)",
          [&](int) {
-             check(CopyDataFiles(false, backupDir, dir, questions), "restore");
-             check(RebuildIndexes(false), "index rebuild");
+             check(CopyDataFiles(Books(), false, backupDir, dir, questions), "restore");
+             check(RebuildIndexes(Books(), false), "index rebuild");
          }},
         // Last: it leaves no records for the others.
         {"erase of the records", [&](int) { eraseRecords(dir); }},
     };
 
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     std::printf("\n%-36s %10s %10s %8s\n", "operation", "without s", "with s", "ratio");
     for (const Operation& op : operations) {
-        SetRestorePointsOff(true);
+        SetRestorePointsOff(Books(), true);
         auto t0 = Clock::now();
         op.run(0);
         const double without = seconds(t0);
         if (std::string(op.name).rfind("erase", 0) == 0) {
             // The same records to erase again.
-            check(CopyDataFiles(false, backupDir, dir, questions), "restore");
-            check(RebuildIndexes(false), "index rebuild");
+            check(CopyDataFiles(Books(), false, backupDir, dir, questions), "restore");
+            check(RebuildIndexes(Books(), false), "index rebuild");
         }
-        SetRestorePointsOff(false);
+        SetRestorePointsOff(Books(), false);
         t0 = Clock::now();
         op.run(1);
         const double with = seconds(t0);
@@ -278,17 +280,17 @@ int main(int argc, char** argv) {
     }
     // The point alone, on the books as the operations left them (without
     // their records: the size of a point of the full books is timed below).
-    ReleaseEngine();
-    check(CopyDataFiles(false, backupDir, dir, questions), "restore");
-    InitEngine(dir);
-    check(RebuildIndexes(false), "index rebuild");
+    ReleaseEngine(Books());
+    check(CopyDataFiles(Books(), false, backupDir, dir, questions), "restore");
+    InitEngine(Books(), dir);
+    check(RebuildIndexes(Books(), false), "index rebuild");
     std::vector<double> alone;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = Clock::now();
-        check(MakeRestorePoint(dir, "Bench point"), "point");
+        check(MakeRestorePoint(Books(), dir, "Bench point"), "point");
         alone.push_back(seconds(t0));
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     // The same bytes copied by the system without a sync, then synced: what
     // the point's time is made of.
     double copy = 0, sync = 0;

@@ -75,7 +75,8 @@ void FillBigBooks(const QString& dir, long n) {
     }
     if (d4close(e) != 0 || d4close(in) != 0) fail("the records could not be written");
     code4initUndoP(c4);
-    InitEngine(dir);
-    if (Result built = RebuildIndexes(false); !built) fail("index build: " + built.message());
-    ReleaseEngine();
+    InitEngine(Books(), dir);
+    if (Result built = RebuildIndexes(Books(), false); !built)
+        fail("index build: " + built.message());
+    ReleaseEngine(Books());
 }

@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     Silent silent;
     SetPrompter(&silent);
     InstallDataFailureHandling();
-    TFormMain main;
-    CreateTaskWindows(&main);
+    TFormMain main(Books());
+    CreateTaskWindows(Books(), &main);
     main.show();
     if (!main.StartUp()) return 1;
     bool ok = true;

@@ -228,7 +228,8 @@ int check(const QString& dir, QTextStream& out, QTextStream& err) {
 // work (writes, of WritesBeside) is refused, naming it, before anything
 // changes.
 bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned writes) {
-    const BooksOpening opened = OpenBooks(dir, *lock, OpenFor::Command, writes);
+    DataStore books;
+    const BooksOpening opened = OpenBooks(books, dir, *lock, OpenFor::Command, writes);
     if (opened.notLocked) {
         err << opened.result.message() << "\n";
         return false;
@@ -245,9 +246,10 @@ bool lockFolder(const QString& dir, FolderLock* lock, QTextStream& err, unsigned
 // are never cut or written over unasked: a writing command refuses the books
 // until the user has chosen, with repair, what becomes of them.
 bool refuseRecordsPastCount(const QString& dir, QTextStream& err) {
-    InitEngine(dir);
-    const std::vector<PastCount> tables = TablesWithRecordsPastCount();
-    ReleaseEngine();
+    DataStore books;
+    InitEngine(books, dir);
+    const std::vector<PastCount> tables = TablesWithRecordsPastCount(books);
+    ReleaseEngine(books);
     for (const PastCount& t : tables)
         err << t.text << "; nothing was changed.\n"
             << "  tallywick-cli repair " << dir << " " << t.alias
@@ -280,13 +282,14 @@ int maintain(const QString& dir, bool rebuild, QTextStream& out, QTextStream& er
     if (!lockFolder(dir, &lock, err, kRewrites) || refuseRecordsPastCount(dir, err)) return 1;
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    DataStore books;
+    InitEngine(books, dir);
     // The pack opens the tables with their tags: those out of date (a table
     // written by another program) are made again first, as every writing
     // command does.
-    Result r = RebuildIndexes(!rebuild);
-    if (r && !rebuild) r = PackAll();
-    ReleaseEngine();
+    Result r = RebuildIndexes(books, !rebuild);
+    if (r && !rebuild) r = PackAll(books);
+    ReleaseEngine(books);
     SetStatusSink(nullptr);
     if (!r.isOk()) {
         err << r.message() << "\n";
@@ -333,14 +336,15 @@ int copyTables(const QString& dir, const QString& other, bool toBackup, QTextStr
     TextStatus status(out);
     SetStatusSink(&status);
     TextQuestions questions(err);
-    Result copied = CopyDataFiles(toBackup, other, dir, questions);
+    DataStore books;
+    Result copied = CopyDataFiles(books, toBackup, other, dir, questions);
     Result rebuilt = Result::ok();
     if (!toBackup) {
         // A restore that failed left the tables as they were, or put them
         // back: only index files that no longer fit are made again.
-        InitEngine(dir);
-        rebuilt = RebuildIndexes(!copied.isOk());
-        ReleaseEngine();
+        InitEngine(books, dir);
+        rebuilt = RebuildIndexes(books, !copied.isOk());
+        ReleaseEngine(books);
     }
     SetStatusSink(nullptr);
     if (IsRestorePointFailure(copied))
@@ -396,8 +400,8 @@ QString takeNumber(QStringList* args, const QString& name, int* n) {
     return QString();
 }
 
-bool openTable(TableId id, QTextStream& err) {
-    Result opened = Books().open(id);
+bool openTable(DataStore& books, TableId id, QTextStream& err) {
+    Result opened = books.open(id);
     if (opened) return true;
     err << "Unable to open file " << opened.unopenedFile() << ": " << opened.message() << "\n";
     return false;
@@ -406,8 +410,8 @@ bool openTable(TableId id, QTextStream& err) {
 // What the desktop program does when it starts: index files that are
 // missing, out of step with their table or left by a write cut short are
 // made again from the tables, so that they open.
-bool startUpRepair(QTextStream& err) {
-    Result repaired = RebuildIndexes(true);
+bool startUpRepair(DataStore& books, QTextStream& err) {
+    Result repaired = RebuildIndexes(books, true);
     if (repaired) return true;
     err << repaired.message() << "\n";
     return false;
@@ -433,20 +437,21 @@ int importPayments(const QString& dir, const QString& file, double from, double 
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    DataStore books;
+    InitEngine(books, dir);
     int rc = 1;
     ImportCounts counts;
     QString skipped;
-    if (startUpRepair(err) && openTable(TableId::Income, err) &&
-        openTable(TableId::IncomeAccounts, err) && openTable(TableId::Folders, err)) {
+    if (startUpRepair(books, err) && openTable(books, TableId::Income, err) &&
+        openTable(books, TableId::IncomeAccounts, err) && openTable(books, TableId::Folders, err)) {
         PaymentBatch batch;
         Result done = Result::ok();
-        if (AccountNumberHolder(AccountKind::Income, account) == 0)
+        if (AccountNumberHolder(books, AccountKind::Income, account) == 0)
             done = Result::failure(QString("There is no income account %1.").arg(account));
-        else if (FolderNumberHolder(folder) == 0)
+        else if (FolderNumberHolder(books, folder) == 0)
             done = Result::failure(QString("There is no folder %1.").arg(folder));
-        if (done) done = ReadPayments(path, from, through, &batch);
-        if (done) done = ImportPayments(batch, account, folder, &counts);
+        if (done) done = ReadPayments(books, path, from, through, &batch);
+        if (done) done = ImportPayments(books, batch, account, folder, &counts);
         if (done) {
             rc = 0;
             skipped = SkippedPaymentsNote(batch);
@@ -458,15 +463,15 @@ int importPayments(const QString& dir, const QString& file, double from, double 
     // The earlier imports were only marked; they go as the desktop program's
     // pack takes them, before the work ends (the pack takes the tags over as
     // the closes left them).
-    Result closed = Books().closeHandles();
+    Result closed = books.closeHandles();
     Result packed = Result::ok();
     if (counts.packNeeded) {
-        packed = PackAll();
+        packed = PackAll(books);
         if (!packed) err << packed.message() << "\n";
     }
-    if (Result ended = CloseTables(); closed && !ended) closed = std::move(ended);
+    if (Result ended = CloseTables(books); closed && !ended) closed = std::move(ended);
     if (!closed) err << "The data files could not be written: " << closed.message() << "\n";
-    ReleaseEngine();
+    ReleaseEngine(books);
     SetStatusSink(nullptr);
     const QString told = QString("%1 %2; %3 earlier %4 of the range")
                              .arg(counts.imported)
@@ -632,12 +637,14 @@ int archive(const QString& dir, bool on, double from, double through, QTextStrea
         return 1;
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    DataStore books;
+    InitEngine(books, dir);
     long changed = 0;
     Result done = Result::ok();
-    if (!startUpRepair(err)) done = Result::failure("The index files could not be made again.");
-    if (done) done = ArchiveRecords(on, from, through, &changed);
-    ReleaseEngine();
+    if (!startUpRepair(books, err))
+        done = Result::failure("The index files could not be made again.");
+    if (done) done = ArchiveRecords(books, on, from, through, &changed);
+    ReleaseEngine(books);
     SetStatusSink(nullptr);
     if (!done) {
         err << done.message() << "\n";
@@ -683,17 +690,18 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     const RestorePoint& last = points.front();
     TextStatus status(out);
     SetStatusSink(&status);
-    InitEngine(dir);
+    DataStore books;
+    InitEngine(books, dir);
     // Records of a filed period are not changed by an undo either.
-    if (Result allowed = UndoAllowed(dir, last.path); !allowed) {
-        ReleaseEngine();
+    if (Result allowed = UndoAllowed(books, dir, last.path); !allowed) {
+        ReleaseEngine(books);
         SetStatusSink(nullptr);
         err << allowed.message() << "\n";
         return 1;
     }
     // A reader beside it would stop it half way: it refuses before it begins.
     if (Result free = TablesFreeToReplace(dir); !free) {
-        ReleaseEngine();
+        ReleaseEngine(books);
         SetStatusSink(nullptr);
         err << free.message() << "\nNothing was undone.\n";
         return 1;
@@ -701,8 +709,8 @@ int undoLast(const QString& dir, QTextStream& out, QTextStream& err) {
     QStringList keptAside;
     const Result undone = UndoRestorePoint(dir, last, &keptAside);
     // The tags must fit whatever the tables hold now, also after a failure.
-    const Result rebuilt = RebuildIndexes(false);
-    ReleaseEngine();
+    const Result rebuilt = RebuildIndexes(books, false);
+    ReleaseEngine(books);
     SetStatusSink(nullptr);
     if (!undone) {
         err << "The operation could not be undone: " << undone.message() << "\n";
@@ -726,10 +734,11 @@ int repairTable(const QString& dir, const TableSchema& table, PastCountChoice ch
     if (!tablesPresent(dir, err)) return 1;
     FolderLock lock;
     if (!lockFolder(dir, &lock, err, kRewrites)) return 1;
-    InitEngine(dir);
+    DataStore books;
+    InitEngine(books, dir);
     QString told;
-    const Result done = RepairRecordsPastCount(table.alias, choice, &told);
-    ReleaseEngine();
+    const Result done = RepairRecordsPastCount(books, table.alias, choice, &told);
+    ReleaseEngine(books);
     if (!done) {
         err << done.message() << "\n";
         return 1;
@@ -981,19 +990,20 @@ int accountCategoryCommand(const QString& dir, int kind, int account, const QStr
 bool lockAllowsReplacing(const QString& dir, QTextStream& err) {
     if (!LoadFolderSettings(dir).lockEnabled) return true;
     if (!HoldsTable(dir, "GSTINC1") && !HoldsTable(dir, "GSTEXP1")) return true;
-    InitEngine(dir);
-    Result verdict = Books().open(TableId::Income);
-    if (verdict) verdict = Books().open(TableId::Expenses);
+    DataStore books;
+    InitEngine(books, dir);
+    Result verdict = books.open(TableId::Income);
+    if (verdict) verdict = books.open(TableId::Expenses);
     if (verdict) {
-        verdict = LockedCount().allIncome().allExpenses().verdict();
+        verdict = LockedCount(books).allIncome().allExpenses().verdict();
     } else {
         verdict = Result::failure(
             "The tables could not be checked against the lock of filed "
             "periods (tallywick-cli lock DIR --off lifts it): " +
             verdict.message());
     }
-    static_cast<void>(CloseTables());
-    ReleaseEngine();
+    static_cast<void>(CloseTables(books));
+    ReleaseEngine(books);
     if (verdict) return true;
     err << verdict.message() << "\n";
     return false;

@@ -137,13 +137,14 @@ class ErrorPrompter : public Prompter {
 // The folders and the account from the options instead of the windows.
 class OptionChooser : public ReportChooser {
   public:
-    OptionChooser(const Options& o, QTextStream& err) : o_(o), err_(err) {}
+    OptionChooser(DataStore& books, const Options& o, QTextStream& err)
+        : books_(books), o_(o), err_(err) {}
     QList<int> chooseFolders() override {
         QList<int> chosen;
-        ForEachFolder([this, &chosen](long) {
-            LoadFolderRec();
-            if (o_.allFolders || o_.folders.contains(Books().folderRec().FolNo))
-                chosen << Books().folderRec().FolNo;
+        ForEachFolder(books_, [this, &chosen](long) {
+            LoadFolderRec(books_);
+            if (o_.allFolders || o_.folders.contains(books_.folderRec().FolNo))
+                chosen << books_.folderRec().FolNo;
             return true;
         });
         return chosen;
@@ -155,7 +156,7 @@ class OptionChooser : public ReportChooser {
             return -1;
         }
         AccountTable& t =
-            kind == AccountKind::Income ? Books().incomeAccounts() : Books().expenseAccounts();
+            kind == AccountKind::Income ? books_.incomeAccounts() : books_.expenseAccounts();
         if (const long recNo = AccountRecordOf(t, *o_.account); recNo != 0) return recNo;
         err_ << "There is no account " << *o_.account << ".\n";
         failed = true;
@@ -164,6 +165,7 @@ class OptionChooser : public ReportChooser {
     bool failed = false;
 
   private:
+    DataStore& books_;
     const Options& o_;
     QTextStream& err_;
 };
@@ -171,7 +173,8 @@ class OptionChooser : public ReportChooser {
 // Writes the finished document where the options say.
 class FilePresenter : public ReportPresenter {
   public:
-    FilePresenter(const Options& o, QTextStream& out) : o_(o), out_(out) {}
+    FilePresenter(const SettingsRecord& settings, const Options& o, QTextStream& out)
+        : settings_(settings), o_(o), out_(out) {}
     void present(const ReportWriter& report) override {
         presented = true;
         if (o_.format == Format::Pdf) {
@@ -195,13 +198,13 @@ class FilePresenter : public ReportPresenter {
 
   private:
     // The report font of the settings, over the application's own.
-    static QFont reportFont() {
+    QFont reportFont() const {
         QFont f = QGuiApplication::font();
-        if (!Books().settings().FontName.trimmed().isEmpty())
-            f.setFamily(Books().settings().FontName.trimmed());
-        if (Books().settings().FontSize > 0) f.setPointSize(Books().settings().FontSize);
+        if (!settings_.FontName.trimmed().isEmpty()) f.setFamily(settings_.FontName.trimmed());
+        if (settings_.FontSize > 0) f.setPointSize(settings_.FontSize);
         return f;
     }
+    const SettingsRecord& settings_;
     const Options& o_;
     QTextStream& out_;
 };
@@ -214,10 +217,6 @@ struct Restore {
         SetPrompter(prompter);
         SetStatusSink(nullptr);
         SetPageLinesSource(pageLines);
-        if (Books().engine() != nullptr) {
-            static_cast<void>(Books().closeAll());
-            ReleaseEngine();
-        }
     }
     ReportPresenter* presenter = CurrentReportPresenter();
     ReportChooser* chooser = CurrentReportChooser();
@@ -255,35 +254,37 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     }
     TellUnreadSettings(o.dir, err);
 
+    // The command's own books, closed and released as it ends.
+    DataStore books;
     Restore restore;
     ErrorPrompter prompter(err);
     SetPrompter(&prompter);
     SetStatusSink(nullptr);
     // Pages as with no printer selected: 60 rows.
     SetPageLinesSource(nullptr);
-    InitEngine(o.dir);
-    ReadOnlyEngine();
+    InitEngine(books, o.dir);
+    ReadOnlyEngine(books);
     // The settings give the tax name and the report font.
-    Result opened = Books().open(TableId::ProgramSettings);
+    Result opened = books.open(TableId::ProgramSettings);
     if (opened) {
-        LoadSettings();
-        opened = Books().close(TableId::ProgramSettings);
+        LoadSettings(books);
+        opened = books.close(TableId::ProgramSettings);
     }
     for (TableId id : entry->tables) {
         if (!opened) break;
-        opened = Books().open(id);
+        opened = books.open(id);
     }
     if (!opened) {
         err << opened.message() << "\n";
-        static_cast<void>(Books().closeHandles());
-        if (const QStringList stale = TablesWithUnusableIndexes(); !stale.isEmpty())
+        static_cast<void>(books.closeHandles());
+        if (const QStringList stale = TablesWithUnusableIndexes(books); !stale.isEmpty())
             TellIndexFilesOutOfDate(o.dir, stale, err);
         return 1;
     }
-    if (!o.allFolders && Books().folders().data != nullptr) {
+    if (!o.allFolders && books.folders().data != nullptr) {
         // The chooser keeps a reference: the options must outlive it.
         const Options everyFolder;
-        OptionChooser all(everyFolder, err);
+        OptionChooser all(books, everyFolder, err);
         const QList<int> folders = all.chooseFolders();
         // A number that is no folder would be taken for the next folder
         // (FolderName seeks), so it is refused before any report is made.
@@ -295,12 +296,12 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     request.from = dayOf(o.from);
     request.to = dayOf(o.through);
 
-    FilePresenter presenter(o, out);
-    OptionChooser chooser(o, err);
+    FilePresenter presenter(books.settings(), o, out);
+    OptionChooser chooser(books, o, err);
     SetReportPresenter(&presenter);
     SetReportChooser(&chooser);
     ReportWriter writer;
-    const ReportOutcome outcome = entry->build(writer, request);
+    const ReportOutcome outcome = entry->build(books, writer, request);
 
     if (chooser.failed) return 1;
     // "Report contains no data.", "Create folders before running reports", or

@@ -177,7 +177,7 @@ TEST_F(BooksFolderTest, TheFirstStartAsksOnceAndMakesTablesTheMainWindowOpens) {
         ASSERT_TRUE(QDir::setCurrent(q(books)));
         Books().setDir(q(books));
         {
-            TFormMain main;
+            TFormMain main(Books());
             ASSERT_TRUE(main.StartUp());
             EXPECT_EQ(Control<QComboBox>(main, "FolderCBox")->count() > 1, c.sample);
             main.close();
@@ -327,7 +327,7 @@ TEST_F(BooksFolderTest, AStartThatCannotGoOnShowsItsMessageAndNoWindow) {
         };
         if (!c.message.isEmpty()) prompts.expect(c.kind, c.message, BtnOk, BtnOk);
         std::unique_ptr<TFormMain> main = LaunchMainWindow(
-            {LaunchRequest::FolderArgument, q(c.folder), {}}, QProcessEnvironment());
+            Books(), {LaunchRequest::FolderArgument, q(c.folder), {}}, QProcessEnvironment());
         if (c.message.isEmpty()) {
             ASSERT_TRUE(main != nullptr);
             EXPECT_TRUE(main->isVisible());

@@ -94,7 +94,7 @@ class MainWindowTest : public ::testing::Test {
 
     // Makes the window and runs its start-up.
     bool start() {
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         return main->StartUp();
     }
 
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
     EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), cut);
     main->close();
     main.reset();
-    ReleaseEngine();
+    ReleaseEngine(Books());
 
     std::string wide = table;
     wide[10] = static_cast<char>(222);  // a record length the fields do not fill
@@ -412,7 +412,7 @@ TEST_F(MainWindowTest, RecordsPastTheCountAreTheUsersToDecideAtStartUp) {
             main->close();
         }
         main.reset();
-        ReleaseEngine();
+        ReleaseEngine(Books());
         EXPECT_EQ(records("GSTEXP1"), c.records);
         EXPECT_EQ(std::filesystem::exists(dir.file(aside)), c.answer == BtnNo);
         if (c.answer == BtnNo)
@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, StatusLineAndProgressBar) {
 // The bar shows while work is under way, and only then.
 TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
     ASSERT_TRUE(start());
-    CreateTaskWindows(main.get());
+    CreateTaskWindows(Books(), main.get());
     main->show();
     QApplication::processEvents();
     EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible()) << "before any work";
@@ -657,7 +657,7 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     for (auto& entry : entries) {
         entry();
         // No handle is left pointing at a closed table.
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
         // Nothing stays open: every table opens again at once.
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
             DATA4* d = d4open(Books().engine(), alias);
@@ -893,8 +893,8 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     chosen.setPointSize(13);
     platform.fontAnswer = chosen;
     Control<QPushButton>(*main, "BtnFont")->click();
-    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont().family() + "@13");
-    EXPECT_EQ(stored().FontName, ReportFont().family());
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont(Books()).family() + "@13");
+    EXPECT_EQ(stored().FontName, ReportFont(Books()).family());
     EXPECT_EQ(stored().FontSize, 13);
     // Cancelled: the font stays, and is saved unchanged.
     platform.fontAccept = false;
@@ -1090,7 +1090,7 @@ TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
     QApplication::setApplicationName(name);
 
     ASSERT_TRUE(start());
-    CreateTaskWindows(main.get());
+    CreateTaskWindows(Books(), main.get());
     EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
     const std::map<QString, QString> captions = {
         {"TPickAcc", "Select Account"},
@@ -1145,16 +1145,16 @@ TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
 // says so.
 TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
     const std::string before = readFile(dir.file("GSTEXP1.dbf"));
-    InitEngine(q(dir.path()));
+    InitEngine(Books(), q(dir.path()));
     {
-        BulkChange change;
+        BulkChange change(Books());
         ASSERT_TRUE(change.begin("Rate change of expense account 1"));
         ASSERT_TRUE(Books().open(TableId::Expenses));
         ASSERT_EQ(d4top(Books().expenses().data), 0);
         ASSERT_EQ(f4assignDouble(Books().expenses().Amount, 12345.67), 0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     ASSERT_FALSE(readFile(dir.file("GSTEXP1.dbf")) == before);
     prompts.expect(PromptKind::Warning,
                    "The operation \"Rate change of expense account 1\" did not finish when the "

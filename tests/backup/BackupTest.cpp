@@ -12,6 +12,7 @@
 #include "core/safety/Backup.h"
 #include "core/safety/RestorePoints.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "support/FaultyFileSystem.h"
 #include "support/PowerCutFileSystem.h"
@@ -73,10 +74,10 @@ class BackupTest : public ::testing::Test {
     }
 
     Result backup(const std::string& dir) {
-        return CopyDataFiles(true, q(dir), q(books.path()), questions);
+        return CopyDataFiles(Books(), true, q(dir), q(books.path()), questions);
     }
     Result restore(const std::string& dir, QStringList* keptAside = nullptr) {
-        return CopyDataFiles(false, q(dir), q(books.path()), questions, keptAside);
+        return CopyDataFiles(Books(), false, q(dir), q(books.path()), questions, keptAside);
     }
     // A restore from media onto the books as image holds them, with one
     // call of the file system failing (OneCallFails) or the power going at

@@ -69,7 +69,7 @@ class BackupWindowTest : public ::testing::Test {
         // The home folder, where the chooser first opens, is the test's own.
         oldHome_ = qgetenv("HOME");
         qputenv("HOME", home.path().c_str());
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
     }
     // The folder the chooser gave back the last time it was shown.
@@ -281,7 +281,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
-    main = std::make_unique<TFormMain>();
+    main = std::make_unique<TFormMain>(Books());
     ASSERT_TRUE(main->StartUp());
     ASSERT_TRUE(folderList().contains(kFolder9));
     // The default folder is one the backup does not have.
@@ -352,7 +352,7 @@ TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
-    main = std::make_unique<TFormMain>();
+    main = std::make_unique<TFormMain>(Books());
     ASSERT_TRUE(main->StartUp());
     const auto before = tablesAsBackup();
     ASSERT_TRUE(folderList().contains(kFolder9));
@@ -486,7 +486,7 @@ TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
-    main = std::make_unique<TFormMain>();
+    main = std::make_unique<TFormMain>(Books());
     ASSERT_TRUE(main->StartUp());
     const QString failed = "Backup Failed . . Check that disk is not write protected";
     struct Case {

@@ -43,9 +43,9 @@ class BulkChangeTest : public ::testing::Test {
 TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
     const auto before = tables();
     const int pointsBefore = static_cast<int>(ListRestorePoints(q(books.path())).size());
-    InitEngine(q(books.path()));
+    InitEngine(Books(), q(books.path()));
     {
-        BulkChange change;
+        BulkChange change(Books());
         ASSERT_TRUE(change.begin("Archive 2025-01-01 to 2025-12-31"));
         EXPECT_TRUE(testsupport::fileExists(books.file(kBulkChangeNote)));
         // Half of the change reaches the files; then the process is gone.
@@ -57,7 +57,7 @@ TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
                       0);
         ASSERT_TRUE(Books().close(TableId::Expenses));
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     ASSERT_TRUE(tables() != before);
 
     const CliRun r = cli({"rebuild-indexes", q(books.path())});

@@ -15,7 +15,7 @@ namespace {
 // A small builder as the real ones are made: folders chosen, the period in
 // the title, 50 lines a folder (three pages for three folders at 60 rows a
 // page), shown, released.
-ReportOutcome SampleReport(ReportWriter& w, const ReportRequest& request) {
+ReportOutcome SampleReport(DataStore&, ReportWriter& w, const ReportRequest& request) {
     const QList<int> folders = ChooseFolders();
     if (folders.isEmpty()) return {};
     w.begin(40, 3);
@@ -33,7 +33,7 @@ ReportOutcome SampleReport(ReportWriter& w, const ReportRequest& request) {
     return {ReportEnd::Shown, QString()};
 }
 
-ReportOutcome EmptyReport(ReportWriter& w, const ReportRequest&) {
+ReportOutcome EmptyReport(DataStore&, ReportWriter& w, const ReportRequest&) {
     ChooseFolders();
     w.begin(0, 2);
     ShowPrompt(PromptKind::Information, "Report contains no data.", BtnOk);

@@ -248,9 +248,9 @@ TEST_F(PastCountTest, ARestoreRefusesABackupHoldingRecordsPastTheCount) {
 TEST_F(PastCountTest, TheEngineRefusesToWriteOverOrCutThem) {
     loseTheCountOfFive();
     // Tags that fit the counted records, so that the group watches the writes.
-    InitEngine(q(books.path()));
-    ASSERT_TRUE(RecreateIndexes("GSTEXP1").isOk());
-    ReleaseEngine();
+    InitEngine(Books(), q(books.path()));
+    ASSERT_TRUE(RecreateIndexes(Books(), "GSTEXP1").isOk());
+    ReleaseEngine(Books());
     const auto before = testsupport::folderSnapshot(books.path());
     CODE4* c4 = code4initP();
     code4directory(c4, books.path());

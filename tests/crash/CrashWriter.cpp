@@ -91,7 +91,7 @@ std::string recordText(const ExpenseRecord& r) {
            r.EMemo.toStdString() + "\t" + tf(r.Archive);
 }
 
-[[noreturn]] void stop(int code, const char* what, const QString& why = EngineFailure()) {
+[[noreturn]] void stop(int code, const char* what, const QString& why = EngineFailure(Books())) {
     std::fprintf(stderr, "crash_writer: %s: %s\n", what, why.toUtf8().constData());
     std::exit(code);
 }
@@ -160,7 +160,7 @@ struct Writer {
         line("> add\t" + recordText(r));
         if (d4appendBlank(Books().expenses().data) != 0) stop(3, "append failed");
         Books().expenseRec() = r;
-        if (Result saved = StoreExpenseRec(); !saved)
+        if (Result saved = StoreExpenseRec(Books()); !saved)
             stop(3, "saving a new record failed", saved.message());
         checkPrompts();
         live.push_back({id, d4recNo(Books().expenses().data)});
@@ -181,12 +181,12 @@ struct Writer {
     void edit() {
         size_t at = 0;
         if (!goRandom(&at)) return;
-        LoadExpenseRec();
+        LoadExpenseRec(Books());
         ExpenseRecord r = Books().expenseRec();
         vary(&r);
         line("> edit\t" + recordText(r));
         Books().expenseRec() = r;
-        if (Result saved = StoreExpenseRec(); !saved)
+        if (Result saved = StoreExpenseRec(Books()); !saved)
             stop(3, "saving a changed record failed", saved.message());
         checkPrompts();
         line("= edit\t" + std::to_string(r.CheckNo));
@@ -204,7 +204,7 @@ struct Writer {
         Books().expenses().data = nullptr;
         if (closed != 0) stop(3, "closing after the mark failed");
         // Marked is deleted: a pack that fails leaves the record hidden, as in the editor.
-        static_cast<void>(PackTable("GSTEXP1"));
+        static_cast<void>(PackTable(Books(), "GSTEXP1"));
         if (!opens(TableId::Expenses)) stop(3, "opening after the pack failed");
         checkPrompts();
         line("= del\t" + std::to_string(id));
@@ -218,7 +218,8 @@ struct Writer {
         const long id = live[at].id;
         line("> mark\t" + std::to_string(id));
         d4delete(Books().expenses().data);
-        if (Result r = CommitRecord("EXP"); !r) stop(3, "committing a mark failed", r.message());
+        if (Result r = CommitRecord(Books(), "EXP"); !r)
+            stop(3, "committing a mark failed", r.message());
         checkPrompts();
         line("= mark\t" + std::to_string(id));
         live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
@@ -336,8 +337,8 @@ int startUpRepair(const QString& dir) {
     if (r) r = FinishBulkChange(dir, &rolledBack, &told);
     if (!told.isEmpty()) std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
     if (r) {
-        InitEngine(dir);
-        r = RebuildIndexes(!rolledBack);
+        InitEngine(Books(), dir);
+        r = RebuildIndexes(Books(), !rolledBack);
     }
     if (r) return 0;
     std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
@@ -380,19 +381,20 @@ int main(int argc, char** argv) {
     }
     if (mode == "repair" && argc == 3) {
         const int rc = startUpRepair(QString::fromLocal8Bit(argv[2]));
-        ReleaseEngine();
+        ReleaseEngine(Books());
         return rc;
     }
-    InitEngine(QString::fromLocal8Bit(argv[2]));
+    InitEngine(Books(), QString::fromLocal8Bit(argv[2]));
     if (mode == "rate" && argc == 6) {
         const double oldRate = std::strtod(argv[4], nullptr);
         const double newRate = std::strtod(argv[5], nullptr);
-        if (Result r = RebuildIndexes(true); !r.isOk()) stop(5, "the start-up repair failed");
+        if (Result r = RebuildIndexes(Books(), true); !r.isOk())
+            stop(5, "the start-up repair failed");
         if (!opens(TableId::Expenses)) stop(3, "the expense table does not open");
         long changed = 0;
-        Result r = ApplyRateChange(oldRate, newRate, static_cast<int>(number(argv[3])),
+        Result r = ApplyRateChange(Books(), oldRate, newRate, static_cast<int>(number(argv[3])),
                                    EncodeDate(2023, 1, 1), EncodeDate(2025, 12, 31), &changed);
-        if (Result closed = CloseTables(); r && !closed) r = closed;
+        if (Result closed = CloseTables(Books()); r && !closed) r = closed;
         if (!r) {
             std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
             return 3;
@@ -423,7 +425,7 @@ int main(int argc, char** argv) {
     } else {
         return usage();
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     checkPrompts();
     return 0;
 }

@@ -18,8 +18,8 @@ class DataTest : public ::testing::Test {
         const Result made = CreateTables(QString::fromStdString(dir.path()), sample, true);
         ASSERT_TRUE(made) << made.message().toStdString();
     }
-    void SetUp() override { InitEngine(QString::fromStdString(dir.path())); }
-    void TearDown() override { ReleaseEngine(); }
+    void SetUp() override { InitEngine(Books(), QString::fromStdString(dir.path())); }
+    void TearDown() override { ReleaseEngine(Books()); }
 
     TempDir dir;
     ScriptedPrompter prompts;

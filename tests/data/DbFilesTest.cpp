@@ -99,14 +99,14 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     Books().expenseRec() = ExpenseRecord{EncodeDate(1950, 6, 1),   12345678, 21,   3,
                                          "Bakery Equipment Sales", 5400.125, true, 490.91,
                                          "Dough sheeter",          false};
-    ASSERT_TRUE(StoreExpenseRec());
+    ASSERT_TRUE(StoreExpenseRec(Books()));
     EXPECT_EQ(d4recNo(Books().expenses().data), 1);
     EXPECT_STREQ(t4alias(d4tagSelected(Books().expenses().data)), "EDATE");
     EXPECT_EQ(f4str(Books().expenses().ExpDate), "20500601");  // moved into the century window
     EXPECT_EQ(f4str(Books().expenses().Amount), "     5400.13");
     d4tagSelect(Books().expenses().data, Books().expenses().eAcc);
     Books().expenseRec() = ExpenseRecord{};
-    LoadExpenseRec();
+    LoadExpenseRec(Books());
     EXPECT_EQ(Books().expenseRec().ExpDate, EncodeDate(2050, 6, 1));
     EXPECT_EQ(Books().expenseRec().CheckNo, 12345678);
     EXPECT_EQ(Books().expenseRec().PayTo, "Bakery Equipment Sales        ");
@@ -114,10 +114,10 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     EXPECT_DOUBLE_EQ(Books().expenseRec().GSTE, 490.91);
     Books().expenseRec().ExpDate = 0;  // no date
     Books().expenseRec().Archive = true;
-    ASSERT_TRUE(StoreExpenseRec());
+    ASSERT_TRUE(StoreExpenseRec(Books()));
     EXPECT_STREQ(t4alias(d4tagSelected(Books().expenses().data)), "EACC");
     EXPECT_EQ(f4str(Books().expenses().ExpDate), "        ");
-    LoadExpenseRec();
+    LoadExpenseRec(Books());
     EXPECT_EQ(Books().expenseRec().ExpDate, 0);
     EXPECT_TRUE(Books().expenseRec().Archive);
 
@@ -125,9 +125,9 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     ASSERT_EQ(d4appendBlank(Books().income().data), 0);
     Books().incomeRec() = IncomeRecord{
         10, EncodeDate(2026, 11, 30), "Payment inv 1043", -110, -10, true, 3, true, false};
-    ASSERT_TRUE(StoreIncomeRec());
+    ASSERT_TRUE(StoreIncomeRec(Books()));
     Books().incomeRec() = IncomeRecord{};
-    LoadIncomeRec();
+    LoadIncomeRec(Books());
     EXPECT_EQ(Books().incomeRec().IncAcc, 10);
     EXPECT_EQ(Books().incomeRec().IncDate, EncodeDate(2026, 11, 30));
     EXPECT_DOUBLE_EQ(Books().incomeRec().IncAmt, -110);
@@ -138,20 +138,20 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     ASSERT_TRUE(testsupport::OpensACCI());
     ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
     Books().incAccRec() = AccountRecord{5, QString::fromLatin1("Caf\xe9 Sales"), true};
-    ASSERT_TRUE(StoreIncAccRec());
-    LoadIncAccRec();
+    ASSERT_TRUE(StoreIncAccRec(Books()));
+    LoadIncAccRec(Books());
     EXPECT_EQ(Books().incAccRec().AcDesc.trimmed(), QString::fromLatin1("Caf\xe9 Sales"));
     ASSERT_TRUE(testsupport::OpensFOLDER());
     ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
     Books().folderRec() = FolderRecord{2, "Online Sales"};
-    ASSERT_TRUE(StoreFolderRec());
-    LoadFolderRec();
+    ASSERT_TRUE(StoreFolderRec(Books()));
+    LoadFolderRec(Books());
     EXPECT_EQ(Books().folderRec().FolNo, 2);
     // An account number that does not fit is refused and nothing is written.
     ASSERT_TRUE(testsupport::OpensACC());
     ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
     Books().expAccRec() = AccountRecord{10000, "Too big", true};
-    const Result refused = StoreExpAccRec();
+    const Result refused = StoreExpAccRec(Books());
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.message().indexOf("does not fit"), -1);
     EXPECT_EQ(d4recCountDo(Books().expenseAccounts().data), 0);
@@ -180,7 +180,7 @@ TEST_F(DataTest, FirstFreeFolderNumber) {
                 c.deleted.end())
                 d4delete(Books().folders().data);
         }
-        EXPECT_EQ(FirstFreeFolderNumber(), c.want) << ::testing::PrintToString(c.folders);
+        EXPECT_EQ(FirstFreeFolderNumber(Books()), c.want) << ::testing::PrintToString(c.folders);
         code4close(Books().engine());
     }
 }
@@ -192,7 +192,7 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
         SCOPED_TRACE(readOnly ? "read-only" : "disk full");
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
         ASSERT_EQ(d4go(Books().expenses().data, 7), 0);
-        LoadExpenseRec();
+        LoadExpenseRec(Books());
         QString before = Books().expenseRec().PayTo;
         Books().expenseRec().PayTo = "Will not be saved";
         code4close(Books().engine());
@@ -203,7 +203,7 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
         // A disk that is full for a moment: the write fails, the files are
         // put right on reopening.
         if (!readOnly) faulty.failAfter(2, false);
-        const Result written = StoreExpenseRec();
+        const Result written = StoreExpenseRec(Books());
         EXPECT_FALSE(written);
         EXPECT_FALSE(written.message().isEmpty());
         faulty.setReadOnly(false);
@@ -220,7 +220,7 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
     code4fileSystem(Books().engine(), &faulty);
     faulty.setReadOnly(true);
     Books().settings().GSTRate = 12.5;
-    EXPECT_FALSE(SaveSettingsToTable());
+    EXPECT_FALSE(SaveSettingsToTable(Books()));
     faulty.setReadOnly(false);
     code4fileSystem(Books().engine(), nullptr);
 }
@@ -228,17 +228,17 @@ TEST_F(DataTest, ASaveThatDoesNotReachTheFileSaysSo) {
 TEST_F(DataTest, SettingsRoundTrip) {
     makeTables(false);
     ASSERT_TRUE(testsupport::OpensZORN1());
-    LoadSettings();
+    LoadSettings(Books());
     code4close(Books().engine());
     EXPECT_EQ(Books().settings().FyMonth, 7);
     EXPECT_EQ(Books().settings().FyDay, 1);
     EXPECT_DOUBLE_EQ(Books().settings().GSTRate, 10);
     EXPECT_EQ(Books().settings().GSTString.trimmed(), "GST");
     Books().settings() = SettingsRecord{2, 28, QString(70, 'F'), 11, 12.5, "VAT"};
-    ASSERT_TRUE(SaveSettingsToTable());
+    ASSERT_TRUE(SaveSettingsToTable(Books()));
     Books().settings() = SettingsRecord{};
     ASSERT_TRUE(testsupport::OpensZORN1());
-    LoadSettings();
+    LoadSettings(Books());
     EXPECT_EQ(d4recCountDo(Books().programSettings().data), 1);
     code4close(Books().engine());
     EXPECT_EQ(Books().settings().FyMonth, 2);

@@ -103,24 +103,24 @@ struct View {
 };
 
 const View kViews[] = {
-    {"ACC", testsupport::OpensACC, &Books().expenseAccounts().data, LoadExpAccRec,
+    {"ACC", testsupport::OpensACC, &Books().expenseAccounts().data, [] { LoadExpAccRec(Books()); },
      [] { return std::to_string(Books().expAccRec().AccNo); },
      [] { return accountText(Books().expAccRec()); }, true},
-    {"ACCI", testsupport::OpensACCI, &Books().incomeAccounts().data, LoadIncAccRec,
+    {"ACCI", testsupport::OpensACCI, &Books().incomeAccounts().data, [] { LoadIncAccRec(Books()); },
      [] { return std::to_string(Books().incAccRec().AccNo); },
      [] { return accountText(Books().incAccRec()); }, true},
-    {"FOLDER", testsupport::OpensFOLDER, &Books().folders().data, LoadFolderRec,
+    {"FOLDER", testsupport::OpensFOLDER, &Books().folders().data, [] { LoadFolderRec(Books()); },
      [] { return std::to_string(Books().folderRec().FolNo); },
      [] { return trimmed(Books().folderRec().FolName); }, true},
-    {"GSTEXP1", testsupport::OpensGSTEXP1, &Books().expenses().data, LoadExpenseRec,
-     [] { return trimmed(Books().expenseRec().PayTo); },
+    {"GSTEXP1", testsupport::OpensGSTEXP1, &Books().expenses().data,
+     [] { LoadExpenseRec(Books()); }, [] { return trimmed(Books().expenseRec().PayTo); },
      [] { return expenseText(Books().expenseRec()); }, true},
-    {"GSTINC1", testsupport::OpensGSTINC1, &Books().income().data, LoadIncomeRec,
+    {"GSTINC1", testsupport::OpensGSTINC1, &Books().income().data, [] { LoadIncomeRec(Books()); },
      [] { return trimmed(Books().incomeRec().IncDesc); },
      [] { return incomeText(Books().incomeRec()); }, true},
-    {"ZORN1", testsupport::OpensZORN1, &Books().programSettings().data, LoadSettings,
-     [] { return std::string("settings"); }, [] { return settingsText(Books().settings()); },
-     false},
+    {"ZORN1", testsupport::OpensZORN1, &Books().programSettings().data,
+     [] { LoadSettings(Books()); }, [] { return std::string("settings"); },
+     [] { return settingsText(Books().settings()); }, false},
 };
 
 std::string mark(DATA4* d) {
@@ -172,7 +172,7 @@ struct Trial {
     std::map<std::string, Table> tables;
     std::string failure;
 
-    bool fail(const std::string& what, const QString& why = EngineFailure()) {
+    bool fail(const std::string& what, const QString& why = EngineFailure(Books())) {
         if (failure.empty()) failure = what + ": " + why.toStdString();
         return false;
     }
@@ -203,7 +203,7 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 void storeExpense(Trial& t, const ExpenseRecord& r) {
     Books().expenseRec() = r;
     t.attempt("GSTEXP1", trimmed(r.PayTo), " " + expenseText(r));
-    t.saved("GSTEXP1", StoreExpenseRec());
+    t.saved("GSTEXP1", StoreExpenseRec(Books()));
 }
 
 void createTables(Trial& t, const std::string& dir, bool force) {
@@ -236,7 +236,7 @@ const Scenario kScenarios[] = {
          }
          // The date and account of e3: both tags' keys move.
          if (d4go(Books().expenses().data, 3) != 0) return void(t.fail("go"));
-         LoadExpenseRec();
+         LoadExpenseRec(Books());
          ExpenseRecord r = Books().expenseRec();
          r.ExpDate = EncodeDate(2025, 1, 15);
          r.AccNo = 2;
@@ -246,22 +246,22 @@ const Scenario kScenarios[] = {
     {"SaveSettings", false,
      [](Trial& t, const std::string&) {
          if (!testsupport::OpensZORN1()) return void(t.fail("open"));
-         LoadSettings();
+         LoadSettings(Books());
          code4close(Books().engine());
          Books().settings().FyMonth = 4;
          Books().settings().GSTRate = 15;
          Books().settings().GSTString = "VAT";
          t.attempt("ZORN1", "settings", " " + settingsText(Books().settings()));
-         t.saved("ZORN1", SaveSettingsToTable());
+         t.saved("ZORN1", SaveSettingsToTable(Books()));
      }},
     {"RebuildIndexes", false,
-     [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(false)); }},
+     [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(Books(), false)); }},
     {"PackAll", false,
      [](Trial& t, const std::string&) {
          for (const char* key : {"e2", "e5"}) t.attempt("GSTEXP1", key, std::nullopt);
          t.attempt("GSTINC1", "i3", std::nullopt);
          t.attempt("ACC", "3", std::nullopt);
-         static_cast<void>(PackAll());
+         static_cast<void>(PackAll(Books()));
      }},
     {"CreateTablesInAnEmptyFolder", true,
      [](Trial& t, const std::string& dir) { createTables(t, dir, false); }},
@@ -294,12 +294,12 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         const QString qdir = QString::fromStdString(dir.path());
         const Result made = CreateTables(qdir, false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        InitEngine(qdir);
+        InitEngine(Books(), qdir);
         ASSERT_TRUE(testsupport::OpensACC());
         for (int a = 1; a <= 3; ++a) {
             ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
             Books().expAccRec() = {a, QString("Expense %1").arg(a), a % 2 == 1};
-            ASSERT_TRUE(StoreExpAccRec());
+            ASSERT_TRUE(StoreExpAccRec(Books()));
         }
         ASSERT_EQ(d4go(Books().expenseAccounts().data, 3), 0);
         d4delete(Books().expenseAccounts().data);
@@ -307,20 +307,20 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         for (int a = 1; a <= 2; ++a) {
             ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
             Books().incAccRec() = {a, QString("Income %1").arg(a), true};
-            ASSERT_TRUE(StoreIncAccRec());
+            ASSERT_TRUE(StoreIncAccRec(Books()));
         }
         ASSERT_TRUE(testsupport::OpensFOLDER());
         for (int f = 1; f <= 2; ++f) {
             ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
             Books().folderRec() = {f, QString("Folder %1").arg(f)};
-            ASSERT_TRUE(StoreFolderRec());
+            ASSERT_TRUE(StoreFolderRec(Books()));
         }
         ASSERT_TRUE(testsupport::OpensGSTEXP1());
         for (int i = 1; i <= 6; ++i) {
             ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
             Books().expenseRec() =
                 expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
-            ASSERT_TRUE(StoreExpenseRec());
+            ASSERT_TRUE(StoreExpenseRec(Books()));
         }
         for (long r : {2, 5}) {
             ASSERT_EQ(d4go(Books().expenses().data, r), 0);
@@ -335,21 +335,21 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             Books().incomeRec().IncDesc = QString("i%1").arg(i);
             Books().incomeRec().IncAmt = 100 * i;
             Books().incomeRec().FolNo = 1;
-            ASSERT_TRUE(StoreIncomeRec());
+            ASSERT_TRUE(StoreIncomeRec(Books()));
         }
         ASSERT_EQ(d4go(Books().income().data, 3), 0);
         d4delete(Books().income().data);
         ASSERT_EQ(code4close(Books().engine()), 0) << code4errorText(Books().engine());
-        ReleaseEngine();
+        ReleaseEngine(Books());
         books_ = testsupport::takeFolderImage(dir.path());
 
-        InitEngine(qdir);
+        InitEngine(Books(), qdir);
         for (const View& v : kViews) {
             ASSERT_TRUE(v.open()) << v.alias;
             rows_[v.alias] = readRows(v);
         }
         code4close(Books().engine());
-        ReleaseEngine();
+        ReleaseEngine(Books());
     }
 
     CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
@@ -366,11 +366,11 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             pc.arm(cut, k);
             {
                 Messages said;  // whatever the program says while it runs
-                InitEngine(qdir);
+                InitEngine(Books(), qdir);
                 code4fileSystem(Books().engine(), &pc);
                 s.operate(t, dir.path());
                 int closed = code4close(Books().engine());
-                ReleaseEngine();
+                ReleaseEngine(Books());
                 if (closed != 0 && t.failure.empty()) t.failure = "closing the tables";
                 if (!t.failure.empty()) t.failure += joined(said.seen);
             }
@@ -415,19 +415,19 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                               << made.message().toStdString();
         }
         Messages messages;
-        InitEngine(qdir);
+        InitEngine(Books(), qdir);
         code4fileSystem(Books().engine(), &files);
         for (const View& v : kViews) {
             if (succeeded && v.grouped)
-                EXPECT_TRUE(IndexFilesUsable(v.alias))
+                EXPECT_TRUE(IndexFilesUsable(Books(), v.alias))
                     << label << ": every call returned success, yet the index files of " << v.alias
                     << " must be made again";
         }
-        Result repaired = RebuildIndexes(true);
+        Result repaired = RebuildIndexes(Books(), true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
         // A header that disagrees with its file is reported (not cut), and
         // only a table without a group can be left so.
-        for (const QString& fault : TableCountFaults())
+        for (const QString& fault : TableCountFaults(Books()))
             EXPECT_TRUE(fault.contains("ZORN1")) << label << ": " << fault.toStdString();
         for (const View& v : kViews) {
             if (!v.open()) {
@@ -454,7 +454,7 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         EXPECT_TRUE(messages.seen.empty())
             << label << ": messages at start-up" << joined(messages.seen);
         code4close(Books().engine());
-        ReleaseEngine();
+        ReleaseEngine(Books());
     }
 
     static FolderImage books_;

@@ -26,7 +26,7 @@ class AccountTest : public LedgerTest {
   protected:
     // The account window on the account at recNo (0: a new one) of the type.
     TAccount* show(const QString& type, long recNo) {
-        bool opened = type == "E" ? OpenACC() : OpenACCI();
+        bool opened = type == "E" ? OpenACC(Books()) : OpenACCI(Books());
         EXPECT_TRUE(opened);
         closed.clear();
         auto* w = window<TAccount>("TAccount");

@@ -111,9 +111,9 @@ bool fill(const QString& dir, long records) {
     }
     if (d4close(n) != 0) return fail(c4, "GSTINC1");
     code4initUndoP(c4);
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
-        if (Result made = RecreateIndexes(alias); !made) {
+        if (Result made = RecreateIndexes(Books(), alias); !made) {
             std::fprintf(stderr, "%s: %s\n", alias, made.message().toLocal8Bit().constData());
             return false;
         }
@@ -139,22 +139,22 @@ double walk(const char* alias) {
 }
 
 double packAll() {
-    return seconds([] { static_cast<void>(PackAll()); });
+    return seconds([] { static_cast<void>(PackAll(Books())); });
 }
 
 long recNoOfAccount(AccountKind kind, int no) {
-    long holder = AccountNumberHolder(kind, no);
+    long holder = AccountNumberHolder(Books(), kind, no);
     if (holder == 0) return 0;
-    d4go(AccountTableOf(kind).data, holder);
-    LoadAccountRec(kind);
+    d4go(AccountTableOf(Books(), kind).data, holder);
+    LoadAccountRec(Books(), kind);
     return holder;
 }
 
 long recNoOfFolder(int no) {
-    long holder = FolderNumberHolder(no);
+    long holder = FolderNumberHolder(Books(), no);
     if (holder == 0) return 0;
     d4go(Books().folders().data, holder);
-    LoadFolderRec();
+    LoadFolderRec(Books());
     return holder;
 }
 
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     }
     // The cascades are measured on their own: what a restore point adds to
     // each is bench_restore_points' to measure.
-    SetRestorePointsOff(true);
+    SetRestorePointsOff(Books(), true);
     QTemporaryDir tmp;
     if (base.isEmpty()) base = tmp.path();
     QDir(base).mkpath(".");
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
     };
     auto packAndEnd = [](bool packs) {
         if (!packs) return;
-        static_cast<void>(PackAll());
+        static_cast<void>(PackAll(Books()));
         static_cast<void>(Books().closeAll());
     };
     auto onAccount = [&](AccountKind kind, int no, bool packs,
@@ -245,19 +245,20 @@ int main(int argc, char** argv) {
     };
     auto mergeAccount = [onAccount](AccountKind kind, int from, int into) {
         onAccount(kind, from, true, [=](long rec) {
-            return MergeAccount(kind, rec, AccountNumberHolder(kind, into), from, into);
+            return MergeAccount(Books(), kind, rec, AccountNumberHolder(Books(), kind, into), from,
+                                into);
         });
     };
     std::vector<Operation> ops = {
         {"renumber an expense account", true, false, false,
          [&](int r) {
              onAccount(E, 30 + r, false,
-                       [=](long rec) { return RenumberAccount(E, rec, 30 + r, 250 + r); });
+                       [=](long rec) { return RenumberAccount(Books(), E, rec, 30 + r, 250 + r); });
          }},
         {"renumber an income account", false, true, false,
          [&](int r) {
              onAccount(I, 10 + r, false,
-                       [=](long rec) { return RenumberAccount(I, rec, 10 + r, 150 + r); });
+                       [=](long rec) { return RenumberAccount(Books(), I, rec, 10 + r, 150 + r); });
          }},
         {"merge expense accounts + pack", true, false, true,
          [&](int r) { mergeAccount(E, 60 + r, 90 + r); }},
@@ -265,25 +266,28 @@ int main(int argc, char** argv) {
          [&](int r) { mergeAccount(I, 60 + r, 80 + r); }},
         {"delete an expense account + pack", true, false, true,
          [&](int r) {
-             onAccount(E, 120 + r, true, [=](long rec) { return DeleteAccount(E, rec, 120 + r); });
+             onAccount(E, 120 + r, true,
+                       [=](long rec) { return DeleteAccount(Books(), E, rec, 120 + r); });
          }},
         {"delete an income account + pack", false, true, true,
          [&](int r) {
-             onAccount(I, 40 + r, true, [=](long rec) { return DeleteAccount(I, rec, 40 + r); });
+             onAccount(I, 40 + r, true,
+                       [=](long rec) { return DeleteAccount(Books(), I, rec, 40 + r); });
          }},
         {"renumber a folder", true, true, false,
          [&](int r) {
-             onFolder(2 + r, false, [=](long rec) { return RenumberFolder(rec, 2 + r, 40 + r); });
+             onFolder(2 + r, false,
+                      [=](long rec) { return RenumberFolder(Books(), rec, 2 + r, 40 + r); });
          }},
         {"merge folders + pack", true, true, true,
          [&](int r) {
              onFolder(5 + r, true, [=](long rec) {
-                 return MergeFolder(rec, FolderNumberHolder(9 + r), 5 + r, 9 + r);
+                 return MergeFolder(Books(), rec, FolderNumberHolder(Books(), 9 + r), 5 + r, 9 + r);
              });
          }},
         {"delete a folder + pack", true, true, true,
          [&](int r) {
-             onFolder(14 + r, true, [=](long rec) { return DeleteFolder(rec, 14 + r); });
+             onFolder(14 + r, true, [=](long rec) { return DeleteFolder(Books(), rec, 14 + r); });
          }},
     };
 
@@ -339,13 +343,14 @@ int main(int argc, char** argv) {
         std::vector<double> folderOff, folderOn, accountOff, accountOn, refused, walks;
         for (int r = 0; r < rounds; ++r) {
             walks.push_back(walk("GSTEXP1") + walk("GSTINC1"));
-            auto folder = [] { return RenumberFolderRecords(90, 91); };
-            auto account = [] { return RenumberAccountRecords(E, 9000, 9001); };
+            auto folder = [] { return RenumberFolderRecords(Books(), 90, 91); };
+            auto account = [] { return RenumberAccountRecords(Books(), E, 9000, 9001); };
             folderOff.push_back(cascadeOnly(false, folder));
             folderOn.push_back(cascadeOnly(true, folder));
             accountOff.push_back(cascadeOnly(false, account));
             accountOn.push_back(cascadeOnly(true, account));
-            refused.push_back(cascadeOnly(true, [] { return RenumberFolderRecords(1, 92); }));
+            refused.push_back(
+                cascadeOnly(true, [] { return RenumberFolderRecords(Books(), 1, 92); }));
         }
         std::printf("\nlock of filed periods, every record locked, median of %d rounds\n", rounds);
         std::printf("%-48s %9s %9s %8s\n", "cascade over a number with no records", "lock off",
@@ -373,6 +378,6 @@ int main(int argc, char** argv) {
         }
         std::printf("tags: %s\n", clean ? "every tag matches its table" : "PROBLEMS");
     }
-    ReleaseEngine();
+    ReleaseEngine(Books());
     return 0;
 }

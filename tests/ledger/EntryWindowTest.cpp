@@ -36,7 +36,7 @@ const Entry kEntries[] = {
          auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
          w->setKind(AccountKind::Expense);
          w->handOverIn(recNo);
-         return OpenACC();
+         return OpenACC(Books());
      },
      [] { return qobject_cast<TAccount*>(TaskWindow("TAccount"))->handedOver(); }},
     {"TFolderF", "FOLDER", "The folder", "Add another folder?", 570, false,
@@ -45,7 +45,7 @@ const Entry kEntries[] = {
      },
      [](long recNo) {
          qobject_cast<TFolderF*>(TaskWindow("TFolderF"))->handOverIn(recNo);
-         return OpenFOLDER();
+         return OpenFOLDER(Books());
      },
      [] { return qobject_cast<TFolderF*>(TaskWindow("TFolderF"))->handedOver(); }},
 };

@@ -25,7 +25,7 @@ using ledgertest::Row;
 class FolderTest : public LedgerTest {
   protected:
     TFolderF* show(long recNo) {
-        EXPECT_TRUE(OpenFOLDER());
+        EXPECT_TRUE(OpenFOLDER(Books()));
         closed.clear();
         auto* w = window<TFolderF>("TFolderF");
         w->handOverIn(recNo);

@@ -70,7 +70,7 @@ class LedgerTest : public ::testing::Test {
     void TearDown() override {
         if (main) main->close();
         main.reset();
-        if (Books().engine()) ReleaseEngine();
+        if (Books().engine()) ReleaseEngine(Books());
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -174,8 +174,8 @@ class LedgerTest : public ::testing::Test {
 
     // The main window after its start-up, with the account and folder windows.
     void start() {
-        main = std::make_unique<TFormMain>();
-        CreateLedgerWindows(main.get());
+        main = std::make_unique<TFormMain>(Books());
+        CreateLedgerWindows(Books(), main.get());
         ASSERT_TRUE(main->StartUp());
         for (const char* name : {"TPickAcc", "TAccount", "TPickFol", "TFolderF"}) {
             QDialog* w = TaskWindow(name);

@@ -78,7 +78,7 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
     const long i7 = account("ACCI", 7, "Sales", true);
     start();
     auto* pick = window<TPickAcc>("TPickAcc");
-    ASSERT_TRUE(OpenACC() && OpenACCI());
+    ASSERT_TRUE(OpenACC(Books()) && OpenACCI(Books()));
     struct Case {
         const char* type;
         long answer;  // the record-number variable before the show
@@ -128,7 +128,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     start();
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenACC() && OpenFOLDER());
+    ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
     accounts->setKind(AccountKind::Expense);
     struct Case {
         const char* how;
@@ -173,7 +173,7 @@ TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
     start();
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenACC() && OpenFOLDER());
+    ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
     accounts->setKind(AccountKind::Expense);
     for (QDialog* pick : std::initializer_list<QDialog*>{accounts, folders}) {
         SCOPED_TRACE(pick->objectName().toStdString());
@@ -218,7 +218,7 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
             account("ACC", 10, "Account");
             folder(9, "Folder");
         }
-        ASSERT_TRUE(OpenACC() && OpenFOLDER());
+        ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
         accounts->FormShow();
         folders->FormShow();
         EXPECT_EQ(accounts->StringGrid1->rowCount(), c.accounts);
@@ -239,7 +239,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     const long online = folder(3, "Online");
     start();
     auto* pick = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenFOLDER());
+    ASSERT_TRUE(OpenFOLDER(Books()));
     pick->handOverIn(
         online);  // as left by a save: the list starts on the first folder all the same
     pick->FormShow();
@@ -323,7 +323,7 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
     for (int n = 1; n <= 4; ++n) folder(n, "Folder");
     start();
     window<TPickAcc>("TPickAcc")->setKind(AccountKind::Expense);
-    ASSERT_TRUE(OpenACC() && OpenFOLDER());
+    ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
     for (TLedgerPicker* pick : {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
                                 static_cast<TLedgerPicker*>(window<TPickFol>("TPickFol"))}) {
         SCOPED_TRACE(pick->objectName().toStdString());
@@ -381,7 +381,7 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
     EXPECT_TRUE(scriptDone());
     // A short list has no scroll bar, and still whole rows.
     auto* folders = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenFOLDER());
+    ASSERT_TRUE(OpenFOLDER(Books()));
     showForReal(folders);
     EXPECT_FALSE(folders->StringGrid1->verticalScrollBar()->isVisible());
     expectWholeRows(folders->StringGrid1, 9);

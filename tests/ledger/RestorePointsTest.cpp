@@ -66,7 +66,7 @@ class RestorePointsTest : public LedgerTest {
     // Account 5 merged into 12 in the account window, as the user does it;
     // the answer to the merge's question is OK.
     TAccount* merge() {
-        EXPECT_TRUE(OpenACC());
+        EXPECT_TRUE(OpenACC(Books()));
         closed.clear();
         auto* w = window<TAccount>("TAccount");
         w->setKind(AccountKind::Expense);
@@ -98,7 +98,7 @@ TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     const auto before = tables();
     merge();
     EXPECT_TRUE(wasClosed("TAccount"));
-    ASSERT_TRUE(CloseTables());
+    ASSERT_TRUE(CloseTables(Books()));
     ASSERT_NE(tables(), before);
     const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
     ASSERT_EQ(points.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(RestorePointsTest, APointThatCannotBeWrittenStopsTheMergeAndChangesNothin
     EXPECT_FALSE(wasClosed("TAccount"));
     EXPECT_FALSE(w->packNeeded());
     w->BtnCancel->click();
-    ASSERT_TRUE(CloseTables());
+    ASSERT_TRUE(CloseTables(Books()));
     EXPECT_EQ(allFiles(), before);
     EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
 }
@@ -208,7 +208,7 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     start();
     const auto before = tables();
     merge();
-    ASSERT_TRUE(CloseTables());
+    ASSERT_TRUE(CloseTables(Books()));
     const auto merged = tables();
     Books().folderSettings().lockEnabled = true;
     Books().folderSettings().lockDate = EncodeDate(2030, 12, 31);

@@ -31,7 +31,7 @@ class ArchiveTest : public PeriodTest {
     }
     // The records a browser lists: those of every folder that are not archived.
     long listed(bool income) {
-        EXPECT_TRUE(income ? OpenGSTINC1() : OpenGSTEXP1());
+        EXPECT_TRUE(income ? OpenGSTINC1(Books()) : OpenGSTEXP1(Books()));
         DATA4* d = income ? Books().income().data : Books().expenses().data;
         RecNoList list;
         ScanRecordNumbers(d, income ? Books().income().FolNo : Books().expenses().FolNo,
@@ -101,7 +101,7 @@ TEST_F(ArchiveTest, MarksTheRangeOnBothTablesAndTheBrowsersLeaveItOut) {
     EXPECT_EQ(spy.calls.first(), "status:Archiving Data");
     EXPECT_EQ(spy.calls.last(), "status:");
     EXPECT_TRUE(spy.calls.contains("progress:100"));
-    EXPECT_TRUE(NoTableHandles());
+    EXPECT_TRUE(NoTableHandles(Books()));
     EXPECT_EQ(listed(false), 3);
     EXPECT_EQ(listed(true), 1);
 
@@ -177,7 +177,7 @@ TEST_F(ArchiveTest, ATableThatDoesNotOpenEndsTheProgramAndChangesNothing) {
     code4fileSystem(Books().engine(), nullptr);
     EXPECT_EQ(exits(), std::vector<int>{1});
     exits().clear();
-    EXPECT_TRUE(NoTableHandles());
+    EXPECT_TRUE(NoTableHandles(Books()));
     EXPECT_FALSE(stored(false)[0].archived);
 }
 

@@ -103,11 +103,11 @@ class FullDiskTest : public ::testing::Test {
             *err = r.err;
             return r.rc;
         }
-        InitEngine(folder);
+        InitEngine(Books(), folder);
         Result done = Books().open(TableId::Expenses);
-        if (done) done = ApplyRateChange(0.5, 1, 1, day(2026, 1, 1), day(2026, 2, 11));
-        if (Result closed = CloseTables(); done && !closed) done = closed;
-        ReleaseEngine();
+        if (done) done = ApplyRateChange(Books(), 0.5, 1, 1, day(2026, 1, 1), day(2026, 2, 11));
+        if (Result closed = CloseTables(Books()); done && !closed) done = closed;
+        ReleaseEngine(Books());
         *err = done.message();
         return done ? 0 : 1;
     }

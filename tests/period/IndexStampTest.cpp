@@ -108,11 +108,11 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
     ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-05", 110, 10, true, "A1"},
                                                            {"2026-01-06", 5, 0, false, "A2"}}));
     auto inEngine = [&](const std::function<Result()>& op) {
-        InitEngine(books());
+        InitEngine(Books(), books());
         Result r = Books().open(TableId::Expenses);
         if (r) r = op();
-        if (Result closed = CloseTables(); r) r = std::move(closed);
-        ReleaseEngine();
+        if (Result closed = CloseTables(Books()); r) r = std::move(closed);
+        ReleaseEngine(Books());
         return r;
     };
     struct Step {
@@ -139,17 +139,18 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
          [&] {
              return inEngine([] {
                  d4go(Books().expenses().data, 3);
-                 LoadExpenseRec();
+                 LoadExpenseRec(Books());
                  // A key changes: the save keeps its tags' pages for the end of the work.
                  Books().expenseRec().AccNo = 4;
-                 return StoreExpenseRec();
+                 return StoreExpenseRec(Books());
              });
          },
          true},
         {"a rate change",
          [&] {
-             return inEngine(
-                 [] { return ApplyRateChange(10, 12.5, 2, day(2025, 7, 1), day(2025, 12, 31)); });
+             return inEngine([] {
+                 return ApplyRateChange(Books(), 10, 12.5, 2, day(2025, 7, 1), day(2025, 12, 31));
+             });
          },
          true},
         {"backup", command({"backup", books(), q(backup.path())}), true},

@@ -26,7 +26,7 @@ class LockedPeriodTest : public PeriodTest {
   protected:
     void SetUp() override {
         PeriodTest::SetUp();
-        CreateLedgerWindows(main.get());
+        CreateLedgerWindows(Books(), main.get());
         SetAppLocale({'.', ',', "dd/MM/yyyy"});
     }
 
@@ -50,7 +50,7 @@ class LockedPeriodTest : public PeriodTest {
 
     // Every file of the books, name and bytes.
     std::string allFiles() {
-        static_cast<void>(CloseTables());
+        static_cast<void>(CloseTables(Books()));
         std::string bytes;
         const QDir d(q(dir.path()));
         for (const QString& f : d.entryList(QDir::Files, QDir::Name))
@@ -129,7 +129,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"merge of expense account 1 into 2",
          [this] {
-             ASSERT_TRUE(OpenACC());
+             ASSERT_TRUE(OpenACC(Books()));
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
              w->setKind(AccountKind::Expense);
              w->handOverIn(1);
@@ -147,7 +147,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"deletion of income account 1 with its income",
          [this] {
-             ASSERT_TRUE(OpenACCI());
+             ASSERT_TRUE(OpenACCI(Books()));
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
              w->setKind(AccountKind::Income);
              w->handOverIn(1);
@@ -162,7 +162,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"deletion of folder 1 with its income and expenses",
          [this] {
-             ASSERT_TRUE(OpenFOLDER());
+             ASSERT_TRUE(OpenFOLDER(Books()));
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
              w->handOverIn(1);
              w->FormShow();
@@ -186,7 +186,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        static_cast<void>(CloseTables());
+        static_cast<void>(CloseTables(Books()));
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made);
         lockedBooks();
@@ -200,7 +200,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
 // The record tables and the settings, name and bytes (the index files are
 // made again by an undo, so they are left out).
 std::string tableFiles(const testsupport::TempDir& dir) {
-    static_cast<void>(CloseTables());
+    static_cast<void>(CloseTables(Books()));
     std::string bytes;
     for (const QString& f : QDir(q(dir.path())).entryList({"*.dbf"}, QDir::Files, QDir::Name))
         bytes += f.toStdString() + "\n" + testsupport::readFile(dir.file(f.toStdString()));
@@ -220,7 +220,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         {"De-archive 2025-01-01 to 2025-12-31", [this] { archive2025(false); }},
         {"Delete folder 1",
          [this] {
-             ASSERT_TRUE(OpenFOLDER());
+             ASSERT_TRUE(OpenFOLDER(Books()));
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
              w->handOverIn(1);
              w->FormShow();
@@ -231,7 +231,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
     prompts.allowAny();  // every question answered Yes or OK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
-        static_cast<void>(CloseTables());
+        static_cast<void>(CloseTables(Books()));
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made);
         QDir(q(dir.path()) + "/" + kRestorePointsFolder).removeRecursively();

@@ -174,9 +174,9 @@ class PeriodTest : public ::testing::Test {
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(day(2026, 2, 11) + 0.4);
         platform.onModal = [this](QDialog* w) { return runStep(w); };
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
-        CreatePeriodWindows(main.get());
+        CreatePeriodWindows(Books(), main.get());
         Books().settings().FyMonth = 7;
         Books().settings().FyDay = 1;
     }

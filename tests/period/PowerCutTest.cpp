@@ -47,21 +47,21 @@ class PeriodPowerCutTest : public ::testing::Test {
         {
             PowerCutFileSystem pc(dir.path());
             pc.arm(cut, k);
-            InitEngine(qdir);
+            InitEngine(Books(), qdir);
             code4fileSystem(Books().engine(), &pc);
             Result r = op();
             const int closed = code4close(Books().engine());
-            ReleaseEngine();
+            ReleaseEngine(Books());
             pc.report(&out);
             out.succeeded = r.isOk() && closed == 0 && !pc.injected();
             out.failure = r.message().toStdString();
             label += pc.cutAtTheEnd(cut, k);
         }
-        InitEngine(qdir);
-        Result repaired = RebuildIndexes(true);
+        InitEngine(Books(), qdir);
+        Result repaired = RebuildIndexes(Books(), true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
         code4close(Books().engine());
-        ReleaseEngine();
+        ReleaseEngine(Books());
         Files f(dir.path());
         for (const char* alias : {"GSTEXP1", "GSTINC1"})
             EXPECT_EQ(f.tagProblems(alias), "") << label << ", " << alias;
@@ -90,9 +90,9 @@ TEST_F(PeriodPowerCutTest, PaymentImport) {
     auto op = [&] {
         if (Result r = Books().open(TableId::Income); !r) return r;
         PaymentBatch batch;
-        Result r =
-            ReadPayments(q(billing.file("gstpmt.dbf")), day(2026, 1, 1), day(2026, 1, 31), &batch);
-        return r ? ImportPayments(batch, 1, 1) : r;
+        Result r = ReadPayments(Books(), q(billing.file("gstpmt.dbf")), day(2026, 1, 1),
+                                day(2026, 1, 31), &batch);
+        return r ? ImportPayments(Books(), batch, 1, 1) : r;
     };
     auto check = [&](bool succeeded, const std::string& label) {
         const std::vector<Row> now = Files(dir.path()).read(true);
@@ -137,7 +137,7 @@ TEST_F(PeriodPowerCutTest, Archive) {
     Files(dir.path()).add(false, expenses);
     Files(dir.path()).add(true, income);
     takeBooks();
-    auto op = [&] { return ArchiveRecords(true, day(2025, 1, 1), day(2025, 12, 31)); };
+    auto op = [&] { return ArchiveRecords(Books(), true, day(2025, 1, 1), day(2025, 12, 31)); };
     auto check = [&](bool succeeded, const std::string& label) {
         for (bool inc : {false, true}) {
             const std::vector<Row>& was = inc ? income : expenses;
@@ -166,7 +166,7 @@ TEST_F(PeriodPowerCutTest, RateChange) {
     takeBooks();
     auto op = [&] {
         if (Result r = Books().open(TableId::Expenses); !r) return r;
-        return ApplyRateChange(1, 2, 1, day(2026, 1, 1), day(2026, 1, 31));
+        return ApplyRateChange(Books(), 1, 2, 1, day(2026, 1, 1), day(2026, 1, 31));
     };
     auto check = [&](bool succeeded, const std::string& label) {
         const std::vector<Row> now = Files(dir.path()).read(false);

@@ -26,9 +26,9 @@ class DataFailuresTest : public ::testing::Test {
         SetProgramExit([](int code) { exits().push_back(code); });
         const Result made = CreateTables(QString::fromStdString(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        InitEngine(QString::fromStdString(dir.path()));
+        InitEngine(Books(), QString::fromStdString(dir.path()));
     }
-    void TearDown() override { ReleaseEngine(); }
+    void TearDown() override { ReleaseEngine(Books()); }
 
     testsupport::TempDir dir;
     testsupport::ScriptedPrompter prompts;
@@ -37,7 +37,7 @@ class DataFailuresTest : public ::testing::Test {
 TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
     struct Routine {
         const char* alias;
-        bool (*open)();
+        bool (*open)(DataStore&);
         const char* fileText;
     } routines[] = {
         {"ACC", OpenACC, "ACC.DBF"},
@@ -50,9 +50,9 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
     for (const Routine& r : routines) {
         SCOPED_TRACE(r.alias);
         exits().clear();
-        ASSERT_TRUE(r.open());
+        ASSERT_TRUE(r.open(Books()));
         EXPECT_TRUE(exits().empty());
-        ASSERT_TRUE(CloseTables());
+        ASSERT_TRUE(CloseTables(Books()));
         const std::string file = dir.file(std::string(r.alias) + ".dbf");
         std::filesystem::rename(file, file + ".away");
         exits().clear();
@@ -62,15 +62,15 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
             BtnOk);
         prompts.expect(PromptKind::Error, "A data file could not be used:\nno such table: " +
                                               QString::fromStdString(file));
-        EXPECT_FALSE(r.open());
+        EXPECT_FALSE(r.open(Books()));
         EXPECT_EQ(exits(), std::vector<int>{1});
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
         std::filesystem::rename(file + ".away", file);
     }
 }
 
 TEST_F(DataFailuresTest, PendingEngineErrorsEndTheProgramWithTheirReason) {
-    ASSERT_TRUE(OpenACC());
+    ASSERT_TRUE(OpenACC(Books()));
     EXPECT_EQ(error4exitTest(Books().engine()), 0);
     EXPECT_EQ(d4go(Books().expenseAccounts().data, 5), XB_ERR_RECNO);
     prompts.expect(PromptKind::Error, "A data file could not be used:\nACC has no record 5");

@@ -27,6 +27,7 @@
 #include <set>
 #include <vector>
 
+#include "core/store/DataStore.h"
 #include "gui/platform/HelpWindow.h"
 #include "gui/reports/ReportU.h"
 
@@ -341,7 +342,7 @@ TEST(HelpWindowClosing, EscapeAndTheCloseButtonCloseIt) {
 }
 
 TEST(HelpTopics, TheReportTopicNamesEveryExportOfTheViewer) {
-    TReportF viewer;
+    TReportF viewer(Books());
     const QString topic = Page(HelpWindow::topicUrl(600)).doc.toPlainText().simplified();
     const QList<QAction*> exports = viewer.mExport->actions();
     ASSERT_GE(exports.size(), 3);

@@ -100,9 +100,9 @@ class KeyboardTest : public ::testing::Test {
         Books().setDir(q(dir.path()));
         SetProgramExit([](int) { ADD_FAILURE() << "the program ended"; });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
-        CreateTaskWindows(main.get());
+        CreateTaskWindows(Books(), main.get());
     }
     void TearDown() override {
         SetDriveList({});
@@ -134,7 +134,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
     const std::vector<Case> cases = {
         {"TIncome",
          [] {
-             ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
+             ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
              handOver("TIncome", 1);
          },
          {"DateTimePicker1", "MaskEdit2", "CheckBox1", "MaskEdit3", "Edit1", "ComboBox1",
@@ -142,7 +142,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         // Shift+Tab from the date goes round to help, never to Cancel.
         {"TExpense",
          [] {
-             ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC());
+             ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books()));
              handOver("TExpense", 1);
          },
          {"DateTimePicker1", "MaskEdit1", "MaskEdit3", "CheckBox1", "MaskEdit4", "Edit1", "Edit2",
@@ -150,34 +150,34 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
          "MaskEdit1"},
         {"TAccount",
          [] {
-             ASSERT_TRUE(OpenACC());
+             ASSERT_TRUE(OpenACC(Books()));
              qobject_cast<TAccount*>(TaskWindow("TAccount"))->setKind(AccountKind::Expense);
              handOver("TAccount", 1);
          },
          {"MaskEdit1", "Edit1", "CheckBox1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TFolderF",
          [] {
-             ASSERT_TRUE(OpenFOLDER());
+             ASSERT_TRUE(OpenFOLDER(Books()));
              handOver("TFolderF", 1);
          },
          {"MaskEdit1", "Edit1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TPickAcc",
          [] {
-             ASSERT_TRUE(OpenACC());
+             ASSERT_TRUE(OpenACC(Books()));
              qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"))->setKind(AccountKind::Expense);
          },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TPickFol",
-         [] { ASSERT_TRUE(OpenFOLDER()); },
+         [] { ASSERT_TRUE(OpenFOLDER(Books())); },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TPickInc",
-         [] { ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI()); },
+         [] { ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books())); },
          {"StringGrid1", "Button1", "Button2", "Button3"}},
         {"TPickExp",
-         [] { ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC()); },
+         [] { ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books())); },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TMultFol",
-         [] { ASSERT_TRUE(OpenFOLDER()); },
+         [] { ASSERT_TRUE(OpenFOLDER(Books())); },
          {"ListBox1", "BtnRun", "BtnAll", "BtnCancel"}},
         // The file list beside the folders is for information only (disabled).
         {"TDriveDir",
@@ -188,12 +188,12 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
          },
          {"DirectoryListBox1", "DriveComboBox1", "BtnNewFolder", "BtnOK", "BtnCancel"}},
         {"TRateChange",
-         [] { ASSERT_TRUE(OpenACC() && OpenGSTEXP1()); },
+         [] { ASSERT_TRUE(OpenACC(Books()) && OpenGSTEXP1(Books())); },
          {"ComboBox1", "MaskEdit1", "MaskEdit2", "DateTimePicker1", "DateTimePicker2", "BtnApply",
           "BtnCancel", "BitBtn1"}},
         // Its file name is shown, not typed (disabled).
         {"TPmtImport",
-         [] { ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI()); },
+         [] { ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books())); },
          {"BtnBrowse", "DateTimePicker1", "DateTimePicker2", "ComboBox1", "ComboBox2", "BtnImport",
           "BtnCancel", "BitBtn1"},
          "DateTimePicker1"},
@@ -237,7 +237,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
         {"keypad Enter on Cancel", Qt::Key_Enter, Qt::KeypadModifier, "BtnCancel", true},
         {"Enter in the description", Qt::Key_Return, Qt::NoModifier, "Edit1", false},
     };
-    ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
+    ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         handOver("TIncome", 1);

@@ -198,15 +198,15 @@ EditFigures measureEdit(TIncome* editor, int saves) {
     for (int i = 0; i < saves; ++i) {
         d4go(Books().income().data,
              static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
-        commits.push_back(millis([] { static_cast<void>(CommitRecord("INC")); }) * 1000.0);
+        commits.push_back(millis([] { static_cast<void>(CommitRecord(Books(), "INC")); }) * 1000.0);
     }
     return {median(opens), median(stores), median(both), median(commits)};
 }
 
 void openTables() {
-    OpenGSTINC1();
-    OpenFOLDER();
-    OpenACCI();
+    OpenGSTINC1(Books());
+    OpenFOLDER(Books());
+    OpenACCI(Books());
 }
 
 }  // namespace
@@ -246,11 +246,11 @@ int main(int argc, char** argv) {
     Books().settings().GSTRate = 10;
     Books().settings().GSTString = "GST";
     auto* parent = new QWidget;
-    CreateRecordWindows(parent);
+    CreateRecordWindows(Books(), parent);
     auto* pick = static_cast<TPickInc*>(TaskWindow("TPickInc"));
     auto* editor = static_cast<TIncome*>(TaskWindow("TIncome"));
 
-    InitEngine(largeDir);
+    InitEngine(Books(), largeDir);
     openTables();
     measureShow(pick, -1, 1);  // warm the file cache
     const ShowFigures all = measureShow(pick, -1, repeat);
@@ -259,15 +259,15 @@ int main(int argc, char** argv) {
     const PageFigures largePaging = measurePaging(pick, 200);
     const EditFigures largeEdit = measureEdit(editor, saves);
     code4close(Books().engine());
-    ReleaseEngine();
+    ReleaseEngine(Books());
 
-    InitEngine(smallDir);
+    InitEngine(Books(), smallDir);
     openTables();
     const PageFigures smallPaging = measurePaging(pick, 200);
     measureEdit(editor, saves / 4);  // warm-up
     const EditFigures smallEdit = measureEdit(editor, saves);
     code4close(Books().engine());
-    ReleaseEngine();
+    ReleaseEngine(Books());
 
     std::printf(
         "\nshowing the income browser on %ld records (median of %d), against the "

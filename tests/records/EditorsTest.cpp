@@ -474,7 +474,7 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                 EXPECT_EQ(rows.back().text, readOnly ? "kept" : "changed");
                 EXPECT_EQ(e.recNo, readOnly ? recNo : count);
                 // What was written is whole: the tags agree with the table.
-                ASSERT_TRUE(isIncome ? OpenGSTINC1() : OpenGSTEXP1());
+                ASSERT_TRUE(isIncome ? OpenGSTINC1(Books()) : OpenGSTEXP1(Books()));
                 EXPECT_EQ(
                     d4check(isIncome ? Books().income().data : Books().expenses().data, nullptr),
                     0);

@@ -87,9 +87,9 @@ class RecordsTest : public ::testing::Test {
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
         platform.onModal = [this](QDialog* w) { return runStep(w); };
-        main = std::make_unique<TFormMain>();
+        main = std::make_unique<TFormMain>(Books());
         ASSERT_TRUE(main->StartUp());
-        CreateRecordWindows(main.get());
+        CreateRecordWindows(Books(), main.get());
         Books().settings().GSTRate = 10;
         Books().settings().GSTString = "GST";
     }
@@ -134,9 +134,9 @@ class RecordsTest : public ::testing::Test {
     void show(const char* window, Step step) {
         const bool income = QString(window).contains("Inc");
         if (income) {
-            ASSERT_TRUE(OpenGSTINC1() && OpenFOLDER() && OpenACCI());
+            ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
         } else {
-            ASSERT_TRUE(OpenGSTEXP1() && OpenFOLDER() && OpenACC());
+            ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books()));
         }
         steps.push_back(std::move(step));
         Platform().showModal(TaskWindow(window));

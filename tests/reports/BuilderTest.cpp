@@ -364,19 +364,25 @@ class KeepingPresenter : public ReportPresenter {
     std::function<void()> whileShown;
 };
 
+// The books of folder dir with the tables every builder reads open, as the
+// report page leaves them, and the settings loaded.
+void OpenForReports(DataStore& books, const std::string& dir) {
+    InitEngine(books, q(dir));
+    ASSERT_TRUE(books.open(TableId::ProgramSettings));
+    LoadSettings(books);
+    ASSERT_TRUE(books.close(TableId::ProgramSettings));
+    for (TableId id : {TableId::Folders, TableId::Expenses, TableId::Income,
+                       TableId::ExpenseAccounts, TableId::IncomeAccounts})
+        ASSERT_TRUE(books.open(id));
+}
+
 // The builders called as the report page calls them: the tables open, every
 // folder chosen, March 2024.
 class TwoWritersTest : public BuilderTest {
   protected:
     void SetUp() override {
         BuilderTest::SetUp();
-        InitEngine(q(dir.path()));
-        ASSERT_TRUE(Books().open(TableId::ProgramSettings));
-        LoadSettings();
-        ASSERT_TRUE(Books().close(TableId::ProgramSettings));
-        for (TableId id : {TableId::Folders, TableId::Expenses, TableId::Income,
-                           TableId::ExpenseAccounts, TableId::IncomeAccounts})
-            ASSERT_TRUE(Books().open(id));
+        OpenForReports(books, dir.path());
         SetReportChooser(&chooser);
         SetReportPresenter(&presenter);
         march.from = EncodeDate(2024, 3, 1);
@@ -385,11 +391,12 @@ class TwoWritersTest : public BuilderTest {
     void TearDown() override {
         SetReportChooser(nullptr);
         SetReportPresenter(nullptr);
-        static_cast<void>(Books().closeAll());
-        ReleaseEngine();
+        static_cast<void>(books.closeAll());
+        ReleaseEngine(books);
         BuilderTest::TearDown();
     }
 
+    DataStore books;
     EveryFolder chooser;
     KeepingPresenter presenter;
     ReportRequest march;
@@ -400,8 +407,8 @@ class TwoWritersTest : public BuilderTest {
 // second report is built after the first or while the first is shown.
 TEST_F(TwoWritersTest, TwoBuildersOnTwoWritersGiveWhatEachGivesAlone) {
     ReportWriter ledger, summary;
-    ASSERT_EQ(GeneralLedgerReport(ledger, march).end, ReportEnd::Shown);
-    ASSERT_EQ(ExpenseSummaryReport(summary, march).end, ReportEnd::Shown);
+    ASSERT_EQ(GeneralLedgerReport(books, ledger, march).end, ReportEnd::Shown);
+    ASSERT_EQ(ExpenseSummaryReport(books, summary, march).end, ReportEnd::Shown);
     ASSERT_EQ(presenter.shown.size(), 2);
     const QString ledgerAlone = presenter.shown[0], summaryAlone = presenter.shown[1];
     ExpectSameLines(Lines(ledgerAlone), Expected("general-ledger.txt"));
@@ -412,14 +419,50 @@ TEST_F(TwoWritersTest, TwoBuildersOnTwoWritersGiveWhatEachGivesAlone) {
 
     ReportWriter outer, inner;
     presenter.whileShown = [&] {
-        EXPECT_EQ(ExpenseSummaryReport(inner, march).end, ReportEnd::Shown);
+        EXPECT_EQ(ExpenseSummaryReport(books, inner, march).end, ReportEnd::Shown);
     };
-    ASSERT_EQ(GeneralLedgerReport(outer, march).end, ReportEnd::Shown);
+    ASSERT_EQ(GeneralLedgerReport(books, outer, march).end, ReportEnd::Shown);
     ASSERT_EQ(presenter.shown.size(), 4);
     EXPECT_EQ(presenter.shown[2], ledgerAlone);
     EXPECT_EQ(presenter.shown[3], summaryAlone);
     EXPECT_EQ(ExportText(outer.doc()), ledgerAlone);
     EXPECT_EQ(ExportText(inner.doc()), summaryAlone);
+}
+
+// Two books on two folders, each with its tables open: a report built from
+// one while a report of the other is on the screen gives each its own
+// figures and names, as the command line prints them for its folder.
+TEST_F(TwoWritersTest, ReportsOfTwoBooksSideBySideGiveEachItsOwnFigures) {
+    BookSet other = MarchBooks();
+    other.folders = {{1, "Kiosk"}, {2, "Van"}, {3, "Stall"}};
+    other.expenses[2].amount = "1500.00";  // the March rent
+    other.expenses[5].amount = "70.70";
+    other.income[2].amount = "2345.60";
+    testsupport::TempDir otherDir;
+    WriteBooks(otherDir.path(), other);
+    DataStore otherBooks;
+    OpenForReports(otherBooks, otherDir.path());
+
+    for (const char* name : {"expense-summary", "general-ledger"}) {
+        SCOPED_TRACE(name);
+        const ReportBuilder* builder = nullptr;
+        for (const ReportBuilder& b : ReportBuilders())
+            if (QString(b.name) == name) builder = &b;
+        ASSERT_NE(builder, nullptr);
+        ReportWriter mine, theirs;
+        presenter.shown.clear();
+        presenter.whileShown = [&] {
+            EXPECT_EQ(builder->run(otherBooks, theirs, march).end, ReportEnd::Shown);
+        };
+        ASSERT_EQ(builder->run(books, mine, march).end, ReportEnd::Shown);
+        ASSERT_EQ(presenter.shown.size(), 2);
+        EXPECT_NE(presenter.shown[0], presenter.shown[1]);
+        ExpectSameLines(Lines(ExportText(mine.doc())), Expected(std::string(name) + ".txt"));
+        const CliRun printed = cli({"report", q(otherDir.path()), name, "--from", "2024-03-01",
+                                    "--through", "2024-03-31", "--format", "txt"});
+        ASSERT_EQ(printed.rc, 0) << printed.err.toStdString();
+        ExpectSameLines(Lines(ExportText(theirs.doc())), Lines(printed.out));
+    }
 }
 
 }  // namespace

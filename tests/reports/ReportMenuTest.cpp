@@ -59,10 +59,10 @@ class ReportMenuTest : public ReportWindowTest {
     void start(const BookSet& books) {
         WriteBooks(dir.path(), books);
         Books().setDir(q(dir.path()));
-        main = std::make_unique<TFormMain>();
-        CreateRecordWindows(main.get());
-        CreateLedgerWindows(main.get());
-        CreateReportWindows(main.get());
+        main = std::make_unique<TFormMain>(Books());
+        CreateRecordWindows(Books(), main.get());
+        CreateLedgerWindows(Books(), main.get());
+        CreateReportWindows(Books(), main.get());
         ASSERT_TRUE(main->StartUp());
         platform.onModal = [this](QDialog* d) { return modal(d); };
     }
@@ -158,7 +158,7 @@ TEST_F(ReportMenuTest, EachEntryRunsItsReportOnItsTablesAndClosesThem) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].lines.value(2).trimmed(), c.title);
         EXPECT_EQ(shown[0].open, c.open);
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
     }
     // The account reports choose from the accounts of their own kind.
     auto* picker = qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"));
@@ -197,7 +197,7 @@ TEST_F(ReportMenuTest, TheUserIsToldOfNoFoldersAndOfNoData) {
                        BtnOk);
         press(entry);
         EXPECT_TRUE(prompts.done());
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
     }
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(platform.modalShown, std::vector<QString>{});
@@ -212,7 +212,7 @@ TEST_F(ReportMenuTest, AnEmptyPeriodHasNoDataButTheLedgerIsAlwaysShown) {
         prompts.expect(PromptKind::Information, "Report contains no data.", BtnOk, BtnOk);
         press(entry);
         EXPECT_TRUE(prompts.done());
-        EXPECT_TRUE(NoTableHandles());
+        EXPECT_TRUE(NoTableHandles(Books()));
     }
     EXPECT_TRUE(shown.empty());
     // A profit report whose start is after its end.
@@ -238,7 +238,7 @@ TEST_F(ReportMenuTest, TheAccountPickersNewAndExitRunNoReport) {
             press(entry);
             // No folder selection, no viewer and no message after the picker.
             EXPECT_EQ(platform.modalShown, std::vector<QString>{"TPickAcc"});
-            EXPECT_TRUE(NoTableHandles());
+            EXPECT_TRUE(NoTableHandles(Books()));
         }
     }
     EXPECT_TRUE(shown.empty());
@@ -254,7 +254,7 @@ TEST_F(ReportMenuTest, CancellingTheFolderSelectionRunsNoReport) {
         press("BtnGLRpt");
     }
     EXPECT_TRUE(shown.empty());
-    EXPECT_TRUE(NoTableHandles());
+    EXPECT_TRUE(NoTableHandles(Books()));
 }
 
 using testsupport::StatusSpy;

@@ -22,7 +22,7 @@ inline void startAgainAfterFaults(FaultyFileSystem& faulty, const QString& dir) 
     code4fileSystem(Books().engine(), nullptr);
     bool rolledBack = false;
     ASSERT_TRUE(FinishBulkChange(dir, &rolledBack).isOk());
-    ASSERT_TRUE(RebuildIndexes(!rolledBack).isOk());
+    ASSERT_TRUE(RebuildIndexes(Books(), !rolledBack).isOk());
     code4close(Books().engine());
 }
 

@@ -15,26 +15,28 @@
 
 #include "core/store/TableAccess.h"
 
+class DataStore;
+
 enum class AccountKind { Expense, Income };
 
 // "E" names the expense accounts; every other text the income accounts.
 AccountKind AccountKindOf(const QString& accountType);
 
 // The shared handles, in-memory record and steps of one kind of account.
-AccountTable& AccountTableOf(AccountKind kind);
-AccountRecord& AccountRecOf(AccountKind kind);
-void LoadAccountRec(AccountKind kind);
-Result StoreAccountRec(AccountKind kind);
+AccountTable& AccountTableOf(DataStore& books, AccountKind kind);
+AccountRecord& AccountRecOf(DataStore& books, AccountKind kind);
+void LoadAccountRec(DataStore& books, AccountKind kind);
+Result StoreAccountRec(DataStore& books, AccountKind kind);
 
 // The highest account number + 1 (1 for an empty table). Past 9999, where
 // the field and the number box end, the lowest free number instead; 0 when
 // every number up to 9999 is taken.
-int NextAccountNumber(AccountKind kind);
+int NextAccountNumber(DataStore& books, AccountKind kind);
 // The lowest number from 1 on that no account holds; 0 when none up to 9999.
-int LowestFreeAccountNumber(AccountKind kind);
+int LowestFreeAccountNumber(DataStore& books, AccountKind kind);
 // The record number of the account not marked deleted that holds n; 0 when
 // n is free. Moves the account table.
-long AccountNumberHolder(AccountKind kind, int n);
+long AccountNumberHolder(DataStore& books, AccountKind kind, int n);
 
 // The outcome of a change of an account or folder: how it ended and, when it
 // did not go through, why (the data store's description at that moment).
@@ -67,13 +69,15 @@ class LedgerResult {
 // below that carries records along (renumber, merge, delete), is Refused,
 // before anything is written, when it would change a record of the locked
 // period; the failure says how many (RefuseLockedRecords, core/period/PeriodLock.h).
-LedgerResult RenumberAccountRecords(AccountKind kind, int oldNo, int newNo, long* count = nullptr);
-LedgerResult DeleteAccountRecords(AccountKind kind, int no, long* count = nullptr);
-LedgerResult RenumberFolderRecords(int oldNo, int newNo, long* count = nullptr);
-LedgerResult DeleteFolderRecords(int no, long* count = nullptr);
+LedgerResult RenumberAccountRecords(DataStore& books, AccountKind kind, int oldNo, int newNo,
+                                    long* count = nullptr);
+LedgerResult DeleteAccountRecords(DataStore& books, AccountKind kind, int no,
+                                  long* count = nullptr);
+LedgerResult RenumberFolderRecords(DataStore& books, int oldNo, int newNo, long* count = nullptr);
+LedgerResult DeleteFolderRecords(DataStore& books, int no, long* count = nullptr);
 // How many income and expense records folder no holds, not counting those
 // already marked deleted: what deleting it would take along (*count).
-LedgerResult CountFolderRecords(int no, long* count);
+LedgerResult CountFolderRecords(DataStore& books, int no, long* count);
 
 // The whole change of one account, its records included; the account table
 // is open and the in-memory record of the kind holds the description and
@@ -98,12 +102,12 @@ LedgerResult CountFolderRecords(int no, long* count);
 // could not be put back are Stopped (the next start puts them back).
 // When the change is Done the account table stands on the account's own
 // record (after Add, the new one).
-LedgerResult AddAccount(AccountKind kind);
-LedgerResult SaveAccount(AccountKind kind, long recNo);
-LedgerResult RenumberAccount(AccountKind kind, long recNo, int oldNo, int newNo);
-LedgerResult MergeAccount(AccountKind kind, long recNo, long targetRecNo, int oldNo, int newNo,
-                          bool* marked = nullptr);
-LedgerResult DeleteAccount(AccountKind kind, long recNo, int no);
+LedgerResult AddAccount(DataStore& books, AccountKind kind);
+LedgerResult SaveAccount(DataStore& books, AccountKind kind, long recNo);
+LedgerResult RenumberAccount(DataStore& books, AccountKind kind, long recNo, int oldNo, int newNo);
+LedgerResult MergeAccount(DataStore& books, AccountKind kind, long recNo, long targetRecNo,
+                          int oldNo, int newNo, bool* marked = nullptr);
+LedgerResult DeleteAccount(DataStore& books, AccountKind kind, long recNo, int no);
 
 // The same for a folder, with FolderRec and both record tables; the folder
 // table is open. A folder is added under the first free number at the time
@@ -111,10 +115,10 @@ LedgerResult DeleteAccount(AccountKind kind, long recNo, int no);
 // table stands on the folder's own record (after Add, the new one), except
 // after a merge: then on the record just marked deleted (the former holder
 // of newNo).
-long FolderNumberHolder(int n);
-LedgerResult AddFolder();
-LedgerResult SaveFolder(long recNo);
-LedgerResult RenumberFolder(long recNo, int oldNo, int newNo);
-LedgerResult MergeFolder(long recNo, long targetRecNo, int oldNo, int newNo,
+long FolderNumberHolder(DataStore& books, int n);
+LedgerResult AddFolder(DataStore& books);
+LedgerResult SaveFolder(DataStore& books, long recNo);
+LedgerResult RenumberFolder(DataStore& books, long recNo, int oldNo, int newNo);
+LedgerResult MergeFolder(DataStore& books, long recNo, long targetRecNo, int oldNo, int newNo,
                          bool* marked = nullptr);
-LedgerResult DeleteFolder(long recNo, int no);
+LedgerResult DeleteFolder(DataStore& books, long recNo, int no);

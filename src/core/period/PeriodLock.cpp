@@ -34,60 +34,60 @@ double dayOf(const FIELD4* date) {
 
 }  // namespace
 
-QString LockDateText() {
+QString LockDateText(DataStore& books) {
     int y = 0, m = 0, d = 0;
-    DecodeDate(Books().folderSettings().lockDate, &y, &m, &d);
+    DecodeDate(books.folderSettings().lockDate, &y, &m, &d);
     return QDate(y, m, d).toString(AppLocale().shortDateFormat);
 }
 
-QString LockedRecordMessage() {
-    return "This record is in a locked period (up to " + LockDateText() +
+QString LockedRecordMessage(DataStore& books) {
+    return "This record is in a locked period (up to " + LockDateText(books) +
            "). Change the lock date on the Program Setup page to edit it.";
 }
 
-Result RefuseLockedRecords(long n) {
+Result RefuseLockedRecords(DataStore& books, long n) {
     if (n <= 0) return Result::ok();
     const QString records = n == 1 ? QString("1 record of this operation is")
                                    : QString("%1 records of this operation are").arg(n);
-    return Result::failure(records + " in a locked period (up to " + LockDateText() +
+    return Result::failure(records + " in a locked period (up to " + LockDateText(books) +
                            "). Nothing was changed.");
 }
 
 LockedCount& LockedCount::income(double from, double through, const Wanted& wanted) {
-    const IncomeTable& t = Books().income();
+    const IncomeTable& t = books_.income();
     return scan(t.data, t.tags.IncDate, t.IncDate, from, through, wanted);
 }
 
 LockedCount& LockedCount::expenses(double from, double through, const Wanted& wanted) {
-    const ExpenseTable& t = Books().expenses();
+    const ExpenseTable& t = books_.expenses();
     return scan(t.data, t.eDate, t.ExpDate, from, through, wanted);
 }
 
 LockedCount& LockedCount::date(double day) {
-    if (Books().folderSettings().locks(day)) ++n_;
+    if (books_.folderSettings().locks(day)) ++n_;
     return *this;
 }
 
 LockedCount& LockedCount::incomeAccount(int account, double from, double through) {
-    const IncomeTable& t = Books().income();
+    const IncomeTable& t = books_.income();
     return scanAccount(t.data, t.tags.IncAcc, t.IncAcc, t.IncDate, account, from, through);
 }
 
 LockedCount& LockedCount::expenseAccount(int account, double from, double through) {
-    const ExpenseTable& t = Books().expenses();
+    const ExpenseTable& t = books_.expenses();
     return scanAccount(t.data, t.eAcc, t.AccNo, t.ExpDate, account, from, through);
 }
 
 LockedCount& LockedCount::allIncome(const Wanted& wanted) {
-    return scanAll(Books().income().data, Books().income().IncDate, wanted);
+    return scanAll(books_.income().data, books_.income().IncDate, wanted);
 }
 
 LockedCount& LockedCount::allExpenses(const Wanted& wanted) {
-    return scanAll(Books().expenses().data, Books().expenses().ExpDate, wanted);
+    return scanAll(books_.expenses().data, books_.expenses().ExpDate, wanted);
 }
 
 LockedCount& LockedCount::scanAll(DATA4* d, FIELD4* date, const Wanted& wanted) {
-    const FolderSettings& lock = Books().folderSettings();
+    const FolderSettings& lock = books_.folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     const auto everyRecord = [](double) { return true; };
     walk(d, nullptr, QString(), date, everyRecord, wanted);
@@ -98,7 +98,7 @@ LockedCount& LockedCount::scanAll(DATA4* d, FIELD4* date, const Wanted& wanted) 
 // further: the pass reads only the locked part of the range.
 LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, double through,
                                const Wanted& wanted) {
-    const FolderSettings& lock = Books().folderSettings();
+    const FolderSettings& lock = books_.folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     through = std::min(through, lock.lockDate);
     if (from > through) return *this;
@@ -112,7 +112,7 @@ LockedCount& LockedCount::scan(DATA4* d, TAG4* tag, FIELD4* date, double from, d
 // locked period come first and together.
 LockedCount& LockedCount::scanAccount(DATA4* d, TAG4* tag, FIELD4* account, FIELD4* date, int no,
                                       double from, double through) {
-    const FolderSettings& lock = Books().folderSettings();
+    const FolderSettings& lock = books_.folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0 || !failure_.isEmpty()) return *this;
     through = std::min(through, lock.lockDate);
     if (from > through) return *this;
@@ -130,28 +130,29 @@ void LockedCount::walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
         d4tagSelect(d, tag);
     } else {
         // An empty tag name asks for no tag; with tag-name errors off that is no error.
-        const int old = code4errTagName(Books().engine(), 0);
+        const int old = code4errTagName(books_.engine(), 0);
         d4tagSelect(d, d4tag(d, ""));
-        code4errTagName(Books().engine(), old);
+        code4errTagName(books_.engine(), old);
     }
     int rc = key.isEmpty() ? d4top(d) : d4seek(d, key.toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
         const double day = dayOf(date);
         if (!within(day)) break;
-        if (d4deleted(d) || !Books().folderSettings().locks(day)) continue;
+        if (d4deleted(d) || !books_.folderSettings().locks(day)) continue;
         if (!wanted || wanted()) ++n_;
     }
-    if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure();
+    if (rc < 0) failure_ = "The records could not be read:\n" + EngineFailure(books_);
 }
 
 Result LockedCount::verdict() const {
     if (!failure_.isEmpty()) return Result::failure(failure_);
-    return RefuseLockedRecords(n_);
+    return RefuseLockedRecords(books_, n_);
 }
 
-Result EraseAllowed(DATA4* d) {
-    if (d != nullptr && d == Books().income().data) return LockedCount().allIncome().verdict();
-    if (d != nullptr && d == Books().expenses().data) return LockedCount().allExpenses().verdict();
+Result EraseAllowed(DataStore& books, DATA4* d) {
+    if (d != nullptr && d == books.income().data) return LockedCount(books).allIncome().verdict();
+    if (d != nullptr && d == books.expenses().data)
+        return LockedCount(books).allExpenses().verdict();
     return Result::ok();
 }
 
@@ -161,8 +162,8 @@ namespace {
 // on or before the lock date), each as a hash of its fields, sorted. The
 // file is read in record order through an engine context of its own,
 // reading only.
-Result lockedRecordHashes(const QString& dir, const char* table, const char* dateField,
-                          std::vector<std::uint64_t>* hashes) {
+Result lockedRecordHashes(DataStore& books, const QString& dir, const char* table,
+                          const char* dateField, std::vector<std::uint64_t>* hashes) {
     hashes->clear();
     CODE4* c4 = code4initP();
     code4exitHandler(c4, [](int, const std::string&) {});
@@ -178,7 +179,7 @@ Result lockedRecordHashes(const QString& dir, const char* table, const char* dat
         const int fields = d4numFields(d);
         int rc = d4top(d);
         for (; rc == 0; rc = d4skip(d, 1)) {
-            if (d4deleted(d) || !Books().folderSettings().locks(dayOf(date))) continue;
+            if (d4deleted(d) || !books.folderSettings().locks(dayOf(date))) continue;
             std::uint64_t h = 14695981039346656037ULL;  // FNV-1a over every field
             for (int j = 1; j <= fields; ++j) {
                 for (const char c : f4view(d4fieldJ(d, j))) {
@@ -222,8 +223,8 @@ long recordsChanged(const std::vector<std::uint64_t>& now, const std::vector<std
 
 }  // namespace
 
-Result UndoAllowed(const QString& dataDir, const QString& pointDir) {
-    const FolderSettings& lock = Books().folderSettings();
+Result UndoAllowed(DataStore& books, const QString& dataDir, const QString& pointDir) {
+    const FolderSettings& lock = books.folderSettings();
     if (!lock.lockEnabled || lock.lockDate <= 0) return Result::ok();
     static const struct {
         const char* table;
@@ -232,9 +233,9 @@ Result UndoAllowed(const QString& dataDir, const QString& pointDir) {
     long differ = 0;
     std::vector<std::uint64_t> now, then;
     for (const auto& t : kDated) {
-        if (Result r = lockedRecordHashes(dataDir, t.table, t.date, &now); !r) return r;
-        if (Result r = lockedRecordHashes(pointDir, t.table, t.date, &then); !r) return r;
+        if (Result r = lockedRecordHashes(books, dataDir, t.table, t.date, &now); !r) return r;
+        if (Result r = lockedRecordHashes(books, pointDir, t.table, t.date, &then); !r) return r;
         differ += recordsChanged(now, then);
     }
-    return RefuseLockedRecords(differ);
+    return RefuseLockedRecords(books, differ);
 }

@@ -15,20 +15,21 @@
 #include "core/Result.h"
 #include "core/safety/FolderSettings.h"
 
+class DataStore;
 struct DATA4;
 struct FIELD4;
 struct TAG4;
 
 // The lock date in the program's short date format.
-QString LockDateText();
+QString LockDateText(DataStore& books);
 
 // What the income and expense editors say when they refuse a record.
-QString LockedRecordMessage();
+QString LockedRecordMessage(DataStore& books);
 
 // ok when n is 0; otherwise the refusal of an operation that would change n
 // records of the locked period: "N records of this operation are in a locked
 // period (up to DATE). Nothing was changed."
-Result RefuseLockedRecords(long n);
+Result RefuseLockedRecords(DataStore& books, long n);
 
 // Counts the records of the locked period that an operation would change.
 // With the lock off every call returns at once, reading nothing. A pass
@@ -38,6 +39,9 @@ class LockedCount {
   public:
     using Wanted = std::function<bool()>;     // tests the table's current record
     static constexpr double kAllDates = 1e9;  // a day number after every date
+
+    // Counts in the tables of books, under their lock.
+    explicit LockedCount(DataStore& books) : books_(books) {}
 
     // Records of GSTINC1 or GSTEXP1 (open) not marked deleted, dated from
     // `from` to `through` (inclusive; from <= 0: from the first), that
@@ -75,17 +79,18 @@ class LockedCount {
     // wanted accepts.
     void walk(DATA4* d, TAG4* tag, const QString& key, FIELD4* date,
               const std::function<bool(double)>& within, const Wanted& wanted);
+    DataStore& books_;
     long n_ = 0;
     QString failure_;
 };
 
 // Empties one of the record tables (open) only when it holds no record of
 // the locked period; the refusal otherwise. Any other table: ok.
-Result EraseAllowed(DATA4* d);
+Result EraseAllowed(DataStore& books, DATA4* d);
 
 // Putting back the tables of pointDir (a restore point) over those of
 // dataDir would change records of the locked period when the locked records
 // of the two differ: the refusal with how many differ (a locked record in
 // one and not the other, however the records are numbered), else ok. With
 // the lock off, ok at once.
-Result UndoAllowed(const QString& dataDir, const QString& pointDir);
+Result UndoAllowed(DataStore& books, const QString& dataDir, const QString& pointDir);

@@ -42,10 +42,10 @@ class Progress {
 };
 
 // No tag selected: every record in the order it is stored, marked or not.
-void selectRecordOrder(DATA4* d) {
-    const int old = code4errTagName(Books().engine(), 0);
+void selectRecordOrder(DataStore& books, DATA4* d) {
+    const int old = code4errTagName(books.engine(), 0);
     d4tagSelect(d, d4tag(d, ""));
-    code4errTagName(Books().engine(), old);
+    code4errTagName(books.engine(), old);
 }
 
 // Whether v can be stored in a numeric field as it stands, without the
@@ -67,11 +67,11 @@ QString isoDay(double day) {
     return QString::asprintf("%04d-%02d-%02d", y, m, d);
 }
 
-Result reopenAfterFailure(TableId id, const char* alias) {
-    static_cast<void>(Books().close(id));
-    code4errorCode(Books().engine(), 0);
-    if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
-    return Books().open(id);
+Result reopenAfterFailure(DataStore& books, TableId id, const char* alias) {
+    static_cast<void>(books.close(id));
+    code4errorCode(books.engine(), 0);
+    if (!IndexFilesUsable(books, alias)) static_cast<void>(RecreateIndexes(books, alias));
+    return books.open(id);
 }
 
 }  // namespace
@@ -80,20 +80,20 @@ Result reopenAfterFailure(TableId id, const char* alias) {
 
 namespace {
 // The fiscal year's first day in year, as FiscalYearStart gives it.
-double fiscalYearDay(int year) {
-    const int month = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12
-                          ? Books().settings().FyMonth
+double fiscalYearDay(DataStore& books, int year) {
+    const int month = books.settings().FyMonth >= 1 && books.settings().FyMonth <= 12
+                          ? books.settings().FyMonth
                           : 1;
-    const int day = std::clamp(Books().settings().FyDay, 1, DaysInMonth(year, month));
+    const int day = std::clamp(books.settings().FyDay, 1, DaysInMonth(year, month));
     return EncodeDate(year, month, day);
 }
 }  // namespace
 
-void LastCompleteFiscalYear(double today, double* from, double* through) {
+void LastCompleteFiscalYear(DataStore& books, double today, double* from, double* through) {
     int s, m, d;
-    DecodeDate(FiscalYearStart(today), &s, &m, &d);
-    *through = fiscalYearDay(s) - 1;
-    *from = fiscalYearDay(s - 1);
+    DecodeDate(FiscalYearStart(books, today), &s, &m, &d);
+    *through = fiscalYearDay(books, s) - 1;
+    *from = fiscalYearDay(books, s - 1);
 }
 
 // ---- Rate change ------------------------------------------------------------------
@@ -108,12 +108,12 @@ struct Scaling {
 
 // Puts the old amounts back where the new ones reached the file; true when
 // every record of the range holds its old amount again.
-bool restoreAmounts(const std::vector<Scaling>& scalings) {
-    DATA4* d = Books().expenses().data;
+bool restoreAmounts(DataStore& books, const std::vector<Scaling>& scalings) {
+    DATA4* d = books.expenses().data;
     for (const Scaling& s : scalings) {
         if (d4go(d, s.recNo) != 0) return false;
-        if (f4double2(Books().expenses().Amount) != s.before &&
-            f4assignDouble(Books().expenses().Amount, s.before) != 0)
+        if (f4double2(books.expenses().Amount) != s.before &&
+            f4assignDouble(books.expenses().Amount, s.before) != 0)
             return false;
     }
     return d4flush(d) == 0;
@@ -121,8 +121,8 @@ bool restoreAmounts(const std::vector<Scaling>& scalings) {
 
 }  // namespace
 
-Result ApplyRateChange(double oldRate, double newRate, int account, double start, double end,
-                       long* changed) {
+Result ApplyRateChange(DataStore& books, double oldRate, double newRate, int account, double start,
+                       double end, long* changed) {
     if (changed) *changed = 0;
     start = CenturyWindow(start);
     end = CenturyWindow(end);
@@ -131,30 +131,30 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
     if (start > end) return Result::failure("Beginning date must be on or before end date.");
 
     // Expenses of a filed period keep the amounts they were filed with.
-    if (Result locked = LockedCount().expenseAccount(account, start, end).verdict(); !locked)
+    if (Result locked = LockedCount(books).expenseAccount(account, start, end).verdict(); !locked)
         return locked;
 
     // First every new amount, reading only: a change is made whole or not at all.
-    DATA4* d = Books().expenses().data;
-    d4tagSelect(d, Books().expenses().eDate);
+    DATA4* d = books.expenses().data;
+    d4tagSelect(d, books.expenses().eDate);
     std::vector<Scaling> scalings;
     bool allFit = true;
     int rc = d4seek(d, DateToKey(start).toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(d, 1)) {
-        LoadExpenseRec();
-        if (Books().expenseRec().ExpDate > end) break;
-        if (Books().expenseRec().AccNo != account || Books().expenseRec().ExpDate < start) continue;
-        const double after = Books().expenseRec().Amount * newRate / oldRate;
-        if (!fitsField(after, Books().expenses().Amount)) allFit = false;
-        scalings.push_back({d4recNo(d), Books().expenseRec().Amount, after});
+        LoadExpenseRec(books);
+        if (books.expenseRec().ExpDate > end) break;
+        if (books.expenseRec().AccNo != account || books.expenseRec().ExpDate < start) continue;
+        const double after = books.expenseRec().Amount * newRate / oldRate;
+        if (!fitsField(after, books.expenses().Amount)) allFit = false;
+        scalings.push_back({d4recNo(d), books.expenseRec().Amount, after});
     }
     if (rc < 0)
-        return Result::failure("The expense records could not be read:\n" + EngineFailure());
+        return Result::failure("The expense records could not be read:\n" + EngineFailure(books));
     if (!allFit)
         return Result::failure(
             "Scaled amounts would not fit the amount field. Nothing was changed.");
 
-    BulkChange change;
+    BulkChange change(books);
     if (Result point =
             scalings.empty()
                 ? Result::ok()
@@ -166,7 +166,7 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
               [](const Scaling& a, const Scaling& b) { return a.recNo < b.recNo; });
     bool written = true;
     for (const Scaling& s : scalings) {
-        if (d4go(d, s.recNo) != 0 || f4assignDouble(Books().expenses().Amount, s.after) != 0) {
+        if (d4go(d, s.recNo) != 0 || f4assignDouble(books.expenses().Amount, s.after) != 0) {
             written = false;
             break;
         }
@@ -181,24 +181,26 @@ Result ApplyRateChange(double oldRate, double newRate, int account, double start
         }
         why = committed.message();
     } else {
-        why = EngineFailure();
+        why = EngineFailure(books);
     }
     if (change.begun()) {
         Result back = change.rollBack("The new amounts could not be written.", why);
-        if (Books().expenses().data != nullptr)
-            d4tagSelect(Books().expenses().data, Books().expenses().eDate);
+        if (books.expenses().data != nullptr)
+            d4tagSelect(books.expenses().data, books.expenses().eDate);
         return back;
     }
 
     // Without a restore point (benchmarks only) the old amounts are written back.
-    if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
-    if (restoreAmounts(scalings)) {
-        d4tagSelect(Books().expenses().data, Books().expenses().eDate);
+    if (Result opened = reopenAfterFailure(books, TableId::Expenses, "GSTEXP1"); !opened)
+        return opened;
+    if (restoreAmounts(books, scalings)) {
+        d4tagSelect(books.expenses().data, books.expenses().eDate);
         return Result::failure("The new amounts could not be written. Nothing was changed.\n" +
                                why);
     }
-    const QString again = EngineFailure();
-    if (Result opened = reopenAfterFailure(TableId::Expenses, "GSTEXP1"); !opened) return opened;
+    const QString again = EngineFailure(books);
+    if (Result opened = reopenAfterFailure(books, TableId::Expenses, "GSTEXP1"); !opened)
+        return opened;
     return Result::failure(
         "The new amounts could not all be written, and the old ones could not be put back: "
         "some expenses of the range may hold the new amount and others the old one.\n" +
@@ -221,16 +223,16 @@ namespace {
 // The payment table, opened for reading only and closed with the object.
 class PaymentTable {
   public:
-    explicit PaymentTable(const QString& path) {
-        const int oldAuto = code4autoOpen(Books().engine(), 0);
-        const int oldReadOnly = code4readOnly(Books().engine(), 1);
-        d_ = d4open(Books().engine(), QFile::encodeName(path).constData());
-        code4readOnly(Books().engine(), oldReadOnly);
-        code4autoOpen(Books().engine(), oldAuto);
+    PaymentTable(DataStore& books, const QString& path) : books_(books) {
+        const int oldAuto = code4autoOpen(books.engine(), 0);
+        const int oldReadOnly = code4readOnly(books.engine(), 1);
+        d_ = d4open(books.engine(), QFile::encodeName(path).constData());
+        code4readOnly(books.engine(), oldReadOnly);
+        code4autoOpen(books.engine(), oldAuto);
     }
     ~PaymentTable() {
         if (d_ != nullptr) d4close(d_);
-        code4errorCode(Books().engine(), 0);
+        code4errorCode(books_.engine(), 0);
     }
     PaymentTable(const PaymentTable&) = delete;
     PaymentTable& operator=(const PaymentTable&) = delete;
@@ -239,12 +241,13 @@ class PaymentTable {
     // The field of that name when it has one of the types; null otherwise.
     FIELD4* field(const char* name, const char* types) const {
         FIELD4* f = d4field(d_, name);
-        code4errorCode(Books().engine(), 0);  // a missing field is an answer here, not an error
+        code4errorCode(books_.engine(), 0);  // a missing field is an answer here, not an error
         if (f == nullptr || std::string(types).find(f4type(f)) == std::string::npos) return nullptr;
         return f;
     }
 
   private:
+    DataStore& books_;
     DATA4* d_ = nullptr;
 };
 
@@ -255,14 +258,15 @@ bool numberOf(FIELD4* f, double* value) {
 }
 
 // What the engine said of its last failure, or otherwise when it said nothing.
-QString engineReason(const char* otherwise) {
-    const QString why = QString::fromStdString(code4errorText(Books().engine())).trimmed();
+QString engineReason(DataStore& books, const char* otherwise) {
+    const QString why = QString::fromStdString(code4errorText(books.engine())).trimmed();
     return why.isEmpty() ? QString(otherwise) : why;
 }
 
 }  // namespace
 
-Result ReadPayments(const QString& path, double start, double end, PaymentBatch* batch) {
+Result ReadPayments(DataStore& books, const QString& path, double start, double end,
+                    PaymentBatch* batch) {
     *batch = PaymentBatch{};
     // The first line is the one the window always gave; the second says why.
     auto unusable = [&path](const QString& why) {
@@ -270,9 +274,9 @@ Result ReadPayments(const QString& path, double start, double end, PaymentBatch*
     };
     if (path.isEmpty()) return unusable("no payment table was chosen");
     // A name alone is the table's in the books folder, where it was found.
-    PaymentTable table(QFileInfo(QDir(Books().dir()), path).absoluteFilePath());
+    PaymentTable table(books, QFileInfo(QDir(books.dir()), path).absoluteFilePath());
     DATA4* p = table.data();
-    if (p == nullptr) return unusable(engineReason("the file cannot be read as a table"));
+    if (p == nullptr) return unusable(engineReason(books, "the file cannot be read as a table"));
     struct Wanted {
         FIELD4** field;
         const char* name;
@@ -319,15 +323,15 @@ Result ReadPayments(const QString& path, double start, double end, PaymentBatch*
         if (pay.date < start || pay.date > end) continue;
         if (!numberOf(pamt, &pay.amount)) return unusable(atRecord("PAMT is not a number"));
         if (!numberOf(gst, &pay.tax)) return unusable(atRecord("GST is not a number"));
-        if (!fitsField(pay.amount, Books().income().IncAmt))
+        if (!fitsField(pay.amount, books.income().IncAmt))
             return unusable(atRecord("PAMT is too large for an income record"));
-        if (!fitsField(pay.tax, Books().income().GstI))
+        if (!fitsField(pay.tax, books.income().GstI))
             return unusable(atRecord("GST is too large for an income record"));
         pay.taxIncluded = f4true(lgst) != 0;
         pay.invoice = QString::fromLatin1(QByteArray::fromStdString(f4str(ivno))).trimmed();
         b.payments.push_back(std::move(pay));
     }
-    if (rc < 0) return unusable(engineReason("the file cannot be read to its end"));
+    if (rc < 0) return unusable(engineReason(books, "the file cannot be read to its end"));
     *batch = std::move(b);
     return Result::ok();
 }
@@ -363,11 +367,12 @@ Result importFailed() {
 
 }  // namespace
 
-Result ImportPayments(const PaymentBatch& batch, int account, int folder, ImportCounts* counts) {
+Result ImportPayments(DataStore& books, const PaymentBatch& batch, int account, int folder,
+                      ImportCounts* counts) {
     ImportCounts done;
     if (counts) *counts = done;
     auto finish = [&](Result r) {
-        if (Books().income().data != nullptr) selectRecordOrder(Books().income().data);
+        if (books.income().data != nullptr) selectRecordOrder(books, books.income().data);
         ShowStatus("");
         if (counts) *counts = done;
         return r;
@@ -375,15 +380,16 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
 
     // Neither the earlier imports nor the payments may fall in a filed period.
     {
-        LockedCount locked;
-        locked.income(batch.start, batch.end, [] { return f4true(Books().income().IncImp) != 0; });
+        LockedCount locked(books);
+        locked.income(batch.start, batch.end,
+                      [&books] { return f4true(books.income().IncImp) != 0; });
         for (const Payment& pay : batch.payments) locked.date(pay.date);
         if (Result r = locked.verdict(); !r) return finish(std::move(r));
     }
 
     // The earlier imports of the range, wherever they stand in the table.
-    DATA4* d = Books().income().data;
-    selectRecordOrder(d);
+    DATA4* d = books.income().data;
+    selectRecordOrder(books, d);
     const long c = d4recCountDo(d);
     ShowStatus("Loading Payments");
     std::vector<long> earlier;
@@ -393,21 +399,21 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         int rc = d4top(d);
         for (; rc == 0; rc = d4skip(d, 1)) {
             if (!d4deleted(d)) {
-                LoadIncomeRec();
-                if (Books().incomeRec().IncImp && Books().incomeRec().IncDate >= batch.start &&
-                    Books().incomeRec().IncDate <= batch.end)
+                LoadIncomeRec(books);
+                if (books.incomeRec().IncImp && books.incomeRec().IncDate >= batch.start &&
+                    books.incomeRec().IncDate <= batch.end)
                     earlier.push_back(d4recNo(d));
             }
             progress.at(++k);
         }
         // The engine's description is dropped: the user is told the import failed.
         if (rc < 0) {
-            static_cast<void>(PendingEngineFailure());
+            static_cast<void>(PendingEngineFailure(books));
             return finish(importFailed());
         }
     }
 
-    BulkChange change;
+    BulkChange change(books);
     if (Result point = batch.payments.empty() && earlier.empty()
                            ? Result::ok()
                            : change.begin("Import payments " + isoDay(batch.start) + " to " +
@@ -421,25 +427,25 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         return change.rollBack(importFailed().message(), why);
     };
     // The new records, each committed before the next.
-    Books().incomeRec() = IncomeRecord{};
-    Books().incomeRec().IncAcc = account;
-    Books().incomeRec().FolNo = folder;
-    Books().incomeRec().IncImp = true;
-    Books().incomeRec().Archive = false;
+    books.incomeRec() = IncomeRecord{};
+    books.incomeRec().IncAcc = account;
+    books.incomeRec().FolNo = folder;
+    books.incomeRec().IncImp = true;
+    books.incomeRec().Archive = false;
     {
         Progress progress(batch.fileRecords);
         size_t next = 0;
         for (long k = 1; k <= batch.fileRecords; ++k) {
             for (; next < batch.payments.size() && batch.payments[next].fileRecord == k; ++next) {
                 const Payment& pay = batch.payments[next];
-                Books().incomeRec().IncDate = pay.date;
-                Books().incomeRec().IncAmt = pay.amount;
-                Books().incomeRec().GstI = pay.tax;
-                Books().incomeRec().lGstI = pay.taxIncluded;
-                Books().incomeRec().IncDesc = "Payment on Invoice #" + pay.invoice;
-                if (d4appendBlank(Books().income().data) != 0)
-                    return finish(failed(EngineFailure()));
-                if (Result stored = StoreIncomeRec(); !stored) {
+                books.incomeRec().IncDate = pay.date;
+                books.incomeRec().IncAmt = pay.amount;
+                books.incomeRec().GstI = pay.tax;
+                books.incomeRec().lGstI = pay.taxIncluded;
+                books.incomeRec().IncDesc = "Payment on Invoice #" + pay.invoice;
+                if (d4appendBlank(books.income().data) != 0)
+                    return finish(failed(EngineFailure(books)));
+                if (Result stored = StoreIncomeRec(books); !stored) {
                     if (!change.begun() && !stored.unopenedFile().isEmpty()) return finish(stored);
                     return finish(failed(stored.message()));
                 }
@@ -451,8 +457,8 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
 
     // Only now do the earlier imports go: until this flush they stand beside the new ones.
     if (!earlier.empty()) {
-        d = Books().income().data;
-        selectRecordOrder(d);
+        d = books.income().data;
+        selectRecordOrder(books, d);
         done.packNeeded = true;
         bool marked = true;
         for (long recNo : earlier) {
@@ -464,9 +470,9 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder, Import
         }
         if (marked && d4flush(d) != 0) marked = false;
         if (!marked) {
-            const QString why = EngineFailure();
+            const QString why = EngineFailure(books);
             if (change.begun()) return finish(failed(why));
-            if (Result opened = reopenAfterFailure(TableId::Income, "GSTINC1"); !opened)
+            if (Result opened = reopenAfterFailure(books, TableId::Income, "GSTINC1"); !opened)
                 return finish(opened);
             return finish(importFailed());
         }
@@ -502,35 +508,35 @@ bool markRange(DATA4* d, FIELD4* archiveField, Load loadDate, bool archive, doub
 
 }  // namespace
 
-Result ArchiveRecords(bool archive, double from, double through, long* changed) {
+Result ArchiveRecords(DataStore& books, bool archive, double from, double through, long* changed) {
     if (changed) *changed = 0;
-    if (Result opened = Books().open(TableId::Expenses); !opened) return opened;
-    if (Result opened = Books().open(TableId::Income); !opened) {
-        static_cast<void>(Books().closeAll());
+    if (Result opened = books.open(TableId::Expenses); !opened) return opened;
+    if (Result opened = books.open(TableId::Income); !opened) {
+        static_cast<void>(books.closeAll());
         return opened;
     }
     // Records of a filed period keep their mark.
     {
         auto differs = [archive](FIELD4* mark) { return (f4true(mark) != 0) != archive; };
         Result locked =
-            LockedCount()
-                .expenses(from, through, [&] { return differs(Books().expenses().Archive); })
-                .income(from, through, [&] { return differs(Books().income().Archive); })
+            LockedCount(books)
+                .expenses(from, through, [&] { return differs(books.expenses().Archive); })
+                .income(from, through, [&] { return differs(books.income().Archive); })
                 .verdict();
         if (!locked) {
-            static_cast<void>(Books().closeAll());
+            static_cast<void>(books.closeAll());
             return locked;
         }
     }
 
-    const long total = d4recCountDo(Books().expenses().data) + d4recCountDo(Books().income().data);
+    const long total = d4recCountDo(books.expenses().data) + d4recCountDo(books.income().data);
     ShowStatus("Archiving Data");
     Progress progress(total);
     long k = 0, n = 0;
     // The restore point comes at the first mark to change: a range with none leaves no point.
     Result point = Result::ok();
     bool pointTried = false;
-    BulkChange change;
+    BulkChange change(books);
     auto beforeChange = [&] {
         if (!pointTried)
             point = change.begin(QString(archive ? "Archive " : "De-archive ") + isoDay(from) +
@@ -539,29 +545,29 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         return point.isOk();
     };
     bool ok = markRange(
-        Books().expenses().data, Books().expenses().Archive,
-        [](bool* marked) {
-            LoadExpenseRec();
-            *marked = Books().expenseRec().Archive;
-            return Books().expenseRec().ExpDate;
+        books.expenses().data, books.expenses().Archive,
+        [&books](bool* marked) {
+            LoadExpenseRec(books);
+            *marked = books.expenseRec().Archive;
+            return books.expenseRec().ExpDate;
         },
         archive, from, through, progress, k, n, beforeChange);
     ok = ok && markRange(
-                   Books().income().data, Books().income().Archive,
-                   [](bool* marked) {
-                       LoadIncomeRec();
-                       *marked = Books().incomeRec().Archive;
-                       return Books().incomeRec().IncDate;
+                   books.income().data, books.income().Archive,
+                   [&books](bool* marked) {
+                       LoadIncomeRec(books);
+                       *marked = books.incomeRec().Archive;
+                       return books.incomeRec().IncDate;
                    },
                    archive, from, through, progress, k, n, beforeChange);
     if (!point) {
-        static_cast<void>(Books().closeAll());
+        static_cast<void>(books.closeAll());
         ShowStatus("");
         return point;
     }
     QString why;
-    if (!ok) why = EngineFailure();
-    Result closed = Books().closeAll();
+    if (!ok) why = EngineFailure(books);
+    Result closed = books.closeAll();
     if (ok && !closed) {
         ok = false;
         why = closed.message();
@@ -577,7 +583,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
         if (changed) *changed = n;
         return Result::ok();
     }
-    code4errorCode(Books().engine(), 0);
+    code4errorCode(books.engine(), 0);
     if (change.begun())
         return change.rollBack(archive ? "The archive marks could not be written."
                                        : "The archive marks could not be cleared.",
@@ -585,7 +591,7 @@ Result ArchiveRecords(bool archive, double from, double through, long* changed) 
     if (changed) *changed = n;
     // What the refused write left out of step with the tables is made again from them.
     for (const char* alias : {"GSTEXP1", "GSTINC1"})
-        if (!IndexFilesUsable(alias)) static_cast<void>(RecreateIndexes(alias));
+        if (!IndexFilesUsable(books, alias)) static_cast<void>(RecreateIndexes(books, alias));
     return Result::failure(
         QString(archive ? "The archive marks" : "The archive marks to be cleared") +
         " could not all be written; the records keep the marks written so far. Run it again "

@@ -21,11 +21,13 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 // ---- Dates ------------------------------------------------------------------------
 
 // The last complete fiscal year (Settings.FyMonth, FyDay) before the one
 // that contains today: its first and last day.
-void LastCompleteFiscalYear(double today, double* from, double* through);
+void LastCompleteFiscalYear(DataStore& books, double today, double* from, double* through);
 
 // ---- Rate change ------------------------------------------------------------------
 
@@ -41,8 +43,8 @@ void LastCompleteFiscalYear(double today, double* from, double* through);
 // books as they were; the table is open again afterwards, unless it could
 // not be opened again: then the failure names it (Result::unopenedFile).
 // *changed, when given, receives the number of records scaled.
-Result ApplyRateChange(double oldRate, double newRate, int account, double start, double end,
-                       long* changed = nullptr);
+Result ApplyRateChange(DataStore& books, double oldRate, double newRate, int account, double start,
+                       double end, long* changed = nullptr);
 
 // ---- Payment import ---------------------------------------------------------------
 
@@ -79,14 +81,15 @@ struct PaymentBatch {
 // record numbers are kept in undated. Records the file holds beyond its
 // header's count are not read, only counted (beyondCount).
 // GSTINC1 must be open: each payment must fit its income fields. A path
-// that is a name alone is the file's in the books folder (Books().dir()).
+// that is a name alone is the file's in the books folder (books.dir()).
 // Fails with
 // "Unable to Open " + path and, on a second line, what is wrong, changing
 // nothing, when the file cannot be opened or read, holds fewer records than
 // its header counts, lacks one of PDATE (date), PAMT, GST (numeric), LGST
 // (logical) and IVNO (character or numeric), or holds an amount of the range
 // that is no number or that the income fields cannot take.
-Result ReadPayments(const QString& path, double start, double end, PaymentBatch* batch);
+Result ReadPayments(DataStore& books, const QString& path, double start, double end,
+                    PaymentBatch* batch);
 
 // What the import passed over and why, one sentence a line, for the import's
 // closing message; empty when it passed over nothing.
@@ -111,7 +114,7 @@ struct ImportCounts {
 // later." with its cause and "The books are as they were."; a table that
 // could not be opened again is named (Result::unopenedFile) and the program
 // cannot go on.
-Result ImportPayments(const PaymentBatch& batch, int account, int folder,
+Result ImportPayments(DataStore& books, const PaymentBatch& batch, int account, int folder,
                       ImportCounts* counts = nullptr);
 
 // ---- Archive ------------------------------------------------------------------------
@@ -125,4 +128,5 @@ Result ImportPayments(const PaymentBatch& batch, int account, int folder,
 // "The archive marks could not be written." (or "... cleared."), its cause
 // and "The books are as they were." *changed, when given, receives the
 // number of records whose mark changed.
-Result ArchiveRecords(bool archive, double from, double through, long* changed = nullptr);
+Result ArchiveRecords(DataStore& books, bool archive, double from, double through,
+                      long* changed = nullptr);

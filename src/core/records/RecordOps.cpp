@@ -49,9 +49,9 @@ bool ChoiceNumber(const QString& item, int* number) {
     return ok;
 }
 
-Result RecordChangeAllowed(double storedDate, double newDate) {
-    const FolderSettings& lock = Books().folderSettings();
+Result RecordChangeAllowed(DataStore& books, double storedDate, double newDate) {
+    const FolderSettings& lock = books.folderSettings();
     if (lock.locks(storedDate) || lock.locks(newDate))
-        return Result::failure(LockedRecordMessage());
+        return Result::failure(LockedRecordMessage(books));
     return Result::ok();
 }

@@ -11,6 +11,8 @@
 #include "core/Result.h"
 #include "xbase/CodeBase.h"
 
+class DataStore;
+
 // The tax contained in an amount that includes it: amount × r / (1 + r) with
 // r = ratePercent / 100, in floating point without intermediate rounding.
 double TaxContained(double amount, double ratePercent);
@@ -45,4 +47,4 @@ bool ChoiceNumber(const QString& item, int* number);
 // (0 for a delete). Refused, with the editors' message, when either lies in
 // the locked period: a filed record keeps its figures, account, folder and
 // date, and no record is filed into a locked period afterwards.
-Result RecordChangeAllowed(double storedDate, double newDate);
+Result RecordChangeAllowed(DataStore& books, double storedDate, double newDate);

@@ -21,8 +21,8 @@ namespace {
 
 // ---- Chart of accounts -------------------------------------------------------------
 
-ReportOutcome chartReport(ReportWriter& w, bool income) {
-    AccountTable& t = income ? Books().incomeAccounts() : Books().expenseAccounts();
+ReportOutcome chartReport(DataStore& books, ReportWriter& w, bool income) {
+    AccountTable& t = income ? books.incomeAccounts() : books.expenseAccounts();
     w.begin(40, 3);
     w.setTitles(QStringList{income ? "Income Accounts" : "Expense Accounts"});
     w.setColumns({{"R05", "Acnt."}, {"L10", "Account Name"}});
@@ -46,7 +46,7 @@ ReportOutcome chartReport(ReportWriter& w, bool income) {
             }
             progress.at(++k, n);
         }
-        if (ReadFailed(rc)) return FailedOutcome();
+        if (ReadFailed(rc)) return FailedOutcome(books);
         if (pass == 0) {
             w.setSubTitle(income ? "Non-Taxable Accounts" : "Non-Deductible Accounts");
             if (w.hasRows()) {
@@ -70,16 +70,19 @@ ReportOutcome chartReport(ReportWriter& w, bool income) {
 // IsTaxable / IsDeductible of each account, asked once a report.
 class AccountFlags {
   public:
-    explicit AccountFlags(bool (*test)(int)) : test_(test), known_(10000, -1) {}
+    AccountFlags(DataStore& books, bool (*test)(DataStore&, int))
+        : books_(books), test_(test), known_(10000, -1) {}
     bool operator()(int account) {
-        if (account < 0 || account >= static_cast<int>(known_.size())) return test_(account);
+        if (account < 0 || account >= static_cast<int>(known_.size()))
+            return test_(books_, account);
         signed char& k = known_[static_cast<size_t>(account)];
-        if (k < 0) k = test_(account) ? 1 : 0;
+        if (k < 0) k = test_(books_, account) ? 1 : 0;
         return k == 1;
     }
 
   private:
-    bool (*test_)(int);
+    DataStore& books_;
+    bool (*test_)(DataStore&, int);
     std::vector<signed char> known_;
 };
 
@@ -114,8 +117,8 @@ int sumDays(DATA4* data, FIELD4* date, FIELD4* folder, FIELD4* account, FIELD4* 
     return rc;
 }
 
-ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) {
-    const ReportEnd prepared = PrepareFolders(request);
+ReportOutcome profitReport(DataStore& books, ReportWriter& w, ReportRequest request, bool weekly) {
+    const ReportEnd prepared = PrepareFolders(books, request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     w.begin(99, 8);
     // A monthly report starts on the first of the month; the request
@@ -126,7 +129,7 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
         DecodeDate(start, &y, &m, &d);
         start -= d - 1;
     }
-    w.setTitles(QStringList{TitleWithFolder(request.folders, "Profit Report"),
+    w.setTitles(QStringList{TitleWithFolder(books, request.folders, "Profit Report"),
                             PeriodLine(start, request.to)});
     w.setColCodes(QStringList{"L00", "R29", "R43", "R57", "R71", "R85", "R99"});
     w.headingRows().setRowCount(2);
@@ -144,9 +147,9 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
     MoneyFormat money;
     LineCells line(w);
     const FolderSet folders(request.folders);
-    AccountFlags taxable(IsTaxable), deductible(IsDeductible);
-    const IncomeTable& income = Books().income();
-    const ExpenseTable& expenses = Books().expenses();
+    AccountFlags taxable(books, IsTaxable), deductible(books, IsDeductible);
+    const IncomeTable& income = books.income();
+    const ExpenseTable& expenses = books.expenses();
     d4tagSelect(income.data, income.tags.IncDate);
     d4tagSelect(expenses.data, expenses.eDate);
     double days = std::trunc(request.to - start);
@@ -169,10 +172,10 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
         const QString fromKey = DateToKey(s);
         int rc = sumDays(income.data, income.IncDate, income.FolNo, income.IncAcc, income.IncAmt,
                          fromKey, lastYmd, folders, taxable, &pti, &pni);
-        if (ReadFailed(rc)) return FailedOutcome();
+        if (ReadFailed(rc)) return FailedOutcome(books);
         rc = sumDays(expenses.data, expenses.ExpDate, expenses.FolNo, expenses.AccNo,
                      expenses.Amount, fromKey, lastYmd, folders, deductible, &pde, &pne);
-        if (ReadFailed(rc)) return FailedOutcome();
+        if (ReadFailed(rc)) return FailedOutcome(books);
         putProfitLine(w, line, money, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde, pni,
                       pne);
         ti += pti;
@@ -187,7 +190,7 @@ ReportOutcome profitReport(ReportWriter& w, ReportRequest request, bool weekly) 
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
     putProfitLine(w, line, money, "Totals", ti, de, ni, ne);
-    PutIncludedFolders(w, request.folders);
+    PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
 }
@@ -244,11 +247,11 @@ bool ledgerOpening(LedgerSide& side, const FolderSet& folders, int fromKeyYmd, i
     return true;
 }
 
-ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
-    const ReportEnd prepared = PrepareFolders(request);
+ReportOutcome ledgerReport(DataStore& books, ReportWriter& w, ReportRequest request) {
+    const ReportEnd prepared = PrepareFolders(books, request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
     w.begin(73, 6);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, "General Ledger"),
+    w.setTitles(QStringList{TitleWithFolder(books, request.folders, "General Ledger"),
                             PeriodLine(request.from, request.to)});
     w.setColumns({{"L00", "Date"},
                   {"L10", "Description"},
@@ -261,11 +264,11 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
     LineCells line(w);
     const FolderSet folders(request.folders);
     DateCells dates(w.dateFormat());
-    const int fyYmd = DayYmd(FiscalYearStart(request.from));
+    const int fyYmd = DayYmd(FiscalYearStart(books, request.from));
     const int fromKeyYmd = KeyYmd(DateToKey(request.from));
     const int toYmd = DayYmd(request.to);
-    const IncomeTable& incomeTable = Books().income();
-    const ExpenseTable& expenses = Books().expenses();
+    const IncomeTable& incomeTable = books.income();
+    const ExpenseTable& expenses = books.expenses();
     LedgerSide inc{incomeTable.data, incomeTable.IncDate, incomeTable.FolNo, incomeTable.IncAmt,
                    incomeTable.IncDesc};
     LedgerSide exp{expenses.data, expenses.ExpDate, expenses.FolNo, expenses.Amount,
@@ -279,7 +282,7 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
     long long pi = 0, pe = 0, yi = 0, ye = 0;
     if (!ledgerOpening(inc, folders, fromKeyYmd, fyYmd, &pi, &yi, progress, &k, n) ||
         !ledgerOpening(exp, folders, fromKeyYmd, fyYmd, &pe, &ye, progress, &k, n))
-        return FailedOutcome();
+        return FailedOutcome(books);
 
     long long balance = pi - pe;
     putLedgerLine(w, line, money, {}, "Prior Year Totals", pi, pe, balance);
@@ -308,14 +311,14 @@ ReportOutcome ledgerReport(ReportWriter& w, ReportRequest request) {
             }
         }
         side.rc = d4skip(side.data, 1);
-        if (ReadFailed(side.rc)) return FailedOutcome();
+        if (ReadFailed(side.rc)) return FailedOutcome(books);
         side.next = side.rc == 0 ? FieldYmd(side.date) : INT_MAX;
         progress.at(++k, n);
     }
     progress.clear();
     w.styleLastRow("U");
     putLedgerLine(w, line, money, {}, "Fiscal YTD Totals", ci, ce, balance);
-    PutIncludedFolders(w, request.folders);
+    PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
 }
@@ -403,12 +406,12 @@ bool taxPart(ReportWriter& w, const ReportRequest& request, const TaxPart& p, Li
     return true;
 }
 
-ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
-    const ReportEnd prepared = PrepareFolders(request);
+ReportOutcome taxReport(DataStore& books, ReportWriter& w, ReportRequest request) {
+    const ReportEnd prepared = PrepareFolders(books, request);
     if (prepared != ReportEnd::Shown) return FoldersNotReady(prepared);
-    const QString taxName = Books().settings().GSTString.trimmed();
+    const QString taxName = books.settings().GSTString.trimmed();
     w.begin(65, 5);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, taxName + " Summary Report"),
+    w.setTitles(QStringList{TitleWithFolder(books, request.folders, taxName + " Summary Report"),
                             PeriodLine(request.from, request.to)});
     w.setColumns({{"R05", "Acnt."},
                   {"L07", "Account Name"},
@@ -424,9 +427,9 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     w.setSubTitle("Taxable Income");
     progress.start("Building Income Section");
     long long amount = 0, tax = 0;
-    const IncomeTable& income = Books().income();
+    const IncomeTable& income = books.income();
     if (!taxPart(w, request,
-                 {&Books().incomeAccounts(),
+                 {&books.incomeAccounts(),
                   income.data,
                   income.tags.IncAcc,
                   income.IncAcc,
@@ -436,7 +439,7 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
                   income.GstI,
                   {"Taxable Income", "Non-Taxable Income"}},
                  line, money, folders, progress, &amount, &tax))
-        return FailedOutcome();
+        return FailedOutcome(books);
     if (w.hasRows()) {
         w.styleLastRow("U");
         w.newRow();
@@ -449,9 +452,9 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
     amount = 0;
     tax = 0;
     w.sectionHeader();
-    const ExpenseTable& expenses = Books().expenses();
+    const ExpenseTable& expenses = books.expenses();
     if (!taxPart(w, request,
-                 {&Books().expenseAccounts(),
+                 {&books.expenseAccounts(),
                   expenses.data,
                   expenses.eAcc,
                   expenses.AccNo,
@@ -461,31 +464,31 @@ ReportOutcome taxReport(ReportWriter& w, ReportRequest request) {
                   expenses.GSTE,
                   {"Deductible Expenses", "Non-Deductible Expenses"}},
                  line, money, folders, progress, &amount, &tax))
-        return FailedOutcome();
+        return FailedOutcome(books);
 
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
     w.newRow();
     putTaxLine(w, line, money, std::string(), "TOTAL EXPENSES", amount, tax);
-    PutIncludedFolders(w, request.folders);
+    PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
 }
 
 }  // namespace
 
-ReportOutcome ChartOfAccountsReport(ReportWriter& w, bool income) {
-    return chartReport(w, income);
+ReportOutcome ChartOfAccountsReport(DataStore& books, ReportWriter& w, bool income) {
+    return chartReport(books, w, income);
 }
 
-ReportOutcome ProfitReport(ReportWriter& w, ReportRequest request, bool weekly) {
-    return profitReport(w, std::move(request), weekly);
+ReportOutcome ProfitReport(DataStore& books, ReportWriter& w, ReportRequest request, bool weekly) {
+    return profitReport(books, w, std::move(request), weekly);
 }
 
-ReportOutcome GeneralLedgerReport(ReportWriter& w, ReportRequest request) {
-    return ledgerReport(w, std::move(request));
+ReportOutcome GeneralLedgerReport(DataStore& books, ReportWriter& w, ReportRequest request) {
+    return ledgerReport(books, w, std::move(request));
 }
 
-ReportOutcome TaxSummaryReport(ReportWriter& w, ReportRequest request) {
-    return taxReport(w, std::move(request));
+ReportOutcome TaxSummaryReport(DataStore& books, ReportWriter& w, ReportRequest request) {
+    return taxReport(books, w, std::move(request));
 }

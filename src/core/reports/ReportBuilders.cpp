@@ -411,8 +411,8 @@ const std::string& DateCells::text(int ymd) {
     return text_;
 }
 
-QString TitleWithFolder(const QList<int>& folders, const QString& title) {
-    if (folders.size() == 1) return FolderName(folders.first()) + " " + title;
+QString TitleWithFolder(DataStore& books, const QList<int>& folders, const QString& title) {
+    if (folders.size() == 1) return FolderName(books, folders.first()) + " " + title;
     return title;
 }
 
@@ -441,8 +441,8 @@ void Progress::clear() {
 
 // ---- Endings -----------------------------------------------------------------------
 
-ReportOutcome FailedOutcome() {
-    return {ReportEnd::Failed, EngineFailure()};
+ReportOutcome FailedOutcome(DataStore& books) {
+    return {ReportEnd::Failed, EngineFailure(books)};
 }
 
 ReportOutcome NoDataOutcome() {
@@ -466,40 +466,40 @@ ReportOutcome FoldersNotReady(ReportEnd prepared) {
     return {ReportEnd::NotRun, QString()};
 }
 
-ReportEnd PrepareFolders(ReportRequest& request) {
+ReportEnd PrepareFolders(DataStore& books, ReportRequest& request) {
     request.folders.clear();
     int count = 0;
     long first = 0;
-    ForEachFolder([&](long recNo) {
+    ForEachFolder(books, [&](long recNo) {
         if (count++ == 0) first = recNo;
         return count < 2;
     });
     if (count == 0) return ReportEnd::NoFolders;
     if (count == 1) {
-        d4go(Books().folders().data, first);
-        LoadFolderRec();
-        request.folders = {Books().folderRec().FolNo};
+        d4go(books.folders().data, first);
+        LoadFolderRec(books);
+        request.folders = {books.folderRec().FolNo};
         return ReportEnd::Shown;
     }
     request.folders = ChooseFolders();
     return request.folders.isEmpty() ? ReportEnd::NotRun : ReportEnd::Shown;
 }
 
-QString FolderName(int number) {
-    if (Books().folders().data == nullptr) return QString();
-    d4tagSelect(Books().folders().data, Books().folders().FolTag);
-    const int rc = d4seek(Books().folders().data, PadNumber(number, 4).toLatin1().constData());
+QString FolderName(DataStore& books, int number) {
+    if (books.folders().data == nullptr) return QString();
+    d4tagSelect(books.folders().data, books.folders().FolTag);
+    const int rc = d4seek(books.folders().data, PadNumber(number, 4).toLatin1().constData());
     if (rc == XB_EOF || rc < 0) return QString();
-    return FieldText(Books().folders().FolName).trimmed();
+    return FieldText(books.folders().FolName).trimmed();
 }
 
-double FiscalYearStart(double date) {
+double FiscalYearStart(DataStore& books, double date) {
     int y, m, d;
     DecodeDate(std::floor(date), &y, &m, &d);
-    const int fyMonth = Books().settings().FyMonth >= 1 && Books().settings().FyMonth <= 12
-                            ? Books().settings().FyMonth
+    const int fyMonth = books.settings().FyMonth >= 1 && books.settings().FyMonth <= 12
+                            ? books.settings().FyMonth
                             : 1;
-    const int fyDay = Books().settings().FyDay >= 1 ? Books().settings().FyDay : 1;
+    const int fyDay = books.settings().FyDay >= 1 ? books.settings().FyDay : 1;
     const int year = (m == fyMonth && d < fyDay) || m < fyMonth ? y - 1 : y;
     // A start day past the month's end (29 February outside a leap year)
     // begins the year on the month's last day.
@@ -508,28 +508,29 @@ double FiscalYearStart(double date) {
 
 namespace {
 
-bool accountFlag(AccountTable& table, int account, void (*load)(), const AccountRecord& rec) {
+bool accountFlag(DataStore& books, AccountTable& table, int account, void (*load)(DataStore&),
+                 const AccountRecord& rec) {
     if (table.data == nullptr) return false;
     TAG4* selected = d4tagSelected(table.data);
     d4tagSelect(table.data, table.tag);
     const int rc = d4seek(table.data, PadNumber(account, 4).toLatin1().constData());
     d4tagSelect(table.data, selected);
     if (rc == XB_EOF || rc < 0) return false;
-    load();
+    load(books);
     return rec.AccNo == account && rec.AcDed;
 }
 
 }  // namespace
 
-bool IsDeductible(int account) {
-    return accountFlag(Books().expenseAccounts(), account, LoadExpAccRec, Books().expAccRec());
+bool IsDeductible(DataStore& books, int account) {
+    return accountFlag(books, books.expenseAccounts(), account, LoadExpAccRec, books.expAccRec());
 }
 
-bool IsTaxable(int account) {
-    return accountFlag(Books().incomeAccounts(), account, LoadIncAccRec, Books().incAccRec());
+bool IsTaxable(DataStore& books, int account) {
+    return accountFlag(books, books.incomeAccounts(), account, LoadIncAccRec, books.incAccRec());
 }
 
-void PutIncludedFolders(ReportWriter& w, const QList<int>& folders) {
+void PutIncludedFolders(DataStore& books, ReportWriter& w, const QList<int>& folders) {
     if (folders.size() <= 1) return;
     w.newRow();
     w.newRow();
@@ -539,11 +540,11 @@ void PutIncludedFolders(ReportWriter& w, const QList<int>& folders) {
         w.newRow();
         if (first) w.putCell(0, "L00", "Included Folders:");
         first = false;
-        if (Books().folders().data == nullptr) continue;
-        d4tagSelect(Books().folders().data, Books().folders().FolTag);
-        const int rc = d4seek(Books().folders().data, PadNumber(folder, 4).toLatin1().constData());
+        if (books.folders().data == nullptr) continue;
+        d4tagSelect(books.folders().data, books.folders().FolTag);
+        const int rc = d4seek(books.folders().data, PadNumber(folder, 4).toLatin1().constData());
         if (rc != XB_EOF && rc >= 0)
-            w.putCell(1, "L18", rpt::FieldUtf8(Books().folders().FolName, false));
+            w.putCell(1, "L18", rpt::FieldUtf8(books.folders().FolName, false));
     }
 }
 
@@ -555,51 +556,75 @@ const QList<ReportBuilder>& ReportBuilders() {
         {"expense-summary",
          {T::Folders, T::Expenses, T::ExpenseAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return ExpenseSummaryReport(w, r); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ExpenseSummaryReport(books, w, r);
+         }},
         {"income-summary",
          {T::Folders, T::Income, T::IncomeAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return IncomeSummaryReport(w, r); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return IncomeSummaryReport(books, w, r);
+         }},
         {"expense-detail",
          {T::Folders, T::Expenses, T::ExpenseAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, false); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ExpenseDetailReport(books, w, r, false);
+         }},
         {"income-detail",
          {T::Folders, T::Income, T::IncomeAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, false); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return IncomeDetailReport(books, w, r, false);
+         }},
         {"expense-account-detail",
          {T::Folders, T::Expenses, T::ExpenseAccounts},
          "E",
-         [](ReportWriter& w, const ReportRequest& r) { return ExpenseDetailReport(w, r, true); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ExpenseDetailReport(books, w, r, true);
+         }},
         {"income-account-detail",
          {T::Folders, T::Income, T::IncomeAccounts},
          "I",
-         [](ReportWriter& w, const ReportRequest& r) { return IncomeDetailReport(w, r, true); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return IncomeDetailReport(books, w, r, true);
+         }},
         {"expense-chart",
          {T::ExpenseAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, false); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest&) {
+             return ChartOfAccountsReport(books, w, false);
+         }},
         {"income-chart",
          {T::IncomeAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest&) { return ChartOfAccountsReport(w, true); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest&) {
+             return ChartOfAccountsReport(books, w, true);
+         }},
         {"weekly-profit",
          {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, true); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ProfitReport(books, w, r, true);
+         }},
         {"monthly-profit",
          {T::Folders, T::Expenses, T::Income, T::ExpenseAccounts, T::IncomeAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return ProfitReport(w, r, false); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return ProfitReport(books, w, r, false);
+         }},
         {"general-ledger",
          {T::Folders, T::Expenses, T::Income},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return GeneralLedgerReport(w, r); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return GeneralLedgerReport(books, w, r);
+         }},
         {"tax-summary",
          {T::Folders, T::Expenses, T::ExpenseAccounts, T::Income, T::IncomeAccounts},
          "",
-         [](ReportWriter& w, const ReportRequest& r) { return TaxSummaryReport(w, r); }},
+         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
+             return TaxSummaryReport(books, w, r);
+         }},
     };
     return list;
 }

@@ -178,7 +178,7 @@ class DateCells {
 };
 
 // The first title line: the folder's name first when one folder is selected.
-QString TitleWithFolder(const QList<int>& folders, const QString& title);
+QString TitleWithFolder(DataStore& books, const QList<int>& folders, const QString& title);
 // "for " + from + " through " + to, in the short date format.
 QString PeriodLine(double from, double to);
 
@@ -202,7 +202,7 @@ class Progress {
 inline bool ReadFailed(int rc) {
     return rc < 0;
 }
-ReportOutcome FailedOutcome();
+ReportOutcome FailedOutcome(DataStore& books);
 ReportOutcome NoDataOutcome();
 ReportOutcome ShownOutcome();
 

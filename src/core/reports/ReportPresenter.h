@@ -59,8 +59,9 @@ struct ReportEntry {
     QString name;           // as the command line names it: "income-summary"
     QList<TableId> tables;  // opened, each on its first tag, before build runs
     QString accountType;    // "E" or "I" for the reports of one account; empty otherwise
-    // Writes the report into the writer given and says how it ended.
-    std::function<ReportOutcome(ReportWriter&, const ReportRequest&)> build;
+    // Writes the report of the books given into the writer given and says
+    // how it ended.
+    std::function<ReportOutcome(DataStore&, ReportWriter&, const ReportRequest&)> build;
 };
 
 // Adds a report, or replaces the one of the same name.

@@ -43,11 +43,12 @@ void putSummaryLine(ReportWriter& w, LineCells& line, MoneyFormat& money, const 
     line.newRow();
 }
 
-ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const SummaryTables& t) {
-    if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)
+ReportOutcome summaryReport(DataStore& books, ReportWriter& w, ReportRequest request,
+                            const SummaryTables& t) {
+    if (const ReportEnd prepared = PrepareFolders(books, request); prepared != ReportEnd::Shown)
         return FoldersNotReady(prepared);
     w.begin(76, 6);
-    w.setTitles(QStringList{TitleWithFolder(request.folders, t.title),
+    w.setTitles(QStringList{TitleWithFolder(books, request.folders, t.title),
                             PeriodLine(request.from, request.to)});
     w.setColCodes(QStringList{"R05", "L07", "R50", "R63", "R76"});
     w.headingRows().setRowCount(2);
@@ -64,7 +65,7 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
     MoneyFormat money;
     LineCells line(w);
     const FolderSet folders(request.folders);
-    const double fyStart = FiscalYearStart(request.from);
+    const double fyStart = FiscalYearStart(books, request.from);
     const int fromYmd = DayYmd(request.from), toYmd = DayYmd(request.to);
     const int fyYmd = DayYmd(fyStart);
     const std::string fyKey = DateToKey(fyStart).toStdString();
@@ -101,7 +102,7 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
                     else if (d >= fromYmd)
                         period += FieldCents(t.amount);
                 }
-                if (ReadFailed(r)) return FailedOutcome();
+                if (ReadFailed(r)) return FailedOutcome(books);
                 if (period != 0 || prior != 0)
                     putSummaryLine(w, line, money, std::to_string(accNo),
                                    FieldUtf8(t.accounts->AcDesc, false), period + prior, prior,
@@ -111,7 +112,7 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
             secPrior += prior;
             progress.at(++k, n);
         }
-        if (ReadFailed(rc)) return FailedOutcome();
+        if (ReadFailed(rc)) return FailedOutcome(books);
         progress.clear();
         if (w.hasRows()) {
             w.styleLastRow("U");
@@ -133,7 +134,7 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
     w.newRow();
     putSummaryLine(w, line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior,
                    grandPrior, grandPeriod);
-    PutIncludedFolders(w, request.folders);
+    PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
 }
@@ -142,8 +143,8 @@ ReportOutcome summaryReport(ReportWriter& w, ReportRequest request, const Summar
 
 // The account of an account detail report: its number and trimmed
 // description, or an outcome when there is none.
-bool chooseAccount(AccountKind kind, AccountTable& table, int* accNo, QString* desc,
-                   ReportOutcome* outcome) {
+bool chooseAccount(DataStore& books, AccountKind kind, AccountTable& table, int* accNo,
+                   QString* desc, ReportOutcome* outcome) {
     const long chosen = ChooseAccount(kind);
     // The picker's New (0) chooses no account, as Exit (-1) does.
     if (chosen <= 0) {
@@ -151,7 +152,7 @@ bool chooseAccount(AccountKind kind, AccountTable& table, int* accNo, QString* d
         return false;
     }
     if (table.data == nullptr || d4go(table.data, chosen) != 0) {
-        *outcome = FailedOutcome();
+        *outcome = FailedOutcome(books);
         return false;
     }
     *accNo = f4int(table.AccNo);
@@ -176,17 +177,18 @@ void putExpenseTotal(ReportWriter& w, LineCells& line, MoneyFormat& money, long 
 
 // The current record's line, and its memo's when it has one. The paid-to
 // and memo texts go from the record straight into the line.
-void putExpenseLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
-                    long check, int account, long long amount, long long tax) {
+void putExpenseLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFormat& money,
+                    std::string_view date, long check, int account, long long amount,
+                    long long tax) {
     w.newPageIfFull(w.pageLine() + 2, true);
     line.put(0, "L00", date);
     line.putNumber(1, "R19", check);
     line.putNumber(2, "R24", account);
-    line.putField(3, "L26", Books().expenses().PayTo, true);
+    line.putField(3, "L26", books.expenses().PayTo, true);
     line.put(4, "R67", money.view(amount));
     line.put(5, "R80", money.view(tax));
     line.newRow();
-    if (line.putField(3, "L26", Books().expenses().EMemo, true) > 0)
+    if (line.putField(3, "L26", books.expenses().EMemo, true) > 0)
         line.newRow();
     else
         line.clear();
@@ -194,13 +196,14 @@ void putExpenseLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::s
 
 // The current record's line when numbered, the total line (its account
 // cell only a code, no description) when not.
-void putIncomeLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
-                   bool numbered, int account, long long amount, long long tax) {
+void putIncomeLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFormat& money,
+                   std::string_view date, bool numbered, int account, long long amount,
+                   long long tax) {
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", date);
     if (numbered) {
         line.putNumber(1, "R15", account);
-        line.putField(2, "L17", Books().income().IncDesc, false);
+        line.putField(2, "L17", books.income().IncDesc, false);
     } else {
         line.put(1, "R15", {});
         line.put(2, "L17", {});
@@ -210,28 +213,28 @@ void putIncomeLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::st
     line.newRow();
 }
 
-ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
+ReportOutcome detailReport(DataStore& books, ReportWriter& w, ReportRequest request, bool income,
                            bool accountDetail) {
-    AccountTable& accounts = income ? Books().incomeAccounts() : Books().expenseAccounts();
+    AccountTable& accounts = income ? books.incomeAccounts() : books.expenseAccounts();
     int chosenAcc = 0;
     QString accDesc;
     if (accountDetail) {
         ReportOutcome outcome;
-        if (!chooseAccount(income ? AccountKind::Income : AccountKind::Expense, accounts,
+        if (!chooseAccount(books, income ? AccountKind::Income : AccountKind::Expense, accounts,
                            &chosenAcc, &accDesc, &outcome))
             return outcome;
     }
-    if (const ReportEnd prepared = PrepareFolders(request); prepared != ReportEnd::Shown)
+    if (const ReportEnd prepared = PrepareFolders(books, request); prepared != ReportEnd::Shown)
         return FoldersNotReady(prepared);
-    const QString taxName = Books().settings().GSTString.trimmed();
+    const QString taxName = books.settings().GSTString.trimmed();
     QString title = income ? "Income Detail Report" : "Expense Detail Report";
     if (accountDetail) title = accDesc + " " + title;
     if (income)
         w.begin(75, 6);
     else
         w.begin(80, 7);
-    w.setTitles(
-        QStringList{TitleWithFolder(request.folders, title), PeriodLine(request.from, request.to)});
+    w.setTitles(QStringList{TitleWithFolder(books, request.folders, title),
+                            PeriodLine(request.from, request.to)});
     if (income) {
         w.setColumns({{"L00", "Date"},
                       {"R15", "Account"},
@@ -253,18 +256,18 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
     LineCells line(w);
     const FolderSet folders(request.folders);
     DateCells dates(w.dateFormat());
-    DATA4* data = income ? Books().income().data : Books().expenses().data;
-    FIELD4* date = income ? Books().income().IncDate : Books().expenses().ExpDate;
-    FIELD4* folder = income ? Books().income().FolNo : Books().expenses().FolNo;
-    FIELD4* account = income ? Books().income().IncAcc : Books().expenses().AccNo;
-    FIELD4* amount = income ? Books().income().IncAmt : Books().expenses().Amount;
-    FIELD4* tax = income ? Books().income().GstI : Books().expenses().GSTE;
-    d4tagSelect(data, income ? Books().income().tags.IncDate : Books().expenses().eDate);
+    DATA4* data = income ? books.income().data : books.expenses().data;
+    FIELD4* date = income ? books.income().IncDate : books.expenses().ExpDate;
+    FIELD4* folder = income ? books.income().FolNo : books.expenses().FolNo;
+    FIELD4* account = income ? books.income().IncAcc : books.expenses().AccNo;
+    FIELD4* amount = income ? books.income().IncAmt : books.expenses().Amount;
+    FIELD4* tax = income ? books.income().GstI : books.expenses().GSTE;
+    d4tagSelect(data, income ? books.income().tags.IncDate : books.expenses().eDate);
 
     long long totalAmount = 0, totalTax = 0;
     const int lastYmd = KeyYmd(DateToKey(request.to));
     int rc = d4seek(data, DateToKey(request.from).toLatin1().constData());
-    if (ReadFailed(rc)) return FailedOutcome();
+    if (ReadFailed(rc)) return FailedOutcome(books);
     // Progress goes by the days of the period already passed: counting the
     // records first would walk the period twice.
     const double firstDay = std::floor(request.from);
@@ -281,10 +284,10 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
             if (!accountDetail || acc == chosenAcc) {
                 const long long a = FieldCents(amount), x = FieldCents(tax);
                 if (income)
-                    putIncomeLine(w, line, money, dates.text(d), true, acc, a, x);
+                    putIncomeLine(books, w, line, money, dates.text(d), true, acc, a, x);
                 else
-                    putExpenseLine(w, line, money, dates.text(d),
-                                   FieldInt(Books().expenses().CheckNo), acc, a, x);
+                    putExpenseLine(books, w, line, money, dates.text(d),
+                                   FieldInt(books.expenses().CheckNo), acc, a, x);
                 totalAmount += a;
                 totalTax += x;
             }
@@ -294,52 +297,54 @@ ReportOutcome detailReport(ReportWriter& w, ReportRequest request, bool income,
             progress.at(static_cast<long long>(YmdDay(d) - firstDay) + 1, days);
         }
     }
-    if (ReadFailed(rc)) return FailedOutcome();
+    if (ReadFailed(rc)) return FailedOutcome(books);
     progress.clear();
 
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
     if (income)
-        putIncomeLine(w, line, money, "Total", false, 0, totalAmount, totalTax);
+        putIncomeLine(books, w, line, money, "Total", false, 0, totalAmount, totalTax);
     else
         putExpenseTotal(w, line, money, totalAmount, totalTax);
-    PutIncludedFolders(w, request.folders);
+    PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
 }
 
 }  // namespace
 
-ReportOutcome ExpenseSummaryReport(ReportWriter& w, ReportRequest request) {
-    return summaryReport(w, std::move(request),
-                         {&Books().expenseAccounts(),
-                          Books().expenses().data,
-                          Books().expenses().eAcc,
-                          Books().expenses().AccNo,
-                          Books().expenses().ExpDate,
-                          Books().expenses().Amount,
-                          Books().expenses().FolNo,
+ReportOutcome ExpenseSummaryReport(DataStore& books, ReportWriter& w, ReportRequest request) {
+    return summaryReport(books, w, std::move(request),
+                         {&books.expenseAccounts(),
+                          books.expenses().data,
+                          books.expenses().eAcc,
+                          books.expenses().AccNo,
+                          books.expenses().ExpDate,
+                          books.expenses().Amount,
+                          books.expenses().FolNo,
                           "Expense Summary Report",
                           {"Deductible Expenses", "Non-Deductible Expenses"}});
 }
 
-ReportOutcome IncomeSummaryReport(ReportWriter& w, ReportRequest request) {
-    return summaryReport(w, std::move(request),
-                         {&Books().incomeAccounts(),
-                          Books().income().data,
-                          Books().income().tags.IncAcc,
-                          Books().income().IncAcc,
-                          Books().income().IncDate,
-                          Books().income().IncAmt,
-                          Books().income().FolNo,
+ReportOutcome IncomeSummaryReport(DataStore& books, ReportWriter& w, ReportRequest request) {
+    return summaryReport(books, w, std::move(request),
+                         {&books.incomeAccounts(),
+                          books.income().data,
+                          books.income().tags.IncAcc,
+                          books.income().IncAcc,
+                          books.income().IncDate,
+                          books.income().IncAmt,
+                          books.income().FolNo,
                           "Income Summary Report",
                           {"Taxable Income", "Non-Taxable Income"}});
 }
 
-ReportOutcome ExpenseDetailReport(ReportWriter& w, ReportRequest request, bool accountDetail) {
-    return detailReport(w, std::move(request), false, accountDetail);
+ReportOutcome ExpenseDetailReport(DataStore& books, ReportWriter& w, ReportRequest request,
+                                  bool accountDetail) {
+    return detailReport(books, w, std::move(request), false, accountDetail);
 }
 
-ReportOutcome IncomeDetailReport(ReportWriter& w, ReportRequest request, bool accountDetail) {
-    return detailReport(w, std::move(request), true, accountDetail);
+ReportOutcome IncomeDetailReport(DataStore& books, ReportWriter& w, ReportRequest request,
+                                 bool accountDetail) {
+    return detailReport(books, w, std::move(request), true, accountDetail);
 }

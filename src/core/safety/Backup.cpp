@@ -382,8 +382,8 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
     return Result::ok();
 }
 
-Result restore(const QString& folder, const QString& dataDir, CopyQuestions& questions,
-               QStringList* keptAside) {
+Result restore(DataStore& books, const QString& folder, const QString& dataDir,
+               CopyQuestions& questions, QStringList* keptAside) {
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(folder);
     const bool removable = OnRemovableMedia(folder);
@@ -409,7 +409,7 @@ Result restore(const QString& folder, const QString& dataDir, CopyQuestions& que
         sources.push_back(shown(source));
     }
     return putInPlace(sources, backupSteps(), dataDir, questions, keptAside,
-                      [&] { return MakeRestorePoint(dataDir, "Restore from backup"); });
+                      [&] { return MakeRestorePoint(books, dataDir, "Restore from backup"); });
 }
 
 bool sysfsRemovable(const QString& blockDevice) {
@@ -476,7 +476,7 @@ Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& 
     return putInPlace(paths, steps, dataDir, questions, keptAside, nullptr);
 }
 
-Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
+Result CopyDataFiles(DataStore& books, bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside) {
     QStringList ignored;
     if (keptAside == nullptr) keptAside = &ignored;
@@ -486,7 +486,7 @@ Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
     ShowProgress(10);
     const QString folder = withSeparator(dir);
     return toBackup ? backup(folder, dataDir, questions, keptAside)
-                    : restore(folder, dataDir, questions, keptAside);
+                    : restore(books, folder, dataDir, questions, keptAside);
 }
 
 Result FinishPutBack(const QString& dataDir, bool* finished) {

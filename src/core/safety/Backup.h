@@ -22,6 +22,8 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 // What a copy may have to ask the user. The desktop program asks with the
 // program's messages (PromptedCopyQuestions); the command-line tool, with
 // no one to change a disk, writes them out and gives up.
@@ -87,7 +89,7 @@ constexpr int kCopyTries = 3;
 // (when given) line by line, name the file each replaced one is kept in
 // ("<file> is kept as <file>"). The copy of a table is durable (the file and
 // its folder synced) before the result is ok.
-Result CopyDataFiles(bool toBackup, const QString& dir, const QString& dataDir,
+Result CopyDataFiles(DataStore& books, bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside = nullptr);
 
 // One table to put in place: its alias ("ACC", .. "ZORN1"), the file that

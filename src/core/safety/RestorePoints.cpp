@@ -227,9 +227,9 @@ bool pointIntact(FileSystem* fs, const QString& pointDir) {
 }
 
 // What the engine holds of the open tables reaches the files before they are copied.
-Status flushOpenTables() {
-    if (Books().engine() != nullptr && code4flush(Books().engine()) != 0)
-        return Status::error(XB_ERR_WRITE, EngineFailure().toStdString());
+Status flushOpenTables(DataStore& books) {
+    if (books.engine() != nullptr && code4flush(books.engine()) != 0)
+        return Status::error(XB_ERR_WRITE, EngineFailure(books).toStdString());
     return Status::ok();
 }
 
@@ -257,11 +257,12 @@ void prune(FileSystem* fs, const QString& dataDir, int kept) {
 
 }  // namespace
 
-Result MakeRestorePoint(const QString& dataDir, const QString& operation, RestorePoint* made) {
+Result MakeRestorePoint(DataStore& books, const QString& dataDir, const QString& operation,
+                        RestorePoint* made) {
     if (made) *made = RestorePoint{};
-    if (Books().restorePointsOff()) return Result::ok();
+    if (books.restorePointsOff()) return Result::ok();
     FileSystem* fs = xbase::defaultFileSystem();
-    if (Status s = flushOpenTables(); !s.isOk()) return failed(s.message());
+    if (Status s = flushOpenTables(books); !s.isOk()) return failed(s.message());
     const QString parent = pointsFolder(dataDir);
     const xbase::EntryKind parentKind = fs->kind(local(parent));
     if (parentKind != xbase::EntryKind::Missing && parentKind != xbase::EntryKind::Folder)
@@ -314,12 +315,12 @@ Result MakeRestorePoint(const QString& dataDir, const QString& operation, Restor
     return Result::ok();
 }
 
-Result MakeRestorePoint(const QString& operation) {
-    return MakeRestorePoint(Books().dir(), operation);
+Result MakeRestorePoint(DataStore& books, const QString& operation) {
+    return MakeRestorePoint(books, books.dir(), operation);
 }
 
-void SetRestorePointsOff(bool off) {
-    Books().setRestorePointsOff(off);
+void SetRestorePointsOff(DataStore& books, bool off) {
+    books.setRestorePointsOff(off);
 }
 
 bool IsRestorePointFailure(const Result& failure) {

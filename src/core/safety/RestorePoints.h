@@ -35,6 +35,8 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 extern const char* const kRestorePointsFolder;  // "RestorePoints"
 
 struct RestorePoint {
@@ -50,13 +52,13 @@ struct RestorePoint {
 // nothing in the tables, with "A restore point could not be written: " + the
 // reason + ". Nothing was changed.": the operation must then not go on.
 // *made, when given, receives the point (its path empty when none was made).
-Result MakeRestorePoint(const QString& dataDir, const QString& operation,
+Result MakeRestorePoint(DataStore& books, const QString& dataDir, const QString& operation,
                         RestorePoint* made = nullptr);
-// The same for the books' folder (Books().dir()).
-Result MakeRestorePoint(const QString& operation);
+// The same for the books' folder (books.dir()).
+Result MakeRestorePoint(DataStore& books, const QString& operation);
 // Benchmarks only: while off, MakeRestorePoint makes nothing and succeeds,
 // so that an operation can be timed with and without its point.
-void SetRestorePointsOff(bool off);
+void SetRestorePointsOff(DataStore& books, bool off);
 
 // True when failure is a point's that could not be written (the text above).
 bool IsRestorePointFailure(const Result& failure);

@@ -11,8 +11,8 @@
 
 void ResetProgramSeams() {
     if (Books().engine() != nullptr) {
-        static_cast<void>(CloseTables());
-        ReleaseEngine();
+        static_cast<void>(CloseTables(Books()));
+        ReleaseEngine(Books());
     }
     Books().folderSettings() = FolderSettings{};
     Books().expAccRec() = Books().incAccRec() = AccountRecord{};

@@ -118,10 +118,10 @@ QString FailureCause(const QString& engineText) {
 }
 
 Result BulkChange::begin(const QString& operation) {
-    dir_ = Books().dir();
+    dir_ = books_.dir();
     point_.clear();
     RestorePoint made;
-    if (Result point = MakeRestorePoint(dir_, operation, &made); !point) return point;
+    if (Result point = MakeRestorePoint(books_, dir_, operation, &made); !point) return point;
     if (made.path.isEmpty()) return Result::ok();
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string text =
@@ -156,9 +156,9 @@ Result BulkChange::rollBack(const QString& headline, const QString& cause) {
     if (!begun()) return Result::failure(text);
     std::vector<TableId> wasOpen;
     for (TableId id : kTables)
-        if (Books().isOpen(id)) wasOpen.push_back(id);
-    static_cast<void>(Books().closeAll());
-    code4errorCode(Books().engine(), 0);
+        if (books_.isOpen(id)) wasOpen.push_back(id);
+    static_cast<void>(books_.closeAll());
+    code4errorCode(books_.engine(), 0);
     std::vector<const TableSchema*> moved;
     Status s = moveTablesBack(xbase::defaultFileSystem(), dir_, point_, &moved);
     if (!s.isOk())
@@ -170,7 +170,7 @@ Result BulkChange::rollBack(const QString& headline, const QString& cause) {
     // gone. Until they fit again the note stays: the next start makes them.
     Result rebuilt = Result::ok();
     for (const TableSchema* t : moved)
-        if (rebuilt && t->groupName != nullptr) rebuilt = RecreateIndexes(t->alias);
+        if (rebuilt && t->groupName != nullptr) rebuilt = RecreateIndexes(books_, t->alias);
     if (rebuilt) s = dropPointAndNote(dir_, point_);
     if (rebuilt && s.isOk()) point_.clear();
     if (!rebuilt)
@@ -179,7 +179,7 @@ Result BulkChange::rollBack(const QString& headline, const QString& cause) {
             "next starts: " +
             FailureCause(rebuilt.message());
     for (TableId id : wasOpen)
-        if (Result opened = Books().open(id); !opened)
+        if (Result opened = books_.open(id); !opened)
             return Result::openFailure(opened.unopenedFile(), text + "\n" + opened.message());
     return Result::failure(text);
 }

@@ -28,11 +28,16 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 extern const char* const kBulkChangeNote;  // "tallywick.bulkchange"
 
 class BulkChange {
   public:
-    // Makes the restore point of operation in the books' folder (Books().dir())
+    // A change of the tables of books.
+    explicit BulkChange(DataStore& books) : books_(books) {}
+
+    // Makes the restore point of operation in the books' folder (books.dir())
     // and then the note. Fails, nothing changed, with the point's message
     // ("A restore point could not be written: ... Nothing was changed."); the
     // operation must then not go on. While restore points are off (benchmarks)
@@ -47,7 +52,7 @@ class BulkChange {
 
     // The change failed part-way: every table is closed, the tables are put
     // back from the point, the point goes, the index files are made again,
-    // and the tables that were open are opened again (as Books().open leaves
+    // and the tables that were open are opened again (as books.open leaves
     // them). Returns the failure to report: headline, then the cause in the
     // user's words (FailureCause(cause)), then "The books are as they were."
     // When the tables could not all be put back the note stays, and the text
@@ -56,6 +61,7 @@ class BulkChange {
     Result rollBack(const QString& headline, const QString& cause);
 
   private:
+    DataStore& books_;
     QString dir_;
     QString point_;      // the point's folder
     QString operation_;  // as the point names it

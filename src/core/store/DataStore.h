@@ -190,5 +190,9 @@ class DataStore {
     bool restorePointsOff_ = false;
 };
 
-// The program's books.
+// The desktop program's books. Its main hands them to the main window, which
+// hands them on to the windows it makes; the core's routines and the windows
+// work on the books they are given. Reached here only by what serves the
+// whole process: the engine's exit handler the program installs, the page
+// length measured on the printer, and the reset of the test programs.
 DataStore& Books();

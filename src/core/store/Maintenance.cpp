@@ -27,56 +27,58 @@ const RebuildStep kSteps[] = {
     {"ACC", 35}, {"ACCI", 45}, {"FOLDER", 50}, {"GSTEXP1", 80}, {"GSTINC1", 100},
 };
 
-bool fileMissing(const std::string& name) {
+bool fileMissing(DataStore& books, const std::string& name) {
     xbase::FileSystem* fs = xbase::defaultFileSystem();
-    return !fs->exists(xbase::findFileNoCase(fs, code4directoryGet(Books().engine()), name));
+    return !fs->exists(xbase::findFileNoCase(fs, code4directoryGet(books.engine()), name));
 }
 
 // Keeps the engine's settings for the length of an operation.
 struct EngineSettings {
-    EngineSettings(int autoOpen, int safety, int accessMode, int readOnly = 0)
-        : oldAuto(code4autoOpen(Books().engine(), autoOpen)),
-          oldSafety(code4safety(Books().engine(), safety)),
-          oldAccess(code4accessMode(Books().engine(), accessMode)),
-          oldReadOnly(code4readOnly(Books().engine(), readOnly)) {}
+    EngineSettings(CODE4* c4, int autoOpen, int safety, int accessMode, int readOnly = 0)
+        : engine(c4),
+          oldAuto(code4autoOpen(c4, autoOpen)),
+          oldSafety(code4safety(c4, safety)),
+          oldAccess(code4accessMode(c4, accessMode)),
+          oldReadOnly(code4readOnly(c4, readOnly)) {}
     ~EngineSettings() {
-        code4autoOpen(Books().engine(), oldAuto);
-        code4safety(Books().engine(), oldSafety);
-        code4accessMode(Books().engine(), oldAccess);
-        code4readOnly(Books().engine(), oldReadOnly);
+        code4autoOpen(engine, oldAuto);
+        code4safety(engine, oldSafety);
+        code4accessMode(engine, oldAccess);
+        code4readOnly(engine, oldReadOnly);
     }
+    CODE4* engine;
     int oldAuto, oldSafety, oldAccess, oldReadOnly;
 };
 
 }  // namespace
 
-bool IndexFilesUsable(const char* alias) {
+bool IndexFilesUsable(DataStore& books, const char* alias) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr) return false;
-    EngineSettings settings(1, 1, 0, 1);
-    DATA4* d = d4open(Books().engine(), alias);
+    EngineSettings settings(books.engine(), 1, 1, 0, 1);
+    DATA4* d = d4open(books.engine(), alias);
     bool usable = d != nullptr;
     if (d != nullptr) {
-        int old = code4errTagName(Books().engine(), 0);
+        int old = code4errTagName(books.engine(), 0);
         for (const TAG4INFO& t : schema->tags)
             if (t.name != nullptr && d4tag(d, t.name) == nullptr) usable = false;
-        code4errTagName(Books().engine(), old);
+        code4errTagName(books.engine(), old);
         d4close(d);
     }
     // What made the open fail is the reason for the rebuild, not an error to report.
-    code4errorCode(Books().engine(), 0);
+    code4errorCode(books.engine(), 0);
     return usable;
 }
 
-QStringList TablesWithUnusableIndexes() {
+QStringList TablesWithUnusableIndexes(DataStore& books) {
     QStringList tables;
     for (const RebuildStep& step : kSteps) {
-        if (IndexFilesUsable(step.alias)) continue;
-        EngineSettings settings(0, 1, 0, 1);
-        DATA4* d = d4open(Books().engine(), step.alias);
+        if (IndexFilesUsable(books, step.alias)) continue;
+        EngineSettings settings(books.engine(), 0, 1, 0, 1);
+        DATA4* d = d4open(books.engine(), step.alias);
         if (d != nullptr) tables << step.alias;
         d4close(d);
-        code4errorCode(Books().engine(), 0);
+        code4errorCode(books.engine(), 0);
     }
     return tables;
 }
@@ -182,28 +184,29 @@ void RemoveFilesOfWritesCutShort(const QString& dataDir) {
         if (fs->ownFile(path)) static_cast<void>(fs->remove(path));
 }
 
-Result RebuildIndexes(bool onlyMissing) {
+Result RebuildIndexes(DataStore& books, bool onlyMissing) {
     if (onlyMissing)
-        RemoveFilesOfWritesCutShort(QString::fromStdString(code4directoryGet(Books().engine())));
+        RemoveFilesOfWritesCutShort(QString::fromStdString(code4directoryGet(books.engine())));
     std::vector<bool> needed;
     for (const RebuildStep& step : kSteps) {
         const TableSchema* schema = FindTable(step.alias);
-        bool need = !onlyMissing || fileMissing(std::string(schema->groupName) + ".cgp");
+        bool need = !onlyMissing || fileMissing(books, std::string(schema->groupName) + ".cgp");
         for (const TAG4INFO& tag : schema->tags)
-            if (tag.name != nullptr && fileMissing(std::string(tag.name) + ".ntx")) need = true;
+            if (tag.name != nullptr && fileMissing(books, std::string(tag.name) + ".ntx"))
+                need = true;
         // A file that is there but cannot be used is as good as missing:
         // without this the program could never open the table again.
-        if (!need && onlyMissing) need = !IndexFilesUsable(step.alias);
+        if (!need && onlyMissing) need = !IndexFilesUsable(books, step.alias);
         needed.push_back(need);
     }
-    EngineSettings settings(0, 0, 1);
+    EngineSettings settings(books.engine(), 0, 0, 1);
     if (!onlyMissing) {
         ShowStatus("Rebuilding Indexes");
         ShowProgress(20);
     }
     for (size_t i = 0; i < std::size(kSteps); ++i) {
         const RebuildStep& step = kSteps[i];
-        if (Result made = needed[i] ? RecreateIndexes(step.alias) : Result::ok(); !made) {
+        if (Result made = needed[i] ? RecreateIndexes(books, step.alias) : Result::ok(); !made) {
             if (!onlyMissing) ShowStatus("");
             return made;
         }
@@ -213,43 +216,43 @@ Result RebuildIndexes(bool onlyMissing) {
     return Result::ok();
 }
 
-QStringList TableCountFaults() {
+QStringList TableCountFaults(DataStore& books) {
     QStringList faults;
-    EngineSettings settings(0, 1, 0, 1);
+    EngineSettings settings(books.engine(), 0, 1, 0, 1);
     for (const TableSchema& t : AllTables()) {
-        DATA4* d = d4open(Books().engine(), t.alias);
+        DATA4* d = d4open(books.engine(), t.alias);
         if (d == nullptr) continue;  // the open routines report what cannot be opened
         if (!d4countFault(d).empty())
             faults << QString::fromStdString(d4fileName(d) + ": " + d4countFault(d));
         d4close(d);
     }
-    code4errorCode(Books().engine(), 0);
+    code4errorCode(books.engine(), 0);
     return faults;
 }
 
-Result PackTable(const char* alias) {
-    EngineSettings settings(1, 1, 1);
-    DATA4* d = d4open(Books().engine(), alias);
-    if (d == nullptr) return Result::failure(EngineFailure());
+Result PackTable(DataStore& books, const char* alias) {
+    EngineSettings settings(books.engine(), 1, 1, 1);
+    DATA4* d = d4open(books.engine(), alias);
+    if (d == nullptr) return Result::failure(EngineFailure(books));
     QString error;
-    if (d4pack(d) != 0) error = EngineFailure();
-    if (d4close(d) != 0 && error.isEmpty()) error = EngineFailure();
+    if (d4pack(d) != 0) error = EngineFailure(books);
+    if (d4close(d) != 0 && error.isEmpty()) error = EngineFailure(books);
     if (error.isEmpty()) return Result::ok();
     // A pack that failed after the table was rewritten leaves tags that
     // must be made again before the table can be used.
-    if (!IndexFilesUsable(alias))
-        if (Result made = RecreateIndexes(alias); !made) error += "\n" + made.message();
+    if (!IndexFilesUsable(books, alias))
+        if (Result made = RecreateIndexes(books, alias); !made) error += "\n" + made.message();
     return Result::failure(error);
 }
 
-Result PackAll() {
+Result PackAll(DataStore& books) {
     ShowStatus("Packing Data Files");
     ShowProgress(10);
     QStringList failures;
     const std::pair<const char*, int> steps[] = {
         {"GSTINC1", 40}, {"FOLDER", 50}, {"GSTEXP1", 90}, {"ACC", 95}, {"ACCI", 100}};
     for (const auto& step : steps) {
-        Result r = PackTable(step.first);
+        Result r = PackTable(books, step.first);
         if (!r.isOk()) failures << r.message();
         ShowProgress(step.second);
     }
@@ -257,10 +260,10 @@ Result PackAll() {
     return failures.isEmpty() ? Result::ok() : Result::failure(failures.join("\n"));
 }
 
-Result EraseRecords(DATA4* d, const std::function<Result()>& beforeChange) {
+Result EraseRecords(DataStore& books, DATA4* d, const std::function<Result()>& beforeChange) {
     // Records of a filed period are not erased with the rest.
-    if (Result allowed = EraseAllowed(d); !allowed) return allowed;
+    if (Result allowed = EraseAllowed(books, d); !allowed) return allowed;
     if (beforeChange)
         if (Result r = beforeChange(); !r) return r;
-    return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure());
+    return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure(books));
 }

@@ -10,6 +10,8 @@
 #include "core/Result.h"
 #include "xbase/CodeBase.h"
 
+class DataStore;
+
 // Recreates the index groups and tag files of the five data tables: all of
 // them, with progress in the status line, or (onlyMissing, at start-up) only
 // those of tables whose index files are missing, or that exist but cannot be
@@ -19,7 +21,7 @@
 // files that writes cut short by a crash left beside the tables. Stops at
 // the first table it cannot rebuild and fails with the engine's description
 // of it.
-Result RebuildIndexes(bool onlyMissing);
+Result RebuildIndexes(DataStore& books, bool onlyMissing);
 
 // Removes, from the folder of the tables, the files of this program's own
 // names that a write or a restore cut short left there (the regular files
@@ -54,24 +56,24 @@ Result RefuseWhatStandsInTheWay(const QString& dataDir, unsigned kinds);
 
 // The tables whose header count disagrees with their file, each as
 // "<file>: <what is wrong>". Reads only.
-QStringList TableCountFaults();
+QStringList TableCountFaults(DataStore& books);
 
 // True when the table's index files are all present and open as valid tags
 // of the table (its group is clean and lists every tag the program uses).
-bool IndexFilesUsable(const char* alias);
+bool IndexFilesUsable(DataStore& books, const char* alias);
 
 // The data tables that open but whose index files cannot be used with them
 // (missing, out of date: the table or a tag was written since by another
 // program, or a write was cut short). Reads only.
-QStringList TablesWithUnusableIndexes();
+QStringList TablesWithUnusableIndexes(DataStore& books);
 
 // Physically removes the records marked deleted from every data table, with
 // progress in the status line. A table that cannot be packed is left as it
 // was (its index files made again if the failure left them out of step) and
 // the others are packed; the failure names each table that was not.
-Result PackAll();
+Result PackAll(DataStore& books);
 // Packs one table; fails, leaving it as it was, when it cannot be opened or packed.
-Result PackTable(const char* alias);
+Result PackTable(DataStore& books, const char* alias);
 
 // Empties an open table: its records and the keys of its tags. Fails,
 // leaving it as it was, when it cannot be rewritten, or when it is a record
@@ -79,4 +81,4 @@ Result PackTable(const char* alias);
 // beforeChange, when given, runs after those checks and just before the
 // table changes (the restore point of the erase); its failure is returned,
 // the table as it was.
-Result EraseRecords(DATA4* d, const std::function<Result()>& beforeChange = {});
+Result EraseRecords(DataStore& books, DATA4* d, const std::function<Result()>& beforeChange = {});

@@ -16,7 +16,7 @@ namespace {
 
 // The program's start: nothing is written before what stands in the way of
 // any of its writes has been refused.
-void openForProgram(const QString& dir, unsigned writes,
+void openForProgram(DataStore& books, const QString& dir, unsigned writes,
                     const std::function<bool(const std::vector<PastCount>&)>& decidePastCount,
                     BooksOpening* o) {
     // A restore or an undo that a power cut stopped half way is finished
@@ -28,24 +28,24 @@ void openForProgram(const QString& dir, unsigned writes,
     // writes beside them, ends the start before anything is written.
     if (o->result) o->result = RefuseWhatStandsInTheWay(dir, writes);
     if (!o->result) return;
-    InitEngine(dir);
-    if (error4exitTest(Books().engine()) != 0) {
+    InitEngine(books, dir);
+    if (error4exitTest(books.engine()) != 0) {
         o->engineEnded = true;
         o->result = Result::failure("The engine could not be started.");
         return;
     }
     // Before the repair below: it cuts only what a write of ours cut short left.
-    if (decidePastCount && !decidePastCount(TablesWithRecordsPastCount())) {
+    if (decidePastCount && !decidePastCount(TablesWithRecordsPastCount(books))) {
         o->stopped = true;
         o->result = Result::failure("The start was ended over records past the count.");
         return;
     }
-    o->result = RebuildIndexes(!o->rolledBack);
+    o->result = RebuildIndexes(books, !o->rolledBack);
     if (!o->result) return;
     // A table whose header disagrees with its file is read as it stands, never cut.
-    o->countFaults = TableCountFaults();
+    o->countFaults = TableCountFaults(books);
     // A lock line that cannot be read leaves filed periods open: said, not guessed.
-    o->unreadLockLines = UnreadLockLinesMessage(Books().folderSettings());
+    o->unreadLockLines = UnreadLockLinesMessage(books.folderSettings());
     // A link in RestorePoints is never taken for a point, nor followed: said once.
     o->restorePointsLeftAlone = RestorePointsLeftAlone(dir);
 }
@@ -58,23 +58,24 @@ void openForProgram(const QString& dir, unsigned writes,
 // named. Then what stands in the way of the command's work (a link at a
 // table's name or at a name the work writes under) is refused before
 // anything changes.
-void openForCommand(const QString& dir, unsigned writes, BooksOpening* o) {
+void openForCommand(DataStore& books, const QString& dir, unsigned writes, BooksOpening* o) {
     bool finished = false;
     o->result = FinishPutBack(dir, &finished);
     if (o->result) o->result = FinishBulkChange(dir, &o->rolledBack, &o->cutShort);
     if (o->result) RemoveFilesOfWritesCutShort(dir);
     o->restorePointsLeftAlone = RestorePointsLeftAlone(dir);
     if (o->result && (finished || o->rolledBack) && QFileInfo(dir).isDir()) {
-        InitEngine(dir);
-        o->result = RebuildIndexes(!o->rolledBack);
-        ReleaseEngine();
+        InitEngine(books, dir);
+        o->result = RebuildIndexes(books, !o->rolledBack);
+        ReleaseEngine(books);
     }
     if (o->result) o->result = RefuseWhatStandsInTheWay(dir, writes);
 }
 
 }  // namespace
 
-BooksOpening OpenBooks(const QString& dir, FolderLock& lock, OpenFor use, unsigned writes,
+BooksOpening OpenBooks(DataStore& books, const QString& dir, FolderLock& lock, OpenFor use,
+                       unsigned writes,
                        const std::function<bool(const std::vector<PastCount>&)>& decidePastCount) {
     BooksOpening o;
     if (!lock.held()) {
@@ -83,9 +84,9 @@ BooksOpening OpenBooks(const QString& dir, FolderLock& lock, OpenFor use, unsign
         if (o.notLocked) return o;
     }
     if (use == OpenFor::Program)
-        openForProgram(dir, writes, decidePastCount, &o);
+        openForProgram(books, dir, writes, decidePastCount, &o);
     else
-        openForCommand(dir, writes, &o);
+        openForCommand(books, dir, writes, &o);
     return o;
 }
 

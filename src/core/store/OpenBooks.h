@@ -15,6 +15,8 @@
 #include "core/safety/FolderLock.h"
 #include "core/store/PastCount.h"
 
+class DataStore;
+
 // Who opens the books, and so how far the opening goes.
 enum class OpenFor {
     // The desktop program's start: what stands in the way is refused before
@@ -60,7 +62,7 @@ struct BooksOpening {
 // would otherwise take them for a write of ours cut short; false from it ends
 // the opening (stopped).
 BooksOpening OpenBooks(
-    const QString& dir, FolderLock& lock, OpenFor use, unsigned writes,
+    DataStore& books, const QString& dir, FolderLock& lock, OpenFor use, unsigned writes,
     const std::function<bool(const std::vector<PastCount>&)>& decidePastCount = {});
 
 // Whether dir holds the table alias (its .dbf); a file's name is matched in any case.

@@ -20,14 +20,14 @@ using xbase::Status;
 
 // Opens the table alone (no tags: they are made again afterwards), for
 // reading or for sole use.
-DATA4* openBare(const char* alias, bool forWriting) {
-    const int oldAuto = code4autoOpen(Books().engine(), 0);
-    const int oldRead = code4readOnly(Books().engine(), forWriting ? 0 : 1);
-    const int oldAccess = code4accessMode(Books().engine(), forWriting ? 1 : 0);
-    DATA4* d = d4open(Books().engine(), alias);
-    code4autoOpen(Books().engine(), oldAuto);
-    code4readOnly(Books().engine(), oldRead);
-    code4accessMode(Books().engine(), oldAccess);
+DATA4* openBare(DataStore& books, const char* alias, bool forWriting) {
+    const int oldAuto = code4autoOpen(books.engine(), 0);
+    const int oldRead = code4readOnly(books.engine(), forWriting ? 0 : 1);
+    const int oldAccess = code4accessMode(books.engine(), forWriting ? 1 : 0);
+    DATA4* d = d4open(books.engine(), alias);
+    code4autoOpen(books.engine(), oldAuto);
+    code4readOnly(books.engine(), oldRead);
+    code4accessMode(books.engine(), oldAccess);
     return d;
 }
 
@@ -106,31 +106,32 @@ bool onlyEndMarks(const std::string& table, uint64_t from) {
 
 }  // namespace
 
-std::vector<PastCount> TablesWithRecordsPastCount() {
+std::vector<PastCount> TablesWithRecordsPastCount(DataStore& books) {
     std::vector<PastCount> found;
     for (const TableSchema& t : AllTables()) {
-        if (GroupLeftOpen(t)) continue;
-        DATA4* d = openBare(t.alias, false);
+        if (GroupLeftOpen(books, t)) continue;
+        DATA4* d = openBare(books, t.alias, false);
         if (d == nullptr) continue;  // the open routines report what cannot be opened
         if (d4bytesAfterCount(d) > 0)
             found.push_back({t.alias, fileText(d) + " " + QString::fromStdString(d4afterCount(d))});
         d4close(d);
     }
-    code4errorCode(Books().engine(), 0);
+    code4errorCode(books.engine(), 0);
     return found;
 }
 
-Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString* told) {
+Result RepairRecordsPastCount(DataStore& books, const char* alias, PastCountChoice choice,
+                              QString* told) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr) return Result::failure(QString("There is no table %1.").arg(alias));
-    if (GroupLeftOpen(*schema))
+    if (GroupLeftOpen(books, *schema))
         return Result::failure(
             QString("%1 was being written when a program of Tallywick ended: what that write "
                     "appended after the count is its own, and goes when the index files are "
                     "made again.")
                 .arg(alias));
-    DATA4* d = openBare(schema->alias, true);
-    if (d == nullptr) return Result::failure(EngineFailure());
+    DATA4* d = openBare(books, schema->alias, true);
+    if (d == nullptr) return Result::failure(EngineFailure(books));
     const QString file = fileText(d);
     const std::string path = d4fileName(d);
     const uint64_t bytes = d4bytesAfterCount(d);
@@ -160,9 +161,9 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
         if (s.isOk()) rc = d4countInRecordsAfterCount(d);
     }
     QString failure = s.isOk() ? QString() : QString::fromStdString(s.message());
-    if (failure.isEmpty() && rc != 0) failure = EngineFailure();
-    if (d4close(d) != 0 && failure.isEmpty()) failure = EngineFailure();
-    code4errorCode(Books().engine(), 0);
+    if (failure.isEmpty() && rc != 0) failure = EngineFailure(books);
+    if (d4close(d) != 0 && failure.isEmpty()) failure = EngineFailure(books);
+    code4errorCode(books.engine(), 0);
     if (!failure.isEmpty()) return Result::failure(failure);
     if (choice == PastCountChoice::SetAside)
         *told = QString("%1: the %2 bytes after its %3 records were moved to %4 beside it.")
@@ -183,6 +184,6 @@ Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString
                              : " The bytes of a record cut short after them were moved to " +
                                    aside + " beside it.");
     if (schema->groupName != nullptr)
-        if (Result made = RecreateIndexes(schema->alias); !made) return made;
+        if (Result made = RecreateIndexes(books, schema->alias); !made) return made;
     return Result::ok();
 }

@@ -9,6 +9,8 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 struct PastCount {
     const char* alias;  // the table as the schema names it
     QString text;       // "GSTEXP1.dbf holds 5 records after the 450 its header counts"
@@ -18,7 +20,7 @@ struct PastCount {
 // bytes after their count. Left out are tables whose group says a write of
 // ours was cut short: what that write appended after its last commit is its
 // own, and the start-up repair cuts it. Reads only.
-std::vector<PastCount> TablesWithRecordsPastCount();
+std::vector<PastCount> TablesWithRecordsPastCount(DataStore& books);
 
 enum class PastCountChoice {
     CountIn,   // the whole records become records of the table
@@ -35,4 +37,5 @@ enum class PastCountChoice {
 // the table as it was, when it cannot be opened or written, when a record
 // after the count does not begin as a record does (CountIn), or when its
 // group says a write of ours was cut short there (the start-up repair's).
-Result RepairRecordsPastCount(const char* alias, PastCountChoice choice, QString* told);
+Result RepairRecordsPastCount(DataStore& books, const char* alias, PastCountChoice choice,
+                              QString* told);

@@ -7,6 +7,7 @@
 
 #include "core/Result.h"
 
+class DataStore;
 struct FIELD4;
 
 struct AccountRecord {
@@ -45,20 +46,21 @@ struct IncomeRecord {
     bool Archive = false;
 };
 
-// A load copies the current record of the open table into the in-memory
-// record the books hold (Books().expenseRec(), ...). A store assigns every field of the current
-// record from it and commits; it succeeds only when the record reached the file. When a value
-// cannot be assigned, nothing is written and the failure says why.
-void LoadExpAccRec();
-Result StoreExpAccRec();
-void LoadIncAccRec();
-Result StoreIncAccRec();
-void LoadFolderRec();
-Result StoreFolderRec();
-void LoadExpenseRec();
-Result StoreExpenseRec();
-void LoadIncomeRec();
-Result StoreIncomeRec();
+// A load copies the current record of the books' open table into the
+// in-memory record they hold (books.expenseRec(), ...). A store assigns
+// every field of the current record from it and commits; it succeeds only
+// when the record reached the file. When a value cannot be assigned,
+// nothing is written and the failure says why.
+void LoadExpAccRec(DataStore& books);
+Result StoreExpAccRec(DataStore& books);
+void LoadIncAccRec(DataStore& books);
+Result StoreIncAccRec(DataStore& books);
+void LoadFolderRec(DataStore& books);
+Result StoreFolderRec(DataStore& books);
+void LoadExpenseRec(DataStore& books);
+Result StoreExpenseRec(DataStore& books);
+void LoadIncomeRec(DataStore& books);
+Result StoreIncomeRec(DataStore& books);
 
 // Latin-1 text of a field and back (the tables hold single-byte text).
 QString FieldText(FIELD4* field);

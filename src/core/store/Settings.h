@@ -5,6 +5,8 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 struct SettingsRecord {
     int FyMonth = 7;     // month in which the fiscal year starts
     int FyDay = 1;       // its first day
@@ -14,13 +16,13 @@ struct SettingsRecord {
     QString GSTString;   // the name the tax goes by
 };
 
-// With ZORN1 open and on its record: reads the record into the books'
-// settings (Books().settings()).
-void LoadSettings();
+// With the books' ZORN1 open and on its record: reads the record into their
+// settings (books.settings()).
+void LoadSettings(DataStore& books);
 // With ZORN1 open: assigns the books' settings to its record (texts cut to 59
 // characters; a table without a record gets one). Fails, with the engine's
 // description, when a value cannot be assigned.
-Result SaveSettings();
+Result SaveSettings(DataStore& books);
 // The whole save: open the settings table, assign, close. Succeeds only
 // when the record reached the file.
-Result SaveSettingsToTable();
+Result SaveSettingsToTable(DataStore& books);

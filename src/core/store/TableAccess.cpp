@@ -8,13 +8,13 @@
 #include "xbase/FileSystem.h"
 #include "xbase/Group.h"
 
-void InitEngine(const QString& dataDir) {
-    Books().start(dataDir);
-    Books().folderSettings() = LoadFolderSettings(dataDir);
+void InitEngine(DataStore& books, const QString& dataDir) {
+    books.start(dataDir);
+    books.folderSettings() = LoadFolderSettings(dataDir);
 }
 
-void ReleaseEngine() {
-    Books().stop();
+void ReleaseEngine(DataStore& books) {
+    books.stop();
 }
 
 Result PendingEngineFailure(CODE4* engine) {
@@ -24,16 +24,16 @@ Result PendingEngineFailure(CODE4* engine) {
     return Result::ok();
 }
 
-Result PendingEngineFailure() {
-    return PendingEngineFailure(Books().engine());
+Result PendingEngineFailure(DataStore& books) {
+    return PendingEngineFailure(books.engine());
 }
 
-Result CloseTables() {
-    return Books().closeAll();
+Result CloseTables(DataStore& books) {
+    return books.closeAll();
 }
 
-bool NoTableHandles() {
-    return Books().noHandles();
+bool NoTableHandles(DataStore& books) {
+    return books.noHandles();
 }
 
 QString EngineFailure(CODE4* engine) {
@@ -43,8 +43,8 @@ QString EngineFailure(CODE4* engine) {
     return pending.message();
 }
 
-QString EngineFailure() {
-    return EngineFailure(Books().engine());
+QString EngineFailure(DataStore& books) {
+    return EngineFailure(books.engine());
 }
 
 // ---- Commit ----------------------------------------------------------------------------
@@ -70,80 +70,81 @@ const CommitTarget* commitTarget(const char* commitName) {
 
 }  // namespace
 
-Result CommitRecord(const char* commitName) {
+Result CommitRecord(DataStore& books, const char* commitName) {
     const CommitTarget* t = commitTarget(commitName);
-    if (t == nullptr || Books().data(t->id) == nullptr)
+    if (t == nullptr || books.data(t->id) == nullptr)
         return Result::failure(QString("no open table to commit: ") + commitName);
-    DATA4* d = Books().data(t->id);
+    DATA4* d = books.data(t->id);
     long recNo = d4recNo(d);
     TAG4* selected = d4tagSelected(d);
     QString tagName = selected ? QString(t4alias(selected)) : QString();
-    Result written = Books().close(t->id);
+    Result written = books.close(t->id);
     // After a close that failed part-way the tags may be out of step with the
     // table, and its group says so: make them again so that it opens.
-    if (!written && !IndexFilesUsable(t->alias)) static_cast<void>(RecreateIndexes(t->alias));
+    if (!written && !IndexFilesUsable(books, t->alias))
+        static_cast<void>(RecreateIndexes(books, t->alias));
     // A table that does not open again ends the program's use of it: that
     // failure is the one to report, after what made the close fail (a full disk).
-    if (Result opened = Books().open(t->id); !opened)
+    if (Result opened = books.open(t->id); !opened)
         return written ? opened
                        : Result::openFailure(opened.unopenedFile(),
                                              written.message() + "\n" + opened.message());
-    d = Books().data(t->id);
+    d = books.data(t->id);
     if (!tagName.isEmpty()) {
-        int old = code4errTagName(Books().engine(), 0);
+        int old = code4errTagName(books.engine(), 0);
         d4tagSelect(d, d4tag(d, tagName.toLatin1().constData()));
-        code4errTagName(Books().engine(), old);
+        code4errTagName(books.engine(), old);
     }
     if (recNo > 0 && recNo <= d4recCountDo(d)) d4go(d, recNo);
     return written;
 }
 
-bool GroupLeftOpen(const TableSchema& schema) {
+bool GroupLeftOpen(DataStore& books, const TableSchema& schema) {
     if (schema.groupName == nullptr) return false;
     xbase::FileSystem* fs = xbase::defaultFileSystem();
-    std::string path = xbase::findFileNoCase(fs, code4directoryGet(Books().engine()),
+    std::string path = xbase::findFileNoCase(fs, code4directoryGet(books.engine()),
                                              std::string(schema.groupName) + ".cgp");
     xbase::Group g;
     return xbase::readGroup(fs, path, &g).isOk() && !g.clean;
 }
 
-Result RecreateIndexes(const char* alias) {
+Result RecreateIndexes(DataStore& books, const char* alias) {
     const TableSchema* schema = FindTable(alias);
     if (schema == nullptr || schema->groupName == nullptr)
         return Result::failure(QString("%1 has no index files").arg(alias));
-    int oldAuto = code4autoOpen(Books().engine(), 0);
-    int oldSafety = code4safety(Books().engine(), 0);
-    const bool cutShort = GroupLeftOpen(*schema);
-    DATA4* d = d4open(Books().engine(), schema->alias);
+    int oldAuto = code4autoOpen(books.engine(), 0);
+    int oldSafety = code4safety(books.engine(), 0);
+    const bool cutShort = GroupLeftOpen(books, *schema);
+    DATA4* d = d4open(books.engine(), schema->alias);
     // What a failed write appended past the last commit goes with the old tags.
     bool ok = d != nullptr && (!cutShort || d4settle(d) == 0) &&
               i4create(d, schema->groupName, schema->tags.data()) == 0;
     if (d != nullptr) ok = d4close(d) == 0 && ok;
     QString why;
-    if (!ok) why = EngineFailure();
-    code4autoOpen(Books().engine(), oldAuto);
-    code4safety(Books().engine(), oldSafety);
+    if (!ok) why = EngineFailure(books);
+    code4autoOpen(books.engine(), oldAuto);
+    code4safety(books.engine(), oldSafety);
     return ok ? Result::ok() : Result::failure(why);
 }
 
-void ForEachFolder(const std::function<bool(long recNo)>& visit) {
-    DATA4* d = Books().folders().data;
+void ForEachFolder(DataStore& books, const std::function<bool(long recNo)>& visit) {
+    DATA4* d = books.folders().data;
     if (d == nullptr) return;
-    d4tagSelect(d, Books().folders().FolTag);
+    d4tagSelect(d, books.folders().FolTag);
     for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
         if (d4deleted(d)) continue;
         if (!visit(d4recNo(d))) return;
     }
 }
 
-int FirstFreeFolderNumber() {
-    DATA4* d = Books().folders().data;
-    d4tagSelect(d, Books().folders().FolTag);
+int FirstFreeFolderNumber(DataStore& books) {
+    DATA4* d = books.folders().data;
+    d4tagSelect(d, books.folders().FolTag);
     // Numbers run from 1; a folder numbered 0 or below takes no number from the run.
     int rc = d4seek(d, PadNumber(1, 4).toLatin1().constData());
     int n = 1;
     while (rc != XB_EOF && rc >= 0) {
-        int no = f4int(Books().folders().FolNo);
+        int no = f4int(books.folders().FolNo);
         if (no > n) break;
         if (no == n) ++n;
         rc = d4skip(d, 1);
@@ -161,26 +162,26 @@ long CurrentRecord(DATA4* d) {
     return d4recNo(d);
 }
 
-Result AppendBlankRecord(DATA4* d) {
+Result AppendBlankRecord(DataStore& books, DATA4* d) {
     if (d4appendBlank(d) == 0) return Result::ok();
-    return Result::failure(EngineFailure());
+    return Result::failure(EngineFailure(books));
 }
 
 void MarkRecordDeleted(DATA4* d) {
     d4delete(d);
 }
 
-Result WritePendingChanges(DATA4* d) {
+Result WritePendingChanges(DataStore& books, DATA4* d) {
     if (d4refresh(d) == 0) return Result::ok();
-    return Result::failure(EngineFailure());
+    return Result::failure(EngineFailure(books));
 }
 
-bool EngineEnds() {
-    return error4exitTest(Books().engine()) != 0;
+bool EngineEnds(DataStore& books) {
+    return error4exitTest(books.engine()) != 0;
 }
 
-void ReadOnlyEngine() {
-    code4readOnly(Books().engine(), 1);
+void ReadOnlyEngine(DataStore& books) {
+    code4readOnly(books.engine(), 1);
 }
 
 void ForEachAccount(AccountTable& t, const std::function<void(long recNo)>& visit) {

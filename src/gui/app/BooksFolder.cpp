@@ -184,7 +184,7 @@ void TellStartEnds(PromptKind kind, const QString& text) {
     ShowPrompt(kind, text, BtnOk);
 }
 
-std::unique_ptr<TFormMain> LaunchMainWindow(const LaunchRequest& request,
+std::unique_ptr<TFormMain> LaunchMainWindow(DataStore& books, const LaunchRequest& request,
                                             const QProcessEnvironment& env) {
     QString error;
     if (!EnterStartFolder(request, env, &error)) {
@@ -193,11 +193,11 @@ std::unique_ptr<TFormMain> LaunchMainWindow(const LaunchRequest& request,
     }
     // The folder the program was started in, or was given: from here on the
     // books know it, and nothing reads the current folder to find them.
-    Books().setDir(QDir::currentPath());
-    auto main = std::make_unique<TFormMain>();
+    books.setDir(QDir::currentPath());
+    auto main = std::make_unique<TFormMain>(books);
     if (!main->ClaimBooks()) return nullptr;
     // The task windows are made once, after the main window, and kept to the end.
-    CreateTaskWindows(main.get());
+    CreateTaskWindows(books, main.get());
     main->show();
     return main;
 }

@@ -15,6 +15,7 @@
 
 #include "core/seams/Prompts.h"
 
+class DataStore;
 class TFormMain;
 
 // What the command line asks for.
@@ -73,7 +74,8 @@ void TellStartEnds(PromptKind kind, const QString& text);
 // (EnterStartFolder), takes the books' lock and checks their tables
 // (TFormMain::ClaimBooks), and only then makes the main window with its task
 // windows and shows it; its start-up (the splash, the tables opened) runs
-// from the event loop. Null when the program must end (exit status 1), after
-// the one message that says why.
-std::unique_ptr<TFormMain> LaunchMainWindow(const LaunchRequest& request,
+// from the event loop. The window works on books, which learn their folder
+// here and must outlive it. Null when the program must end (exit status 1),
+// after the one message that says why.
+std::unique_ptr<TFormMain> LaunchMainWindow(DataStore& books, const LaunchRequest& request,
                                             const QProcessEnvironment& env);

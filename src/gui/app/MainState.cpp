@@ -4,9 +4,9 @@
 
 #include "core/store/DataStore.h"
 
-QFont ReportFont() {
+QFont ReportFont(DataStore& books) {
     QFont font = QApplication::font();
-    const SettingsRecord& s = Books().settings();
+    const SettingsRecord& s = books.settings();
     if (!s.FontName.trimmed().isEmpty()) font.setFamily(s.FontName.trimmed());
     if (s.FontSize > 0) font.setPointSize(s.FontSize);
     return font;

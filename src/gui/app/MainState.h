@@ -9,9 +9,11 @@
 #include "core/seams/ProgramSeams.h"
 #include "gui/platform/TaskWindows.h"
 
+class DataStore;
+
 // The font reports are laid out in: the program's font, in the family and
 // size the settings name (Program Setup chooses them) where they name one.
-QFont ReportFont();
+QFont ReportFont(DataStore& books);
 
 // The program's version as the captions show it.
 QString ProgramVersion();

@@ -22,7 +22,7 @@
 
 TFormMain* FormMain = nullptr;
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
+TFormMain::TFormMain(DataStore& books, QWidget* parent) : QMainWindow(parent), books_(books) {
     FormMain = this;
     setObjectName("TFormMain");
     setWindowTitle("Tallywick");

@@ -26,12 +26,15 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class DataStore;
 class TAboutForm;
 
 class TFormMain : public QMainWindow, public StatusSink {
     Q_OBJECT
   public:
-    explicit TFormMain(QWidget* parent = nullptr);
+    // books: the books the window shows and works on, and hands to the
+    // routines it runs; they outlive the window.
+    explicit TFormMain(DataStore& books, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     // The start-up sequence, run when the window is first shown; false when
@@ -196,6 +199,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     QString VersionText;          // "major.minor.release.build", empty when unknown
     bool SplashMode = true;       // the about window is the start-up splash
 
+    DataStore& books_;
     bool started_ = false;
     bool startUpRun_ = false;
     FolderLock dataLock_;   // held from start-up to the end

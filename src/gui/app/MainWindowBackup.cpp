@@ -43,8 +43,8 @@ void CreateBackupWindows(QWidget* parent) {
 namespace {
 
 // The folder of the tables: the books know theirs.
-QString TablesFolder() {
-    return Books().dir();
+QString TablesFolder(const DataStore& books) {
+    return books.dir();
 }
 
 // Shows the chooser on the folder of the last backup (while it is there),
@@ -52,12 +52,12 @@ QString TablesFolder() {
 // would sit beside the tables it should outlive. refused: a folder that OK
 // does not take (the books, for a backup). The folder chosen (BackupDir),
 // empty when none was.
-QString ChooseFolder(QWidget* parent, const QString& caption, const QString& okCaption,
-                     const QString& refused) {
+QString ChooseFolder(const DataStore& books, QWidget* parent, const QString& caption,
+                     const QString& okCaption, const QString& refused) {
     TDriveDir* w = DriveDir(parent);
     w->setWindowTitle(caption);
     w->BtnOK->setText(okCaption);
-    const QString last = LoadFolderSettings(TablesFolder()).backupFolder;
+    const QString last = LoadFolderSettings(TablesFolder(books)).backupFolder;
     w->StartDir = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
     w->RefusedDir = refused;
     w->RefusedText =
@@ -69,10 +69,10 @@ QString ChooseFolder(QWidget* parent, const QString& caption, const QString& okC
 
 // Where the chooser opens next time. Only a convenience: a settings file that
 // cannot be written costs the backup nothing.
-void RememberBackupFolder(const QString& dir) {
-    FolderSettings settings = LoadFolderSettings(TablesFolder());
+void RememberBackupFolder(const DataStore& books, const QString& dir) {
+    FolderSettings settings = LoadFolderSettings(TablesFolder(books));
     settings.backupFolder = dir;
-    static_cast<void>(SaveFolderSettings(TablesFolder(), settings));
+    static_cast<void>(SaveFolderSettings(TablesFolder(books), settings));
 }
 
 // A failure whose undo the disk refused leaves some files replaced; what
@@ -88,14 +88,14 @@ void TellKeptAside(const QStringList& keptAside) {
 }  // namespace
 
 void TFormMain::BtnBackupClick() {
-    const QString BackupDir =
-        ChooseFolder(this, "Choose Backup Drive & Directory", "Backup", TablesFolder());
+    const QString BackupDir = ChooseFolder(books_, this, "Choose Backup Drive & Directory",
+                                           "Backup", TablesFolder(books_));
     repaint();
     if (BackupDir.isEmpty()) return;
     PromptedCopyQuestions questions;
     QStringList keptAside;
     const bool copied =
-        CopyDataFiles(true, BackupDir, TablesFolder(), questions, &keptAside).isOk();
+        CopyDataFiles(books_, true, BackupDir, TablesFolder(books_), questions, &keptAside).isOk();
     if (!copied) {
         ShowPrompt(PromptKind::Information,
                    "Backup Failed . . Check that disk is not write protected", BtnOk);
@@ -103,7 +103,7 @@ void TFormMain::BtnBackupClick() {
     }
     ShowStatus("");
     if (!copied) return;
-    RememberBackupFolder(BackupDir);
+    RememberBackupFolder(books_, BackupDir);
     ShowPrompt(PromptKind::Information, "The five tables were backed up to " + BackupDir + ".",
                BtnOk);
 }
@@ -112,8 +112,8 @@ void TFormMain::BtnBackupClick() {
 // a failed one: that leaves the tables as they were, unless putting them
 // back could not finish, and then the tags must fit whatever is there.
 void TFormMain::BtnRestoreClick() {
-    const QString source =
-        ChooseFolder(this, "Choose Drive & Directory Containing BACKUP", "Restore", QString());
+    const QString source = ChooseFolder(books_, this, "Choose Drive & Directory Containing BACKUP",
+                                        "Restore", QString());
     if (source.isEmpty()) return;
     if (ShowPrompt(PromptKind::Confirmation,
                    "Replace the books with the backup in " + source +
@@ -125,7 +125,8 @@ void TFormMain::BtnRestoreClick() {
     repaint();
     PromptedCopyQuestions questions;
     QStringList keptAside;
-    const Result restored = CopyDataFiles(false, source, TablesFolder(), questions, &keptAside);
+    const Result restored =
+        CopyDataFiles(books_, false, source, TablesFolder(books_), questions, &keptAside);
     if (!restored) {
         // A restore point that could not be written stopped it before any change.
         if (IsRestorePointFailure(restored))
@@ -136,7 +137,7 @@ void TFormMain::BtnRestoreClick() {
         TellKeptAside(keptAside);
     }
     ShowStatus("");
-    if (Result r = RebuildIndexes(false); !r) {
+    if (Result r = RebuildIndexes(books_, false); !r) {
         EndOnDataFailure(r);
         return;
     }
@@ -152,7 +153,7 @@ void TFormMain::BtnRestoreClick() {
 // The last restore point's tables put back, in the restore's safe order, and
 // the index files and settings taken from them.
 void TFormMain::BtnUndoClick() {
-    const QString dir = TablesFolder();
+    const QString dir = TablesFolder(books_);
     const std::vector<RestorePoint> points = ListRestorePoints(dir);
     if (points.empty()) {
         ShowPrompt(PromptKind::Information, "There is nothing to undo.", BtnOk);
@@ -160,7 +161,7 @@ void TFormMain::BtnUndoClick() {
     }
     const RestorePoint& last = points.front();
     // Records of a filed period are not changed by an undo either.
-    if (Result allowed = UndoAllowed(dir, last.path); !allowed) {
+    if (Result allowed = UndoAllowed(books_, dir, last.path); !allowed) {
         ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
         return;
     }
@@ -182,7 +183,7 @@ void TFormMain::BtnUndoClick() {
                    BtnOk);
         TellKeptAside(keptAside);
     }
-    if (Result r = RebuildIndexes(false); !r) {
+    if (Result r = RebuildIndexes(books_, false); !r) {
         // The tables are back all the same: the user is told so before the program ends.
         if (undone) ShowPrompt(PromptKind::Information, what + " has been undone.", BtnOk);
         EndOnDataFailure(r);

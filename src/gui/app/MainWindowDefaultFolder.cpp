@@ -15,18 +15,18 @@ void TFormMain::paintEvent(QPaintEvent* event) {
 }
 
 void TFormMain::RefillFolderList() {
-    if (!FolderListStale || !started_ || Books().engine() == nullptr) return;
-    if (!OpenFOLDER()) return;
+    if (!FolderListStale || !started_ || books_.engine() == nullptr) return;
+    if (!OpenFOLDER(books_)) return;
     const QSignalBlocker block(FolderCBox);
     FolderCBox->clear();
     FolderCBox->addItem("  -1 - No Default");
     // The entry of the folder in force is found by its number: a folder
     // deleted before it moves it up the list.
     int inForce = 0;
-    ForEachFolder([&](long) {
-        if (FieldNumber(Books().folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
-        FolderCBox->addItem(FieldText(Books().folders().FolNo) + " - " +
-                            FieldText(Books().folders().FolName));
+    ForEachFolder(books_, [&](long) {
+        if (FieldNumber(books_.folders().FolNo) == DefaultFolder) inForce = FolderCBox->count();
+        FolderCBox->addItem(FieldText(books_.folders().FolNo) + " - " +
+                            FieldText(books_.folders().FolName));
         return true;
     });
     closeTables();

@@ -46,28 +46,30 @@ void TFormMain::ReportEntry(const QString& which) {
     ReportOutcome outcome;
     ReportWriter writer;
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
-        if (OpenFOLDER() && OpenGSTEXP1() && OpenACC()) {
+        if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenACC(books_)) {
             if (which == "ExpenseSummary")
-                outcome = ExpenseSummaryReport(writer, reportPeriod_);
+                outcome = ExpenseSummaryReport(books_, writer, reportPeriod_);
             else
-                outcome =
-                    ExpenseDetailReport(writer, reportPeriod_, which == "ExpenseAccountDetail");
+                outcome = ExpenseDetailReport(books_, writer, reportPeriod_,
+                                              which == "ExpenseAccountDetail");
         }
     } else if (which == "IncomeSummary" || which == "IncomeDetail" ||
                which == "IncomeAccountDetail") {
-        if (OpenFOLDER() && OpenGSTINC1() && OpenACCI()) {
+        if (OpenFOLDER(books_) && OpenGSTINC1(books_) && OpenACCI(books_)) {
             if (which == "IncomeSummary")
-                outcome = IncomeSummaryReport(writer, reportPeriod_);
+                outcome = IncomeSummaryReport(books_, writer, reportPeriod_);
             else
-                outcome = IncomeDetailReport(writer, reportPeriod_, which == "IncomeAccountDetail");
+                outcome = IncomeDetailReport(books_, writer, reportPeriod_,
+                                             which == "IncomeAccountDetail");
         }
     } else if (which == "ExpenseChart") {
-        if (OpenACC()) outcome = ChartOfAccountsReport(writer, false);
+        if (OpenACC(books_)) outcome = ChartOfAccountsReport(books_, writer, false);
     } else if (which == "IncomeChart") {
-        if (OpenACCI()) outcome = ChartOfAccountsReport(writer, true);
+        if (OpenACCI(books_)) outcome = ChartOfAccountsReport(books_, writer, true);
     } else if (which == "WeeklyProfit" || which == "MonthlyProfit") {
-        if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1() && OpenACC() && OpenACCI())
-            outcome = ProfitReport(writer, reportPeriod_, which == "WeeklyProfit");
+        if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenGSTINC1(books_) && OpenACC(books_) &&
+            OpenACCI(books_))
+            outcome = ProfitReport(books_, writer, reportPeriod_, which == "WeeklyProfit");
     }
     tellOutcome(outcome);
     closeTables();
@@ -77,8 +79,8 @@ void TFormMain::BtnGLRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenGSTINC1())
-        outcome = GeneralLedgerReport(writer, reportPeriod_);
+    if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenGSTINC1(books_))
+        outcome = GeneralLedgerReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }
@@ -87,8 +89,9 @@ void TFormMain::BtnGSTSRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
-    if (OpenFOLDER() && OpenGSTEXP1() && OpenACC() && OpenGSTINC1() && OpenACCI())
-        outcome = TaxSummaryReport(writer, reportPeriod_);
+    if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenACC(books_) && OpenGSTINC1(books_) &&
+        OpenACCI(books_))
+        outcome = TaxSummaryReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
 }

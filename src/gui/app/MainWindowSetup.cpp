@@ -34,14 +34,14 @@ int FiscalMonthLength(int month) {
 }  // namespace
 
 void TFormMain::showFontText() {
-    const QFont font = ReportFont();
+    const QFont font = ReportFont(books_);
     reportFontText_->setText(font.family() + "@" + QString::number(font.pointSize()));
 }
 
 // The printer that reports print on now: the one chosen while the system
 // has it, else the system's default.
 void TFormMain::fillPrinterText() {
-    const PrinterChoice& choice = Books().folderSettings().printer;
+    const PrinterChoice& choice = books_.folderSettings().printer;
     const QList<SystemPrinter> printers = Platform().systemPrinters();
     printerText_->setText(PrinterName(PrinterFor(printers, choice.name)) +
                           (choice.landscape ? "-Landscape" : "-Portrait"));
@@ -56,24 +56,24 @@ void TFormMain::colourRate() {
 void TFormMain::FillSetupPage() {
     showFontText();
     fillPrinterText();
-    fiscalMonthEdit_->setText(QString::number(Books().settings().FyMonth));
-    fiscalDayEdit_->setText(QString::number(Books().settings().FyDay));
-    taxNameEdit_->setText(Books().settings().GSTString.trimmed());
+    fiscalMonthEdit_->setText(QString::number(books_.settings().FyMonth));
+    fiscalDayEdit_->setText(QString::number(books_.settings().FyDay));
+    taxNameEdit_->setText(books_.settings().GSTString.trimmed());
     taxRateEdit_->setEditMask(QString("!##") + AppLocale().decimalSeparator + "9999;1;_");
-    taxRateEdit_->setText(FormatNumber("%7.4f", Books().settings().GSTRate));
+    taxRateEdit_->setText(FormatNumber("%7.4f", books_.settings().GSTRate));
     colourRate();
-    taxRateLabel_->setText(Books().settings().GSTString.trimmed() + " Rate");
+    taxRateLabel_->setText(books_.settings().GSTString.trimmed() + " Rate");
     showLock();
 }
 
 void TFormMain::showLock() {
-    const FolderSettings& lock = Books().folderSettings();
+    const FolderSettings& lock = books_.folderSettings();
     double date = lock.lockDate;
     if (date <= 0) {
         // Nothing locked yet: offer the end of the last complete fiscal year,
         // the period most likely filed.
         double from = 0;
-        LastCompleteFiscalYear(Today(), &from, &date);
+        LastCompleteFiscalYear(books_, Today(), &from, &date);
     }
     const QSignalBlocker b1(lockCheckBox_), b2(lockDatePicker_);
     lockDatePicker_->setDisplayFormat(AppLocale().shortDateFormat);
@@ -85,31 +85,31 @@ void TFormMain::showLock() {
 // Only the lock's two lines change; the rest of the file stays as it is. A
 // file that cannot be written leaves the lock as stored, and the page shows that.
 void TFormMain::saveLock(bool enabled, double date) {
-    const QString dir = Books().dir();
+    const QString dir = books_.dir();
     FolderSettings next = LoadFolderSettings(dir);
     next.lockEnabled = enabled;
     next.lockDate = date;
     Result saved = SaveFolderSettings(dir, next);
     if (saved) {
-        Books().folderSettings() = next;
+        books_.folderSettings() = next;
         lockDateShown_ = date;
         return;
     }
     ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
-    Books().folderSettings() = LoadFolderSettings(dir);
+    books_.folderSettings() = LoadFolderSettings(dir);
     showLock();
 }
 
 void TFormMain::reloadSettings() {
-    if (OpenZORN1()) {
-        LoadSettings();
+    if (OpenZORN1(books_)) {
+        LoadSettings(books_);
         closeTables();
     }
     FillSetupPage();
 }
 
 void TFormMain::saveSettings() {
-    Result saved = SaveSettingsToTable();
+    Result saved = SaveSettingsToTable(books_);
     if (saved) return;
     if (!saved.unopenedFile().isEmpty()) return EndOnDataFailure(saved);
     ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + saved.message(), BtnOk);
@@ -117,9 +117,9 @@ void TFormMain::saveSettings() {
 
 void TFormMain::BtnFontClick() {
     bool accepted = false;
-    const QFont chosen = Platform().chooseFont(this, ReportFont(), &accepted);
-    Books().settings().FontName = chosen.family();
-    Books().settings().FontSize = chosen.pointSize();
+    const QFont chosen = Platform().chooseFont(this, ReportFont(books_), &accepted);
+    books_.settings().FontName = chosen.family();
+    books_.settings().FontSize = chosen.pointSize();
     showFontText();
     saveSettings();
 }
@@ -128,11 +128,11 @@ void TFormMain::BtnFontClick() {
 // table has no field for it. It is in force for this run even when the
 // file cannot be written.
 void TFormMain::BtnPSetupClick() {
-    PrinterChoice choice = Books().folderSettings().printer;
+    PrinterChoice choice = books_.folderSettings().printer;
     if (Platform().printerSetup(this, Platform().systemPrinters(), &choice) &&
-        !(choice == Books().folderSettings().printer)) {
-        Books().folderSettings().printer = choice;
-        const QString dir = Books().dir();
+        !(choice == books_.folderSettings().printer)) {
+        books_.folderSettings().printer = choice;
+        const QString dir = books_.dir();
         FolderSettings next = LoadFolderSettings(dir);
         next.printer = choice;
         Result saved = SaveFolderSettings(dir, next);
@@ -151,10 +151,10 @@ void TFormMain::MaskEdit3Exit() {
         QTimer::singleShot(0, fiscalMonthEdit_, [this] { fiscalMonthEdit_->setFocus(); });
         return;
     }
-    Books().settings().FyMonth = n;
-    if (FiscalMonthLength(n) < Books().settings().FyDay) {
-        Books().settings().FyDay = FiscalMonthLength(n);
-        fiscalDayEdit_->setText(QString::number(Books().settings().FyDay));
+    books_.settings().FyMonth = n;
+    if (FiscalMonthLength(n) < books_.settings().FyDay) {
+        books_.settings().FyDay = FiscalMonthLength(n);
+        fiscalDayEdit_->setText(QString::number(books_.settings().FyDay));
     }
     saveSettings();
 }
@@ -162,8 +162,8 @@ void TFormMain::MaskEdit3Exit() {
 void TFormMain::MaskEdit4Exit() {
     int n = 0;
     if (!WholeNumber(fiscalDayEdit_->text(), &n)) return;
-    if (n >= 1 && n <= FiscalMonthLength(Books().settings().FyMonth)) {
-        Books().settings().FyDay = n;
+    if (n >= 1 && n <= FiscalMonthLength(books_.settings().FyMonth)) {
+        books_.settings().FyDay = n;
         saveSettings();
         return;
     }
@@ -173,8 +173,8 @@ void TFormMain::MaskEdit4Exit() {
 
 void TFormMain::Edit3Exit() {
     QString text = taxNameEdit_->text().trimmed();
-    if (text == Books().settings().GSTString.trimmed()) return;
-    Books().settings().GSTString = text;
+    if (text == books_.settings().GSTString.trimmed()) return;
+    books_.settings().GSTString = text;
     taxRateLabel_->setText(text + " Rate");
     saveSettings();
 }
@@ -196,8 +196,8 @@ void TFormMain::MaskEdit5Exit() {
     colourRate();
     double x = 0;
     if (!TextToFloat(taxRateEdit_->text(), &x)) return;
-    if (x != Books().settings().GSTRate) {
-        Books().settings().GSTRate = x;
+    if (x != books_.settings().GSTRate) {
+        books_.settings().GSTRate = x;
         saveSettings();
     }
 }

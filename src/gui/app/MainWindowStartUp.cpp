@@ -39,7 +39,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 // alone.
 bool TFormMain::ClaimBooks() {
     if (claimed_) return true;
-    const QString dir = Books().dir();
+    const QString dir = books_.dir();
     if (Result locked = dataLock_.acquire(dir); !locked) {
         TellStartEnds(
             locked.message() == kAlreadyRunningText ? PromptKind::Information : PromptKind::Error,
@@ -64,7 +64,7 @@ bool TFormMain::ClaimBooks() {
 // them in or to set them aside; or to leave the program. False when the
 // program is to end (it has been told so).
 namespace {
-bool DecideRecordsPastCount(const std::vector<PastCount>& tables) {
+bool DecideRecordsPastCount(DataStore& books, const std::vector<PastCount>& tables) {
     for (const PastCount& table : tables) {
         const int answer =
             ShowPrompt(PromptKind::Confirmation,
@@ -81,8 +81,8 @@ bool DecideRecordsPastCount(const std::vector<PastCount>& tables) {
         }
         QString told;
         const Result done = RepairRecordsPastCount(
-            table.alias, answer == BtnYes ? PastCountChoice::CountIn : PastCountChoice::SetAside,
-            &told);
+            books, table.alias,
+            answer == BtnYes ? PastCountChoice::CountIn : PastCountChoice::SetAside, &told);
         if (!done) {
             EndOnDataFailure(done);
             return false;
@@ -106,8 +106,11 @@ bool TFormMain::StartUp() {
     QApplication::processEvents();
     const double shownAt = Platform().monotonicSeconds();
 
-    const BooksOpening opened = OpenBooks(Books().dir(), dataLock_, OpenFor::Program,
-                                          kAnyWriteBeside, DecideRecordsPastCount);
+    const BooksOpening opened =
+        OpenBooks(books_, books_.dir(), dataLock_, OpenFor::Program, kAnyWriteBeside,
+                  [this](const std::vector<PastCount>& tables) {
+                      return DecideRecordsPastCount(books_, tables);
+                  });
     if (opened.engineEnded) return false;
     if (!opened.result) {
         if (!opened.stopped) EndOnDataFailure(opened.result);
@@ -125,8 +128,8 @@ bool TFormMain::StartUp() {
         ShowPrompt(PromptKind::Warning, opened.unreadLockLines, BtnOk);
     if (!opened.restorePointsLeftAlone.isEmpty())
         ShowPrompt(PromptKind::Warning, opened.restorePointsLeftAlone.join("\n"), BtnOk);
-    if (OpenZORN1()) {
-        LoadSettings();
+    if (OpenZORN1(books_)) {
+        LoadSettings(books_);
         closeTables();
     }
     setWindowTitle("Tallywick " + VersionText);
@@ -155,12 +158,12 @@ bool TFormMain::StartUp() {
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (started_ && !closing_) {
         closing_ = true;
-        EngineEnds();
+        EngineEnds(books_);
         if (PackNeeded) {
             packAll();
             PackNeeded = false;
         }
-        ReleaseEngine();
+        ReleaseEngine(books_);
         dataLock_.release();
         claimed_ = false;
         started_ = false;

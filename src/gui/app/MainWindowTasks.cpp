@@ -49,7 +49,7 @@ long TFormMain::showAccountWindow(const char* name, bool income, long recNo) {
 }
 
 void TFormMain::BtnIncomeClick() {
-    if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
+    if (!OpenGSTINC1(books_) || !OpenFOLDER(books_) || !OpenACCI(books_)) return;
     long IncomeRecNo = 0;
     do {
         IncomeRecNo = showRecordWindow("TPickInc", IncomeRecNo);
@@ -59,7 +59,7 @@ void TFormMain::BtnIncomeClick() {
 }
 
 void TFormMain::BtnExpenseClick() {
-    if (!OpenGSTEXP1() || !OpenFOLDER() || !OpenACC()) return;
+    if (!OpenGSTEXP1(books_) || !OpenFOLDER(books_) || !OpenACC(books_)) return;
     long ExpenseRecNo = 0;
     do {
         ExpenseRecNo = showRecordWindow("TPickExp", ExpenseRecNo);
@@ -69,7 +69,7 @@ void TFormMain::BtnExpenseClick() {
 }
 
 void TFormMain::accountLoop(bool income) {
-    auto open = [income] { return income ? OpenACCI() : OpenACC(); };
+    auto open = [this, income] { return income ? OpenACCI(books_) : OpenACC(books_); };
     if (!open()) return;
     long recNo = 0;  // IncAccRecNo or ExpAccRecNo
     do {
@@ -79,7 +79,7 @@ void TFormMain::accountLoop(bool income) {
             packAndCloseTables();
             PackNeeded = false;
             if (!open()) return;
-            EngineEnds();
+            EngineEnds(books_);
         }
     } while (recNo >= 0);
     closeTables();
@@ -93,7 +93,7 @@ void TFormMain::BtnAccountEClick() {
 }
 
 void TFormMain::BtnFoldersClick() {
-    if (!OpenFOLDER()) return;
+    if (!OpenFOLDER(books_)) return;
     long FolderRecNo = 0;
     do {
         FolderRecNo = showRecordWindow("TPickFol", FolderRecNo);
@@ -101,8 +101,8 @@ void TFormMain::BtnFoldersClick() {
         if (PackNeeded) {
             packAndCloseTables();
             PackNeeded = false;
-            if (!OpenFOLDER()) return;
-            EngineEnds();
+            if (!OpenFOLDER(books_)) return;
+            EngineEnds(books_);
         }
     } while (FolderRecNo >= 0);
     closeTables();
@@ -111,17 +111,17 @@ void TFormMain::BtnFoldersClick() {
 }
 
 void TFormMain::BtnImportClick() {
-    if (!OpenGSTINC1() || !OpenFOLDER() || !OpenACCI()) return;
+    if (!OpenGSTINC1(books_) || !OpenFOLDER(books_) || !OpenACCI(books_)) return;
     showWindow("TPmtImport");
     if (auto* import = qobject_cast<TPmtImport*>(TaskWindow("TPmtImport"));
         import && import->packNeeded())
         PackNeeded = true;
     if (PackNeeded) {
         // The import is stored before this pack: a pack that fails does not undo it.
-        if (Result r = Books().closeHandles(); !r.isOk())
+        if (Result r = books_.closeHandles(); !r.isOk())
             ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                        BtnOk);
-        if (Result r = PackAll(); !r.isOk())
+        if (Result r = PackAll(books_); !r.isOk())
             ShowPrompt(PromptKind::Warning,
                        "The payments were imported, but the earlier imports of the range could "
                        "not be removed; they stay marked deleted and out of every report:\n" +
@@ -143,7 +143,7 @@ void TFormMain::BtnBankImportClick() {
 }
 
 void TFormMain::BtnRateChangeClick() {
-    if (!OpenACC() || !OpenGSTEXP1()) return;
+    if (!OpenACC(books_) || !OpenGSTEXP1(books_)) return;
     showWindow("TRateChange");
     closeTables();
 }
@@ -158,7 +158,7 @@ void TFormMain::BtnDeArchiveClick() {
 }
 
 void TFormMain::BtnReIndexClick() {
-    if (Result r = RebuildIndexes(false); !r.isOk()) EndOnDataFailure(r);
+    if (Result r = RebuildIndexes(books_, false); !r.isOk()) EndOnDataFailure(r);
 }
 
 void TFormMain::BtnPackClick() {
@@ -167,17 +167,17 @@ void TFormMain::BtnPackClick() {
 }
 
 void TFormMain::closeTables() {
-    if (Result r = CloseTables(); !r.isOk())
+    if (Result r = CloseTables(books_); !r.isOk())
         ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                    BtnOk);
 }
 
 void TFormMain::packAll() {
-    if (Result r = PackAll(); !r.isOk()) ShowPackFailure(r);
+    if (Result r = PackAll(books_); !r.isOk()) ShowPackFailure(r);
 }
 
 void TFormMain::packAndCloseTables() {
-    if (Result r = Books().closeHandles(); !r.isOk())
+    if (Result r = books_.closeHandles(); !r.isOk())
         ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                    BtnOk);
     packAll();
@@ -191,7 +191,7 @@ void TFormMain::BtnEraseDataClick() {
     // emptied and before it changes; without it nothing is erased. The whole
     // erase is one change over it: a table that cannot be emptied takes back
     // those emptied before it.
-    BulkChange change;
+    BulkChange change(books_);
     bool pointMade = false, refused = false, failed = false;
     auto ok = [&refused](const char* question) {
         return !refused &&
@@ -207,9 +207,9 @@ void TFormMain::BtnEraseDataClick() {
         else
             ShowPrompt(PromptKind::Warning, back.message(), BtnOk);
     };
-    auto erase = [&, this](bool (*open)(), DATA4* const* table) {
-        if (failed || !open()) return false;
-        Result r = EraseRecords(*table, [&] {
+    auto erase = [&, this](bool (*open)(DataStore&), DATA4* const* table) {
+        if (failed || !open(books_)) return false;
+        Result r = EraseRecords(books_, *table, [&] {
             if (pointMade) return Result::ok();
             Result point = change.begin("Erase all data");
             pointMade = point.isOk();
@@ -226,15 +226,15 @@ void TFormMain::BtnEraseDataClick() {
         return r.isOk();
     };
     const bool incomeErased =
-        ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &Books().income().data);
+        ok("ERASE ALL INCOME DATA?") && erase(OpenGSTINC1, &books_.income().data);
     const bool expensesErased =
-        ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &Books().expenses().data);
+        ok("ERASE ALL EXPENSE DATA?") && erase(OpenGSTEXP1, &books_.expenses().data);
     if (incomeErased && ok("ERASE ALL INCOME ACCOUNT DEFINITIONS?"))
-        erase(OpenACCI, &Books().incomeAccounts().data);
+        erase(OpenACCI, &books_.incomeAccounts().data);
     if (expensesErased && ok("ERASE ALL EXPENSE ACCOUNT DEFINITIONS?"))
-        erase(OpenACC, &Books().expenseAccounts().data);
+        erase(OpenACC, &books_.expenseAccounts().data);
     if (incomeErased && expensesErased && ok("ERASE ALL FOLDER DEFINITIONS?"))
-        erase(OpenFOLDER, &Books().folders().data);
+        erase(OpenFOLDER, &books_.folders().data);
     if (!failed)
         if (Result committed = change.commit(); !committed) takeBack(committed);
     FolderListStale = true;

@@ -5,10 +5,10 @@
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/ReportWindows.h"
 
-void CreateTaskWindows(QWidget* main) {
-    CreateRecordWindows(main);
-    CreateLedgerWindows(main);
-    CreateReportWindows(main);
+void CreateTaskWindows(DataStore& books, QWidget* main) {
+    CreateRecordWindows(books, main);
+    CreateLedgerWindows(books, main);
+    CreateReportWindows(books, main);
     CreateBackupWindows(main);
-    CreatePeriodWindows(main);
+    CreatePeriodWindows(books, main);
 }

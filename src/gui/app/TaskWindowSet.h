@@ -3,9 +3,11 @@
 // chooser, each registered under its class name (platform/TaskWindows.h).
 #pragma once
 
+class DataStore;
+
 class QWidget;
 
-void CreateTaskWindows(QWidget* main);
+void CreateTaskWindows(DataStore& books, QWidget* main);
 
 // The backup chooser TDriveDir (app/MainWindowBackup.cpp).
 void CreateBackupWindows(QWidget* parent);

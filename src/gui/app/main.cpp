@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/seams/Prompts.h"
+#include "core/store/DataStore.h"
 #include "gui/app/BooksFolder.h"
 #include "gui/app/MainState.h"
 #include "gui/app/MainU.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);
     const std::unique_ptr<TFormMain> main =
-        LaunchMainWindow(request, QProcessEnvironment::systemEnvironment());
+        LaunchMainWindow(Books(), request, QProcessEnvironment::systemEnvironment());
     if (!main) return 1;
     // In place before the event loop runs the main window's start-up, which
     // opens the tables first.

@@ -14,7 +14,8 @@ const TLedgerEntry::Texts& textsFor(AccountKind kind);
 
 }  // namespace
 
-TAccount::TAccount(QWidget* parent) : TLedgerEntry(parent, textsFor(AccountKind::Expense)) {
+TAccount::TAccount(DataStore& books, QWidget* parent)
+    : TLedgerEntry(books, parent, textsFor(AccountKind::Expense)) {
     Label1 = new QLabel("Account Number:", this);
     Label1->setObjectName("Label1");
     Label2 = new QLabel("Description:", this);
@@ -59,39 +60,39 @@ void TAccount::prepare() {
 }
 
 DATA4* TAccount::data() const {
-    return AccountTableOf(kind_).data;
+    return AccountTableOf(books_, kind_).data;
 }
 
 void TAccount::loadEntry() {
-    LoadAccountRec(kind_);
+    LoadAccountRec(books_, kind_);
 }
 
 void TAccount::newEntry() {
-    AccountRecord& rec = AccountRecOf(kind_);
-    rec.AccNo = NextAccountNumber(kind_);
+    AccountRecord& rec = AccountRecOf(books_, kind_);
+    rec.AccNo = NextAccountNumber(books_, kind_);
     rec.AcDesc.clear();
     rec.AcDed = true;
 }
 
 int TAccount::entryNumber() const {
-    return AccountRecOf(kind_).AccNo;
+    return AccountRecOf(books_, kind_).AccNo;
 }
 
 void TAccount::showEntry() {
-    const AccountRecord& rec = AccountRecOf(kind_);
+    const AccountRecord& rec = AccountRecOf(books_, kind_);
     CheckBox1->setText(kind_ == AccountKind::Expense ? "Tax Deductible" : "Taxable");
     Edit1->setText(rec.AcDesc.trimmed());
     CheckBox1->setChecked(rec.AcDed);
 }
 
 void TAccount::readEntry() {
-    AccountRecord& rec = AccountRecOf(kind_);
+    AccountRecord& rec = AccountRecOf(books_, kind_);
     rec.AcDesc = Edit1->text().trimmed();
     rec.AcDed = CheckBox1->isChecked();
 }
 
 long TAccount::holderOf(int n) {
-    return AccountNumberHolder(kind_, n);
+    return AccountNumberHolder(books_, kind_, n);
 }
 
 bool TAccount::numberAllowed(int n) {
@@ -110,24 +111,24 @@ bool TAccount::numberAllowed(int n) {
 }
 
 LedgerResult TAccount::add(int n) {
-    AccountRecOf(kind_).AccNo = n;
-    return AddAccount(kind_);
+    AccountRecOf(books_, kind_).AccNo = n;
+    return AddAccount(books_, kind_);
 }
 
 LedgerResult TAccount::save() {
-    return SaveAccount(kind_, recNo());
+    return SaveAccount(books_, kind_, recNo());
 }
 
 LedgerResult TAccount::renumber(int n) {
-    return RenumberAccount(kind_, recNo(), loadedNo(), n);
+    return RenumberAccount(books_, kind_, recNo(), loadedNo(), n);
 }
 
 LedgerResult TAccount::merge(long holder, int n, bool* marked) {
-    return MergeAccount(kind_, recNo(), holder, loadedNo(), n, marked);
+    return MergeAccount(books_, kind_, recNo(), holder, loadedNo(), n, marked);
 }
 
 LedgerResult TAccount::erase() {
-    return DeleteAccount(kind_, recNo(), loadedNo());
+    return DeleteAccount(books_, kind_, recNo(), loadedNo());
 }
 
 QWidget* TAccount::newEntryField() const {

@@ -13,7 +13,7 @@ class QCheckBox;
 class TAccount : public TLedgerEntry {
     Q_OBJECT
   public:
-    explicit TAccount(QWidget* parent = nullptr);
+    explicit TAccount(DataStore& books, QWidget* parent = nullptr);
 
     QLabel* Label1;  // "Account Number:"
     QLabel* Label2;  // "Description:"

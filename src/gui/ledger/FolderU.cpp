@@ -8,8 +8,8 @@
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/MaskEdit.h"
 
-TFolderF::TFolderF(QWidget* parent)
-    : TLedgerEntry(parent,
+TFolderF::TFolderF(DataStore& books, QWidget* parent)
+    : TLedgerEntry(books, parent,
                    {"TFolderF", "Folder Definition", 570, "folder",
                     "FOLDER NUMBER CHANGED!\n\nIf you continue, all income and expenses in folder ",
                     " will be assigned to folder number ", " all income and expenses in folder ",
@@ -25,34 +25,34 @@ TFolderF::TFolderF(QWidget* parent)
 }
 
 DATA4* TFolderF::data() const {
-    return Books().folders().data;
+    return books_.folders().data;
 }
 
 void TFolderF::loadEntry() {
-    LoadFolderRec();
+    LoadFolderRec(books_);
 }
 
 // A new folder always takes the first free number.
 void TFolderF::newEntry() {
-    Books().folderRec().FolNo = FirstFreeFolderNumber();
-    Books().folderRec().FolName.clear();
+    books_.folderRec().FolNo = FirstFreeFolderNumber(books_);
+    books_.folderRec().FolName.clear();
 }
 
 int TFolderF::entryNumber() const {
-    return Books().folderRec().FolNo;
+    return books_.folderRec().FolNo;
 }
 
 void TFolderF::showEntry() {
-    Edit1->setText(Books().folderRec().FolName.trimmed());
+    Edit1->setText(books_.folderRec().FolName.trimmed());
     MaskEdit1->setEnabled(recNo() != 0);
 }
 
 void TFolderF::readEntry() {
-    Books().folderRec().FolName = Edit1->text().trimmed();
+    books_.folderRec().FolName = Edit1->text().trimmed();
 }
 
 long TFolderF::holderOf(int n) {
-    return FolderNumberHolder(n);
+    return FolderNumberHolder(books_, n);
 }
 
 bool TFolderF::numberAllowed(int n) {
@@ -66,23 +66,23 @@ bool TFolderF::numberAllowed(int n) {
 }
 
 LedgerResult TFolderF::add(int) {
-    return AddFolder();
+    return AddFolder(books_);
 }
 
 LedgerResult TFolderF::save() {
-    return SaveFolder(recNo());
+    return SaveFolder(books_, recNo());
 }
 
 LedgerResult TFolderF::renumber(int n) {
-    return RenumberFolder(recNo(), loadedNo(), n);
+    return RenumberFolder(books_, recNo(), loadedNo(), n);
 }
 
 LedgerResult TFolderF::merge(long holder, int n, bool* marked) {
-    return MergeFolder(recNo(), holder, loadedNo(), n, marked);
+    return MergeFolder(books_, recNo(), holder, loadedNo(), n, marked);
 }
 
 LedgerResult TFolderF::erase() {
-    return DeleteFolder(recNo(), loadedNo());
+    return DeleteFolder(books_, recNo(), loadedNo());
 }
 
 QWidget* TFolderF::newEntryField() const {
@@ -93,7 +93,8 @@ QWidget* TFolderF::newEntryField() const {
 // No: a key pressed by habit must not take years of records along.
 bool TFolderF::confirmDelete() {
     long n = 0;
-    if (!ledger::Completed(CountFolderRecords(loadedNo(), &n), "The count of the folder's records"))
+    if (!ledger::Completed(CountFolderRecords(books_, loadedNo(), &n),
+                           "The count of the folder's records"))
         return false;
     QString question = texts().deleteWarning;
     question.chop(1);  // the question mark, which goes after the count

@@ -10,7 +10,7 @@
 class TFolderF : public TLedgerEntry {
     Q_OBJECT
   public:
-    explicit TFolderF(QWidget* parent = nullptr);
+    explicit TFolderF(DataStore& books, QWidget* parent = nullptr);
 
     QLabel* Label2;  // "Folder Number:"
     QLabel* Label1;  // "Description:"

@@ -18,8 +18,8 @@
 #include "gui/platform/Platform.h"
 #include "gui/platform/TaskWindows.h"
 
-TLedgerEntry::TLedgerEntry(QWidget* parent, const Texts& texts)
-    : QDialog(parent), grid(new QGridLayout(this)), texts_(texts) {
+TLedgerEntry::TLedgerEntry(DataStore& books, QWidget* parent, const Texts& texts)
+    : QDialog(parent), grid(new QGridLayout(this)), texts_(texts), books_(books) {
     setObjectName(texts.objectName);
     setWindowTitle(texts.caption);
     MaskEdit1 = new MaskEdit("!9999;1;_", this);
@@ -159,7 +159,8 @@ void TLedgerEntry::BtnSaveClick() {
     recNo() = CurrentRecord(data());
     // What the change left pending is written here: a failure is the
     // change's, and the books cannot be trusted to go on.
-    if (Result written = WritePendingChanges(data()); !written) return EndOnDataFailure(written);
+    if (Result written = WritePendingChanges(books_, data()); !written)
+        return EndOnDataFailure(written);
     accept();
 }
 

@@ -9,6 +9,7 @@
 #include "core/ledger/LedgerOps.h"
 #include "gui/platform/TaskWindows.h"
 
+class DataStore;
 class MaskEdit;
 class QGridLayout;
 class QLabel;
@@ -51,7 +52,7 @@ class TLedgerEntry : public QDialog, public RecordHandOver {
     bool packNeeded() const { return packNeeded_; }
 
   protected:
-    TLedgerEntry(QWidget* parent, const Texts& texts);
+    TLedgerEntry(DataStore& books, QWidget* parent, const Texts& texts);
     // The texts from now on (an account window serves both kinds).
     void setTexts(const Texts& texts) { texts_ = texts; }
 
@@ -109,4 +110,7 @@ class TLedgerEntry : public QDialog, public RecordHandOver {
     int loadedNo_ = 0;  // the entry's number when the window was shown
     bool windowLeft_ = false;
     bool packNeeded_ = false;
+
+  protected:
+    DataStore& books_;  // the books the window works on
 };

@@ -30,11 +30,11 @@ void registerWindow(const char* name, QDialog* window) {
 
 }  // namespace
 
-void CreateLedgerWindows(QWidget* parent) {
-    registerWindow("TPickFol", new TPickFol(parent));
-    registerWindow("TFolderF", new TFolderF(parent));
-    registerWindow("TPickAcc", new TPickAcc(parent));
-    registerWindow("TAccount", new TAccount(parent));
+void CreateLedgerWindows(DataStore& books, QWidget* parent) {
+    registerWindow("TPickFol", new TPickFol(books, parent));
+    registerWindow("TFolderF", new TFolderF(books, parent));
+    registerWindow("TPickAcc", new TPickAcc(books, parent));
+    registerWindow("TAccount", new TAccount(books, parent));
 }
 
 namespace ledger {

@@ -6,6 +6,7 @@
 
 #include "core/ledger/LedgerOps.h"
 
+class DataStore;
 class QDialog;
 class QPushButton;
 class QTableWidget;
@@ -13,7 +14,7 @@ class QWidget;
 
 // Creates TPickFol, TFolderF, TPickAcc and TAccount as children of parent
 // and registers each under its class name for the main window's loops.
-void CreateLedgerWindows(QWidget* parent);
+void CreateLedgerWindows(DataStore& books, QWidget* parent);
 
 namespace ledger {
 

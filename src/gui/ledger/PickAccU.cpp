@@ -6,7 +6,8 @@
 #include "core/store/TableAccess.h"
 #include "gui/ledger/LedgerWindows.h"
 
-TPickAcc::TPickAcc(QWidget* parent) : TLedgerPicker(parent, "TPickAcc", "Select Account", 4) {}
+TPickAcc::TPickAcc(DataStore& books, QWidget* parent)
+    : TLedgerPicker(parent, "TPickAcc", "Select Account", 4), books_(books) {}
 
 TLedgerPicker::GridLayout TPickAcc::gridLayout() const {
     const bool expense = kind_ == AccountKind::Expense;
@@ -21,12 +22,12 @@ long TPickAcc::showFor(AccountKind kind, long recNo) {
 
 int TPickAcc::fillRows(int* current) {
     const AccountKind kind = kind_;
-    AccountTable& t = AccountTableOf(kind);
-    const AccountRecord& rec = AccountRecOf(kind);
+    AccountTable& t = AccountTableOf(books_, kind);
+    const AccountRecord& rec = AccountRecOf(books_, kind);
     int filled = 0;
     // Accounts marked deleted are listed: the setup loop packs before each list.
     ForEachAccount(t, [&](long recNo) {
-        LoadAccountRec(kind);
+        LoadAccountRec(books_, kind);
         ledger::FillPickerRow(StringGrid1, filled,
                               {QString::number(rec.AccNo), rec.AcDesc, rec.AcDed ? "Yes" : "No",
                                QString::asprintf("%ld", recNo)});

@@ -7,10 +7,11 @@
 #include "core/ledger/LedgerOps.h"
 #include "gui/ledger/LedgerPicker.h"
 
+class DataStore;
 class TPickAcc : public TLedgerPicker {
     Q_OBJECT
   public:
-    explicit TPickAcc(QWidget* parent = nullptr);
+    explicit TPickAcc(DataStore& books, QWidget* parent = nullptr);
 
     void SelectAccountRow() { selectRow(); }
     // Lists the accounts of that kind, the one at recNo current
@@ -27,4 +28,6 @@ class TPickAcc : public TLedgerPicker {
 
   private:
     AccountKind kind_ = AccountKind::Expense;
+
+    DataStore& books_;  // the books the window works on
 };

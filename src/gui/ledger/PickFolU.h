@@ -5,12 +5,16 @@
 
 #include "gui/ledger/LedgerPicker.h"
 
+class DataStore;
 class TPickFol : public TLedgerPicker {
     Q_OBJECT
   public:
-    explicit TPickFol(QWidget* parent = nullptr);
+    explicit TPickFol(DataStore& books, QWidget* parent = nullptr);
 
   protected:
     GridLayout gridLayout() const override;
     int fillRows(int* current) override;
+
+  private:
+    DataStore& books_;  // the books the window works on
 };

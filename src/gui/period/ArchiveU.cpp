@@ -10,6 +10,7 @@
 #include "core/period/PeriodOps.h"
 #include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
+#include "core/store/DataStore.h"
 #include "gui/period/PeriodWindows.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
@@ -23,7 +24,7 @@ constexpr int kHelpContext = 430;
 
 }  // namespace
 
-TArchive::TArchive(QWidget* parent) : QDialog(parent) {
+TArchive::TArchive(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TArchive");
     setWindowTitle("Archive Income & Expenses");
     auto named = [](QWidget* w, const char* name) { w->setObjectName(name); };
@@ -78,7 +79,7 @@ void TArchive::FormShow() {
     setWindowTitle(ArchiveMode ? "Archive Income & Expenses" : "De-Archive Income & Expenses");
     Label1->setText(ArchiveMode ? "Archive Data From:" : "De-Archive Data From:");
     double from = 0, through = 0;
-    LastCompleteFiscalYear(Today(), &from, &through);
+    LastCompleteFiscalYear(books_, Today(), &from, &through);
     SetUpDatePicker(DateTimePicker1);
     SetUpDatePicker(DateTimePicker2);
     DateTimePicker2->setDate(DayToQDate(through));
@@ -93,7 +94,7 @@ void TArchive::BtnOKClick() {
     Result done = Result::ok();
     {
         OutOfSight hidden(this);
-        done = ArchiveRecords(ArchiveMode, from, through);
+        done = ArchiveRecords(books_, ArchiveMode, from, through);
     }
     if (!done) {
         if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class DataStore;
 class DatePicker;
 class QLabel;
 class QPushButton;
@@ -13,7 +14,7 @@ class QPushButton;
 class TArchive : public QDialog {
     Q_OBJECT
   public:
-    explicit TArchive(QWidget* parent = nullptr);
+    explicit TArchive(DataStore& books, QWidget* parent = nullptr);
 
     QLabel* Label1;
     DatePicker* DateTimePicker1;  // From
@@ -38,4 +39,6 @@ class TArchive : public QDialog {
 
   private:
     bool ArchiveMode = true;
+
+    DataStore& books_;  // the books the window works on
 };

@@ -12,9 +12,9 @@
 namespace {
 
 template <typename Window>
-void makeOnce(QWidget* parent, const char* name) {
+void makeOnce(DataStore& books, QWidget* parent, const char* name) {
     if (TaskWindow(name) != nullptr) return;
-    auto* w = new Window(parent);
+    auto* w = new Window(books, parent);
     RegisterTaskWindow(name, w);
     // A registry entry must never outlive its window.
     QObject::connect(w, &QObject::destroyed, [name, w] {
@@ -24,10 +24,10 @@ void makeOnce(QWidget* parent, const char* name) {
 
 }  // namespace
 
-void CreatePeriodWindows(QWidget* parent) {
-    makeOnce<TRateChange>(parent, "TRateChange");
-    makeOnce<TPmtImport>(parent, "TPmtImport");
-    makeOnce<TArchive>(parent, "TArchive");
+void CreatePeriodWindows(DataStore& books, QWidget* parent) {
+    makeOnce<TRateChange>(books, parent, "TRateChange");
+    makeOnce<TPmtImport>(books, parent, "TPmtImport");
+    makeOnce<TArchive>(books, parent, "TArchive");
 }
 
 void SetUpDatePicker(DatePicker* picker) {

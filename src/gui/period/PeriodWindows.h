@@ -4,12 +4,13 @@
 
 #include <QString>
 
+class DataStore;
 class DatePicker;
 class QWidget;
 
 // Makes TRateChange, TPmtImport and TArchive once, as windows of parent, and
 // registers each under its class name for the main window's entries.
-void CreatePeriodWindows(QWidget* parent);
+void CreatePeriodWindows(DataStore& books, QWidget* parent);
 
 // A date picker as the period windows have it: the locale's short date
 // format, a drop-down calendar.

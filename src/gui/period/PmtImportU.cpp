@@ -30,7 +30,7 @@ constexpr int kHelpContext = 520;
 
 }  // namespace
 
-TPmtImport::TPmtImport(QWidget* parent) : QDialog(parent) {
+TPmtImport::TPmtImport(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TPmtImport");
     setWindowTitle("Import Billora Payment (Income) Data");
     auto named = [](QWidget* w, const char* name) { w->setObjectName(name); };
@@ -101,25 +101,25 @@ void TPmtImport::FormShow() {
     packNeeded_ = false;
     BtnImport->setEnabled(true);
     ComboBox1->clear();
-    if (!FillChoiceBox(ComboBox1, Books().incomeAccounts().data, Books().incomeAccounts().AccNo,
-                       Books().incomeAccounts().AcDesc, -1)) {
+    if (!FillChoiceBox(ComboBox1, books_.incomeAccounts().data, books_.incomeAccounts().AccNo,
+                       books_.incomeAccounts().AcDesc, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Income Accounts must be defined before importing Income Records", BtnOk);
         BtnImport->setEnabled(false);
     }
     ComboBox2->clear();
-    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo,
-                       Books().folders().FolName, -1)) {
+    if (!FillChoiceBox(ComboBox2, books_.folders().data, books_.folders().FolNo,
+                       books_.folders().FolName, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Folders must be defined before importing Income Records", BtnOk);
         BtnImport->setEnabled(false);
     }
     // The table is used by the name it has on disk, whatever its case.
-    PaymentFilePath = FindPaymentFile(Books().dir());
+    PaymentFilePath = FindPaymentFile(books_.dir());
     Edit1->setText(PaymentFilePath);
     SetUpDatePicker(DateTimePicker1);
     SetUpDatePicker(DateTimePicker2);
-    DateTimePicker1->setDate(DayToQDate(FiscalYearStart(Today())));
+    DateTimePicker1->setDate(DayToQDate(FiscalYearStart(books_, Today())));
     DateTimePicker2->setDate(DayToQDate(Today()));
     DateTimePicker1->setFocus();
 }
@@ -127,8 +127,8 @@ void TPmtImport::FormShow() {
 void TPmtImport::BtnBrowseClick() {
     // The table found in the books folder is shown by its name alone.
     const QString start = PaymentFilePath.isEmpty()
-                              ? Books().dir()
-                              : QFileInfo(QDir(Books().dir()), PaymentFilePath).absoluteFilePath();
+                              ? books_.dir()
+                              : QFileInfo(QDir(books_.dir()), PaymentFilePath).absoluteFilePath();
     const QString chosen = Platform().openFileName(this, "Open", start,
                                                    "Billora Payment File (gstpmt.dbf GSTPMT.DBF)");
     // Cancel leaves everything as it was.
@@ -163,7 +163,7 @@ void TPmtImport::BtnImportClick() {
     }
     // The whole payment table is read and checked before anything changes.
     PaymentBatch batch;
-    if (Result read = ReadPayments(PaymentFilePath, start, end, &batch); !read) {
+    if (Result read = ReadPayments(books_, PaymentFilePath, start, end, &batch); !read) {
         ShowPrompt(PromptKind::Warning, read.message(), BtnOk);
         return;
     }
@@ -171,7 +171,7 @@ void TPmtImport::BtnImportClick() {
     {
         OutOfSight hidden(this);
         ImportCounts counts;
-        done = ImportPayments(batch, account, folder, &counts);
+        done = ImportPayments(books_, batch, account, folder, &counts);
         packNeeded_ = counts.packNeeded;
     }
     if (!done) {

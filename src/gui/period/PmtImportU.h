@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+class DataStore;
 class QComboBox;
 class DatePicker;
 class QLineEdit;
@@ -16,7 +17,7 @@ class QPushButton;
 class TPmtImport : public QDialog {
     Q_OBJECT
   public:
-    explicit TPmtImport(QWidget* parent = nullptr);
+    explicit TPmtImport(DataStore& books, QWidget* parent = nullptr);
 
     QPushButton* BtnBrowse;
     QLineEdit* Edit1;      // the payment table's path, for information
@@ -47,4 +48,6 @@ class TPmtImport : public QDialog {
 
   private:
     bool packNeeded_ = false;
+
+    DataStore& books_;  // the books the window works on
 };

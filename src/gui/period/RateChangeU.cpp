@@ -35,7 +35,7 @@ QString TRateChange::RateMask() {
     return QString("!#####") + AppLocale().decimalSeparator + "9999;1;_";
 }
 
-TRateChange::TRateChange(QWidget* parent) : QDialog(parent) {
+TRateChange::TRateChange(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TRateChange");
     setWindowTitle("Rate Change");
     auto named = [](QWidget* w, const char* name) { w->setObjectName(name); };
@@ -124,8 +124,8 @@ void TRateChange::FormShow() {
     ComboBox1->clear();
     MaskEdit1->setEditMask(RateMask());
     MaskEdit2->setEditMask(RateMask());
-    if (!FillChoiceBox(ComboBox1, Books().expenseAccounts().data, Books().expenseAccounts().AccNo,
-                       Books().expenseAccounts().AcDesc, -1)) {
+    if (!FillChoiceBox(ComboBox1, books_.expenseAccounts().data, books_.expenseAccounts().AccNo,
+                       books_.expenseAccounts().AcDesc, -1)) {
         ShowPrompt(PromptKind::Information,
                    "Expense Accounts must be defined before entering Expense Records", BtnOk);
         BtnApply->setEnabled(false);
@@ -152,7 +152,7 @@ void TRateChange::BtnApplyClick() {
     if (!DateTimePicker1->commit() || !DateTimePicker2->commit()) return;
     const double start = QDateToDay(DateTimePicker1->date());
     const double end = QDateToDay(DateTimePicker2->date());
-    Result done = ApplyRateChange(oldRate, newRate, account, start, end);
+    Result done = ApplyRateChange(books_, oldRate, newRate, account, start, end);
     if (!done) {
         // The books cannot go on without the expense table.
         if (!done.unopenedFile().isEmpty()) return EndOnDataFailure(done);

@@ -7,6 +7,7 @@
 
 #include "gui/platform/MaskEdit.h"
 
+class DataStore;
 class QComboBox;
 class DatePicker;
 class QFrame;
@@ -16,7 +17,7 @@ class QPushButton;
 class TRateChange : public QDialog {
     Q_OBJECT
   public:
-    explicit TRateChange(QWidget* parent = nullptr);
+    explicit TRateChange(DataStore& books, QWidget* parent = nullptr);
 
     QFrame* Shape1;
     QLabel* Label6;
@@ -40,4 +41,7 @@ class TRateChange : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    DataStore& books_;  // the books the window works on
 };

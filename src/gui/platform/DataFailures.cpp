@@ -16,8 +16,8 @@ void tellUnusable(const QString& detail) {
         ShowPrompt(PromptKind::Error, "A data file could not be used:\n" + detail, BtnOk);
 }
 
-bool openOrEnd(TableId id) {
-    Result opened = Books().open(id);
+bool openOrEnd(DataStore& books, TableId id) {
+    Result opened = books.open(id);
     if (opened) return true;
     EndOnDataFailure(opened);
     return false;
@@ -46,23 +46,23 @@ void ShowPackFailure(const Result& failure) {
         BtnOk);
 }
 
-bool OpenACC() {
-    return openOrEnd(TableId::ExpenseAccounts);
+bool OpenACC(DataStore& books) {
+    return openOrEnd(books, TableId::ExpenseAccounts);
 }
-bool OpenACCI() {
-    return openOrEnd(TableId::IncomeAccounts);
+bool OpenACCI(DataStore& books) {
+    return openOrEnd(books, TableId::IncomeAccounts);
 }
-bool OpenFOLDER() {
-    return openOrEnd(TableId::Folders);
+bool OpenFOLDER(DataStore& books) {
+    return openOrEnd(books, TableId::Folders);
 }
-bool OpenGSTEXP1() {
-    return openOrEnd(TableId::Expenses);
+bool OpenGSTEXP1(DataStore& books) {
+    return openOrEnd(books, TableId::Expenses);
 }
-bool OpenGSTINC1() {
-    return openOrEnd(TableId::Income);
+bool OpenGSTINC1(DataStore& books) {
+    return openOrEnd(books, TableId::Income);
 }
-bool OpenZORN1() {
-    return openOrEnd(TableId::ProgramSettings);
+bool OpenZORN1(DataStore& books) {
+    return openOrEnd(books, TableId::ProgramSettings);
 }
 
 void SetProgramExit(void (*exitFn)(int)) {
@@ -75,7 +75,7 @@ void ProgramExit(int code) {
 void InstallDataFailureHandling() {
     SetProgramExit([](int code) { std::exit(code); });
     Books().setEngineExitHandler([](int, const std::string& text) {
-        tellUnusable(text.empty() ? EngineFailure() : QString::fromStdString(text));
+        tellUnusable(text.empty() ? EngineFailure(Books()) : QString::fromStdString(text));
         ProgramExit(1);
     });
 }

@@ -6,6 +6,8 @@
 
 #include "core/Result.h"
 
+class DataStore;
+
 // "A data file could not be used:" and the reason, then the end of the
 // program, as for any data file the program cannot use. A table that could
 // not be opened is named first: "Unable to open file " + its file and
@@ -16,16 +18,16 @@ void EndOnDataFailure(const Result& failure);
 // marked (hidden from the lists) and the program goes on.
 void ShowPackFailure(const Result& failure);
 
-// The windows' open routines. Each opens its table through the books with
+// The windows' open routines. Each opens its table of the books with
 // its field and tag handles, its first tag selected, at the top. A table or
 // tag that cannot be opened ends the program (EndOnDataFailure); false comes
 // back if the program goes on.
-bool OpenACC();
-bool OpenACCI();
-bool OpenFOLDER();
-bool OpenGSTEXP1();
-bool OpenGSTINC1();
-bool OpenZORN1();
+bool OpenACC(DataStore& books);
+bool OpenACCI(DataStore& books);
+bool OpenFOLDER(DataStore& books);
+bool OpenGSTEXP1(DataStore& books);
+bool OpenGSTINC1(DataStore& books);
+bool OpenZORN1(DataStore& books);
 
 // What ends the program after the user was told; tests replace it. The
 // default ends the process with the code.

@@ -32,9 +32,10 @@ Widget* named(Widget* w, const char* name) {
 
 }  // namespace
 
-TExpense::TExpense(QWidget* parent)
-    : TRecordEditor(parent, {"Expense", 530, TableId::Expenses, "GSTEXP1", "MaskEdit3", "MaskEdit4",
-                             "Label8"}),
+TExpense::TExpense(DataStore& books, QWidget* parent)
+    : TRecordEditor(
+          books, parent,
+          {"Expense", 530, TableId::Expenses, "GSTEXP1", "MaskEdit3", "MaskEdit4", "Label8"}),
       MaskEdit1(named(new MaskEdit("!99999999;1;_", this), "MaskEdit1")),
       MaskEdit3(amountEdit),
       MaskEdit4(taxEdit),
@@ -68,31 +69,31 @@ TExpense::TExpense(QWidget* parent)
 }
 
 DATA4* TExpense::data() const {
-    return Books().expenses().data;
+    return books_.expenses().data;
 }
 DATA4* TExpense::accounts() const {
-    return Books().expenseAccounts().data;
+    return books_.expenseAccounts().data;
 }
 FIELD4* TExpense::accountNumber() const {
-    return Books().expenseAccounts().AccNo;
+    return books_.expenseAccounts().AccNo;
 }
 FIELD4* TExpense::accountText() const {
-    return Books().expenseAccounts().AcDesc;
+    return books_.expenseAccounts().AcDesc;
 }
 
 void TExpense::loadRecord() {
-    LoadExpenseRec();
+    LoadExpenseRec(books_);
 }
 
 void TExpense::newRecord(double now, int folder, bool includesTax) {
-    Books().expenseRec() = ExpenseRecord{};
-    Books().expenseRec().ExpDate = now;
-    Books().expenseRec().FolNo = folder;
-    Books().expenseRec().LGSTE = includesTax;
+    books_.expenseRec() = ExpenseRecord{};
+    books_.expenseRec().ExpDate = now;
+    books_.expenseRec().FolNo = folder;
+    books_.expenseRec().LGSTE = includesTax;
 }
 
 void TExpense::showRecord() {
-    const ExpenseRecord& r = Books().expenseRec();
+    const ExpenseRecord& r = books_.expenseRec();
     MaskEdit1->setText(QString::number(r.CheckNo));
     DateTimePicker1->setDate(DayToQDate(r.ExpDate));
     MaskEdit3->setText(FormatNumber("%9.2f", r.Amount));
@@ -104,16 +105,16 @@ void TExpense::showRecord() {
 }
 
 int TExpense::recordAccount() const {
-    return Books().expenseRec().AccNo;
+    return books_.expenseRec().AccNo;
 }
 int TExpense::recordFolder() const {
-    return Books().expenseRec().FolNo;
+    return books_.expenseRec().FolNo;
 }
 double TExpense::recordDate() const {
-    return Books().expenseRec().ExpDate;
+    return books_.expenseRec().ExpDate;
 }
 double& TExpense::recordAmount() {
-    return Books().expenseRec().Amount;
+    return books_.expenseRec().Amount;
 }
 
 void TExpense::MaskEdit1Exit() {
@@ -128,7 +129,7 @@ void TExpense::MaskEdit1Exit() {
 }
 
 bool TExpense::readScreen() {
-    ExpenseRecord& r = Books().expenseRec();
+    ExpenseRecord& r = books_.expenseRec();
     double amount = 0, tax = 0;
     bool ok = CheckNumber(MaskEdit1->text(), &r.CheckNo);
     if (ok) {
@@ -152,14 +153,14 @@ bool TExpense::readScreen() {
 }
 
 Result TExpense::storeRecord() {
-    return StoreExpenseRec();
+    return StoreExpenseRec(books_);
 }
 
 void TExpense::clearForAnother() {
-    Books().expenseRec().CheckNo = 0;
+    books_.expenseRec().CheckNo = 0;
     MaskEdit1->setText(QString::number(0));
-    Edit1->setText(Books().expenseRec().PayTo);
-    Edit2->setText(Books().expenseRec().EMemo);
+    Edit1->setText(books_.expenseRec().PayTo);
+    Edit2->setText(books_.expenseRec().EMemo);
 }
 
 QWidget* TExpense::firstField() const {

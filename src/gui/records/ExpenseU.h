@@ -7,7 +7,7 @@
 class TExpense : public TRecordEditor {
     Q_OBJECT
   public:
-    explicit TExpense(QWidget* parent = nullptr);
+    explicit TExpense(DataStore& books, QWidget* parent = nullptr);
 
     MaskEdit* const MaskEdit1;  // check number
     MaskEdit* const MaskEdit3;  // amount

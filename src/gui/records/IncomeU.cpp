@@ -13,9 +13,10 @@
 #include "gui/platform/QtDates.h"
 #include "gui/records/RecordWindows.h"
 
-TIncome::TIncome(QWidget* parent)
+TIncome::TIncome(DataStore& books, QWidget* parent)
     : TRecordEditor(
-          parent, {"Income", 510, TableId::Income, "GSTINC1", "MaskEdit2", "MaskEdit3", "Label6"}),
+          books, parent,
+          {"Income", 510, TableId::Income, "GSTINC1", "MaskEdit2", "MaskEdit3", "Label6"}),
       MaskEdit2(amountEdit),
       MaskEdit3(taxEdit),
       Label6(taxLabel) {
@@ -37,31 +38,31 @@ TIncome::TIncome(QWidget* parent)
 }
 
 DATA4* TIncome::data() const {
-    return Books().income().data;
+    return books_.income().data;
 }
 DATA4* TIncome::accounts() const {
-    return Books().incomeAccounts().data;
+    return books_.incomeAccounts().data;
 }
 FIELD4* TIncome::accountNumber() const {
-    return Books().incomeAccounts().AccNo;
+    return books_.incomeAccounts().AccNo;
 }
 FIELD4* TIncome::accountText() const {
-    return Books().incomeAccounts().AcDesc;
+    return books_.incomeAccounts().AcDesc;
 }
 
 void TIncome::loadRecord() {
-    LoadIncomeRec();
+    LoadIncomeRec(books_);
 }
 
 void TIncome::newRecord(double now, int folder, bool includesTax) {
-    Books().incomeRec() = IncomeRecord{};
-    Books().incomeRec().IncDate = now;
-    Books().incomeRec().FolNo = folder;
-    Books().incomeRec().lGstI = includesTax;
+    books_.incomeRec() = IncomeRecord{};
+    books_.incomeRec().IncDate = now;
+    books_.incomeRec().FolNo = folder;
+    books_.incomeRec().lGstI = includesTax;
 }
 
 void TIncome::showRecord() {
-    const IncomeRecord& r = Books().incomeRec();
+    const IncomeRecord& r = books_.incomeRec();
     DateTimePicker1->setDate(DayToQDate(r.IncDate));
     MaskEdit2->setText(FormatNumber("%9.2f", r.IncAmt));
     MaskEdit3->setText(FormatNumber("%9.2f", r.GstI));
@@ -71,20 +72,20 @@ void TIncome::showRecord() {
 }
 
 int TIncome::recordAccount() const {
-    return Books().incomeRec().IncAcc;
+    return books_.incomeRec().IncAcc;
 }
 int TIncome::recordFolder() const {
-    return Books().incomeRec().FolNo;
+    return books_.incomeRec().FolNo;
 }
 double TIncome::recordDate() const {
-    return Books().incomeRec().IncDate;
+    return books_.incomeRec().IncDate;
 }
 double& TIncome::recordAmount() {
-    return Books().incomeRec().IncAmt;
+    return books_.incomeRec().IncAmt;
 }
 
 bool TIncome::readScreen() {
-    IncomeRecord& r = Books().incomeRec();
+    IncomeRecord& r = books_.incomeRec();
     double amount = 0, tax = 0;
     bool ok = ChosenNumber(ComboBox1, &r.IncAcc);
     if (ok) {
@@ -107,11 +108,11 @@ bool TIncome::readScreen() {
 }
 
 Result TIncome::storeRecord() {
-    return StoreIncomeRec();
+    return StoreIncomeRec(books_);
 }
 
 void TIncome::clearForAnother() {
-    Edit1->setText(Books().incomeRec().IncDesc);
+    Edit1->setText(books_.incomeRec().IncDesc);
 }
 
 QWidget* TIncome::firstField() const {

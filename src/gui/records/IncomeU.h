@@ -7,7 +7,7 @@
 class TIncome : public TRecordEditor {
     Q_OBJECT
   public:
-    explicit TIncome(QWidget* parent = nullptr);
+    explicit TIncome(DataStore& books, QWidget* parent = nullptr);
 
     MaskEdit* const MaskEdit2;  // amount
     MaskEdit* const MaskEdit3;  // tax amount

@@ -6,11 +6,12 @@
 #include "core/store/TableAccess.h"
 #include "gui/platform/QtDates.h"
 
-TPickExp::TPickExp(QWidget* parent)
+TPickExp::TPickExp(DataStore& books, QWidget* parent)
     : TRecordBrowser(parent, "TPickExp", "Select Expense", {"BtnSelect", "BtnNew", "BtnExit"}),
       BtnSelect(selectButton()),
       BtnNew(newButton()),
-      BtnExit(exitButton()) {}
+      BtnExit(exitButton()),
+      books_(books) {}
 
 void TPickExp::FormShow() {
     build({{64, "Date"},
@@ -20,13 +21,13 @@ void TPickExp::FormShow() {
            {72, "Amount", FindField("GSTEXP1", "AMOUNT")},
            {240, "Paid To"},
            {0, ""}},
-          Books().expenses().data, Books().expenses().FolNo, Books().expenses().Archive);
+          books_.expenses().data, books_.expenses().FolNo, books_.expenses().Archive);
 }
 
 void TPickExp::fillRow(int row, long recNo) {
-    GoToRecord(Books().expenses().data, recNo);
-    LoadExpenseRec();
-    const ExpenseRecord& r = Books().expenseRec();
+    GoToRecord(books_.expenses().data, recNo);
+    LoadExpenseRec(books_);
+    const ExpenseRecord& r = books_.expenseRec();
     setCell(row, 0, DayToQDate(r.ExpDate).toString(AppLocale().shortDateFormat));
     setCell(row, 1, QString::number(r.AccNo));
     setCell(row, 2, QString::number(r.FolNo));

@@ -4,10 +4,11 @@
 
 #include "gui/records/RecordBrowser.h"
 
+class DataStore;
 class TPickExp : public TRecordBrowser {
     Q_OBJECT
   public:
-    explicit TPickExp(QWidget* parent = nullptr);
+    explicit TPickExp(DataStore& books, QWidget* parent = nullptr);
 
     QPushButton* const BtnSelect;
     QPushButton* const BtnNew;
@@ -20,4 +21,7 @@ class TPickExp : public TRecordBrowser {
 
   protected:
     void fillRow(int row, long recNo) override;
+
+  private:
+    DataStore& books_;  // the books the window works on
 };

@@ -6,11 +6,12 @@
 #include "core/store/TableAccess.h"
 #include "gui/platform/QtDates.h"
 
-TPickInc::TPickInc(QWidget* parent)
+TPickInc::TPickInc(DataStore& books, QWidget* parent)
     : TRecordBrowser(parent, "TPickInc", "Select Item", {"Button1", "Button2", "Button3"}),
       Button1(selectButton()),
       Button2(newButton()),
-      Button3(exitButton()) {}
+      Button3(exitButton()),
+      books_(books) {}
 
 void TPickInc::FormShow() {
     build({{64, "Date"},
@@ -19,13 +20,13 @@ void TPickInc::FormShow() {
            {96, "Amount", FindField("GSTINC1", "INCAMT")},
            {240, "Description"},
            {0, ""}},
-          Books().income().data, Books().income().FolNo, Books().income().Archive);
+          books_.income().data, books_.income().FolNo, books_.income().Archive);
 }
 
 void TPickInc::fillRow(int row, long recNo) {
-    GoToRecord(Books().income().data, recNo);
-    LoadIncomeRec();
-    const IncomeRecord& r = Books().incomeRec();
+    GoToRecord(books_.income().data, recNo);
+    LoadIncomeRec(books_);
+    const IncomeRecord& r = books_.incomeRec();
     setCell(row, 0, DayToQDate(r.IncDate).toString(AppLocale().shortDateFormat));
     setCell(row, 1, QString::number(r.IncAcc));
     setCell(row, 2, QString::number(r.FolNo));

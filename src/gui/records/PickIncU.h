@@ -4,10 +4,11 @@
 
 #include "gui/records/RecordBrowser.h"
 
+class DataStore;
 class TPickInc : public TRecordBrowser {
     Q_OBJECT
   public:
-    explicit TPickInc(QWidget* parent = nullptr);
+    explicit TPickInc(DataStore& books, QWidget* parent = nullptr);
 
     QPushButton* const Button1;  // Select
     QPushButton* const Button2;  // New
@@ -20,4 +21,7 @@ class TPickInc : public TRecordBrowser {
 
   protected:
     void fillRow(int row, long recNo) override;
+
+  private:
+    DataStore& books_;  // the books the window works on
 };

@@ -37,13 +37,14 @@ Widget* named(Widget* w, const char* name) {
 
 }  // namespace
 
-TRecordEditor::TRecordEditor(QWidget* parent, const Kind& kind)
+TRecordEditor::TRecordEditor(DataStore& books, QWidget* parent, const Kind& kind)
     : QDialog(parent),
       amountEdit(named(new MaskEdit(this), kind.amountName)),
       taxEdit(named(new MaskEdit(this), kind.taxName)),
       taxLabel(named(new QLabel("GST Amount:", this), kind.taxLabelName)),
       grid(new QGridLayout),
-      kind_(kind) {
+      kind_(kind),
+      books_(books) {
     setObjectName(QString("T") + kind.noun);
     setWindowTitle(kind.noun);
     DateTimePicker1 = named(new DatePicker(this), "DateTimePicker1");
@@ -107,7 +108,7 @@ void TRecordEditor::FormShow() {
     DateTimePicker1->setDisplayFormat(AppLocale().shortDateFormat);
     amountEdit->setEditMask(AmountMask());
     taxEdit->setEditMask(amountEdit->editMask());
-    const QString taxName = Books().settings().GSTString.trimmed();
+    const QString taxName = books_.settings().GSTString.trimmed();
     CheckBox1->setText("Includes " + taxName);
     taxLabel->setText(taxName + " Amount:");
     BtnSave->setEnabled(true);
@@ -119,7 +120,7 @@ void TRecordEditor::FormShow() {
         storedDate_ = recordDate();
         BtnDelete->show();
     } else {
-        newRecord(Now(), defaultFolder_, Books().settings().GSTRate > 0);
+        newRecord(Now(), defaultFolder_, books_.settings().GSTRate > 0);
         storedDate_ = 0;
         BtnDelete->hide();
     }
@@ -134,8 +135,8 @@ void TRecordEditor::FormShow() {
                    noun + " Accounts must be defined before entering " + records, BtnOk);
         BtnSave->setEnabled(false);
     }
-    if (!FillChoiceBox(ComboBox2, Books().folders().data, Books().folders().FolNo,
-                       Books().folders().FolName, recordFolder())) {
+    if (!FillChoiceBox(ComboBox2, books_.folders().data, books_.folders().FolNo,
+                       books_.folders().FolName, recordFolder())) {
         ShowPrompt(PromptKind::Information, "Folders must be defined before entering " + records,
                    BtnOk);
         BtnSave->setEnabled(false);
@@ -161,7 +162,7 @@ bool TRecordEditor::taxRefused() {
     if (!larger && !otherSign) return false;
     const QString taxText = FormatNumber("%9.2f", tax).trimmed();
     const QString amountText = FormatNumber("%9.2f", amount).trimmed();
-    const QString taxName = Books().settings().GSTString.trimmed();
+    const QString taxName = books_.settings().GSTString.trimmed();
     const QString message =
         larger ? QString(
                      "The %1 amount %2 is larger than the amount %3: the %1 is contained "
@@ -177,7 +178,7 @@ bool TRecordEditor::taxRefused() {
 }
 
 void TRecordEditor::RecalcGst() {
-    RecalcGstFields(CheckBox1->isChecked(), amountEdit, taxEdit);
+    RecalcGstFields(books_, CheckBox1->isChecked(), amountEdit, taxEdit);
 }
 
 void TRecordEditor::amountLeft() {
@@ -215,7 +216,7 @@ void TRecordEditor::BtnSaveClick() {
         accept();
         return;
     }
-    if (!AppendBlankRecord(data())) {
+    if (!AppendBlankRecord(books_, data())) {
         ShowPrompt(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk);
         return;
     }
@@ -241,14 +242,14 @@ void TRecordEditor::BtnSaveClick() {
 
 // The table again after the close, or the end of the program.
 void TRecordEditor::reopen() {
-    if (Result opened = Books().open(kind_.table); !opened) EndOnDataFailure(opened);
+    if (Result opened = books_.open(kind_.table); !opened) EndOnDataFailure(opened);
 }
 
 // A record of a filed period may be viewed, but not saved, moved or
 // deleted; nor may a record be given a date in that period. The window stays
 // as the user left it.
 bool TRecordEditor::lockRefuses(double newDate) {
-    const Result allowed = RecordChangeAllowed(handOver() > 0 ? storedDate_ : 0, newDate);
+    const Result allowed = RecordChangeAllowed(books_, handOver() > 0 ? storedDate_ : 0, newDate);
     if (allowed) return false;
     ShowPrompt(PromptKind::Information, allowed.message(), BtnOk);
     return true;
@@ -257,25 +258,25 @@ bool TRecordEditor::lockRefuses(double newDate) {
 void TRecordEditor::BtnDeleteClick() {
     if (lockRefuses(0)) return;
     MarkRecordDeleted(data());
-    if (EngineEnds()) return;
+    if (EngineEnds(books_)) return;
     handOver() = 0;
     {
         BusyCursor busy;
         // The pack would clear an error of the close: the mark may not be written.
-        if (Result closed = Books().close(kind_.table); !closed.isOk()) {
+        if (Result closed = books_.close(kind_.table); !closed.isOk()) {
             EndOnDataFailure(closed);
             // Reached only where ending the program returns: keep the table usable.
             reopen();
             return;
         }
         // Marked, but not removed: the next pack of every table tries again.
-        if (Result r = PackTable(kind_.alias); !r.isOk()) {
+        if (Result r = PackTable(books_, kind_.alias); !r.isOk()) {
             ShowPackFailure(r);
             packNeeded_ = true;
         }
         reopen();
     }
-    if (EngineEnds()) return;
+    if (EngineEnds(books_)) return;
     accept();
 }
 

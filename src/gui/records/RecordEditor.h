@@ -60,7 +60,7 @@ class TRecordEditor : public QDialog, public RecordHandOver {
         const char* taxName;
         const char* taxLabelName;
     };
-    TRecordEditor(QWidget* parent, const Kind& kind);
+    TRecordEditor(DataStore& books, QWidget* parent, const Kind& kind);
 
     MaskEdit* const amountEdit;
     MaskEdit* const taxEdit;
@@ -113,4 +113,7 @@ class TRecordEditor : public QDialog, public RecordHandOver {
     double storedDate_ = 0;  // the shown record's date in the table; 0 for a new record
     int defaultFolder_ = -1;
     bool packNeeded_ = false;
+
+  protected:
+    DataStore& books_;  // the books the window works on
 };

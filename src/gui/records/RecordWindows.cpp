@@ -20,9 +20,9 @@
 namespace {
 
 template <typename Window>
-void makeOnce(QWidget* parent, const char* name) {
+void makeOnce(DataStore& books, QWidget* parent, const char* name) {
     if (TaskWindow(name) != nullptr) return;
-    auto* w = new Window(parent);
+    auto* w = new Window(books, parent);
     RegisterTaskWindow(name, w);
     // A registry entry must never outlive its window (tests make a main
     // window, and with it these, many times over).
@@ -45,11 +45,11 @@ class TypingFilter : public QObject {
 
 }  // namespace
 
-void CreateRecordWindows(QWidget* parent) {
-    makeOnce<TPickInc>(parent, "TPickInc");
-    makeOnce<TIncome>(parent, "TIncome");
-    makeOnce<TPickExp>(parent, "TPickExp");
-    makeOnce<TExpense>(parent, "TExpense");
+void CreateRecordWindows(DataStore& books, QWidget* parent) {
+    makeOnce<TPickInc>(books, parent, "TPickInc");
+    makeOnce<TIncome>(books, parent, "TIncome");
+    makeOnce<TPickExp>(books, parent, "TPickExp");
+    makeOnce<TExpense>(books, parent, "TExpense");
 }
 
 // ---- Editors ------------------------------------------------------------------------
@@ -76,8 +76,8 @@ bool ReformatAmountField(MaskEdit* edit) {
     return true;
 }
 
-void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
-    if (Books().settings().GSTRate <= 0) return;
+void RecalcGstFields(DataStore& books, bool included, MaskEdit* amount, MaskEdit* tax) {
+    if (books.settings().GSTRate <= 0) return;
     double g = 0;
     if (included) {
         double a = 0;
@@ -88,7 +88,7 @@ void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax) {
                        QString("'%1' is not a valid floating point value.").arg(t), BtnOk);
             return;
         }
-        g = TaxContained(a, Books().settings().GSTRate);
+        g = TaxContained(a, books.settings().GSTRate);
     }
     tax->setText(FormatNumber("%9.2f", g));
     ColourFromText(tax);

@@ -10,11 +10,12 @@
 #include "core/records/RecordOps.h"
 #include "gui/platform/MaskEdit.h"
 
+class DataStore;
 class QComboBox;
 
 // Makes TPickInc, TIncome, TPickExp and TExpense once, as windows of parent,
 // and registers each under its class name for the main window's loops.
-void CreateRecordWindows(QWidget* parent);
+void CreateRecordWindows(DataStore& books, QWidget* parent);
 
 // ---- Editors ------------------------------------------------------------------------
 
@@ -30,7 +31,7 @@ void SetUpAmountField(MaskEdit* edit);
 bool ReformatAmountField(MaskEdit* edit);
 // The editors' RecalcGst: nothing at a rate of 0 or below; else the tax
 // contained in the amount when included is ticked, 0 otherwise.
-void RecalcGstFields(bool included, MaskEdit* amount, MaskEdit* tax);
+void RecalcGstFields(DataStore& books, bool included, MaskEdit* amount, MaskEdit* tax);
 // Fills a choice list and selects the matching item; true when the table had
 // records to choose from.
 bool FillChoiceBox(QComboBox* box, DATA4* d, FIELD4* number, FIELD4* text, int wanted);

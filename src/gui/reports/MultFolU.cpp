@@ -11,7 +11,7 @@
 #include "core/store/TableAccess.h"
 #include "gui/platform/TaskWindows.h"
 
-TMultFol::TMultFol(QWidget* parent) : QDialog(parent) {
+TMultFol::TMultFol(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TMultFol");
     setWindowTitle("Select Folder(s) to Include");
     auto* layout = new QVBoxLayout(this);
@@ -65,10 +65,10 @@ bool TMultFol::eventFilter(QObject* watched, QEvent* event) {
 void TMultFol::FormShow() {
     ListBox1->clear();
     selectedFolders_.clear();
-    ForEachFolder([this](long) {
-        LoadFolderRec();
-        ListBox1->addItem(PadNumber(Books().folderRec().FolNo, 4) + " - " +
-                          Books().folderRec().FolName);
+    ForEachFolder(books_, [this](long) {
+        LoadFolderRec(books_);
+        ListBox1->addItem(PadNumber(books_.folderRec().FolNo, 4) + " - " +
+                          books_.folderRec().FolName);
         return true;
     });
 }

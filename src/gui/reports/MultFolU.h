@@ -6,13 +6,14 @@
 #include <QDialog>
 #include <QList>
 
+class DataStore;
 class QListWidget;
 class QPushButton;
 
 class TMultFol : public QDialog {
     Q_OBJECT
   public:
-    explicit TMultFol(QWidget* parent = nullptr);
+    explicit TMultFol(DataStore& books, QWidget* parent = nullptr);
 
     // One item a folder: its number right-aligned in four characters,
     // " - ", its name as stored. A click, or Space on the current item,
@@ -38,4 +39,6 @@ class TMultFol : public QDialog {
 
   private:
     QList<int> selectedFolders_;
+
+    DataStore& books_;  // the books the window works on
 };

@@ -40,10 +40,10 @@ class WaitCursor {
 // The printer of the books' printer set-up as the system has it now, and
 // its page.
 struct ChosenPrinter {
-    ChosenPrinter()
+    explicit ChosenPrinter(const FolderSettings& settings)
         : printers(Platform().systemPrinters()),
-          printer(PrinterFor(printers, Books().folderSettings().printer.name)),
-          layout(ReportPageLayout(printer, Books().folderSettings().printer)) {}
+          printer(PrinterFor(printers, settings.printer.name)),
+          layout(ReportPageLayout(printer, settings.printer)) {}
     const QList<SystemPrinter> printers;
     const SystemPrinter* const printer;  // into printers; null when there is none
     const QPageLayout layout;
@@ -74,7 +74,7 @@ void ReportPaintBox::resizeEvent(QResizeEvent* event) {
 
 // ---- TReportF ----------------------------------------------------------------------------
 
-TReportF::TReportF(QWidget* parent) : QDialog(parent) {
+TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(books) {
     setObjectName("TReportF");
     setWindowTitle("Report");
     setSizeGripEnabled(true);
@@ -148,7 +148,7 @@ void TReportF::FormShow() {
 
 void TReportF::layOut() {
     MeasuringSurface measure(PaintBox1);
-    screen_ = MeasureReport(measure, ReportFont(), report().width(), PaintBox1->width(),
+    screen_ = MeasureReport(measure, ReportFont(books_), report().width(), PaintBox1->width(),
                             kPreviewMinPoints);
     visibleRows_ = screen_.lineHeight > 0 ? PaintBox1->height() / screen_.lineHeight : 0;
     const int rows = report().doc().rowCount();
@@ -221,7 +221,7 @@ void TReportF::mExitClick() {
 }
 
 void TReportF::mPrintClick() {
-    const ChosenPrinter chosen;
+    const ChosenPrinter chosen(books_.folderSettings());
     if (chosen.printer == nullptr) {
         if (ShowPrompt(PromptKind::Confirmation, kNoPrinterOfferPdf, BtnYes | BtnNo) == BtnYes)
             savePdf("Print to PDF", chosen.layout);
@@ -236,7 +236,7 @@ void TReportF::mPrintClick() {
         // job and tells whether the job was taken.
         QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
         if (file.open()) {
-            pages = WriteReportPdf(report(), &file, ReportFont(), chosen.layout);
+            pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout);
             if (!file.flush()) pages = 0;
             file.close();
         }
@@ -267,7 +267,7 @@ void TReportF::TabDelimited1Click() {
 }
 
 void TReportF::PDF1Click() {
-    savePdf(kExportCaption, ChosenPrinter().layout);
+    savePdf(kExportCaption, ChosenPrinter(books_.folderSettings()).layout);
 }
 
 void TReportF::ExportReport(ExportMode mode) {
@@ -297,7 +297,7 @@ void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
     Result saved = Result::ok();
     {
         WaitCursor busy;
-        saved = SaveReportPdf(report(), fileName, ReportFont(), layout);
+        saved = SaveReportPdf(report(), fileName, ReportFont(books_), layout);
     }
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
@@ -324,14 +324,16 @@ QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& 
 }
 
 int PrinterPageLines() {
-    const ChosenPrinter chosen;
+    // The page-length source is one for the process: it measures the
+    // program's books' printer.
+    const ChosenPrinter chosen(Books().folderSettings());
     if (chosen.printer == nullptr) return 0;
     // Measured as the pages are printed: on a PDF of the printer's page.
     QBuffer nowhere;
     nowhere.open(QIODevice::WriteOnly);
     QPdfWriter page(&nowhere);
     page.setPageLayout(chosen.layout);
-    const int h = QFontMetrics(ReportFont(), &page).height();
+    const int h = QFontMetrics(ReportFont(Books()), &page).height();
     if (h <= 0) return 0;
     return page.height() / h - 6;
 }

@@ -13,6 +13,7 @@
 #include "gui/platform/Platform.h"
 #include "render/ReportRender.h"
 
+class DataStore;
 class QAction;
 class QFrame;
 class QMenu;
@@ -39,7 +40,7 @@ class ReportPaintBox : public QWidget {
 class TReportF : public QDialog {
     Q_OBJECT
   public:
-    explicit TReportF(QWidget* parent = nullptr);
+    explicit TReportF(DataStore& books, QWidget* parent = nullptr);
 
     QMenuBar* MainMenu1;
     QAction* mExit;
@@ -95,6 +96,8 @@ class TReportF : public QDialog {
     ReportMetrics screen_;
     int visibleRows_ = 0;
     int firstRow_ = 0;
+
+    DataStore& books_;  // the books the window works on
 };
 
 // The page of a printed or PDF report: the chosen paper when the printer

@@ -66,9 +66,9 @@ void registerWindow(const char* name, QDialog* window) {
 
 }  // namespace
 
-void CreateReportWindows(QWidget* parent) {
-    g_viewer = new TReportF(parent);
-    g_multFol = new TMultFol(parent);
+void CreateReportWindows(DataStore& books, QWidget* parent) {
+    g_viewer = new TReportF(books, parent);
+    g_multFol = new TMultFol(books, parent);
     registerWindow("TReportF", g_viewer);
     registerWindow("TMultFol", g_multFol);
     SetReportPresenter(&g_presenter);

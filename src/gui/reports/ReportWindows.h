@@ -4,6 +4,7 @@
 // account, the page length from the printer).
 #pragma once
 
+class DataStore;
 class QWidget;
 class TMultFol;
 class TReportF;
@@ -12,7 +13,7 @@ class TReportF;
 // task windows under their class names, and installs the viewer as the
 // report presenter, the windows as the report chooser and the printer as
 // the source of the page length. Call once, after the main window is made.
-void CreateReportWindows(QWidget* parent);
+void CreateReportWindows(DataStore& books, QWidget* parent);
 
 // The one viewer and the one folder selection; null before
 // CreateReportWindows (or after their parent went).
