@@ -137,7 +137,7 @@ double timeCommittedAppend(const ImportPreview& p, long sample) {
     for (const ImportRow& row : p.rows) {
         if (row.kind != RecordKind::Expense) continue;
         if (n++ == sample) break;
-        check(AppendBlankRecord(Books().expenses().data), "append");
+        check(AppendBlankRecord(Books(), Books().expenses().data), "append");
         ExpenseRecord& r = Books().expenseRec();
         r = ExpenseRecord{};
         r.ExpDate = row.line.date;
@@ -145,7 +145,7 @@ double timeCommittedAppend(const ImportPreview& p, long sample) {
         r.FolNo = row.folder;
         r.PayTo = PayeeText(row.line.description);
         r.Amount = static_cast<double>(row.recordCents()) / 100.0;
-        check(StoreExpenseRec(), "store");
+        check(StoreExpenseRec(Books()), "store");
     }
     const double took = seconds(start);
     check(Books().closeAll(), "close");
@@ -154,13 +154,13 @@ double timeCommittedAppend(const ImportPreview& p, long sample) {
 
 double timeImport(ImportPreview p, const QString& path, bool withPoint) {
     for (ImportRow& row : p.rows) row.ticked = true;
-    SetRestorePointsOff(!withPoint);
+    SetRestorePointsOff(Books(), !withPoint);
     BankMemory memory;
     ImportDone done;
     const auto start = Clock::now();
     check(ImportStatementRows(Books(), p, path, &memory, &done), "import");
     const double took = seconds(start);
-    SetRestorePointsOff(false);
+    SetRestorePointsOff(Books(), false);
     if (done.income + done.expenses != static_cast<long>(p.rows.size())) fail("lines left out");
     return took;
 }
@@ -189,9 +189,9 @@ int main(int argc, char** argv) {
     settings.restorePointsKept = 2;
     check(SaveFolderSettings(dir, settings), "settings");
 
-    InitEngine(dir);
+    InitEngine(Books(), dir);
     check(Books().open(TableId::ProgramSettings), "settings");
-    LoadSettings();
+    LoadSettings(Books());
     check(Books().close(TableId::ProgramSettings), "settings");
 
     ImportPreview known, fresh;
@@ -220,6 +220,6 @@ int main(int argc, char** argv) {
         "import with its restore point: %.3f s (%.2f x the appends, %.3f x the committed "
         "appends)\n",
         pointed, pointed / appends, pointed / (committed * static_cast<double>(lines)));
-    ReleaseEngine();
+    ReleaseEngine(Books());
     return 0;
 }

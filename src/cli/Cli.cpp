@@ -563,25 +563,26 @@ int importBank(const BankOptions& o, QTextStream& out, QTextStream& err) {
 
     TextStatus status(out);
     if (o.commit) SetStatusSink(&status);
-    InitEngine(o.dir);
-    if (!o.commit) ReadOnlyEngine();
-    Result r = o.commit && !startUpRepair(err)
+    DataStore books;
+    InitEngine(books, o.dir);
+    if (!o.commit) ReadOnlyEngine(books);
+    Result r = o.commit && !startUpRepair(books, err)
                    ? Result::failure("The index files could not be made again.")
                    : Result::ok();
-    if (r) r = Books().open(TableId::ProgramSettings);
+    if (r) r = books.open(TableId::ProgramSettings);
     if (r) {
-        LoadSettings();
-        r = Books().close(TableId::ProgramSettings);
+        LoadSettings(books);
+        r = books.close(TableId::ProgramSettings);
     }
     ImportPreview preview;
-    if (r) r = PreviewStatement(Books(), statement.read, memory, o.folder, &preview);
+    if (r) r = PreviewStatement(books, statement.read, memory, o.folder, &preview);
     ImportDone done;
     QString warning;
     if (r && !o.commit) printBankPreview(preview, out);
     if (r && o.commit)
-        r = ImportStatementRows(Books(), preview, statement.path, &memory, &done, &warning);
-    static_cast<void>(CloseTables());
-    ReleaseEngine();
+        r = ImportStatementRows(books, preview, statement.path, &memory, &done, &warning);
+    static_cast<void>(CloseTables(books));
+    ReleaseEngine(books);
     SetStatusSink(nullptr);
     if (!r) {
         err << r.message() << "\n";
@@ -790,12 +791,12 @@ QString boxFigure(long long cents, BoxRounding rounding) {
 
 // The books opened for reading their returns: the engine, the settings (the
 // rate), and the accounts' categories.
-Result openForReturns(const QString& dir, AccountCategories* categories) {
-    InitEngine(dir);
-    Result r = Books().open(TableId::ProgramSettings);
+Result openForReturns(DataStore& books, const QString& dir, AccountCategories* categories) {
+    InitEngine(books, dir);
+    Result r = books.open(TableId::ProgramSettings);
     if (r) {
-        LoadSettings();
-        r = Books().close(TableId::ProgramSettings);
+        LoadSettings(books);
+        r = books.close(TableId::ProgramSettings);
     }
     if (r) r = LoadAccountCategories(dir, categories);
     return r;
@@ -874,14 +875,15 @@ int taxReturnCommand(const TaxOptions& o, QTextStream& out, QTextStream& err) {
     FolderLock lock;
     if (o.lodge && !lockFolder(o.dir, &lock, err, kSettings)) return 1;
     AccountCategories categories;
-    Result r = openForReturns(o.dir, &categories);
-    if (!o.lodge) ReadOnlyEngine();
+    DataStore books;
+    Result r = openForReturns(books, o.dir, &categories);
+    if (!o.lodge) ReadOnlyEngine(books);
     TaxReturn taxReturn;
     std::vector<Adjustment> adjustments;
-    if (r) r = BuildTaxReturn(Books(), form, categories, o.from, o.through, &taxReturn);
-    if (r) r = AdjustmentsToLodged(Books(), form, categories, o.from, &adjustments);
-    static_cast<void>(CloseTables());
-    ReleaseEngine();
+    if (r) r = BuildTaxReturn(books, form, categories, o.from, o.through, &taxReturn);
+    if (r) r = AdjustmentsToLodged(books, form, categories, o.from, &adjustments);
+    static_cast<void>(CloseTables(books));
+    ReleaseEngine(books);
     if (r && o.lodge) r = LodgeReturn(o.dir, form, taxReturn, Today());
     if (r && o.lodge) {
         FolderSettings s = LoadFolderSettings(o.dir);
@@ -938,12 +940,13 @@ int accountCategoryCommand(const QString& dir, int kind, int account, const QStr
     FolderLock lock;
     if (!key.isEmpty() && !lockFolder(dir, &lock, err, kSettings)) return 1;
     AccountCategories categories;
-    Result r = openForReturns(dir, &categories);
-    if (key.isEmpty()) ReadOnlyEngine();
+    DataStore books;
+    Result r = openForReturns(books, dir, &categories);
+    if (key.isEmpty()) ReadOnlyEngine(books);
     std::vector<CategorisedAccount> accounts;
-    if (r) r = ListCategorisedAccounts(Books(), categories, &accounts);
-    static_cast<void>(CloseTables());
-    ReleaseEngine();
+    if (r) r = ListCategorisedAccounts(books, categories, &accounts);
+    static_cast<void>(CloseTables(books));
+    ReleaseEngine(books);
     if (!r) {
         err << r.message() << "\n";
         return 1;

@@ -42,14 +42,14 @@ class BankImportTest : public ::testing::Test {
     void SetUp() override {
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
         ASSERT_TRUE(CreateTables(dir(), true, true));
-        InitEngine(dir());
-        ASSERT_TRUE(Books().open(TableId::ProgramSettings));
-        LoadSettings();
-        ASSERT_TRUE(Books().close(TableId::ProgramSettings));
+        InitEngine(store, dir());
+        ASSERT_TRUE(store.open(TableId::ProgramSettings));
+        LoadSettings(store);
+        ASSERT_TRUE(store.close(TableId::ProgramSettings));
     }
     void TearDown() override {
-        static_cast<void>(CloseTables());
-        ReleaseEngine();
+        static_cast<void>(CloseTables(store));
+        ReleaseEngine(store);
     }
     QString dir() const { return QString::fromStdString(books.path()); }
 
@@ -59,7 +59,7 @@ class BankImportTest : public ::testing::Test {
         const Statement s = OpenStatement(fixture(name), memory);
         EXPECT_TRUE(s.read.ok()) << name << ": " << s.read.problem.toStdString();
         ImportPreview p;
-        const Result made = PreviewStatement(Books(), s.read, memory, folder, &p);
+        const Result made = PreviewStatement(store, s.read, memory, folder, &p);
         EXPECT_TRUE(made) << made.message().toStdString();
         return p;
     }
@@ -70,52 +70,53 @@ class BankImportTest : public ::testing::Test {
     Result import(const ImportPreview& p, const char* name, BankMemory* memory,
                   ImportDone* done = nullptr) {
         ImportDone d;
-        const Result r = ImportStatementRows(Books(), p, fixture(name), memory, done ? done : &d);
-        EXPECT_TRUE(Books().noHandles());
+        const Result r = ImportStatementRows(store, p, fixture(name), memory, done ? done : &d);
+        EXPECT_TRUE(store.noHandles());
         return r;
     }
 
     long count(TableId id) {
-        EXPECT_TRUE(Books().open(id));
-        const long n = d4recCountDo(Books().data(id));
-        EXPECT_TRUE(Books().close(id));
+        EXPECT_TRUE(store.open(id));
+        const long n = d4recCountDo(store.data(id));
+        EXPECT_TRUE(store.close(id));
         return n;
     }
     // Every record of the kind, in the order they were added.
     std::vector<Booked> records(RecordKind kind) {
         const TableId id = kind == RecordKind::Income ? TableId::Income : TableId::Expenses;
-        EXPECT_TRUE(Books().open(id));
-        DATA4* d = Books().data(id);
+        EXPECT_TRUE(store.open(id));
+        DATA4* d = store.data(id);
         std::vector<Booked> out;
         for (long n = 1; n <= d4recCountDo(d); ++n) {
             GoToRecord(d, n);
             if (kind == RecordKind::Income) {
-                LoadIncomeRec();
-                const IncomeRecord& r = Books().incomeRec();
+                LoadIncomeRec(store);
+                const IncomeRecord& r = store.incomeRec();
                 out.push_back({r.IncDate, std::llround(r.IncAmt * 100), std::llround(r.GstI * 100),
                                r.lGstI, r.IncAcc, r.FolNo, r.IncDesc.trimmed(), QString()});
             } else {
-                LoadExpenseRec();
-                const ExpenseRecord& r = Books().expenseRec();
+                LoadExpenseRec(store);
+                const ExpenseRecord& r = store.expenseRec();
                 out.push_back({r.ExpDate, std::llround(r.Amount * 100), std::llround(r.GSTE * 100),
                                r.LGSTE, r.AccNo, r.FolNo, r.PayTo.trimmed(), r.EMemo.trimmed()});
             }
         }
-        EXPECT_TRUE(Books().close(id));
+        EXPECT_TRUE(store.close(id));
         return out;
     }
 
     // The income records marked as imported payments.
     long importedPayments() {
-        EXPECT_TRUE(Books().open(TableId::Income));
+        EXPECT_TRUE(store.open(TableId::Income));
         long n = 0;
-        for (int rc = d4top(Books().income().data); rc == 0; rc = d4skip(Books().income().data, 1))
-            n += f4true(Books().income().IncImp) != 0;
-        EXPECT_TRUE(Books().close(TableId::Income));
+        for (int rc = d4top(store.income().data); rc == 0; rc = d4skip(store.income().data, 1))
+            n += f4true(store.income().IncImp) != 0;
+        EXPECT_TRUE(store.close(TableId::Income));
         return n;
     }
 
     testsupport::TempDir books;
+    DataStore store;  // the books the test works on
 };
 
 // Each bank's file goes in whole: every line a record, and one line of each
@@ -156,7 +157,7 @@ TEST_F(BankImportTest, EveryFixtureBanksStatementEndToEnd) {
         EXPECT_EQ(s.kind, c.kind);
         ASSERT_EQ(s.read.lines.size(), c.lines);
         ImportPreview p;
-        ASSERT_TRUE(PreviewStatement(Books(), s.read, memory, 2, &p));
+        ASSERT_TRUE(PreviewStatement(store, s.read, memory, 2, &p));
         ASSERT_EQ(p.rows.size(), c.lines);
         for (const ImportRow& row : p.rows) {
             EXPECT_TRUE(row.ticked);
@@ -206,7 +207,7 @@ TEST_F(BankImportTest, RulesThenTheLatestRecordOfThePayeeFileTheLines) {
     ASSERT_TRUE(s.read.ok()) << s.read.problem.toStdString();
     EXPECT_TRUE(s.dateNote.isEmpty());
     ImportPreview p;
-    ASSERT_TRUE(PreviewStatement(Books(), s.read, memory, 2, &p));
+    ASSERT_TRUE(PreviewStatement(store, s.read, memory, 2, &p));
     ASSERT_EQ(p.rows.size(), 4u);
     struct Want {
         Suggestion by;
@@ -296,7 +297,7 @@ TEST_F(BankImportTest, DuplicatesASecondImportAndUndo) {
 
     // Undo takes the records out; their lines are no longer imported.
     ASSERT_TRUE(UndoRestorePoint(dir(), ListRestorePoints(dir()).front()));
-    ASSERT_TRUE(RebuildIndexes(false));
+    ASSERT_TRUE(RebuildIndexes(store, false));
     EXPECT_EQ(count(TableId::Expenses), expenses);
     for (const ImportRow& row : preview("au-no-header.csv", reread).rows) {
         EXPECT_EQ(row.duplicate, Duplicate::None);
@@ -304,16 +305,16 @@ TEST_F(BankImportTest, DuplicatesASecondImportAndUndo) {
     }
 
     // A payment typed by hand two days after the bank's line, payee alike.
-    ASSERT_TRUE(Books().open(TableId::Expenses));
-    ASSERT_TRUE(AppendBlankRecord(Books().expenses().data));
-    Books().expenseRec() = ExpenseRecord{};
-    Books().expenseRec().ExpDate = EncodeDate(2025, 5, 5);
-    Books().expenseRec().PayTo = "Pinewood Hardware";
-    Books().expenseRec().Amount = 12.50;
-    Books().expenseRec().AccNo = 12;
-    Books().expenseRec().FolNo = 1;
-    ASSERT_TRUE(StoreExpenseRec());
-    ASSERT_TRUE(Books().close(TableId::Expenses));
+    ASSERT_TRUE(store.open(TableId::Expenses));
+    ASSERT_TRUE(AppendBlankRecord(store, store.expenses().data));
+    store.expenseRec() = ExpenseRecord{};
+    store.expenseRec().ExpDate = EncodeDate(2025, 5, 5);
+    store.expenseRec().PayTo = "Pinewood Hardware";
+    store.expenseRec().Amount = 12.50;
+    store.expenseRec().AccNo = 12;
+    store.expenseRec().FolNo = 1;
+    ASSERT_TRUE(StoreExpenseRec(store));
+    ASSERT_TRUE(store.close(TableId::Expenses));
     const ImportPreview us = preview("us-month-first.csv", memory);
     EXPECT_EQ(us.rows[0].duplicate, Duplicate::MaybeEntered);
     EXPECT_FALSE(us.rows[0].ticked);
@@ -324,8 +325,8 @@ TEST_F(BankImportTest, DuplicatesASecondImportAndUndo) {
 
 // A line in the locked period refuses the whole import; nothing changes.
 TEST_F(BankImportTest, TheLockOfFiledPeriodsRefusesTheWholeImport) {
-    Books().folderSettings().lockEnabled = true;
-    Books().folderSettings().lockDate = EncodeDate(2025, 4, 10);
+    store.folderSettings().lockEnabled = true;
+    store.folderSettings().lockDate = EncodeDate(2025, 4, 10);
     BankMemory memory;
     ImportPreview p = preview("au-no-header.csv", memory);
     fileTheRest(&p);

@@ -48,10 +48,11 @@ TEST_F(CliTaxTest, TheJsonGivesTheFiguresTheCoreWorksOut) {
     EXPECT_EQ(o.value("form").toString(), "au-bas");
     EXPECT_EQ(o.value("from").toString(), quarter()[1]);
 
-    InitEngine(dir());
-    ASSERT_TRUE(Books().open(TableId::ProgramSettings));
-    LoadSettings();
-    ASSERT_TRUE(Books().close(TableId::ProgramSettings));
+    DataStore store;
+    InitEngine(store, dir());
+    ASSERT_TRUE(store.open(TableId::ProgramSettings));
+    LoadSettings(store);
+    ASSERT_TRUE(store.close(TableId::ProgramSettings));
     AccountCategories categories;
     ASSERT_TRUE(LoadAccountCategories(dir(), &categories));
     EXPECT_EQ(categories.of(true, 7, false), ReturnCategory::ExportSales);
@@ -59,10 +60,10 @@ TEST_F(CliTaxTest, TheJsonGivesTheFiguresTheCoreWorksOut) {
     ASSERT_TRUE(LoadTaxForm("au-bas", &form));
     TaxReturn made;
     const QDate from = quarterStart(1), through = from.addMonths(3).addDays(-1);
-    ASSERT_TRUE(BuildTaxReturn(Books(), form, categories,
+    ASSERT_TRUE(BuildTaxReturn(store, form, categories,
                                EncodeDate(from.year(), from.month(), from.day()),
                                EncodeDate(through.year(), through.month(), through.day()), &made));
-    ReleaseEngine();
+    ReleaseEngine(store);
     const QJsonArray boxes = o.value("boxes").toArray();
     ASSERT_EQ(boxes.size(), static_cast<qsizetype>(form.boxes.size()));
     for (qsizetype i = 0; i < boxes.size(); ++i) {
@@ -89,9 +90,10 @@ TEST_F(CliTaxTest, ALodgedReturnLocksItsPeriodAndLaterChangesShow) {
 
     // A sale of 110.00 with 10.00 tax entered in the lodged quarter after the lock is lifted.
     ASSERT_EQ(cli({"lock", dir(), "--off"}).rc, 0);
-    InitEngine(dir());
-    ASSERT_TRUE(Books().open(TableId::Income));
-    const IncomeTable& t = Books().income();
+    DataStore store;
+    InitEngine(store, dir());
+    ASSERT_TRUE(store.open(TableId::Income));
+    const IncomeTable& t = store.income();
     ASSERT_EQ(d4appendBlank(t.data), 0);
     f4assign(t.IncDate, quarterStart(1).addDays(40).toString("yyyyMMdd").toLatin1().constData());
     f4assignInt(t.IncAcc, 1);
@@ -99,8 +101,8 @@ TEST_F(CliTaxTest, ALodgedReturnLocksItsPeriodAndLaterChangesShow) {
     f4assignDouble(t.IncAmt, 110.00);
     f4assignDouble(t.GstI, 10.00);
     f4assign(t.lGstI, "T");
-    ASSERT_TRUE(Books().close(TableId::Income));
-    ReleaseEngine();
+    ASSERT_TRUE(store.close(TableId::Income));
+    ReleaseEngine(store);
 
     const CliRun next = cli(QStringList{"tax-return", dir(), "--form", "plain"} + period(0));
     ASSERT_EQ(next.rc, 0) << next.err.toStdString();

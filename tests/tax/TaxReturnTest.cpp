@@ -31,7 +31,7 @@ class TaxReturnTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(CreateTables(dir(), false, true));
-        InitEngine(dir());
+        InitEngine(store, dir());
         addAccount(TableId::IncomeAccounts, 1, "Sales", true);
         addAccount(TableId::IncomeAccounts, 2, "Exports", false);
         addAccount(TableId::IncomeAccounts, 3, "Interest", false);
@@ -65,30 +65,30 @@ class TaxReturnTest : public ::testing::Test {
         addExpense(day(2026, 2, 15), 2, 4000.00, 0);
         addExpense(day(2026, 2, 20), 3, 22000.00, 2000.00);
         addExpense(day(2026, 3, 5), 4, 77.70, 0);
-        ASSERT_TRUE(Books().open(TableId::ProgramSettings));
-        LoadSettings();
-        ASSERT_TRUE(Books().close(TableId::ProgramSettings));
-        ASSERT_EQ(Books().settings().GSTRate, 10.0);
+        ASSERT_TRUE(store.open(TableId::ProgramSettings));
+        LoadSettings(store);
+        ASSERT_TRUE(store.close(TableId::ProgramSettings));
+        ASSERT_EQ(store.settings().GSTRate, 10.0);
     }
     void TearDown() override {
-        static_cast<void>(CloseTables());
-        ReleaseEngine();
+        static_cast<void>(CloseTables(store));
+        ReleaseEngine(store);
     }
     QString dir() const { return QString::fromStdString(books.path()); }
 
     void addAccount(TableId id, int number, const char* name, bool flag) {
-        ASSERT_TRUE(Books().open(id));
+        ASSERT_TRUE(store.open(id));
         AccountTable& t =
-            id == TableId::IncomeAccounts ? Books().incomeAccounts() : Books().expenseAccounts();
+            id == TableId::IncomeAccounts ? store.incomeAccounts() : store.expenseAccounts();
         ASSERT_EQ(d4appendBlank(t.data), 0);
         f4assignInt(t.AccNo, number);
         f4assign(t.AcDesc, name);
         f4assign(t.AcDed, flag ? "T" : "F");
-        ASSERT_TRUE(Books().close(id));
+        ASSERT_TRUE(store.close(id));
     }
     void addIncome(double date, int account, double amount, double tax, bool archived = false) {
-        ASSERT_TRUE(Books().open(TableId::Income));
-        const IncomeTable& t = Books().income();
+        ASSERT_TRUE(store.open(TableId::Income));
+        const IncomeTable& t = store.income();
         ASSERT_EQ(d4appendBlank(t.data), 0);
         f4assign(t.IncDate, DateToKey(date).toLatin1().constData());
         f4assignInt(t.IncAcc, account);
@@ -98,11 +98,11 @@ class TaxReturnTest : public ::testing::Test {
         f4assign(t.lGstI, tax != 0 ? "T" : "F");
         f4assign(t.IncDesc, "Sale");
         f4assign(t.Archive, archived ? "T" : "F");
-        ASSERT_TRUE(Books().close(TableId::Income));
+        ASSERT_TRUE(store.close(TableId::Income));
     }
     void addExpense(double date, int account, double amount, double tax) {
-        ASSERT_TRUE(Books().open(TableId::Expenses));
-        const ExpenseTable& t = Books().expenses();
+        ASSERT_TRUE(store.open(TableId::Expenses));
+        const ExpenseTable& t = store.expenses();
         ASSERT_EQ(d4appendBlank(t.data), 0);
         f4assign(t.ExpDate, DateToKey(date).toLatin1().constData());
         f4assignInt(t.AccNo, account);
@@ -111,14 +111,14 @@ class TaxReturnTest : public ::testing::Test {
         f4assignDouble(t.GSTE, tax);
         f4assign(t.LGSTE, tax != 0 ? "T" : "F");
         f4assign(t.PayTo, "Supplier");
-        ASSERT_TRUE(Books().close(TableId::Expenses));
+        ASSERT_TRUE(store.close(TableId::Expenses));
     }
 
     std::vector<std::pair<QString, long long>> boxes(const char* id) {
         TaxForm form;
         EXPECT_TRUE(LoadTaxForm(id, &form));
         TaxReturn r;
-        const Result built = BuildTaxReturn(Books(), form, categories, kFrom, kThrough, &r);
+        const Result built = BuildTaxReturn(store, form, categories, kFrom, kThrough, &r);
         EXPECT_TRUE(built) << built.message().toStdString();
         std::vector<std::pair<QString, long long>> out;
         for (size_t i = 0; i < form.boxes.size() && i < r.figures.size(); ++i)
@@ -127,6 +127,7 @@ class TaxReturnTest : public ::testing::Test {
     }
 
     testsupport::TempDir books;
+    DataStore store;  // the books the test works on
     AccountCategories categories;
 };
 
@@ -177,17 +178,17 @@ TEST_F(TaxReturnTest, TheRecordsBehindABoxAddUpToIt) {
     ASSERT_TRUE(LoadTaxForm("au-bas", &bas));
     ASSERT_TRUE(LoadTaxForm("uk-vat", &vat));
     std::vector<ReturnRecord> records;
-    ASSERT_TRUE(ReturnRecords(Books(), bas, categories, kFrom, kThrough, "G11", &records));
+    ASSERT_TRUE(ReturnRecords(store, bas, categories, kFrom, kThrough, "G11", &records));
     long long gross = 0;
     for (const ReturnRecord& r : records) gross += r.cents;
     EXPECT_EQ(records.size(), 3u);
     EXPECT_EQ(gross, 37503);
-    ASSERT_TRUE(ReturnRecords(Books(), vat, categories, kFrom, kThrough, "6", &records));
+    ASSERT_TRUE(ReturnRecords(store, vat, categories, kFrom, kThrough, "6", &records));
     long long net = 0;
     for (const ReturnRecord& r : records) net += r.cents - r.taxCents;
     EXPECT_EQ(net, 364617);
     // A box worked from others is made of their records.
-    ASSERT_TRUE(ReturnRecords(Books(), bas, categories, kFrom, kThrough, "Net", &records));
+    ASSERT_TRUE(ReturnRecords(store, bas, categories, kFrom, kThrough, "Net", &records));
     EXPECT_EQ(records.size(), 7u);  // four taxable sales, two stock, the van
 }
 
@@ -241,7 +242,7 @@ TEST_F(TaxReturnTest, AnAccountTheFormHasNoPlaceForIsNamed) {
                    "round": "cents"}]})json",
                             &form));
     TaxReturn r;
-    EXPECT_EQ(BuildTaxReturn(Books(), form, categories, kFrom, kThrough, &r).message(),
+    EXPECT_EQ(BuildTaxReturn(store, form, categories, kFrom, kThrough, &r).message(),
               "The form narrow has no place for these accounts' category: income account 2 "
               "Exports (Export sales).");
 }
@@ -262,26 +263,26 @@ TEST_F(TaxReturnTest, CategoriesAndLodgedReturnsAreKeptAndLaterChangesShow) {
     TaxForm bas;
     ASSERT_TRUE(LoadTaxForm("au-bas", &bas));
     TaxReturn quarter;
-    ASSERT_TRUE(BuildTaxReturn(Books(), bas, categories, kFrom, kThrough, &quarter));
+    ASSERT_TRUE(BuildTaxReturn(store, bas, categories, kFrom, kThrough, &quarter));
     ASSERT_TRUE(LodgeReturn(dir(), bas, quarter, day(2026, 4, 20)));
     std::vector<LodgedReturn> lodged;
     ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
     ASSERT_EQ(lodged.size(), 1u);
     EXPECT_EQ(lodged[0].boxes[5], (std::pair<QString, long long>{"1A", 16000}));
     std::vector<Adjustment> adjustments;
-    ASSERT_TRUE(AdjustmentsToLodged(Books(), bas, categories, day(2026, 7, 1), &adjustments));
+    ASSERT_TRUE(AdjustmentsToLodged(store, bas, categories, day(2026, 7, 1), &adjustments));
     EXPECT_TRUE(adjustments.empty());
 
     // A sale of 330.00 with 30.00 GST entered in the lodged quarter later on.
     addIncome(day(2026, 2, 2), 1, 330.00, 30.00);
-    ASSERT_TRUE(AdjustmentsToLodged(Books(), bas, categories, day(2026, 7, 1), &adjustments));
+    ASSERT_TRUE(AdjustmentsToLodged(store, bas, categories, day(2026, 7, 1), &adjustments));
     ASSERT_EQ(adjustments.size(), 1u);
     using Change = std::pair<QString, std::pair<long long, long long>>;
     EXPECT_EQ(adjustments[0].boxes,
               (std::vector<Change>{
                   {"G1", {380600, 413600}}, {"1A", {16000, 19000}}, {"Net", {-186700, -183700}}}));
     // Lodging the same quarter again replaces the first.
-    ASSERT_TRUE(BuildTaxReturn(Books(), bas, categories, kFrom, kThrough, &quarter));
+    ASSERT_TRUE(BuildTaxReturn(store, bas, categories, kFrom, kThrough, &quarter));
     ASSERT_TRUE(LodgeReturn(dir(), bas, quarter, day(2026, 5, 2)));
     ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
     ASSERT_EQ(lodged.size(), 1u);

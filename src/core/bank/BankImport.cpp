@@ -624,14 +624,14 @@ Result ImportStatementRows(DataStore& books, const ImportPreview& preview,
     }
     if (ticked.empty()) return Result::ok();
     {
-        LockedCount locked;
+        LockedCount locked(books);
         for (const ImportRow* row : ticked) locked.date(row->line.date);
         if (Result verdict = locked.verdict(); !verdict) return verdict;
     }
 
     OpenedTables tables(books);
     if (Result opened = tables.open({TableId::Expenses, TableId::Income}); !opened) return opened;
-    BulkChange change;
+    BulkChange change(books);
     if (Result point = change.begin("Bank import " + QFileInfo(statementPath).fileName()); !point)
         return point;
     ShowStatus(QStringLiteral("Importing the statement"));
