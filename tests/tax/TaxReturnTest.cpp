@@ -10,7 +10,10 @@
 #include <filesystem>
 
 #include "core/conversions/DbUtil.h"
+#include "core/safety/Backup.h"
+#include "core/safety/RestorePoints.h"
 #include "core/store/DataStore.h"
+#include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
@@ -287,6 +290,41 @@ TEST_F(TaxReturnTest, CategoriesAndLodgedReturnsAreKeptAndLaterChangesShow) {
     ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
     ASSERT_EQ(lodged.size(), 1u);
     EXPECT_EQ(lodged[0].lodged, day(2026, 5, 2));
+}
+
+// The categories are part of the books: a backup takes them, a restore
+// puts them back, and so does the undo of the restore's point.
+TEST_F(TaxReturnTest, CategoriesTravelWithBackupsAndRestorePoints) {
+    class NoQuestions : public CopyQuestions {
+        bool diskFull(const QString&) override { return false; }
+        bool writeProtected() override { return false; }
+        bool insertDisk(const QString&) override { return false; }
+        void notFound(const QString&) override {}
+    } questions;
+    const auto chosen = [&] {
+        AccountCategories read;
+        EXPECT_TRUE(LoadAccountCategories(dir(), &read));
+        return read.chosenAll();
+    };
+    testsupport::TempDir backup;
+    const QString backupDir = QString::fromStdString(backup.path());
+    ASSERT_TRUE(SaveAccountCategories(dir(), categories));
+    ASSERT_TRUE(CloseTables(store));
+    ASSERT_TRUE(CopyDataFiles(store, true, backupDir, dir(), questions));
+    EXPECT_TRUE(std::filesystem::exists(backup.file("tallywick-categories.bak")));
+
+    AccountCategories later = categories;
+    later.choose(false, 2, ReturnCategory::PurchasesWithoutTax);
+    ASSERT_TRUE(SaveAccountCategories(dir(), later));
+    ASSERT_TRUE(CopyDataFiles(store, false, backupDir, dir(), questions));
+    EXPECT_EQ(chosen(), categories.chosenAll());
+
+    // The restore's own point holds the categories it replaced.
+    const std::vector<RestorePoint> points = ListRestorePoints(dir());
+    ASSERT_EQ(points.size(), 1u);
+    ASSERT_TRUE(UndoRestorePoint(dir(), points.front()));
+    ASSERT_TRUE(RebuildIndexes(store, false));
+    EXPECT_EQ(chosen(), later.chosenAll());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/Maintenance.h"
+#include "core/store/OwnFiles.h"
 #include "core/store/Schema.h"
 #include "xbase/CodeBase.h"
 #include "xbase/FileSystem.h"
@@ -379,6 +380,9 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
     // room for one more backup may have none for two.
     Status s = placeAll(fs, &set, dir, false, keptAside);
     if (!s.isOk()) return Result::failure(shown(s.message()));
+    // The books' own files that go with the tables, once the tables are in place.
+    if (Result kept = CopyKeptFiles(dataDir, folder, BackupNameOf); !kept)
+        return Result::failure("The tables were backed up, but " + kept.message());
     return Result::ok();
 }
 
@@ -408,8 +412,13 @@ Result restore(DataStore& books, const QString& folder, const QString& dataDir,
             return Result::failure(why);
         sources.push_back(shown(source));
     }
-    return putInPlace(sources, backupSteps(), dataDir, questions, keptAside,
-                      [&] { return MakeRestorePoint(books, dataDir, "Restore from backup"); });
+    Result put = putInPlace(sources, backupSteps(), dataDir, questions, keptAside, [&] {
+        return MakeRestorePoint(books, dataDir, "Restore from backup");
+    });
+    if (!put) return put;
+    if (Result kept = PutBackKeptFiles(folder, dataDir, BackupNameOf); !kept)
+        return Result::failure("The tables were restored, but " + kept.message());
+    return Result::ok();
 }
 
 bool sysfsRemovable(const QString& blockDevice) {

@@ -17,6 +17,7 @@
 #include "core/seams/StatusLine.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
+#include "core/store/OwnFiles.h"
 #include "core/store/Schema.h"
 #include "core/store/TableAccess.h"
 #include "xbase/FileSystem.h"
@@ -100,6 +101,8 @@ bool parsePoint(const QString& name, RestorePoint* point) {
 // manifest's new file, should a write of it have been cut short).
 bool pointFileName(const std::string& name) {
     if (name == kManifest || name == std::string(kManifest) + ".new") return true;
+    for (const char* kept : FilesKeptWithTheTables())
+        if (name == kept || name == std::string(kept) + ".new") return true;
     for (const TableSchema& t : AllTables())
         if (name == std::string(t.alias) + ".dbf") return true;
     return false;
@@ -185,6 +188,9 @@ Status takeTables(FileSystem* fs, const QString& dataDir, const QString& into) {
         Status s = xbase::writeWholeFile(fs, xbase::joinPath(local(into), kManifest), manifest);
         if (!s.isOk()) return s;
     }
+    // The books' own files that go with the tables are small: copied whole.
+    if (Result kept = CopyKeptFiles(dataDir, into, SameName); !kept)
+        return Status::error(XB_ERR_WRITE, kept.message().toStdString());
     return fs->syncDir(local(into));
 }
 
@@ -198,6 +204,10 @@ bool pointIntact(FileSystem* fs, const QString& pointDir) {
         if (fs->kind(xbase::joinPath(local(pointDir), std::string(t.alias) + ".dbf")) !=
             xbase::EntryKind::File)
             return false;
+    for (const char* kept : FilesKeptWithTheTables()) {
+        const xbase::EntryKind k = fs->kind(xbase::joinPath(local(pointDir), kept));
+        if (k != xbase::EntryKind::File && k != xbase::EntryKind::Missing) return false;
+    }
     const std::string path = xbase::joinPath(local(pointDir), kManifest);
     const xbase::EntryKind manifestKind = fs->kind(path);
     if (manifestKind == xbase::EntryKind::Missing) return true;
@@ -400,6 +410,10 @@ Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStri
     Result put = PutTablesInPlace(sources, dataDir, keptAside);
     ShowStatus("");
     if (!put) return put;
+    // The tables are back: their own files follow, each in one step.
+    if (Result kept = PutBackKeptFiles(point.path, dataDir, SameName); !kept)
+        return Result::failure("The tables were put back, but " + kept.message() +
+                               " The restore point is kept.");
     removeFolder(xbase::defaultFileSystem(), pointsFolder(dataDir), baseOf(point.path));
     xbase::defaultFileSystem()->syncDir(local(pointsFolder(dataDir)));
     return Result::ok();

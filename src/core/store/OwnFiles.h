@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 #include "core/Result.h"
 
@@ -17,3 +18,27 @@ Result ReadOwnFile(const QString& dataDir, const char* name, qint64 maxBytes, QB
 // Replaces name in dataDir by bytes. Fails with the reason alone; the old
 // file is then as it was.
 Result WriteOwnFile(const QString& dataDir, const char* name, const QByteArray& bytes);
+
+// The accounts' categories for tax returns: part of the books, so that a
+// restore point and a backup keep it with the tables and an undo and a
+// restore put it back with them.
+extern const char* const kCategoriesFile;  // "tallywick-categories.txt"
+
+// The own files that travel with the tables. A point or a backup holds one
+// when the books had it; putting back one that holds none leaves the books'
+// own as it is (points and backups made before the file existed).
+std::vector<const char*> FilesKeptWithTheTables();
+// The name a kept file has in a backup folder: "tallywick-categories.bak".
+QString BackupNameOf(const char* name);
+
+// Copies each kept file of fromDir that is there into toDir under
+// nameInTo(name), and removes from toDir a kept file fromDir does not have.
+// Fails with the reason alone.
+Result CopyKeptFiles(const QString& fromDir, const QString& toDir,
+                     QString (*nameInTo)(const char* name));
+// Puts back into dataDir each kept file that fromDir holds under
+// nameInFrom(name); the others stay as they are. Fails with the reason alone.
+Result PutBackKeptFiles(const QString& fromDir, const QString& dataDir,
+                        QString (*nameInFrom)(const char* name));
+// The name itself.
+QString SameName(const char* name);

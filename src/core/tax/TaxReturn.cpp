@@ -14,7 +14,6 @@
 #include "core/store/OwnFiles.h"
 #include "core/store/TableAccess.h"
 
-const char* const kCategoriesFile = "tallywick-categories.txt";
 const char* const kReturnsFile = "tallywick-returns.json";
 
 namespace {

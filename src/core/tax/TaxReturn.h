@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "core/Result.h"
+#include "core/store/OwnFiles.h"  // kCategoriesFile, which restore points and backups keep
 #include "core/tax/TaxForm.h"
 
 class DataStore;
 
-extern const char* const kCategoriesFile;  // "tallywick-categories.txt"
-extern const char* const kReturnsFile;     // "tallywick-returns.json"
+extern const char* const kReturnsFile;  // "tallywick-returns.json"
 
 // ---- Categories ------------------------------------------------------------------
 
