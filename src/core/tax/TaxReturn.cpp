@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportLines.h"
 #include "core/store/DataStore.h"
 #include "core/store/OpenedTables.h"
 #include "core/store/OwnFiles.h"
@@ -38,24 +39,28 @@ Result writeOwn(const QString& dataDir, const char* name, const QByteArray& byte
     return Result::ok();
 }
 
-double fieldDay(FIELD4* f) {
-    const std::string_view s = f4view(f);
-    if (s.size() < 8) return 0;
-    int v = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        if (s[i] < '0' || s[i] > '9') return 0;
-        v = v * 10 + (s[i] - '0');
+// The accounts' categories by number, for one kind: a number an account
+// does not have reads as an account the books no longer have.
+class CategoryOf {
+  public:
+    void set(int account, ReturnCategory c) {
+        if (account < 0) return;
+        if (static_cast<size_t>(account) >= byNumber_.size())
+            byNumber_.resize(static_cast<size_t>(account) + 1, kNone);
+        byNumber_[static_cast<size_t>(account)] = static_cast<int>(c);
     }
-    double day = 0;
-    return TryEncodeDate(v / 10000, v / 100 % 100, v % 100, &day) ? day : 0;
-}
+    // A record of an account the books no longer have counts as its flagless default.
+    ReturnCategory of(long account, bool income) const {
+        if (account >= 0 && static_cast<size_t>(account) < byNumber_.size() &&
+            byNumber_[static_cast<size_t>(account)] != kNone)
+            return static_cast<ReturnCategory>(byNumber_[static_cast<size_t>(account)]);
+        return DefaultCategory(income, false);
+    }
 
-long long fieldCents(FIELD4* f) {
-    return std::llround(f4double2(f) * 100.0);
-}
-
-// The accounts' categories by number, for one kind.
-using CategoryOf = std::map<int, ReturnCategory>;
+  private:
+    static constexpr int kNone = -1;
+    std::vector<int> byNumber_;
+};
 
 // The records of one kind dated from..through, through the date tag.
 struct KindTable {
@@ -75,15 +80,17 @@ KindTable kindTable(DataStore& books, bool income) {
     return {false, t.data, t.eDate, t.ExpDate, t.AccNo, t.FolNo, t.Amount, t.GSTE, t.PayTo};
 }
 
+// Visits the records of the period in date order, with each one's yyyymmdd.
 template <typename Visit>
 Result forEachInPeriod(DataStore& books, const KindTable& t, double from, double through,
                        Visit visit) {
+    const int fromYmd = rpt::DayYmd(from), throughYmd = rpt::DayYmd(through);
     d4tagSelect(t.data, t.dateTag);
     int rc = d4seek(t.data, DateToKey(from).toLatin1().constData());
     for (; rc == 0 || rc == XB_AFTER; rc = d4skip(t.data, 1)) {
-        const double day = fieldDay(t.date);
-        if (day > through) break;
-        if (day >= from) visit(day);
+        const int ymd = rpt::FieldYmd(t.date);
+        if (ymd > throughYmd) break;
+        if (ymd >= fromYmd) visit(ymd);
     }
     if (rc < 0) return PendingEngineFailure(books.engine());
     return Result::ok();
@@ -94,15 +101,9 @@ Result categoryMaps(DataStore& books, const AccountCategories& categories, Categ
                     std::vector<CategorisedAccount>* listed = nullptr) {
     std::vector<CategorisedAccount> accounts;
     if (Result r = ListCategorisedAccounts(books, categories, &accounts); !r) return r;
-    for (const CategorisedAccount& a : accounts) maps[a.income][a.number] = a.category;
+    for (const CategorisedAccount& a : accounts) maps[a.income].set(a.number, a.category);
     if (listed) *listed = std::move(accounts);
     return Result::ok();
-}
-
-ReturnCategory categoryOf(const CategoryOf& map, int account, bool income) {
-    const auto it = map.find(account);
-    // A record of an account the books no longer have counts as its flagless default.
-    return it != map.end() ? it->second : DefaultCategory(income, false);
 }
 
 }  // namespace
@@ -216,10 +217,10 @@ Result BuildTaxReturn(DataStore& books, const TaxForm& form, const AccountCatego
     made.through = through;
     for (const bool income : {true, false}) {
         const KindTable t = kindTable(books, income);
-        Result r = forEachInPeriod(books, t, from, through, [&](double) {
-            const int i = static_cast<int>(categoryOf(maps[income], f4int(t.account), income));
-            made.sums.gross[i] += fieldCents(t.amount);
-            made.sums.tax[i] += fieldCents(t.tax);
+        Result r = forEachInPeriod(books, t, from, through, [&](int) {
+            const int i = static_cast<int>(maps[income].of(rpt::FieldInt(t.account), income));
+            made.sums.gross[i] += rpt::FieldCents(t.amount);
+            made.sums.tax[i] += rpt::FieldCents(t.tax);
         });
         if (!r) return r;
     }
@@ -240,16 +241,16 @@ Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategor
     if (Result r = tables.open({TableId::Income, TableId::Expenses}); !r) return r;
     for (const bool income : {true, false}) {
         const KindTable t = kindTable(books, income);
-        Result r = forEachInPeriod(books, t, from, through, [&](double day) {
+        Result r = forEachInPeriod(books, t, from, through, [&](int ymd) {
             ReturnRecord rec;
             rec.income = income;
             rec.account = f4int(t.account);
-            rec.category = categoryOf(maps[income], rec.account, income);
+            rec.category = maps[income].of(rec.account, income);
             if (std::find(wanted.begin(), wanted.end(), rec.category) == wanted.end()) return;
-            rec.date = day;
+            rec.date = rpt::YmdDay(ymd);
             rec.folder = f4int(t.folder);
-            rec.cents = fieldCents(t.amount);
-            rec.taxCents = fieldCents(t.tax);
+            rec.cents = rpt::FieldCents(t.amount);
+            rec.taxCents = rpt::FieldCents(t.tax);
             rec.payee = QString::fromLatin1(QByteArray::fromStdString(f4str(t.text))).trimmed();
             records->push_back(std::move(rec));
         });

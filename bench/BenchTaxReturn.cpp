@@ -1,0 +1,130 @@
+// A tax return against the tax summary of the same quarter, on the large
+// books, in one run: the return must not cost much more than the report
+// whose sums it shares. Each is timed on tables already open, the fastest of
+// a few runs; the summary without showing its document.
+//
+//   bench_tax_return [--records N] [--dir PATH] [--runs K]
+//
+// N expense and N income records (1,000,000 of each by default) over ten
+// years, 200 expense and 100 income accounts, 20 folders.
+#include <QCoreApplication>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BigBooks.h"
+#include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/reports/ReportWriter.h"
+#include "core/store/DataStore.h"
+#include "core/store/Settings.h"
+#include "core/store/TableAccess.h"
+#include "core/tax/TaxForm.h"
+#include "core/tax/TaxReturn.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "bench_tax_return: %s\n", what.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+void check(const Result& r, const char* what) {
+    if (!r) fail(QString(what) + ": " + r.message());
+}
+
+class AllFolders : public ReportChooser {
+  public:
+    QList<int> chooseFolders() override {
+        QList<int> folders;
+        for (int f = 1; f <= 20; ++f) folders << f;
+        return folders;
+    }
+    long chooseAccount(AccountKind) override { return -1; }
+};
+
+// The summary is built, not shown.
+class Nowhere : public ReportPresenter {
+  public:
+    void present(const ReportWriter&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    long records = 1000000;
+    int runs = 3;
+    QString base;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
+        if (args[i] == "--runs" && i + 1 < args.size()) runs = args[++i].toInt();
+        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
+    }
+    QTemporaryDir tmp;
+    if (base.isEmpty()) base = tmp.path();
+    const QString dir = base + "/books";
+    QDir(base).mkpath("books");
+    const auto filled = Clock::now();
+    FillBigBooks(dir, records);
+    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
+                seconds(filled));
+
+    DataStore books;
+    InitEngine(books, dir);
+    check(books.open(TableId::ProgramSettings), "settings");
+    LoadSettings(books);
+    check(books.close(TableId::ProgramSettings), "settings");
+    // A quarter of the books' last year.
+    const double from = BigBooksFirstDay() + 3650 - 365, through = from + 91;
+    AllFolders chooser;
+    Nowhere nowhere;
+    SetReportChooser(&chooser);
+    SetReportPresenter(&nowhere);
+    for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts, TableId::Folders,
+                       TableId::Expenses, TableId::Income})
+        check(books.open(id), "open");
+
+    double summary = 1e9, taxReturn = 1e9;
+    TaxForm form;
+    check(LoadTaxForm("au-bas", &form), "form");
+    const AccountCategories categories;
+    for (int run = 0; run < runs; ++run) {
+        auto t = Clock::now();
+        {
+            ReportWriter writer;
+            ReportRequest request;
+            request.from = from;
+            request.to = through;
+            if (TaxSummaryReport(books, writer, request).end != ReportEnd::Shown)
+                fail("the tax summary was not made");
+        }
+        summary = std::min(summary, seconds(t));
+        t = Clock::now();
+        TaxReturn made;
+        check(BuildTaxReturn(books, form, categories, from, through, &made), "return");
+        taxReturn = std::min(taxReturn, seconds(t));
+    }
+    SetReportChooser(nullptr);
+    SetReportPresenter(nullptr);
+    std::printf("tax summary of %s to %s: %.3f s\n", IsoDay(from).toLatin1().constData(),
+                IsoDay(through).toLatin1().constData(), summary);
+    std::printf("tax return (au-bas) of the same quarter: %.3f s (%.2f x the summary)\n", taxReturn,
+                taxReturn / summary);
+    static_cast<void>(books.closeAll());
+    ReleaseEngine(books);
+    return 0;
+}
