@@ -1,6 +1,8 @@
 // The account window: numbering, saving, renumbering, merging and deleting
 // with the records filed under an account, for both kinds of account.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -9,6 +11,7 @@
 #include "LedgerFixture.h"
 #include "core/conversions/DbUtil.h"
 #include "core/store/DataStore.h"
+#include "core/tax/TaxReturn.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/platform/MaskEdit.h"
@@ -176,6 +179,68 @@ TEST_F(AccountTest, SavingUnderItsOwnNumberRewritesOnlyDescriptionAndFlag) {
     EXPECT_EQ(rows("ACCI"), (std::vector<Row>{{1, 2, 0, "Sales", true, false},
                                               {2, 5, 0, "Consulting Fees", false, false}}));
     EXPECT_EQ(testsupport::readFile(dir.file("GSTINC1.dbf")), records);
+}
+
+// The category for tax returns under the tax flag: the flag's default
+// until another is chosen, kept beside the tables under the account's
+// number, moved by a renumber and dropped by a delete.
+TEST_F(AccountTest, TheTaxReturnCategoryFollowsTheFlagUntilChosen) {
+    const long van = account("ACC", 3, "Van", true);
+    const long exports = account("ACCI", 2, "Exports", false);
+    start();
+    const QString books = QString::fromStdString(dir.path());
+    const auto chosen = [&] {
+        AccountCategories read;
+        EXPECT_TRUE(LoadAccountCategories(books, &read));
+        return read.chosenAll();
+    };
+    using Chosen = std::map<std::pair<bool, int>, ReturnCategory>;
+
+    TAccount* w = show("E", van);
+    EXPECT_EQ(w->CategoryLabel->text(), "Tax return category:");
+    EXPECT_EQ(w->CategoryBox->currentText(), "Purchases with tax");
+    EXPECT_EQ(w->CategoryBox->count(), 4);
+    w->CheckBox1->setChecked(false);  // the default follows the flag
+    EXPECT_EQ(w->CategoryBox->currentText(), "Not reported");
+    w->CheckBox1->setChecked(true);
+    w->CategoryBox->setCurrentIndex(w->CategoryBox->findText("Capital purchases"));
+    emit w->CategoryBox->activated(w->CategoryBox->currentIndex());
+    w->CheckBox1->setChecked(false);  // a choice stays
+    EXPECT_EQ(w->CategoryBox->currentText(), "Capital purchases");
+    w->BtnSave->click();
+    EXPECT_TRUE(wasClosed("TAccount"));
+    code4close(Books().engine());
+    EXPECT_EQ(chosen(), (Chosen{{{false, 3}, ReturnCategory::CapitalPurchases}}));
+
+    w = show("E", van);
+    EXPECT_EQ(w->CategoryBox->currentText(), "Capital purchases");
+    typeNumber(w, "30");
+    prompts.expect(PromptKind::Information,
+                   "ACCOUNT NUMBER CHANGED!\n\nIf you continue, all expenses in account 3 will be "
+                   "moved to account number 30 AND Account Number 3 will no longer exist.",
+                   BtnOk, BtnOk | BtnCancel);
+    w->BtnSave->click();
+    code4close(Books().engine());
+    EXPECT_EQ(chosen(), (Chosen{{{false, 30}, ReturnCategory::CapitalPurchases}}));
+
+    // An income account: the default is kept as no choice at all.
+    w = show("I", exports);
+    EXPECT_EQ(w->CategoryBox->currentText(), "Tax-free sales");
+    EXPECT_EQ(w->CategoryBox->count(), 5);
+    w->CategoryBox->setCurrentIndex(w->CategoryBox->findText("Export sales"));
+    emit w->CategoryBox->activated(w->CategoryBox->currentIndex());
+    w->BtnSave->click();
+    code4close(Books().engine());
+    EXPECT_EQ(chosen(), (Chosen{{{false, 30}, ReturnCategory::CapitalPurchases},
+                                {{true, 2}, ReturnCategory::ExportSales}}));
+
+    w = show("E", van);
+    prompts.expect(PromptKind::Warning,
+                   "WARNING: All expenses assigned to this account will be deleted.\n\n"
+                   "ARE YOU SURE YOU WANT TO DELETE THIS ACCOUNT?",
+                   BtnYes, BtnYes | BtnNo);
+    w->BtnDelete->click();
+    EXPECT_EQ(chosen(), (Chosen{{{true, 2}, ReturnCategory::ExportSales}}));
 }
 
 TEST_F(AccountTest, RenumberAndMergeMoveEveryRecordOfTheAccount) {

@@ -1,6 +1,7 @@
 #include "gui/ledger/AccountU.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +24,20 @@ TAccount::TAccount(DataStore& books, QWidget* parent)
     CheckBox1 = new QCheckBox(this);
     CheckBox1->setObjectName("CheckBox1");
     grid->addWidget(CheckBox1, 2, 1);
-    layOut(Label1, Label2, 3, {CheckBox1});
+    CategoryBox = new QComboBox(this);
+    CategoryBox->setObjectName("CategoryBox");
+    CategoryLabel = new QLabel("Tax return category:", this);
+    CategoryLabel->setObjectName("CategoryLabel");
+    CategoryLabel->setBuddy(CategoryBox);
+    grid->addWidget(CategoryLabel, 3, 0, Qt::AlignRight);
+    grid->addWidget(CategoryBox, 3, 1);
+    layOut(Label1, Label2, 4, {CheckBox1, CategoryBox});
+    // Until the user chooses, the category is the flag's default.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool flag) {
+        if (!categoryChosen_) showCategory(DefaultCategory(income(), flag));
+    });
+    connect(CategoryBox, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { categoryChosen_ = true; });
 }
 
 namespace {
@@ -83,6 +97,43 @@ void TAccount::showEntry() {
     CheckBox1->setText(kind_ == AccountKind::Expense ? "Tax Deductible" : "Taxable");
     Edit1->setText(rec.AcDesc.trimmed());
     CheckBox1->setChecked(rec.AcDed);
+    // A file that cannot be read shows the defaults; saving then says why it cannot be kept.
+    static_cast<void>(LoadAccountCategories(books_.dir(), &categories_));
+    ReturnCategory chosen{};
+    categoryChosen_ = recNo() != 0 && categories_.chosen(income(), rec.AccNo, &chosen);
+    showCategory(categoryChosen_ ? chosen : DefaultCategory(income(), rec.AcDed));
+}
+
+void TAccount::showCategory(ReturnCategory category) {
+    CategoryBox->clear();
+    for (ReturnCategory c : income() ? IncomeCategories() : ExpenseCategories())
+        CategoryBox->addItem(CategoryWords(c), static_cast<int>(c));
+    CategoryBox->setCurrentIndex(CategoryBox->findData(static_cast<int>(category)));
+}
+
+ReturnCategory TAccount::shownCategory() const {
+    return static_cast<ReturnCategory>(CategoryBox->currentData().toInt());
+}
+
+void TAccount::entryWritten(int from, int n) {
+    Result loaded = LoadAccountCategories(books_.dir(), &categories_);
+    if (loaded) {
+        if (from > 0 && from != n) categories_.forget(income(), from);
+        // The flag's default is kept as no choice, so that it follows the flag.
+        if (n > 0 && shownCategory() != DefaultCategory(income(), CheckBox1->isChecked()))
+            categories_.choose(income(), n, shownCategory());
+        else if (n > 0)
+            categories_.forget(income(), n);
+        loaded = SaveAccountCategories(books_.dir(), categories_);
+    }
+    if (!loaded)
+        ShowPrompt(
+            PromptKind::Warning,
+            "The account was saved, but its tax return category was not: " + loaded.message(),
+            BtnOk);
+    // A next new account starts from its flag's default again.
+    categoryChosen_ = false;
+    showCategory(DefaultCategory(income(), CheckBox1->isChecked()));
 }
 
 void TAccount::readEntry() {

@@ -6,9 +6,11 @@
 // saved one is given back.
 #pragma once
 
+#include "core/tax/TaxReturn.h"
 #include "gui/ledger/LedgerEntry.h"
 
 class QCheckBox;
+class QComboBox;
 
 class TAccount : public TLedgerEntry {
     Q_OBJECT
@@ -18,6 +20,10 @@ class TAccount : public TLedgerEntry {
     QLabel* Label1;  // "Account Number:"
     QLabel* Label2;  // "Description:"
     QCheckBox* CheckBox1;
+    // The account's category for tax returns, under the tax flag: the
+    // flag's default until the user chooses another (kept beside the tables).
+    QLabel* CategoryLabel;
+    QComboBox* CategoryBox;
 
     // The kind of account of the next showing; the loop hands
     // the record number in (ShowHandingOver).
@@ -39,7 +45,15 @@ class TAccount : public TLedgerEntry {
     LedgerResult merge(long holder, int n, bool* marked) override;
     LedgerResult erase() override;
     QWidget* newEntryField() const override;
+    void entryWritten(int from, int n) override;
 
   private:
+    void showCategory(ReturnCategory category);
+    ReturnCategory shownCategory() const;
+    bool income() const { return kind_ == AccountKind::Income; }
+
     AccountKind kind_ = AccountKind::Expense;
+    AccountCategories categories_;
+    // The user chose the category shown; until then it follows the tax flag.
+    bool categoryChosen_ = false;
 };

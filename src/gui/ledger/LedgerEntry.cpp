@@ -147,6 +147,7 @@ void TLedgerEntry::BtnSaveClick() {
         }
     }
     if (!ledger::Completed(result, QString("The ") + texts_.entry)) return;
+    entryWritten(loadedNo_, n);
     if (recNo() == 0 &&
         ShowPrompt(PromptKind::Confirmation, QString("Add another %1?").arg(texts_.entry),
                    BtnYes | BtnNo) == BtnYes) {
@@ -172,6 +173,7 @@ void TLedgerEntry::BtnDeleteClick() {
     if (!confirmDelete()) return;
     packNeeded_ = true;
     if (!ledger::Completed(erase(), QString("The deletion of the ") + texts_.entry)) return;
+    entryWritten(loadedNo_, 0);
     recNo() = 0;
     accept();
 }

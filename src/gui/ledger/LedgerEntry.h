@@ -88,6 +88,10 @@ class TLedgerEntry : public QDialog, public RecordHandOver {
     virtual LedgerResult renumber(int n) = 0;
     virtual LedgerResult merge(long holder, int n, bool* marked) = 0;
     virtual LedgerResult erase() = 0;
+    // After the entry was written under number n (added, saved, renumbered
+    // from `from`, or merged into n), and after it was deleted (n 0): what
+    // the entry keeps outside its table follows. Nothing by default.
+    virtual void entryWritten(int /*from*/, int /*n*/) {}
     // Where the keyboard starts on a new entry.
     virtual QWidget* newEntryField() const = 0;
     // Asks whether to delete the entry: true for Yes. The warning of the
