@@ -154,7 +154,8 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
              qobject_cast<TAccount*>(TaskWindow("TAccount"))->setKind(AccountKind::Expense);
              handOver("TAccount", 1);
          },
-         {"MaskEdit1", "Edit1", "CheckBox1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
+         {"MaskEdit1", "Edit1", "CheckBox1", "CategoryBox", "BtnSave", "BtnDelete", "BtnCancel",
+          "BitBtn1"}},
         {"TFolderF",
          [] {
              ASSERT_TRUE(OpenFOLDER(Books()));
