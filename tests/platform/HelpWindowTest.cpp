@@ -40,18 +40,12 @@ struct TopicCase {
     const char* titleWords;
 };
 const TopicCase kTopics[] = {
-    {10, "Main Window"},
-    {500, "Income and Expenses"},
-    {510, "Income"},
-    {520, "Payments"},
-    {525, "Bank Import"},
-    {530, "Expenses"},
-    {540, "Rate Change"},
-    {550, "Accounts"},
-    {570, "Folders"},
-    {600, "Report Generation"},
-    {300, "Program Setup"},
-    {400, "File Maintenance"},
+    {10, "Main Window"},    {500, "Income and Expenses"},
+    {510, "Income"},        {520, "Payments"},
+    {525, "Bank Import"},   {530, "Expenses"},
+    {540, "Rate Change"},   {550, "Accounts"},
+    {570, "Folders"},       {600, "Report Generation"},
+    {300, "Program Setup"}, {400, "File Maintenance"},
     {430, "Archive"},
 };
 

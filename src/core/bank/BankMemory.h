@@ -39,7 +39,7 @@ struct BankRule {
     QString contains;  // matched without regard to case
     RecordKind kind = RecordKind::Expense;
     int account = 0;
-    int folder = 0;  // 0: the folder the import gives lines no rule files
+    int folder = 0;           // 0: the folder the import gives lines no rule files
     bool taxIncluded = true;  // the record's tax flag
 };
 
