@@ -137,7 +137,7 @@ void TFormMain::BtnImportClick() {
 // The bank import reads and writes the tables itself; it is handed the
 // books, and the default folder for the lines nothing else files.
 void TFormMain::BtnBankImportClick() {
-    TBankImport import(Books(), this);
+    TBankImport import(books_, this);
     if (import.Start(DefaultFolder > 0 ? DefaultFolder : 0)) Platform().showModal(&import);
     closeTables();
 }
