@@ -16,10 +16,12 @@
 #include "core/conversions/DbUtil.h"
 #include "core/period/PeriodLock.h"
 #include "core/records/RecordOps.h"
+#include "core/reports/ReportLines.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
 #include "core/store/OpenedTables.h"
+#include "core/store/Records.h"
 #include "core/store/TableAccess.h"
 #include "xbase/Number.h"
 
@@ -89,23 +91,9 @@ struct BookRecord {
     bool taxIncluded = false;
 };
 
-double fieldDate(FIELD4* f) {
-    const std::string_view s = f4view(f);
-    if (s.size() < 8) return 0;
-    int v[3] = {0, 0, 0};
-    const int widths[3] = {4, 2, 2};
-    size_t at = 0;
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < widths[k]; ++i, ++at) {
-            if (s[at] < '0' || s[at] > '9') return 0;
-            v[k] = v[k] * 10 + (s[at] - '0');
-        }
-    double day = 0;
-    return TryEncodeDate(v[0], v[1], v[2], &day) ? day : 0;
-}
-
-long long fieldCents(FIELD4* f) {
-    return std::llround(f4double2(f) * 100.0);
+// A date field's day; 0 for a blank or unreadable date.
+double fieldDate(const FIELD4* f) {
+    return rpt::YmdDay(rpt::FieldYmd(f));
 }
 
 // The fields of one kind's table that the preview reads.
@@ -138,8 +126,8 @@ BookRecord readRecord(const RecordFields& f, double date) {
     BookRecord r;
     r.kind = f.kind;
     r.date = date;
-    r.cents = fieldCents(f.amount);
-    r.text = QString::fromLatin1(QByteArray::fromStdString(f4str(f.text))).trimmed();
+    r.cents = rpt::FieldCents(f.amount);
+    r.text = FieldText(f.text).trimmed();
     r.account = f4int(f.account);
     r.folder = f4int(f.folder);
     r.taxIncluded = f4true(f.tax) != 0;
@@ -243,74 +231,58 @@ QSet<QString> nameWords(const QString& key) {
 }
 
 Result readChoices(DataStore& books, ImportPreview* preview) {
-    struct Source {
-        TableId id;
-        std::vector<AccountChoice>* into;
-    } const sources[] = {{TableId::IncomeAccounts, &preview->incomeAccounts},
-                         {TableId::ExpenseAccounts, &preview->expenseAccounts}};
-    for (const Source& s : sources) {
-        AccountTable& t =
-            s.id == TableId::IncomeAccounts ? books.incomeAccounts() : books.expenseAccounts();
-        int rc = d4top(t.data);
-        for (; rc == 0; rc = d4skip(t.data, 1))
-            if (!d4deleted(t.data))
-                s.into->push_back(
-                    {f4int(t.AccNo),
-                     QString::fromLatin1(QByteArray::fromStdString(f4str(t.AcDesc))).trimmed(),
-                     f4true(t.AcDed) != 0});
-        if (rc < 0) return PendingEngineFailure(books.engine());
-    }
+    Result r = ListAccounts(books, books.incomeAccounts(), &preview->incomeAccounts);
+    if (r) r = ListAccounts(books, books.expenseAccounts(), &preview->expenseAccounts);
+    if (!r) return r;
     FolderTable& f = books.folders();
     int rc = d4top(f.data);
     for (; rc == 0; rc = d4skip(f.data, 1))
         if (!d4deleted(f.data))
-            preview->folders.push_back(
-                {f4int(f.FolNo),
-                 QString::fromLatin1(QByteArray::fromStdString(f4str(f.FolName))).trimmed()});
+            preview->folders.push_back({f4int(f.FolNo), FieldText(f.FolName).trimmed()});
     if (rc < 0) return PendingEngineFailure(books.engine());
     return Result::ok();
 }
 
 // ---- The import --------------------------------------------------------------
 
-QByteArray tableText(const QString& s) {
-    QByteArray b = s.toLatin1();
-    for (char& c : b)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    return b;
-}
-
 // The payee as the field keeps it.
 QString storedText(const QString& description) {
-    return QString::fromLatin1(tableText(PayeeText(description))).trimmed();
+    return QString::fromLatin1(TableText(PayeeText(description))).trimmed();
 }
 
-bool assign(FIELD4* f, const QString& text) {
-    return f4assign(f, tableText(text).constData()) == 0;
-}
-
-bool appendRecord(DataStore& books, const ImportRow& row) {
+// Appends the row's record to its table, assigned as a store assigns it; the
+// bulk change makes it durable with the others.
+Result appendRecord(DataStore& books, const ImportRow& row) {
     const double amount = static_cast<double>(row.recordCents()) / 100.0;
     const double tax = static_cast<double>(row.taxCents) / 100.0;
     const QString description = row.line.description.simplified();
     const QString payee = PayeeText(description);
     if (row.kind == RecordKind::Expense) {
-        const ExpenseTable& t = books.expenses();
-        return d4appendBlank(t.data) == 0 && assign(t.ExpDate, DateToKey(row.line.date)) &&
-               f4assignLong(t.CheckNo, 0) == 0 && f4assignInt(t.AccNo, row.account) == 0 &&
-               f4assignInt(t.FolNo, row.folder) == 0 && assign(t.PayTo, payee) &&
-               f4assignDouble(t.Amount, amount) == 0 &&
-               f4assign(t.LGSTE, row.taxIncluded ? "T" : "F") == 0 &&
-               f4assignDouble(t.GSTE, tax) == 0 &&
-               assign(t.EMemo, description.mid(payee.size()).trimmed().left(kTextWidth)) &&
-               f4assign(t.Archive, "F") == 0;
+        if (Result appended = AppendBlankRecord(books, books.expenses().data); !appended)
+            return appended;
+        ExpenseRecord& r = books.expenseRec();
+        r = ExpenseRecord{};
+        r.ExpDate = row.line.date;
+        r.AccNo = row.account;
+        r.FolNo = row.folder;
+        r.PayTo = payee;
+        r.Amount = amount;
+        r.LGSTE = row.taxIncluded;
+        r.GSTE = tax;
+        r.EMemo = description.mid(payee.size()).trimmed().left(kTextWidth);
+        return AssignExpenseRec(books);
     }
-    const IncomeTable& t = books.income();
-    return d4appendBlank(t.data) == 0 && f4assignInt(t.IncAcc, row.account) == 0 &&
-           assign(t.IncDate, DateToKey(row.line.date)) && assign(t.IncDesc, payee) &&
-           f4assignDouble(t.IncAmt, amount) == 0 && f4assignInt(t.FolNo, row.folder) == 0 &&
-           f4assign(t.IncImp, "F") == 0 && f4assign(t.Archive, "F") == 0 &&
-           f4assignDouble(t.GstI, tax) == 0 && f4assign(t.lGstI, row.taxIncluded ? "T" : "F") == 0;
+    if (Result appended = AppendBlankRecord(books, books.income().data); !appended) return appended;
+    IncomeRecord& r = books.incomeRec();
+    r = IncomeRecord{};
+    r.IncDate = row.line.date;
+    r.IncAcc = row.account;
+    r.FolNo = row.folder;
+    r.IncDesc = payee;
+    r.IncAmt = amount;
+    r.lGstI = row.taxIncluded;
+    r.GstI = tax;
+    return AssignIncomeRec(books);
 }
 
 Result importFailed() {
@@ -419,7 +391,7 @@ QString PayeeText(const QString& description) {
 }
 
 QString PayeeKey(const QString& payee) {
-    const QString kept = QString::fromLatin1(tableText(payee.simplified().left(kTextWidth)));
+    const QString kept = QString::fromLatin1(TableText(payee.simplified().left(kTextWidth)));
     QString key;
     key.reserve(kept.size());
     bool space = false;
@@ -550,7 +522,7 @@ void SetRowKind(const ImportPreview& preview, ImportRow* row, RecordKind kind) {
 void SetRowAccount(const ImportPreview& preview, ImportRow* row, int account) {
     row->account = account;
     if (const AccountChoice* a = preview.account(row->kind, account))
-        row->taxIncluded = a->taxable && preview.taxRate > 0;
+        row->taxIncluded = a->taxFlag && preview.taxRate > 0;
     workOutTax(preview, row);
 }
 
@@ -636,38 +608,23 @@ Result ImportStatementRows(DataStore& books, const ImportPreview& preview,
         return point;
     ShowStatus(QStringLiteral("Importing the statement"));
     ImportDone added;
-    bool ok = true;
+    Result written = Result::ok();
     int lastPercent = -1;
-    for (size_t i = 0; i < ticked.size() && ok; ++i) {
-        ok = appendRecord(books, *ticked[i]);
-        if (ok) ++(ticked[i]->kind == RecordKind::Income ? added.income : added.expenses);
+    for (size_t i = 0; i < ticked.size() && written; ++i) {
+        written = appendRecord(books, *ticked[i]);
+        if (written) ++(ticked[i]->kind == RecordKind::Income ? added.income : added.expenses);
         const int percent = static_cast<int>(100 * (i + 1) / ticked.size());
         if (percent != lastPercent) ShowProgress(lastPercent = percent);
     }
-    QString why;
-    if (!ok) why = EngineFailure(books.engine());
     // Every record is durable before the change counts as done: the flushes
     // for tables the caller keeps open, the closes for the others.
     for (DATA4* d : {books.expenses().data, books.income().data})
-        if (ok && d4flush(d) != 0) {
-            ok = false;
-            why = EngineFailure(books.engine());
-        }
-    Result closed = tables.close();
-    if (ok && !closed) {
-        ok = false;
-        why = closed.message();
-    }
-    if (ok) {
-        if (Result committed = change.commit(); !committed) {
-            ok = false;
-            why = committed.message();
-        }
-    }
+        if (written && d4flush(d) != 0) written = Result::failure(EngineFailure(books));
+    const Result ended = change.commitAfter(written, tables.close());
     ShowStatus(QString());
-    if (!ok) {
+    if (!ended) {
         code4errorCode(books.engine(), 0);
-        return change.rollBack(importFailed().message(), why);
+        return change.rollBack(importFailed().message(), ended.message());
     }
     *done = added;
 

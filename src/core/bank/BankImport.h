@@ -25,6 +25,7 @@
 #include "core/bank/BankMemory.h"
 #include "core/bank/CsvStatement.h"
 #include "core/bank/StatementLine.h"
+#include "core/store/TableAccess.h"  // AccountEntry
 
 class DataStore;
 
@@ -83,11 +84,7 @@ struct ImportRow {
     long long recordCents() const { return kind == RecordKind::Income ? line.cents : -line.cents; }
 };
 
-struct AccountChoice {
-    int number = 0;
-    QString description;   // trimmed
-    bool taxable = false;  // the account's tax flag
-};
+using AccountChoice = AccountEntry;
 
 struct FolderChoice {
     int number = 0;

@@ -565,19 +565,11 @@ Result ArchiveRecords(DataStore& books, bool archive, double from, double throug
         ShowStatus("");
         return point;
     }
-    QString why;
-    if (!ok) why = EngineFailure(books);
-    Result closed = books.closeAll();
-    if (ok && !closed) {
-        ok = false;
-        why = closed.message();
-    }
-    if (ok) {
-        if (Result committed = change.commit(); !committed) {
-            ok = false;
-            why = committed.message();
-        }
-    }
+    // The engine's description is taken before the closes can replace it.
+    const Result work = ok ? Result::ok() : Result::failure(EngineFailure(books));
+    const Result ended = change.commitAfter(work, books.closeAll());
+    ok = ended.isOk();
+    const QString why = ended.message();
     ShowStatus("");
     if (ok) {
         if (changed) *changed = n;

@@ -142,6 +142,12 @@ Result BulkChange::begin(const QString& operation) {
     return Result::ok();
 }
 
+Result BulkChange::commitAfter(const Result& work, const Result& closed) {
+    if (!work) return work;
+    if (!closed) return closed;
+    return commit();
+}
+
 Result BulkChange::commit() {
     if (!begun()) return Result::ok();
     if (Status s = removeNote(xbase::defaultFileSystem(), dir_); !s.isOk())

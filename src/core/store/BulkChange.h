@@ -49,6 +49,10 @@ class BulkChange {
     // (the note stays) must be followed by rollBack: a change whose note
     // outlived it would be taken back at the next start.
     Result commit();
+    // The end of a change's work: commits when the work and the close of its
+    // tables both went well; otherwise, or when the commit fails, the first
+    // failure, which the caller answers with rollBack.
+    Result commitAfter(const Result& work, const Result& closed);
 
     // The change failed part-way: every table is closed, the tables are put
     // back from the point, the point goes, the index files are made again,

@@ -5,16 +5,8 @@
 
 namespace {
 
-QByteArray latin1(const QString& s) {
-    QByteArray b = s.toLatin1();
-    // Characters Latin-1 lacks come out as '?'; so do control characters.
-    for (char& c : b)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
-    return b;
-}
-
 bool assignText(FIELD4* f, const QString& s) {
-    return f4assign(f, latin1(s).constData()) == 0;
+    return f4assign(f, TableText(s).constData()) == 0;
 }
 
 // A value the field refuses: nothing is written, and the change is dropped.
@@ -40,6 +32,14 @@ Result storeAccount(DataStore& books, const AccountTable& t, const AccountRecord
 }
 
 }  // namespace
+
+QByteArray TableText(const QString& text) {
+    QByteArray b = text.toLatin1();
+    // Characters Latin-1 lacks come out as '?'; so do control characters.
+    for (char& c : b)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return b;
+}
 
 QString FieldText(FIELD4* field) {
     return QString::fromLatin1(QByteArray::fromStdString(f4str(field)));
@@ -89,7 +89,7 @@ void LoadExpenseRec(DataStore& books) {
     r.Archive = f4true(books.expenses().Archive) != 0;
 }
 
-Result StoreExpenseRec(DataStore& books) {
+Result AssignExpenseRec(DataStore& books) {
     const ExpenseRecord& r = books.expenseRec();
     const ExpenseTable& t = books.expenses();
     bool ok = assignText(t.ExpDate, DateToKey(r.ExpDate)) &&
@@ -99,6 +99,11 @@ Result StoreExpenseRec(DataStore& books) {
               f4assign(t.LGSTE, r.LGSTE ? "T" : "F") == 0 && f4assignDouble(t.GSTE, r.GSTE) == 0 &&
               assignText(t.EMemo, r.EMemo) && f4assign(t.Archive, r.Archive ? "T" : "F") == 0;
     if (!ok) return storeFailed(books, t.data);
+    return Result::ok();
+}
+
+Result StoreExpenseRec(DataStore& books) {
+    if (Result assigned = AssignExpenseRec(books); !assigned) return assigned;
     return CommitRecord(books, "EXP");
 }
 
@@ -115,7 +120,7 @@ void LoadIncomeRec(DataStore& books) {
     r.Archive = f4true(books.income().Archive) != 0;
 }
 
-Result StoreIncomeRec(DataStore& books) {
+Result AssignIncomeRec(DataStore& books) {
     const IncomeRecord& r = books.incomeRec();
     const IncomeTable& t = books.income();
     bool ok = f4assignInt(t.IncAcc, r.IncAcc) == 0 && assignText(t.IncDate, DateToKey(r.IncDate)) &&
@@ -124,5 +129,10 @@ Result StoreIncomeRec(DataStore& books) {
               f4assign(t.Archive, r.Archive ? "T" : "F") == 0 &&
               f4assignDouble(t.GstI, r.GstI) == 0 && f4assign(t.lGstI, r.lGstI ? "T" : "F") == 0;
     if (!ok) return storeFailed(books, t.data);
+    return Result::ok();
+}
+
+Result StoreIncomeRec(DataStore& books) {
+    if (Result assigned = AssignIncomeRec(books); !assigned) return assigned;
     return CommitRecord(books, "INC");
 }

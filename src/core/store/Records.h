@@ -3,6 +3,7 @@
 // assigns every field from it and commits (CommitRecord, core/store/TableAccess.h).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "core/Result.h"
@@ -61,6 +62,13 @@ void LoadExpenseRec(DataStore& books);
 Result StoreExpenseRec(DataStore& books);
 void LoadIncomeRec(DataStore& books);
 Result StoreIncomeRec(DataStore& books);
+// The assignments of a store without its commit, for a change of many
+// records that makes them durable at its end (a bulk change with its point).
+Result AssignExpenseRec(DataStore& books);
+Result AssignIncomeRec(DataStore& books);
 
 // Latin-1 text of a field and back (the tables hold single-byte text).
 QString FieldText(FIELD4* field);
+// Text as a character field keeps it: Latin-1, with '?' for a character it
+// lacks and for a control character.
+QByteArray TableText(const QString& text);

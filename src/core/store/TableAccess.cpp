@@ -190,6 +190,16 @@ void ForEachAccount(AccountTable& t, const std::function<void(long recNo)>& visi
     for (int rc = d4top(t.data); rc == 0; rc = d4skip(t.data, 1)) visit(d4recNo(t.data));
 }
 
+Result ListAccounts(DataStore& books, AccountTable& t, std::vector<AccountEntry>* accounts) {
+    accounts->clear();
+    if (t.data == nullptr) return Result::ok();
+    d4tagSelect(t.data, t.tag);
+    int rc = d4top(t.data);
+    for (; rc == 0; rc = d4skip(t.data, 1))
+        accounts->push_back({f4int(t.AccNo), FieldText(t.AcDesc).trimmed(), f4true(t.AcDed) != 0});
+    return rc < 0 ? PendingEngineFailure(books) : Result::ok();
+}
+
 long AccountRecordOf(AccountTable& t, int n) {
     if (t.data == nullptr) return 0;
     d4tagSelect(t.data, t.tag);

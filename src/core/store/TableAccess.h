@@ -93,6 +93,15 @@ void ReadOnlyEngine(DataStore& books);
 // in the order of its number tag, with the table standing on each; nothing
 // when t is closed.
 void ForEachAccount(AccountTable& t, const std::function<void(long recNo)>& visit);
+// An account as the lists show it.
+struct AccountEntry {
+    int number = 0;
+    QString description;   // trimmed
+    bool taxFlag = false;  // taxable (income) or tax deductible (expense)
+};
+// The accounts of the open account table t in number order, those marked
+// deleted left out. Fails with the engine's description when a read fails.
+Result ListAccounts(DataStore& books, AccountTable& t, std::vector<AccountEntry>* accounts);
 // The record of the account numbered n in the open table t, marked deleted
 // or not; 0 when there is none or t is closed.
 long AccountRecordOf(AccountTable& t, int n);

@@ -171,20 +171,14 @@ Result ListCategorisedAccounts(DataStore& books, const AccountCategories& catego
     OpenedTables tables(books);
     if (Result r = tables.open({TableId::IncomeAccounts, TableId::ExpenseAccounts}); !r) return r;
     for (const bool income : {true, false}) {
-        AccountTable& t = income ? books.incomeAccounts() : books.expenseAccounts();
-        d4tagSelect(t.data, t.tag);
-        int rc = d4top(t.data);
-        for (; rc == 0; rc = d4skip(t.data, 1)) {
-            CategorisedAccount a;
-            a.income = income;
-            a.number = f4int(t.AccNo);
-            a.description =
-                QString::fromLatin1(QByteArray::fromStdString(f4str(t.AcDesc))).trimmed();
-            a.taxFlag = f4true(t.AcDed) != 0;
-            a.category = categories.of(income, a.number, a.taxFlag);
-            accounts->push_back(std::move(a));
-        }
-        if (rc < 0) return PendingEngineFailure(books.engine());
+        std::vector<AccountEntry> listed;
+        if (Result r = ListAccounts(
+                books, income ? books.incomeAccounts() : books.expenseAccounts(), &listed);
+            !r)
+            return r;
+        for (const AccountEntry& e : listed)
+            accounts->push_back({income, e.number, e.description, e.taxFlag,
+                                 categories.of(income, e.number, e.taxFlag)});
     }
     return tables.close();
 }
@@ -251,7 +245,7 @@ Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategor
             rec.folder = f4int(t.folder);
             rec.cents = rpt::FieldCents(t.amount);
             rec.taxCents = rpt::FieldCents(t.tax);
-            rec.payee = QString::fromLatin1(QByteArray::fromStdString(f4str(t.text))).trimmed();
+            rec.payee = FieldText(t.text).trimmed();
             records->push_back(std::move(rec));
         });
         if (!r) return r;
