@@ -135,6 +135,8 @@ TEST_F(BankImportTest, EveryFixtureBanksStatementEndToEnd) {
     } const cases[] = {
         {"au-no-header.csv", StatementKind::Csv, 3, 2, 2025, 4, 28, RecordKind::Expense, 121035,
          11003, "BPAY ELECTRIC GREEN ENERGY,", "REF 88123"},
+        {"au-date-amount.csv", StatementKind::Csv, 3, 1, 2025, 6, 13, RecordKind::Income, 187500,
+         17045, "TRANSFER FROM BILLABONG DESIGN", nullptr},
         {"uk-paid-out-in.csv", StatementKind::Csv, 3, 2, 2025, 5, 30, RecordKind::Expense, 12000,
          1091, "THAMESIDE COUNCIL TAX", ""},
         {"de-semicolon-1252.csv", StatementKind::Csv, 3, 1, 2025, 3, 14, RecordKind::Income, 8500,
