@@ -5,8 +5,8 @@
 set -euo pipefail
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread
-          python3-dbf
-          qt6-base-dev qt6-svg-dev qt6-qpa-plugins libofx-dev fonts-dejavu-core poppler-utils
+          python3-dbf python3-openpyxl
+          qt6-base-dev qt6-svg-dev qt6-qpa-plugins libofx-dev libxlsxwriter-dev fonts-dejavu-core poppler-utils
           desktop-file-utils appstream "$@")
 
 missing=()

@@ -137,7 +137,7 @@ const char* programVersion() {
 }
 
 void printUsage(QTextStream& stream) {
-    stream << kUsage << kReportUsage << kUsageAfterReport;
+    stream << kUsage << kReportUsage << kExportJournalUsage << kUsageAfterReport;
 }
 
 int usage(QTextStream& err, const QString& problem) {
@@ -1259,6 +1259,8 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         rc = lockCommand(rest[0], day, off, out, err);
     } else if (cmd == "report") {
         rc = RunReportCommand(rest, out, err);
+    } else if (cmd == "export-journal") {
+        rc = RunExportJournalCommand(rest, out, err);
     } else if (cmd == "--help" || cmd == "-h" || cmd == "help") {
         printUsage(out);
         rc = 0;

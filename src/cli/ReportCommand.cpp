@@ -10,7 +10,10 @@
 #include <optional>
 
 #include "core/conversions/DbUtil.h"
+#include "core/exports/DataTable.h"
+#include "core/exports/Journal.h"
 #include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportData.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
@@ -25,14 +28,24 @@
 
 const char kReportUsage[] =
     "  report DIR NAME --from YYYY-MM-DD --through YYYY-MM-DD [--folders all|N,N,...]\n"
-    "         [--account N] --format txt|tab|pdf [--out FILE]\n"
+    "         [--account N] --format txt|tab|pdf|csv|xlsx [--out FILE]\n"
     "      build a report from the tables in DIR, as with no printer selected\n"
-    "      (60 lines a page), and write it to FILE or, as txt or tab, to standard\n"
-    "      output; all folders unless --folders names some\n";
+    "      (60 lines a page), and write it to FILE or, as txt, tab or csv, to\n"
+    "      standard output; all folders unless --folders names some. csv and\n"
+    "      xlsx give the report as data: one row per line, ISO dates, plain numbers\n";
+
+const char kExportJournalUsage[] =
+    "  export-journal DIR --from YYYY-MM-DD --through YYYY-MM-DD --format csv|xlsx\n"
+    "                 [--folders all|N,N,...] [--out FILE]\n"
+    "      every income and expense record of the period in date order, for the\n"
+    "      accountant, with the chart of accounts and the folders: a workbook with\n"
+    "      the sheets Journal and Accounts, or CSV, the accounts then in\n"
+    "      FILE-accounts.csv beside FILE (without --out the journal goes to\n"
+    "      standard output and the accounts are not written)\n";
 
 namespace {
 
-enum class Format { Text, Tab, Pdf };
+enum class Format { Text, Tab, Pdf, Csv, Workbook };
 
 struct Options {
     QString dir;
@@ -52,12 +65,20 @@ int usage(QTextStream& err, const QString& problem) {
     return 2;
 }
 
+int journalUsage(QTextStream& err, const QString& problem) {
+    err << problem << "\n\nUsage: tallywick-cli export-journal DIR ...\n" << kExportJournalUsage;
+    err.flush();
+    return 2;
+}
+
 double dayOf(const QDate& d) {
     return EncodeDate(d.year(), d.month(), d.day());
 }
 
 // Reads the options; an empty text when they are usable, else the problem.
-QString parse(QStringList args, Options* o) {
+// journal: export-journal's options (no report name, no --account; csv or
+// xlsx only).
+QString parse(QStringList args, Options* o, bool journal = false) {
     auto take = [&args](const QString& name, QString* value) -> QString {
         const qsizetype at = args.indexOf(name);
         if (at < 0) return QString();
@@ -77,11 +98,21 @@ QString parse(QStringList args, Options* o) {
         const QString problem = take(name, value);
         if (!problem.isEmpty()) return problem;
     }
-    if (args.size() != 2 || args[0].startsWith("--") || args[1].startsWith("--"))
-        return "report needs a folder and a report name, and knows no other arguments.";
-    o->dir = args[0];
-    o->name = args[1];
-    if (from.isEmpty() || through.isEmpty()) return "report needs --from and --through.";
+    const QString command = journal ? "export-journal" : "report";
+    if (journal) {
+        if (args.size() != 1 || args[0].startsWith("--") || !account.isEmpty())
+            return "export-journal needs a folder, and knows no other arguments.";
+        o->dir = args[0];
+        if (format.isEmpty()) return "export-journal needs --format csv or xlsx.";
+        if (format != "csv" && format != "xlsx")
+            return "--format must be csv or xlsx, not " + format + ".";
+    } else {
+        if (args.size() != 2 || args[0].startsWith("--") || args[1].startsWith("--"))
+            return "report needs a folder and a report name, and knows no other arguments.";
+        o->dir = args[0];
+        o->name = args[1];
+    }
+    if (from.isEmpty() || through.isEmpty()) return command + " needs --from and --through.";
     for (const QString& problem : {ParseDateOption("--from", from, &o->from),
                                    ParseDateOption("--through", through, &o->through)})
         if (!problem.isEmpty()) return problem;
@@ -93,10 +124,16 @@ QString parse(QStringList args, Options* o) {
         o->format = Format::Tab;
     else if (format == "pdf")
         o->format = Format::Pdf;
+    else if (format == "csv")
+        o->format = Format::Csv;
+    else if (format == "xlsx")
+        o->format = Format::Workbook;
     else
-        return format.isEmpty() ? "report needs --format txt, tab or pdf."
-                                : "--format must be txt, tab or pdf, not " + format + ".";
+        return format.isEmpty()
+                   ? "report needs --format txt, tab, pdf, csv or xlsx."
+                   : "--format must be txt, tab, pdf, csv or xlsx, not " + format + ".";
     if (o->format == Format::Pdf && o->out.isEmpty()) return "A PDF report needs --out FILE.";
+    if (o->format == Format::Workbook && o->out.isEmpty()) return "A workbook needs --out FILE.";
     if (!folders.isEmpty() && folders != "all") {
         o->allFolders = false;
         for (const QString& part : folders.split(',')) {
@@ -181,6 +218,10 @@ class FilePresenter : public ReportPresenter {
             result = SaveReportPdf(report, o_.out, reportFont(), DefaultReportPageLayout());
             return;
         }
+        if (o_.format == Format::Csv || o_.format == Format::Workbook) {
+            presentData(report);
+            return;
+        }
         const ExportMode mode =
             o_.format == Format::Tab ? ExportMode::TabDelimited : ExportMode::PlainText;
         if (!o_.out.isEmpty()) {
@@ -197,6 +238,26 @@ class FilePresenter : public ReportPresenter {
     Result result = Result::ok();
 
   private:
+    void presentData(const ReportWriter& report) {
+        const ReportData* data = report.data();
+        if (data == nullptr) {
+            result = Result::failure("The report kept no data.");
+            return;
+        }
+        if (!o_.out.isEmpty()) {
+            result = SaveReportData(
+                *data, report.titles(),
+                o_.format == Format::Csv ? DataFormat::Csv : DataFormat::Workbook, o_.out);
+            return;
+        }
+        CsvSink sink([this](std::string_view bytes) {
+            out_ << QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return out_.status() == QTextStream::Ok;
+        });
+        data->writeTo(sink, QString(), report.titles());
+        sink.finish();
+        out_.flush();
+    }
     // The report font of the settings, over the application's own.
     QFont reportFont() const {
         QFont f = QGuiApplication::font();
@@ -224,6 +285,53 @@ struct Restore {
     PageLinesSource pageLines = CurrentPageLinesSource();
 };
 
+// Opens the tables of the folder o.dir read-only, after its settings, and
+// checks o's folders; 0 when all is well, else the exit code, the reason
+// told on err.
+int openForReading(DataStore& books, const Options& o, const QList<TableId>& tables,
+                   QTextStream& err, int (*usageOf)(QTextStream&, const QString&) = usage) {
+    if (!QFileInfo(o.dir).isDir()) {
+        err << "The folder " << o.dir << " does not exist.\n";
+        return 1;
+    }
+    TellUnreadSettings(o.dir, err);
+
+    SetStatusSink(nullptr);
+    // Pages as with no printer selected: 60 rows.
+    SetPageLinesSource(nullptr);
+    InitEngine(books, o.dir);
+    ReadOnlyEngine(books);
+    // The settings give the tax name and the report font.
+    Result opened = books.open(TableId::ProgramSettings);
+    if (opened) {
+        LoadSettings(books);
+        opened = books.close(TableId::ProgramSettings);
+    }
+    for (TableId id : tables) {
+        if (!opened) break;
+        opened = books.open(id);
+    }
+    if (!opened) {
+        err << opened.message() << "\n";
+        static_cast<void>(books.closeHandles());
+        if (const QStringList stale = TablesWithUnusableIndexes(books); !stale.isEmpty())
+            TellIndexFilesOutOfDate(o.dir, stale, err);
+        return 1;
+    }
+    if (!o.allFolders && books.folders().data != nullptr) {
+        // The chooser keeps a reference: the options must outlive it.
+        const Options everyFolder;
+        OptionChooser all(books, everyFolder, err);
+        const QList<int> folders = all.chooseFolders();
+        // A number that is no folder would be taken for the next folder
+        // (FolderName seeks), so it is refused before any report is made.
+        for (int n : o.folders)
+            if (!folders.contains(n))
+                return usageOf(err, "There is no folder " + QString::number(n) + ".");
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool ReportCommandNeedsPainting(const QStringList& args) {
@@ -248,50 +356,12 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         err << "A PDF report needs the program's painting, which did not start.\n";
         return 1;
     }
-    if (!QFileInfo(o.dir).isDir()) {
-        err << "The folder " << o.dir << " does not exist.\n";
-        return 1;
-    }
-    TellUnreadSettings(o.dir, err);
-
     // The command's own books, closed and released as it ends.
     DataStore books;
     Restore restore;
     ErrorPrompter prompter(err);
     SetPrompter(&prompter);
-    SetStatusSink(nullptr);
-    // Pages as with no printer selected: 60 rows.
-    SetPageLinesSource(nullptr);
-    InitEngine(books, o.dir);
-    ReadOnlyEngine(books);
-    // The settings give the tax name and the report font.
-    Result opened = books.open(TableId::ProgramSettings);
-    if (opened) {
-        LoadSettings(books);
-        opened = books.close(TableId::ProgramSettings);
-    }
-    for (TableId id : entry->tables) {
-        if (!opened) break;
-        opened = books.open(id);
-    }
-    if (!opened) {
-        err << opened.message() << "\n";
-        static_cast<void>(books.closeHandles());
-        if (const QStringList stale = TablesWithUnusableIndexes(books); !stale.isEmpty())
-            TellIndexFilesOutOfDate(o.dir, stale, err);
-        return 1;
-    }
-    if (!o.allFolders && books.folders().data != nullptr) {
-        // The chooser keeps a reference: the options must outlive it.
-        const Options everyFolder;
-        OptionChooser all(books, everyFolder, err);
-        const QList<int> folders = all.chooseFolders();
-        // A number that is no folder would be taken for the next folder
-        // (FolderName seeks), so it is refused before any report is made.
-        for (int n : o.folders)
-            if (!folders.contains(n))
-                return usage(err, "There is no folder " + QString::number(n) + ".");
-    }
+    if (const int failed = openForReading(books, o, entry->tables, err); failed != 0) return failed;
     ReportRequest request;
     request.from = dayOf(o.from);
     request.to = dayOf(o.through);
@@ -301,6 +371,7 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     SetReportPresenter(&presenter);
     SetReportChooser(&chooser);
     ReportWriter writer;
+    writer.collectData(o.format == Format::Csv || o.format == Format::Workbook);
     const ReportOutcome outcome = entry->build(books, writer, request);
 
     if (chooser.failed) return 1;
@@ -316,6 +387,49 @@ int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     }
     if (!presenter.result) {
         err << presenter.result.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunExportJournalCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    Options o;
+    const QString problem = parse(args, &o, true);
+    if (!problem.isEmpty()) return journalUsage(err, problem);
+    DataStore books;
+    Restore restore;
+    ErrorPrompter prompter(err);
+    SetPrompter(&prompter);
+    if (const int failed = openForReading(books, o, JournalTables(), err, journalUsage);
+        failed != 0)
+        return failed;
+    ReportRequest request;
+    request.from = dayOf(o.from);
+    request.to = dayOf(o.through);
+    if (!o.allFolders) request.folders = o.folders;
+    const DataFormat format = o.format == Format::Csv ? DataFormat::Csv : DataFormat::Workbook;
+    if (!o.out.isEmpty()) {
+        if (const Result saved = ExportJournal(books, request, format, o.out); !saved) {
+            err << saved.message() << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    // Without a file: the journal as CSV on standard output.
+    CsvSink journal([&out](std::string_view bytes) {
+        out << QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return out.status() == QTextStream::Ok;
+    });
+    struct Nowhere : DataSink {
+        bool begin(const QString&, const std::vector<DataColumn>&) override { return true; }
+        bool row(const DataRow&) override { return true; }
+        bool about(const QStringList&) override { return true; }
+    } nowhere;
+    QString why;
+    const bool written = WriteJournal(books, request, journal, nowhere, &why) && journal.finish();
+    out.flush();
+    if (!written) {
+        err << (why.isEmpty() ? QString("The journal could not be written.") : why) << "\n";
         return 1;
     }
     return 0;

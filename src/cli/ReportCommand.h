@@ -17,3 +17,9 @@ bool ReportCommandNeedsPainting(const QStringList& args);
 
 // The usage lines of the command.
 extern const char kReportUsage[];
+
+// args: DIR --from YYYY-MM-DD --through YYYY-MM-DD --format csv|xlsx
+// [--folders all|N,N,...] [--out FILE]: the journal for the accountant
+// (Journal.h). The exit codes as RunReportCommand's.
+int RunExportJournalCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+extern const char kExportJournalUsage[];

@@ -28,6 +28,10 @@ ReportOutcome chartReport(DataStore& books, ReportWriter& w, bool income) {
     w.setColumns({{"R05", "Acnt."}, {"L10", "Account Name"}});
     w.headingRows().setCell(2, 0, u"U");
     w.setSubTitle(income ? "Taxable Accounts" : "Deductible Accounts");
+    if (ReportData* d = w.data())
+        d->setColumns({{"Section", DataType::Text},
+                       {"Account", DataType::Integer},
+                       {"Account Name", DataType::Text}});
     const long long n = 2LL * RecordCount(t.data);
     Progress progress;
     progress.start("Building Report");
@@ -43,6 +47,13 @@ ReportOutcome chartReport(DataStore& books, ReportWriter& w, bool income) {
                 line.putNumber(0, "R05", f4int(t.AccNo));
                 line.put(1, "L10", FieldUtf8(t.AcDesc, false));
                 line.newRow();
+                if (ReportData* d = w.data()) {
+                    d->next(line_kind::kRecord)
+                        .text(ToUtf8(w.subTitle()))
+                        .integer(f4int(t.AccNo))
+                        .text(FieldUtf8(t.AcDesc, true));
+                    d->add();
+                }
             }
             progress.at(++k, n);
         }
@@ -86,8 +97,20 @@ class AccountFlags {
     std::vector<signed char> known_;
 };
 
-void putProfitLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view label,
-                   long long ti, long long de, long long ni, long long ne) {
+// A period's line, dated by its last day (ymd), or the totals (ymd 0).
+void putProfitLine(ReportWriter& w, LineCells& line, MoneyFormat& money, int ymd,
+                   std::string_view label, long long ti, long long de, long long ni, long long ne) {
+    if (ReportData* d = w.data()) {
+        d->next(ymd != 0 ? line_kind::kRecord : line_kind::kTotal)
+            .date(ymd)
+            .money(ti)
+            .money(de)
+            .money(ti - de)
+            .money(ni)
+            .money(ne)
+            .money(ti - de + ni - ne);
+        d->add();
+    }
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", label);
     line.put(1, "R29", money.view(ti));
@@ -143,6 +166,14 @@ ReportOutcome profitReport(DataStore& books, ReportWriter& w, ReportRequest requ
         w.setHeading(1, c, codes[c], row2[c]);
     }
     w.headingRows().setCell(7, 1, u"U");
+    if (ReportData* d = w.data())
+        d->setColumns({{weekly ? "Week Ending" : "Month Ending", DataType::Date},
+                       {"Taxable Income", DataType::Money},
+                       {"Deductible Expenses", DataType::Money},
+                       {"Taxable Profit", DataType::Money},
+                       {"Nontaxable Income", DataType::Money},
+                       {"Nondeductible Expenses", DataType::Money},
+                       {"Net Profit", DataType::Money}});
 
     MoneyFormat money;
     LineCells line(w);
@@ -176,8 +207,8 @@ ReportOutcome profitReport(DataStore& books, ReportWriter& w, ReportRequest requ
         rc = sumDays(expenses.data, expenses.ExpDate, expenses.FolNo, expenses.AccNo,
                      expenses.Amount, fromKey, lastYmd, folders, deductible, &pde, &pne);
         if (ReadFailed(rc)) return FailedOutcome(books);
-        putProfitLine(w, line, money, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde, pni,
-                      pne);
+        putProfitLine(w, line, money, lastYmd, ToUtf8(ReportDateText(e, w.dateFormat())), pti, pde,
+                      pni, pne);
         ti += pti;
         de += pde;
         ni += pni;
@@ -189,7 +220,7 @@ ReportOutcome profitReport(DataStore& books, ReportWriter& w, ReportRequest requ
     progress.clear();
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
-    putProfitLine(w, line, money, "Totals", ti, de, ni, ne);
+    putProfitLine(w, line, money, 0, "Totals", ti, de, ni, ne);
     PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
@@ -197,9 +228,23 @@ ReportOutcome profitReport(DataStore& books, ReportWriter& w, ReportRequest requ
 
 // ---- General ledger ----------------------------------------------------------------
 
-void putLedgerLine(ReportWriter& w, LineCells& line, MoneyFormat& money, std::string_view date,
-                   std::string_view description, long long credit, long long debit,
-                   long long balance) {
+// A record's line (ymd its date), or a line of sums (ymd 0) of the given kind.
+void putLedgerLine(ReportWriter& w, LineCells& line, MoneyFormat& money, int ymd,
+                   std::string_view date, std::string_view description, long long credit,
+                   long long debit, long long balance, const char* kind = line_kind::kRecord) {
+    if (ReportData* d = w.data()) {
+        DataRow& r = d->next(kind).date(ymd).text(TrimmedEnd(description));
+        if (credit != 0)
+            r.money(credit);
+        else
+            r.empty();
+        if (debit != 0)
+            r.money(debit);
+        else
+            r.empty();
+        r.money(balance);
+        d->add();
+    }
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", date);
     line.put(1, "L10", description);
@@ -259,6 +304,12 @@ ReportOutcome ledgerReport(DataStore& books, ReportWriter& w, ReportRequest requ
                   {"R61", "Debit"},
                   {"R73", "Balance"}});
     w.headingRows().setCell(5, 0, u"U");
+    if (ReportData* d = w.data())
+        d->setColumns({{"Date", DataType::Date},
+                       {"Description", DataType::Text},
+                       {"Credit", DataType::Money},
+                       {"Debit", DataType::Money},
+                       {"Balance", DataType::Money}});
 
     MoneyFormat money;
     LineCells line(w);
@@ -285,9 +336,9 @@ ReportOutcome ledgerReport(DataStore& books, ReportWriter& w, ReportRequest requ
         return FailedOutcome(books);
 
     long long balance = pi - pe;
-    putLedgerLine(w, line, money, {}, "Prior Year Totals", pi, pe, balance);
+    putLedgerLine(w, line, money, 0, {}, "Prior Year Totals", pi, pe, balance, line_kind::kOpening);
     balance += yi - ye;
-    putLedgerLine(w, line, money, {}, "Fiscal YTD Totals", yi, ye, balance);
+    putLedgerLine(w, line, money, 0, {}, "Fiscal YTD Totals", yi, ye, balance, line_kind::kOpening);
     w.styleLastRow("U");
     long long ci = yi + pi, ce = ye + pe;
     FieldBuffer description;
@@ -301,12 +352,12 @@ ReportOutcome ledgerReport(DataStore& books, ReportWriter& w, ReportRequest requ
             if (income) {
                 balance += a;
                 ci += a;
-                putLedgerLine(w, line, money, dates.text(side.next),
+                putLedgerLine(w, line, money, side.next, dates.text(side.next),
                               description.read(side.description, false), a, 0, balance);
             } else {
                 balance -= a;
                 ce += a;
-                putLedgerLine(w, line, money, dates.text(side.next),
+                putLedgerLine(w, line, money, side.next, dates.text(side.next),
                               description.read(side.description, false), 0, a, balance);
             }
         }
@@ -317,7 +368,7 @@ ReportOutcome ledgerReport(DataStore& books, ReportWriter& w, ReportRequest requ
     }
     progress.clear();
     w.styleLastRow("U");
-    putLedgerLine(w, line, money, {}, "Fiscal YTD Totals", ci, ce, balance);
+    putLedgerLine(w, line, money, 0, {}, "Fiscal YTD Totals", ci, ce, balance, line_kind::kTotal);
     PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
@@ -325,8 +376,19 @@ ReportOutcome ledgerReport(DataStore& books, ReportWriter& w, ReportRequest requ
 
 // ---- Tax summary -------------------------------------------------------------------
 
+// An account's line; a line of sums (number empty) of the given kind.
 void putTaxLine(ReportWriter& w, LineCells& line, MoneyFormat& money, const std::string& number,
-                const std::string& name, long long amount, long long tax) {
+                const std::string& name, long long amount, long long tax,
+                const char* kind = line_kind::kRecord) {
+    if (ReportData* d = w.data()) {
+        DataRow& r = d->next(kind).text(ToUtf8(w.subTitle()));
+        if (number.empty())
+            r.empty();
+        else
+            r.text(number);
+        r.text(TrimmedEnd(name)).money(amount).money(tax);
+        d->add();
+    }
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "R05", number);
     line.put(1, "L07", name);
@@ -392,7 +454,7 @@ bool taxPart(ReportWriter& w, const ReportRequest& request, const TaxPart& p, Li
         if (w.hasRows()) {
             w.styleLastRow("U");
             putTaxLine(w, line, money, std::string(), ToUtf8("Total " + w.subTitle()), secAmount,
-                       secTax);
+                       secTax, line_kind::kSubtotal);
         }
         *amount += secAmount;
         *tax += secTax;
@@ -418,6 +480,12 @@ ReportOutcome taxReport(DataStore& books, ReportWriter& w, ReportRequest request
                   {"R50", "Income Total"},
                   {"R65", taxName + " Total"}});
     w.headingRows().setCell(4, 0, u"U");
+    if (ReportData* d = w.data())
+        d->setColumns({{"Section", DataType::Text},
+                       {"Account", DataType::Integer},
+                       {"Account Name", DataType::Text},
+                       {"Total", DataType::Money},
+                       {taxName + " Total", DataType::Money}});
 
     MoneyFormat money;
     LineCells line(w);
@@ -443,7 +511,7 @@ ReportOutcome taxReport(DataStore& books, ReportWriter& w, ReportRequest request
     if (w.hasRows()) {
         w.styleLastRow("U");
         w.newRow();
-        putTaxLine(w, line, money, std::string(), "TOTAL INCOME", amount, tax);
+        putTaxLine(w, line, money, std::string(), "TOTAL INCOME", amount, tax, line_kind::kTotal);
     }
 
     w.setSubTitle("Deductible Expenses");
@@ -469,7 +537,7 @@ ReportOutcome taxReport(DataStore& books, ReportWriter& w, ReportRequest request
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
     w.newRow();
-    putTaxLine(w, line, money, std::string(), "TOTAL EXPENSES", amount, tax);
+    putTaxLine(w, line, money, std::string(), "TOTAL EXPENSES", amount, tax, line_kind::kTotal);
     PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();

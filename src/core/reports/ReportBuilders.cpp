@@ -532,6 +532,7 @@ bool IsTaxable(DataStore& books, int account) {
 
 void PutIncludedFolders(DataStore& books, ReportWriter& w, const QList<int>& folders) {
     if (folders.size() <= 1) return;
+    QStringList names;
     w.newRow();
     w.newRow();
     bool first = true;
@@ -543,9 +544,13 @@ void PutIncludedFolders(DataStore& books, ReportWriter& w, const QList<int>& fol
         if (books.folders().data == nullptr) continue;
         d4tagSelect(books.folders().data, books.folders().FolTag);
         const int rc = d4seek(books.folders().data, PadNumber(folder, 4).toLatin1().constData());
-        if (rc != XB_EOF && rc >= 0)
+        if (rc != XB_EOF && rc >= 0) {
             w.putCell(1, "L18", rpt::FieldUtf8(books.folders().FolName, false));
+            names << QString::number(folder) + " " +
+                         QString::fromStdString(rpt::FieldUtf8(books.folders().FolName, true));
+        }
     }
+    if (ReportData* d = w.data()) d->setFolders(names);
 }
 
 // ---- By name -----------------------------------------------------------------------

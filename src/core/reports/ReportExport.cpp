@@ -179,14 +179,9 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
     return used == 0 || write(std::string_view(piece.get(), used));
 }
 
-namespace {
-
-// Writes what produce hands to its write function into fileName: to a new
-// file beside it, renamed over the old one in one step, through the engine's
-// file system (never through a link at the new file's name, and with the old
-// file's permissions).
-Result saveWhole(const QString& fileName,
-                 const std::function<bool(const std::function<bool(std::string_view)>&)>& produce) {
+Result SaveStreamed(
+    const QString& fileName,
+    const std::function<bool(const std::function<bool(std::string_view)>&)>& produce) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     const std::string path = QFile::encodeName(fileName).toStdString();
@@ -204,16 +199,14 @@ Result saveWhole(const QString& fileName,
     return xbase::replaceWithNew(fs, &file, tmp, path, std::move(s)).isOk() ? Result::ok() : unable;
 }
 
-}  // namespace
-
 Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName) {
-    return saveWhole(fileName, [&](const std::function<bool(std::string_view)>& write) {
+    return SaveStreamed(fileName, [&](const std::function<bool(std::string_view)>& write) {
         return WriteExport(table, mode, write);
     });
 }
 
 Result SaveExportBytes(const QByteArray& bytes, const QString& fileName) {
-    return saveWhole(fileName, [&](const std::function<bool(std::string_view)>& write) {
+    return SaveStreamed(fileName, [&](const std::function<bool(std::string_view)>& write) {
         return write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     });
 }

@@ -37,5 +37,13 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
 // folder, a full disk) leaves any old file as it was and fails with
 // "Unable to save to: " + fileName.
 Result SaveExport(const ReportTable& table, ExportMode mode, const QString& fileName);
+// The same for what produce hands to its write function in pieces: it goes
+// to a new file beside fileName, renamed over the old one in one step,
+// through the engine's file system (never through a link at the new file's
+// name, and with the old file's permissions). produce returning false fails
+// the same way, and the old file stays.
+Result SaveStreamed(
+    const QString& fileName,
+    const std::function<bool(const std::function<bool(std::string_view)>&)>& produce);
 // The same for bytes made whole beforehand (a tax return's text or JSON).
 Result SaveExportBytes(const QByteArray& bytes, const QString& fileName);

@@ -97,6 +97,7 @@ void ReportWriter::begin(int width, int rowCells) {
     pageNo_ = 0;
     dateFormat_ = MakeReportDateFormat(AppLocale().shortDateFormat);
     doc_.reset(rowCells_);
+    data_.reset(collect_ ? new ReportData : nullptr);
     headingRows_.reset(rowCells_);
     headingRows_.appendRow();
     colCodes_.clear();
@@ -105,6 +106,7 @@ void ReportWriter::begin(int width, int rowCells) {
 
 void ReportWriter::end() {
     doc_.clear();
+    data_.reset();
     headingRows_.clear();
     colCodes_.clear();
 }

@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+#include "core/reports/ReportData.h"
 #include "core/reports/ReportDoc.h"
 
 // ---- What a report is about ----------------------------------------------------
@@ -61,6 +63,12 @@ class ReportWriter {
     void begin(int width, int rowCells);
     // Lets the document, the heading rows and the column codes go.
     void end();
+    // Whether the reports begun from now on are also kept as data
+    // (ReportData.h); off by default.
+    void collectData(bool on) { collect_ = on; }
+    // The data of the report begun last; null when not collected.
+    ReportData* data() { return data_.get(); }
+    const ReportData* data() const { return data_.get(); }
     // Appends an empty row: curRow and pageLine go up by one.
     void newRow();
     // Appends a row whose first count cells are given at once (as
@@ -166,6 +174,8 @@ class ReportWriter {
     // millions of them.
     std::string bytes_;
     std::vector<std::uint32_t> lengths_;
+    bool collect_ = false;
+    std::unique_ptr<ReportData> data_;
 };
 
 // Two characters of a column number, as cell codes hold them.

@@ -32,8 +32,21 @@ struct SummaryTables {
     const char* sections[2];
 };
 
+// The summary's line; account 0 for a total line. Kept as data too when the
+// writer collects it, under the section the line belongs to.
 void putSummaryLine(ReportWriter& w, LineCells& line, MoneyFormat& money, const std::string& number,
-                    const std::string& name, long long ytd, long long prior, long long period) {
+                    const std::string& name, long long ytd, long long prior, long long period,
+                    const char* kind = line_kind::kRecord) {
+    if (ReportData* d = w.data()) {
+        DataRow& r = d->next(kind);
+        r.text(ToUtf8(w.subTitle()));
+        if (number.empty())
+            r.empty();
+        else
+            r.text(number);
+        r.text(TrimmedEnd(name)).money(period).money(prior).money(ytd);
+        d->add();
+    }
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "R05", number);
     line.put(1, "L07", name);
@@ -61,6 +74,13 @@ ReportOutcome summaryReport(DataStore& books, ReportWriter& w, ReportRequest req
     w.setHeading(1, 3, "R63", "Totals");
     w.setHeading(1, 4, "R76", "To Date");
     w.headingRows().setCell(5, 1, u"U");
+    if (ReportData* d = w.data())
+        d->setColumns({{"Section", DataType::Text},
+                       {"Account", DataType::Integer},
+                       {"Account Name", DataType::Text},
+                       {"Period Total", DataType::Money},
+                       {"Prior Total", DataType::Money},
+                       {"Year To Date", DataType::Money}});
 
     MoneyFormat money;
     LineCells line(w);
@@ -117,7 +137,7 @@ ReportOutcome summaryReport(DataStore& books, ReportWriter& w, ReportRequest req
         if (w.hasRows()) {
             w.styleLastRow("U");
             putSummaryLine(w, line, money, std::string(), ToUtf8("Total " + w.subTitle()),
-                           secPeriod + secPrior, secPrior, secPeriod);
+                           secPeriod + secPrior, secPrior, secPeriod, line_kind::kSubtotal);
         }
         grandPeriod += secPeriod;
         grandPrior += secPrior;
@@ -133,7 +153,7 @@ ReportOutcome summaryReport(DataStore& books, ReportWriter& w, ReportRequest req
     w.styleLastRow("U");
     w.newRow();
     putSummaryLine(w, line, money, std::string(), "GRAND TOTAL", grandPeriod + grandPrior,
-                   grandPrior, grandPeriod);
+                   grandPrior, grandPeriod, line_kind::kTotal);
     PutIncludedFolders(books, w, request.folders);
     ShowReport(w);
     return ShownOutcome();
@@ -173,13 +193,35 @@ void putExpenseTotal(ReportWriter& w, LineCells& line, MoneyFormat& money, long 
     line.put(4, "R67", money.view(amount));
     line.put(5, "R80", money.view(tax));
     line.newRow();
+    if (ReportData* d = w.data()) {
+        d->next(line_kind::kTotal)
+            .date(0)
+            .empty()
+            .empty()
+            .text("TOTAL EXPENSES")
+            .empty()
+            .money(amount)
+            .money(tax);
+        d->add();
+    }
 }
 
 // The current record's line, and its memo's when it has one. The paid-to
 // and memo texts go from the record straight into the line.
-void putExpenseLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFormat& money,
-                    std::string_view date, long check, int account, long long amount,
-                    long long tax) {
+void putExpenseLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFormat& money, int ymd,
+                    std::string_view date, long check, int account, long long amount, long long tax,
+                    FieldBuffer& text) {
+    if (ReportData* d = w.data()) {
+        DataRow& r = d->next(line_kind::kRecord).date(ymd);
+        if (check != 0)
+            r.integer(check);
+        else
+            r.empty();
+        r.integer(account);
+        r.text(text.read(books.expenses().PayTo, true));
+        r.text(text.read(books.expenses().EMemo, true)).money(amount).money(tax);
+        d->add();
+    }
     w.newPageIfFull(w.pageLine() + 2, true);
     line.put(0, "L00", date);
     line.putNumber(1, "R19", check);
@@ -196,9 +238,18 @@ void putExpenseLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFor
 
 // The current record's line when numbered, the total line (its account
 // cell only a code, no description) when not.
-void putIncomeLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFormat& money,
+void putIncomeLine(DataStore& books, ReportWriter& w, LineCells& line, MoneyFormat& money, int ymd,
                    std::string_view date, bool numbered, int account, long long amount,
-                   long long tax) {
+                   long long tax, FieldBuffer& text) {
+    if (ReportData* d = w.data()) {
+        DataRow& r = d->next(numbered ? line_kind::kRecord : line_kind::kTotal).date(ymd);
+        if (numbered)
+            r.integer(account).text(text.read(books.income().IncDesc, true));
+        else
+            r.empty().text(date);
+        r.money(amount).money(tax);
+        d->add();
+    }
     w.newPageIfFull(w.pageLine() + 1, true);
     line.put(0, "L00", date);
     if (numbered) {
@@ -242,6 +293,12 @@ ReportOutcome detailReport(DataStore& books, ReportWriter& w, ReportRequest requ
                       {"R61", "Amount"},
                       {"R75", taxName}});
         w.headingRows().setCell(5, 0, u"U");
+        if (ReportData* d = w.data())
+            d->setColumns({{"Date", DataType::Date},
+                           {"Account", DataType::Integer},
+                           {"Description", DataType::Text},
+                           {"Amount", DataType::Money},
+                           {taxName, DataType::Money}});
     } else {
         w.setColumns({{"L00", "Date"},
                       {"R19", "Check No"},
@@ -250,12 +307,21 @@ ReportOutcome detailReport(DataStore& books, ReportWriter& w, ReportRequest requ
                       {"R67", "Amount"},
                       {"R80", taxName}});
         w.headingRows().setCell(6, 0, u"U");
+        if (ReportData* d = w.data())
+            d->setColumns({{"Date", DataType::Date},
+                           {"Check No", DataType::Integer},
+                           {"Account", DataType::Integer},
+                           {"Paid To", DataType::Text},
+                           {"Memo", DataType::Text},
+                           {"Amount", DataType::Money},
+                           {taxName, DataType::Money}});
     }
 
     MoneyFormat money;
     LineCells line(w);
     const FolderSet folders(request.folders);
     DateCells dates(w.dateFormat());
+    FieldBuffer text;
     DATA4* data = income ? books.income().data : books.expenses().data;
     FIELD4* date = income ? books.income().IncDate : books.expenses().ExpDate;
     FIELD4* folder = income ? books.income().FolNo : books.expenses().FolNo;
@@ -284,10 +350,10 @@ ReportOutcome detailReport(DataStore& books, ReportWriter& w, ReportRequest requ
             if (!accountDetail || acc == chosenAcc) {
                 const long long a = FieldCents(amount), x = FieldCents(tax);
                 if (income)
-                    putIncomeLine(books, w, line, money, dates.text(d), true, acc, a, x);
+                    putIncomeLine(books, w, line, money, d, dates.text(d), true, acc, a, x, text);
                 else
-                    putExpenseLine(books, w, line, money, dates.text(d),
-                                   FieldInt(books.expenses().CheckNo), acc, a, x);
+                    putExpenseLine(books, w, line, money, d, dates.text(d),
+                                   FieldInt(books.expenses().CheckNo), acc, a, x, text);
                 totalAmount += a;
                 totalTax += x;
             }
@@ -303,7 +369,7 @@ ReportOutcome detailReport(DataStore& books, ReportWriter& w, ReportRequest requ
     if (!w.hasRows()) return NoDataOutcome();
     w.styleLastRow("U");
     if (income)
-        putIncomeLine(books, w, line, money, "Total", false, 0, totalAmount, totalTax);
+        putIncomeLine(books, w, line, money, 0, "Total", false, 0, totalAmount, totalTax, text);
     else
         putExpenseTotal(w, line, money, totalAmount, totalTax);
     PutIncludedFolders(books, w, request.folders);
