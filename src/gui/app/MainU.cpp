@@ -67,6 +67,9 @@ void TFormMain::buildMenus() {
     QAction* bankImport = file->addAction("&Bank Import...");
     bankImport->setObjectName("mF_BankImport");
     connect(bankImport, &QAction::triggered, this, &TFormMain::BtnBankImportClick);
+    QAction* accountant = file->addAction("Export for &Accountant...");
+    accountant->setObjectName("mF_AccountantExport");
+    connect(accountant, &QAction::triggered, this, &TFormMain::BtnAccountantExportClick);
     file->addSeparator();
     QAction* exit = file->addAction("&Exit");
     exit->setObjectName("mF_Exit");

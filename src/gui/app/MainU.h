@@ -77,6 +77,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     void BtnFoldersClick();
     void BtnImportClick();
     void BtnBankImportClick();
+    void BtnAccountantExportClick();
     void BtnRateChangeClick();
     void FolderCBoxChange(int index);
     void BtnGLRptClick();
@@ -148,7 +149,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     QPushButton* setupHelpButton_;          // "BitBtn4"
     // File Maintenance
     QToolButton *BtnBackup, *BtnRestore, *BtnArchive, *BtnDeArchive, *BtnReIndex, *BtnPack,
-        *BtnEraseData, *BtnUndo;
+        *BtnEraseData, *BtnUndo, *BtnAccountantExport;
     QPushButton* maintenanceHelpButton_;  // "BitBtn5"
     // Status bar
     ProgressPanel* progressBar_;  // "ProgressPanel"

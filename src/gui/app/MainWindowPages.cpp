@@ -305,9 +305,13 @@ QWidget* TFormMain::buildMaintenancePage() {
     grid->addWidget(BtnPack, 1, 1);
     grid->addWidget(BtnEraseData, 1, 2);
     grid->addWidget(BtnUndo, 1, 3);
+    BtnAccountantExport =
+        Picture(page, "BtnAccountantExport", "accountantexport", "Export for Accountant",
+                "The period's records, accounts and folders for a spreadsheet");
+    grid->addWidget(BtnAccountantExport, 2, 0);
     maintenanceHelpButton_ = HelpButton(page, "BitBtn5");
-    grid->addWidget(maintenanceHelpButton_, 2, 3);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(maintenanceHelpButton_, 3, 3);
+    grid->setRowStretch(4, 1);
     connect(BtnBackup, &QToolButton::clicked, this, &TFormMain::BtnBackupClick);
     connect(BtnRestore, &QToolButton::clicked, this, &TFormMain::BtnRestoreClick);
     connect(BtnArchive, &QToolButton::clicked, this, &TFormMain::BtnArchiveClick);
@@ -316,6 +320,7 @@ QWidget* TFormMain::buildMaintenancePage() {
     connect(BtnPack, &QToolButton::clicked, this, &TFormMain::BtnPackClick);
     connect(BtnEraseData, &QToolButton::clicked, this, &TFormMain::BtnEraseDataClick);
     connect(BtnUndo, &QToolButton::clicked, this, &TFormMain::BtnUndoClick);
+    connect(BtnAccountantExport, &QToolButton::clicked, this, &TFormMain::BtnAccountantExportClick);
     connect(maintenanceHelpButton_, &QPushButton::clicked, this,
             [] { Platform().showHelpTopic(400); });
     return page;

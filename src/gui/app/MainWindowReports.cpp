@@ -11,6 +11,7 @@
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
 #include "gui/platform/QtDates.h"
+#include "gui/reports/ReportU.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void TFormMain::ReportEntry(const QString& which) {
     // program go on all the same, no report runs.
     ReportOutcome outcome;
     ReportWriter writer;
+    CollectForViewer(writer);
     if (which == "ExpenseSummary" || which == "ExpenseDetail" || which == "ExpenseAccountDetail") {
         if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenACC(books_)) {
             if (which == "ExpenseSummary")
@@ -79,6 +81,7 @@ void TFormMain::BtnGLRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
+    CollectForViewer(writer);
     if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenGSTINC1(books_))
         outcome = GeneralLedgerReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
@@ -89,6 +92,7 @@ void TFormMain::BtnGSTSRptClick() {
     if (!periodTaken()) return;
     ReportOutcome outcome;
     ReportWriter writer;
+    CollectForViewer(writer);
     if (OpenFOLDER(books_) && OpenGSTEXP1(books_) && OpenACC(books_) && OpenGSTINC1(books_) &&
         OpenACCI(books_))
         outcome = TaxSummaryReport(books_, writer, reportPeriod_);

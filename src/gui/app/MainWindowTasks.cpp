@@ -20,6 +20,7 @@
 #include "gui/platform/TaskWindows.h"
 #include "gui/records/RecordBrowser.h"
 #include "gui/records/RecordEditor.h"
+#include "gui/reports/AccountantExportU.h"
 
 bool TFormMain::showWindow(const char* name) {
     QDialog* w = TaskWindow(name);
@@ -139,6 +140,13 @@ void TFormMain::BtnImportClick() {
 void TFormMain::BtnBankImportClick() {
     TBankImport import(books_, this);
     if (import.Start(DefaultFolder > 0 ? DefaultFolder : 0)) Platform().showModal(&import);
+    closeTables();
+}
+
+// The period starts as the report page's.
+void TFormMain::BtnAccountantExportClick() {
+    TAccountantExport window(books_, reportPeriod_, this);
+    Platform().showModal(&window);
     closeTables();
 }
 

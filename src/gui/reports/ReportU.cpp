@@ -97,6 +97,11 @@ TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(
     TabDelimited1->setObjectName("TabDelimited1");
     PDF1 = mExport->addAction(QString("PDF") + QChar(0x2026));
     PDF1->setObjectName("PDF1");
+    mExport->addSeparator();
+    CsvData1 = mExport->addAction(QString("&CSV (for spreadsheets)") + QChar(0x2026));
+    CsvData1->setObjectName("CsvData1");
+    Workbook1 = mExport->addAction(QString("Excel &Workbook") + QChar(0x2026));
+    Workbook1->setObjectName("Workbook1");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,6 +127,8 @@ TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(
     connect(AsciiText1, &QAction::triggered, this, &TReportF::AsciiText1Click);
     connect(TabDelimited1, &QAction::triggered, this, &TReportF::TabDelimited1Click);
     connect(PDF1, &QAction::triggered, this, &TReportF::PDF1Click);
+    connect(CsvData1, &QAction::triggered, this, [this] { ExportData(DataFormat::Csv); });
+    connect(Workbook1, &QAction::triggered, this, [this] { ExportData(DataFormat::Workbook); });
 }
 
 void TReportF::showEvent(QShowEvent* event) {
@@ -131,6 +138,9 @@ void TReportF::showEvent(QShowEvent* event) {
 
 void TReportF::setReport(const ReportWriter* report) {
     report_ = report;
+    const bool data = report != nullptr && report->data() != nullptr;
+    CsvData1->setVisible(data);
+    Workbook1->setVisible(data);
 }
 
 const ReportWriter& TReportF::report() const {
@@ -286,6 +296,28 @@ void TReportF::ExportReport(ExportMode mode) {
         saved = SaveExport(report().doc(), mode, fileName);
     }
     if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+}
+
+void TReportF::ExportData(DataFormat format) {
+    const ReportData* data = report().data();
+    if (data == nullptr) return;
+    const QString current = QDir::currentPath();
+    const bool csv = format == DataFormat::Csv;
+    const QString fileName = Platform().saveFileName(
+        this, kExportCaption, QString(), csv ? "CSV files (*.csv)" : "Excel workbooks (*.xlsx)",
+        csv ? "csv" : "xlsx");
+    QDir::setCurrent(current);
+    if (fileName.isEmpty()) return;
+    Result saved = Result::ok();
+    {
+        WaitCursor busy;
+        saved = SaveReportData(*data, report().titles(), format, fileName);
+    }
+    if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+}
+
+void CollectForViewer(ReportWriter& writer) {
+    writer.collectData(true);
 }
 
 void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {

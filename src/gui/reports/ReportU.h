@@ -49,6 +49,8 @@ class TReportF : public QDialog {
     QAction* AsciiText1;
     QAction* TabDelimited1;
     QAction* PDF1;
+    QAction* CsvData1;
+    QAction* Workbook1;
     QFrame* Bevel1;
     ReportPaintBox* PaintBox1;
     QScrollBar* ScrollBar1;
@@ -68,6 +70,9 @@ class TReportF : public QDialog {
     void PDF1Click();
     // Asks for a file in the save dialog and writes the document to it.
     void ExportReport(ExportMode mode);
+    // The same for the report as data (ReportData.h): the two entries are
+    // offered only when the report was kept as data.
+    void ExportData(DataFormat format);
 
     // The layout of the preview: metrics, rows shown at once, the first and
     // last rows drawn (last < first when nothing is drawn).
@@ -104,6 +109,10 @@ class TReportF : public QDialog {
 // takes it (a printer that names none takes any), else the printer's own,
 // else A4; the chosen orientation; the margins of DefaultReportPageLayout.
 QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& choice);
+
+// The writer of a report about to be shown in the viewer: it keeps the
+// report as data too, for the spreadsheet exports.
+void CollectForViewer(ReportWriter& writer);
 
 // The lines of a printed page for a writer's begin: the report font's height on
 // the page of the books' printer; 0 when the system has no printer (the
