@@ -46,7 +46,7 @@ const TopicCase kTopics[] = {
     {540, "Rate Change"},   {550, "Accounts"},
     {570, "Folders"},       {600, "Report Generation"},
     {300, "Program Setup"}, {400, "File Maintenance"},
-    {430, "Archive"},
+    {430, "Archive"},       {435, "Export for Accountant"},
 };
 
 template <typename T>

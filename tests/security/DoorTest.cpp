@@ -59,6 +59,10 @@ const Allowed kAllowed[] = {
      "reads the system's own note whether a disk is removable (/sys), not a file of the books"},
     {"src/core/tax/TaxForm.cpp", "a QFile",
      "reads a form from the program's own resources (\":/tax-forms/\"), not a file on disk"},
+    {"src/core/exports/Workbook.cpp", "a temporary file of Qt",
+     "the workbook library writes only by file name: into a private folder of this run's own "
+     "(made as QTemporaryDir makes it, never through a link), whose workbook is then copied "
+     "into place through the door"},
 };
 
 std::string sourcePath(const fs::path& p) {
