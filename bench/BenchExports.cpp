@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
     std::printf("the expense and income detail reports exported as text: %.2f s\n", text);
     std::printf("journal CSV / detail text: %.2f x; workbook / detail text: %.2f x\n", csv / text,
                 xlsx / text);
-    std::printf("peak memory: %ld MiB with the books open, %ld MiB after the CSV journal, "
-                "%ld MiB after the workbook\n",
-                openPeak, journalPeak, workbookPeak);
+    std::printf(
+        "peak memory: %ld MiB with the books open, %ld MiB after the CSV journal, "
+        "%ld MiB after the workbook\n",
+        openPeak, journalPeak, workbookPeak);
     static_cast<void>(books.closeAll());
     ReleaseEngine(books);
     return 0;
