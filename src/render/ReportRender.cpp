@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "core/reports/ReportWriter.h"
+#include "core/seams/StatusLine.h"
 
 namespace {
 
@@ -194,8 +195,18 @@ int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
     m.topMargin = 3 * m.lineHeight;
     int y = m.topMargin;
     const int rows = doc.rowCount();
+    int pages = surface.pages();
     for (int r = 0; r < rows; ++r) {
         DrawRow(surface, m, doc, r, &y);
+        // A page begun: how far, and whether the user stopped it.
+        if (surface.pages() != pages) {
+            pages = surface.pages();
+            ShowProgress(static_cast<int>(100LL * r / rows));
+            if (StopAsked()) {
+                painter.end();
+                return 0;
+            }
+        }
         y += m.lineHeight;
         if (doc.styleHas(r, 'U')) surface.drawLine(m.leftMargin, y, m.rightEdge, y, false);
     }
@@ -220,7 +231,10 @@ Result SaveReportPdf(const ReportWriter& report, const QString& fileName, const 
     const Result unable = Result::failure("Unable to save to: " + fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return unable;
-    if (WriteReportPdf(report, &file, reportFont, layout) == 0) {
+    ShowStatus("Exporting");
+    const int pages = WriteReportPdf(report, &file, reportFont, layout);
+    ShowStatus(QString());
+    if (pages == 0) {
         file.cancelWriting();
         return unable;
     }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "gui/app/MainU.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DatePicker.h"
+#include "gui/platform/JobProgress.h"
 #include "gui/records/RecordWindows.h"
 #include "gui/reports/AccountantExportU.h"
 #include "gui/reports/ReportU.h"
@@ -192,6 +194,76 @@ TEST_F(ExportWindowTest, ExportForAccountantWritesTheJournalOfThePeriodTyped) {
     }
     // The File menu has the same window.
     EXPECT_NE(main->findChild<QAction*>("mF_AccountantExport"), nullptr);
+}
+
+// Cancel in the progress window of a long job: the file already there stays
+// as it was, no new file is left beside it, and nothing is said.
+TEST_F(ExportWindowTest, CancelLeavesTheOldFile) {
+    JobProgress::showAfterMs = 0;
+    int shown = 0;
+    JobProgress::onShown = [&shown](QProgressDialog* window) {
+        ++shown;
+        EXPECT_EQ(window->labelText(), "Exporting") << shown;
+        window->cancel();
+    };
+    const auto old = [this](const char* name) {
+        testsupport::writeFile(dir.file(name), "old");
+        return file(name);
+    };
+    // The folder as it was before the job, the old file in it: nothing
+    // added, nothing changed.
+    auto before = testsupport::folderSnapshot(dir.path());
+    const auto unchanged = [this, &before](const char* name) {
+        EXPECT_EQ(testsupport::readFile(dir.file(name)), "old") << name;
+        EXPECT_EQ(testsupport::folderSnapshot(dir.path()), before) << name;
+    };
+
+    // A report's data, from the viewer of the report page.
+    platform.saveAnswer = old("detail.csv");
+    before = testsupport::folderSnapshot(dir.path());
+    platform.onModal = [](QDialog* d) {
+        if (d->objectName() == "TMultFol") {
+            click(d, "BtnAll");
+            click(d, "BtnRun");
+        } else if (d->objectName() == "TReportF") {
+            d->findChild<QAction*>("CsvData1")->trigger();
+        }
+        return QDialog::Rejected;
+    };
+    press("ExpenseDetail");
+    unchanged("detail.csv");
+
+    // A PDF of many pages.
+    WritePages(report, 30);
+    TReportF viewer(Books());
+    viewer.setReport(&report);
+    platform.saveAnswer = old("pages.pdf");
+    before = testsupport::folderSnapshot(dir.path());
+    viewer.PDF1->trigger();
+    unchanged("pages.pdf");
+
+    // The journal: the window stays open for another try.
+    platform.saveAnswer = old("journal.csv");
+    before = testsupport::folderSnapshot(dir.path());
+    platform.onModal = [](QDialog* d) -> int {
+        if (d->objectName() == "TMultFol") {
+            click(d, "BtnAll");
+            click(d, "BtnRun");
+            return QDialog::Rejected;
+        }
+        auto* w = qobject_cast<TAccountantExport*>(d);
+        w->BtnExport->click();
+        EXPECT_TRUE(w->isVisibleTo(nullptr) || w->result() != QDialog::Accepted);
+        return w->result();
+    };
+    press("BtnAccountantExport");
+    unchanged("journal.csv");
+    EXPECT_FALSE(testsupport::fileExists(dir.file("journal-accounts.csv")));
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(NoTableHandles(Books()));
+
+    JobProgress::showAfterMs = 1000;
+    JobProgress::onShown = nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/exports/Workbook.h"
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportLines.h"
+#include "core/seams/StatusLine.h"
 #include "core/store/TableAccess.h"
 
 using namespace rpt;
@@ -161,6 +162,7 @@ bool WriteJournal(DataStore& books, const ReportRequest& request, DataSink& jour
         if (day != lastDay) {
             lastDay = day;
             progress.at(static_cast<long long>(YmdDay(day) - firstDay) + 1, days);
+            if (StopAsked()) return false;
         }
     }
     progress.clear();

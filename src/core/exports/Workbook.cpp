@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/reports/ReportExport.h"
+#include "core/seams/StatusLine.h"
 #include "xbase/FileSystem.h"
 
 namespace {
@@ -188,7 +189,9 @@ Result SaveWorkbook(const QString& fileName,
         made = produce(sink, &why);
         sink.fitColumns();
     }
+    if (made) ShowStatus("Compressing the workbook");
     const lxw_error closed = workbook_close(book);
+    ShowStatus(QString());
     if (!made) return why.isEmpty() ? unable : Result::failure(why);
     if (closed != LXW_NO_ERROR) return unable;
 

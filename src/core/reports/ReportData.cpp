@@ -1,6 +1,7 @@
 #include "core/reports/ReportData.h"
 
 #include "core/exports/Workbook.h"
+#include "core/seams/StatusLine.h"
 
 void ReportData::setColumns(const std::vector<DataColumn>& columns) {
     columns_.clear();
@@ -22,7 +23,14 @@ void ReportData::add() {
 bool ReportData::writeTo(DataSink& sink, const QString& name, const QStringList& titles) const {
     if (!sink.begin(name, columns_)) return false;
     DataRow row;
-    for (int r = 0; r < table_.rowCount(); ++r) {
+    const int rows = table_.rowCount();
+    int shown = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (const int percent = static_cast<int>(100LL * r / rows); percent != shown) {
+            shown = percent;
+            ShowProgress(percent);
+            if (StopAsked()) return false;
+        }
         row.clear();
         for (int c = 0; c < table_.rowCells(); ++c) row.text(table_.cellUtf8(c, r));
         if (!sink.row(row)) return false;

@@ -1,5 +1,7 @@
 #include "core/reports/ReportExport.h"
 
+#include "core/seams/StatusLine.h"
+
 #include <QFile>
 #include <cstring>
 #include <memory>
@@ -174,6 +176,8 @@ bool WriteExport(const ReportTable& table, ExportMode mode,
         if (used >= kPieceBytes) {
             if (!write(std::string_view(piece.get(), used))) return false;
             used = 0;
+            ShowProgress(static_cast<int>(100LL * r / rows));
+            if (StopAsked()) return false;
         }
     }
     return used == 0 || write(std::string_view(piece.get(), used));
@@ -190,11 +194,13 @@ Result SaveStreamed(
     if (!fs->open(tmp, xbase::OpenMode::Create, &file).isOk()) return unable;
     uint64_t at = 0;
     xbase::Status s;
+    ShowStatus("Exporting");
     const bool written = produce([&](std::string_view bytes) {
         s = file->write(at, bytes.data(), bytes.size());
         at += bytes.size();
         return s.isOk();
     });
+    ShowStatus(QString());
     if (!written && s.isOk()) s = xbase::Status::error(XB_ERR_WRITE, "the export stopped");
     return xbase::replaceWithNew(fs, &file, tmp, path, std::move(s)).isOk() ? Result::ok() : unable;
 }

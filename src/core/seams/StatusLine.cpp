@@ -12,6 +12,14 @@ void ShowProgress(int percent) {
     if (g_sink) g_sink->showProgress(percent);
 }
 
+bool StopAsked() {
+    return g_sink != nullptr && g_sink->stopAsked();
+}
+
 void SetStatusSink(StatusSink* sink) {
     g_sink = sink;
+}
+
+StatusSink* CurrentStatusSink() {
+    return g_sink;
 }

@@ -19,6 +19,7 @@
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
+#include "gui/platform/JobProgress.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/QtDates.h"
 
@@ -130,12 +131,14 @@ void TAccountantExport::BtnExportClick() {
         csv ? "csv" : "xlsx");
     QDir::setCurrent(current);
     if (fileName.isEmpty()) return;
+    JobProgress job(this, kCaption);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Result saved =
         ExportJournal(books_, request, csv ? DataFormat::Csv : DataFormat::Workbook, fileName);
     QApplication::restoreOverrideCursor();
     if (!saved) {
-        ShowPrompt(PromptKind::Warning, saved.message(), BtnOk);
+        // Stopped by the user: no file, or the old one, and nothing to say.
+        if (!job.stopped()) ShowPrompt(PromptKind::Warning, saved.message(), BtnOk);
         return;
     }
     ShowPrompt(PromptKind::Information,

@@ -1,5 +1,8 @@
 #include "gui/reports/ReportU.h"
+
+#include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"
+#include "gui/platform/JobProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -240,13 +243,16 @@ void TReportF::mPrintClick() {
     const QString name = chosen.printer->name;
     int pages = 0;
     Result sent = Result::ok();
+    JobProgress job(this, "Print");
     {
         WaitCursor busy;
         // The pages go to the printing system as a PDF file: it names the
         // job and tells whether the job was taken.
         QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
         if (file.open()) {
+            ShowStatus("Printing");
             pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout);
+            ShowStatus(QString());
             if (!file.flush()) pages = 0;
             file.close();
         }
@@ -254,6 +260,7 @@ void TReportF::mPrintClick() {
             sent =
                 Platform().printPdf({name, file.fileName(), ReportTitle(report()), chosen.layout});
     }
+    if (job.stopped()) return;  // stopped by the user: nothing sent, nothing to say
     if (pages == 0) {
         ShowPrompt(PromptKind::Warning, kPrintFailed, BtnOk);
     } else if (!sent) {
@@ -291,11 +298,12 @@ void TReportF::ExportReport(ExportMode mode) {
     QDir::setCurrent(current);
     if (fileName.isEmpty()) return;
     Result saved = Result::ok();
+    JobProgress job(this, kExportCaption);
     {
         WaitCursor busy;
         saved = SaveExport(report().doc(), mode, fileName);
     }
-    if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+    if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
 
 void TReportF::ExportData(DataFormat format) {
@@ -309,11 +317,12 @@ void TReportF::ExportData(DataFormat format) {
     QDir::setCurrent(current);
     if (fileName.isEmpty()) return;
     Result saved = Result::ok();
+    JobProgress job(this, kExportCaption);
     {
         WaitCursor busy;
         saved = SaveReportData(*data, report().titles(), format, fileName);
     }
-    if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+    if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
 
 void CollectForViewer(ReportWriter& writer) {
@@ -327,11 +336,12 @@ void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
     QDir::setCurrent(current);
     if (fileName.isEmpty()) return;
     Result saved = Result::ok();
+    JobProgress job(this, caption);
     {
         WaitCursor busy;
         saved = SaveReportPdf(report(), fileName, ReportFont(books_), layout);
     }
-    if (!saved) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+    if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
 
 // ---- The page --------------------------------------------------------------------------
