@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +83,14 @@ class TaxWindowTest : public recordtest::RecordsTest {
         QStringList texts;
         for (int row = 0; row < w->BoxGrid->rowCount(); ++row) texts << cell(w, row, column);
         return texts;
+    }
+    // The whole return exported as plain text, its line ends as newlines.
+    QString exported(TTaxReturn* w) {
+        platform.saveAnswer = q(dir.file("return.txt"));
+        w->AsciiText1->trigger();
+        QFile file(platform.saveAnswer);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll()).replace("\r\n", "\n");
     }
     // The viewer's document as plain text, its lines without their blanks at the end.
     static QStringList viewerLines(TReportF* viewer) {
@@ -295,6 +304,34 @@ TEST_F(TaxWindowTest, LodgingAsksKeepsTheFiguresAndLocksThePeriod) {
         EXPECT_EQ(column(w, TTaxReturn::ColDifference),
                   (QStringList{"330", "", "", "", "", "30", "", "30"}));
         EXPECT_FALSE(w->AdjustmentsLabel->isVisibleTo(w));
+        // The return as a report, exported as plain text: the lodged figures
+        // beside the books' now.
+        EXPECT_EQ(exported(w), R"(Page 1                                                                                   15.04.2026
+
+                           Business Activity Statement: GST (Australia)
+                                 for 01.01.2026 through 31.03.2026
+
+Lodged on 15.04.2026
+
+Box  Description                                             Books now      As lodged    Difference
+G1   Total sales (including any GST)                             4.136          3.806           330
+G2   Export sales                                                2.000          2.000
+G3   Other GST-free sales                                            0              0
+G10  Capital purchases (including any GST)                      22.000         22.000
+G11  Non-capital purchases (including any GST)                     375            375
+1A   GST on sales                                                  190            160            30
+1B   GST on purchases                                            2.027          2.027
+Net  Net GST: 1A less 1B (payable when positive,                -1.837         -1.867            30
+     refundable when negative)
+
+Whole dollars: the cents of every label are dropped (towards zero, also for a negative figure). 1A
+and 1B are the GST recorded with the entries, summed, not worked out again from G1, G10 and G11;
+the net amount is 1A less 1B as reported.
+
+Prepared by Tallywick from the books, following Australian Taxation Office, "Completing your BAS
+for GST" and the GST calculation worksheet for BAS (2024). Tallywick does not submit returns: lodge
+the figures with the tax office yourself.
+)");
     });
     SetFixedNow(day(2026, 7, 15) + 0.4);
     openTaxReturn([&](TTaxReturn* w) {
@@ -305,6 +342,42 @@ TEST_F(TaxWindowTest, LodgingAsksKeepsTheFiguresAndLocksThePeriod) {
                   "Adjustments to earlier returns:\n01.01.2026 to 31.03.2026, lodged on "
                   "15.04.2026: G1 lodged 3.806, now 4.136; 1A lodged 160, now 190; Net lodged "
                   "-1.867, now -1.837");
+        EXPECT_EQ(exported(w), R"(Page 1                                                                                   15.07.2026
+
+                           Business Activity Statement: GST (Australia)
+                                 for 01.04.2026 through 30.06.2026
+
+
+
+Box  Description                                                Figure
+G1   Total sales (including any GST)                               888
+G2   Export sales                                                    0
+G3   Other GST-free sales                                            0
+G10  Capital purchases (including any GST)                           0
+G11  Non-capital purchases (including any GST)                       0
+1A   GST on sales                                                   80
+1B   GST on purchases                                                0
+Net  Net GST: 1A less 1B (payable when positive,                    80
+     refundable when negative)
+
+
+Adjustments to earlier returns
+
+Box  Description                                             Books now      As lodged    Difference
+01.01.2026 to 31.03.2026, lodged on 15.04.2026
+G1   Total sales (including any GST)                             4.136          3.806           330
+1A   GST on sales                                                  190            160            30
+Net  Net GST: 1A less 1B (payable when positive,                -1.837         -1.867            30
+     refundable when negative)
+
+Whole dollars: the cents of every label are dropped (towards zero, also for a negative figure). 1A
+and 1B are the GST recorded with the entries, summed, not worked out again from G1, G10 and G11;
+the net amount is 1A less 1B as reported.
+
+Prepared by Tallywick from the books, following Australian Taxation Office, "Completing your BAS
+for GST" and the GST calculation worksheet for BAS (2024). Tallywick does not submit returns: lodge
+the figures with the tax office yourself.
+)");
     });
 }
 
