@@ -48,16 +48,6 @@ class TaxWindowTest : public recordtest::RecordsTest {
 
     QString folder() const { return q(dir.path()); }
 
-    // The next modal window is a Window and runs step.
-    template <typename Window>
-    void then(std::function<void(Window*)> step) {
-        steps.push_back([step](QDialog* d) {
-            auto* w = qobject_cast<Window*>(d);
-            ASSERT_NE(w, nullptr) << d->objectName().toStdString();
-            w->setResult(QDialog::Rejected);
-            step(w);
-        });
-    }
     // The window opened from the Report Generation page, with step run in it.
     void openTaxReturn(std::function<void(TTaxReturn*)> step) {
         then<TTaxReturn>(std::move(step));
