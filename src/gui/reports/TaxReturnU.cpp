@@ -92,7 +92,9 @@ TTaxReturn::TTaxReturn(DataStore& books, QWidget* parent) : QDialog(parent), boo
     BoxGrid->verticalHeader()->setVisible(false);
     BoxGrid->horizontalHeader()->setSectionResizeMode(ColLabel, QHeaderView::Stretch);
     const QFontMetrics fm = BoxGrid->fontMetrics();
-    BoxGrid->setMinimumSize(fm.horizontalAdvance("0") * 110, fm.height() * 14);
+    // Room for the longest form's eleven boxes without scrolling.
+    BoxGrid->setMinimumSize(fm.horizontalAdvance("0") * 110,
+                            BoxGrid->verticalHeader()->defaultSectionSize() * 13);
     BoxGrid->setToolTip("Enter or a double click shows the records behind a box.");
     AdjustmentsLabel = named(new QLabel(this), "AdjustmentsLabel");
     AdjustmentsLabel->setTextFormat(Qt::PlainText);
