@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest/QTest>
+#include <filesystem>
 #include <functional>
 
 #include "core/reports/ReportExport.h"
@@ -369,6 +370,28 @@ for GST" and the GST calculation worksheet for BAS (2024). Tallywick does not su
 the figures with the tax office yourself.
 )");
     });
+}
+
+// A lock that cannot be written is told, and leaves the return unlodged.
+TEST_F(TaxWindowTest, ALodgingThatCannotLockIsToldAndKeepsNothing) {
+    std::filesystem::remove(dir.file(kFolderSettingsFile));
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file(kFolderSettingsFile)));
+    openTaxReturn([&](TTaxReturn* w) {
+        prompts.allowAny();  // Yes to the question
+        w->BtnLodge->click();
+        ASSERT_EQ(prompts.seen().size(), 2u);
+        EXPECT_EQ(prompts.seen()[0].kind, PromptKind::Confirmation);
+        EXPECT_EQ(prompts.seen()[1].kind, PromptKind::Warning);
+        EXPECT_TRUE(prompts.seen()[1].text.startsWith(
+            "The return could not be lodged:\nThe records could not be locked, so the return is "
+            "not lodged: "))
+            << prompts.seen()[1].text.toStdString();
+        EXPECT_EQ(w->StateLabel->text(), "Not lodged.");
+    });
+    std::vector<LodgedReturn> lodged;
+    ASSERT_TRUE(LoadLodgedReturns(folder(), &lodged));
+    EXPECT_TRUE(lodged.empty());
+    EXPECT_FALSE(store.folderSettings().lockEnabled);
 }
 
 QString PdfText(const QString& file) {
