@@ -820,7 +820,8 @@ QString returnText(const TaxForm& form, const TaxReturn& taxReturn,
                 const TaxBox* b = form.box(code);
                 const BoxRounding r = b ? b->rounding : BoxRounding::Cents;
                 text += QString("    %1  lodged %2, now %3, difference %4\n")
-                            .arg(code, BoxFigureText(figures.first, r), BoxFigureText(figures.second, r),
+                            .arg(code, BoxFigureText(figures.first, r),
+                                 BoxFigureText(figures.second, r),
                                  BoxFigureText(figures.second - figures.first, r));
             }
         }

@@ -264,8 +264,9 @@ TEST_F(TaxReturnTest, LodgingLocksThePeriodOrLeavesNothing) {
     held.lockDate = day(2000, 1, 1);
     const Result r = LodgeAndLock(dir(), bas, quarter, day(2026, 4, 20), &held);
     EXPECT_FALSE(r);
-    EXPECT_TRUE(r.message().startsWith("The records could not be locked, so the return is not "
-                                       "lodged: "))
+    EXPECT_TRUE(
+        r.message().startsWith("The records could not be locked, so the return is not "
+                               "lodged: "))
         << r.message().toStdString();
     EXPECT_EQ(held.lockDate, day(2000, 1, 1));
     ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));

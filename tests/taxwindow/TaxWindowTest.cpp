@@ -91,8 +91,7 @@ class TaxWindowTest : public recordtest::RecordsTest {
             return true;
         });
         QStringList lines;
-        for (const QString& l : QString::fromStdString(text).split("\r\n"))
-            lines << l.trimmed();
+        for (const QString& l : QString::fromStdString(text).split("\r\n")) lines << l.trimmed();
         return lines;
     }
 
@@ -192,8 +191,9 @@ TEST_F(TaxWindowTest, TheBoxesAreTheCommandLinesFigures) {
     ASSERT_TRUE(testsupport::writeFile(dir.file(kCategoriesFile), "income\t1\tno-such\n"));
     openTaxReturn([&](TTaxReturn* w) {
         EXPECT_FALSE(w->ready());
-        EXPECT_EQ(w->StateLabel->text(), "The file tallywick-categories.txt cannot be read: "
-                                         "line 1 is no account's category.");
+        EXPECT_EQ(w->StateLabel->text(),
+                  "The file tallywick-categories.txt cannot be read: "
+                  "line 1 is no account's category.");
         EXPECT_EQ(w->BoxGrid->rowCount(), 0);
         EXPECT_FALSE(w->BtnLodge->isEnabled());
         EXPECT_FALSE(w->BtnPreview->isEnabled());
@@ -211,13 +211,16 @@ TEST_F(TaxWindowTest, ABoxOpensToTheRecordsBehindIt) {
             EXPECT_TRUE(lines.contains("VAT Return: box 1")) << lines.join("\n").toStdString();
             EXPECT_TRUE(lines.contains("VAT due on sales and other outputs"));
             EXPECT_EQ(lines.filter("1 Sales").size(), 4);  // the archived sale and the refund too
-            EXPECT_TRUE(lines.contains("10.02.2026 1 Sales                 1       -110,00        "
-                                       "-10,00        -10,00  Sale"));
-            EXPECT_TRUE(lines.contains("Total                          1.760,55        160,05"
-                                       "        160,05"))
+            EXPECT_TRUE(
+                lines.contains("10.02.2026 1 Sales                 1       -110,00        "
+                               "-10,00        -10,00  Sale"));
+            EXPECT_TRUE(
+                lines.contains("Total                          1.760,55        160,05"
+                               "        160,05"))
                 << lines.join("\n").toStdString();
-            EXPECT_TRUE(lines.contains("Box 1 on the return                                   "
-                                       "       160,05"));
+            EXPECT_TRUE(
+                lines.contains("Box 1 on the return                                   "
+                               "       160,05"));
         });
         w->BoxGrid->setFocus();
         w->BoxGrid->setCurrentCell(0, TTaxReturn::ColCode);
@@ -230,7 +233,8 @@ TEST_F(TaxWindowTest, ABoxOpensToTheRecordsBehindIt) {
             EXPECT_EQ(lines.filter("1 Stock").size() + lines.filter("4 Fresh food").size(), 3);
             EXPECT_FALSE(lines.filter(QRegularExpression("^Total .* 375,03$")).isEmpty())
                 << lines.join("\n").toStdString();
-            EXPECT_FALSE(lines.filter(QRegularExpression("^Box G11 on the return +375$")).isEmpty());
+            EXPECT_FALSE(
+                lines.filter(QRegularExpression("^Box G11 on the return +375$")).isEmpty());
         });
         w->show();
         const QRect g11 = w->BoxGrid->visualItemRect(w->BoxGrid->item(4, TTaxReturn::ColLabel));
@@ -297,7 +301,9 @@ TEST_F(TaxWindowTest, LodgingAsksKeepsTheFiguresAndLocksThePeriod) {
         EXPECT_FALSE(w->AdjustmentsLabel->isVisibleTo(w));
         // The return as a report, exported as plain text: the lodged figures
         // beside the books' now.
-        EXPECT_EQ(exported(w), R"(Page 1                                                                                   15.04.2026
+        EXPECT_EQ(
+            exported(w),
+            R"(Page 1                                                                                   15.04.2026
 
                            Business Activity Statement: GST (Australia)
                                  for 01.01.2026 through 31.03.2026
@@ -333,7 +339,9 @@ the figures with the tax office yourself.
                   "Adjustments to earlier returns:\n01.01.2026 to 31.03.2026, lodged on "
                   "15.04.2026: G1 lodged 3.806, now 4.136; 1A lodged 160, now 190; Net lodged "
                   "-1.867, now -1.837");
-        EXPECT_EQ(exported(w), R"(Page 1                                                                                   15.07.2026
+        EXPECT_EQ(
+            exported(w),
+            R"(Page 1                                                                                   15.07.2026
 
                            Business Activity Statement: GST (Australia)
                                  for 01.04.2026 through 30.06.2026
@@ -414,8 +422,8 @@ TEST_F(TaxWindowTest, ThePdfOfTheReturnHasItsText) {
     const QString text = PdfText(fromWindow).simplified();
     for (const char* part :
          {"Business Activity Statement: GST (Australia)", "for 01.01.2026 through 31.03.2026",
-          "G1 Total sales (including any GST) 3.806", "Net Net GST: 1A less 1B",
-          "-1.867", "Tallywick does not submit returns"})
+          "G1 Total sales (including any GST) 3.806", "Net Net GST: 1A less 1B", "-1.867",
+          "Tallywick does not submit returns"})
         EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
     EXPECT_EQ(PdfText(fromCli).simplified(), text);
 }

@@ -256,8 +256,7 @@ Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategor
     return tables.close();
 }
 
-void ReturnPeriodBefore(DataStore& books, double today, int months, double* from,
-                        double* through) {
+void ReturnPeriodBefore(DataStore& books, double today, int months, double* from, double* through) {
     int y, m, d;
     DecodeDate(FiscalYearStart(books, today), &y, &m, &d);
     const QDate start(y, m, d);
@@ -267,7 +266,8 @@ void ReturnPeriodBefore(DataStore& books, double today, int months, double* from
     // periods of the year before end before today, so one is always found.
     QDate first, last;
     for (int k = -12 / months; k < 12 / months; ++k) {
-        const QDate a = start.addMonths(k * months), b = start.addMonths((k + 1) * months).addDays(-1);
+        const QDate a = start.addMonths(k * months),
+                    b = start.addMonths((k + 1) * months).addDays(-1);
         if (b >= now) break;
         first = a;
         last = b;

@@ -96,8 +96,7 @@ Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategor
 // The return period of `months` months (1 or 3), counted from the start of
 // the fiscal year of the books' settings, that ends last before today: the
 // period whose return is due. Whole days, both included.
-void ReturnPeriodBefore(DataStore& books, double today, int months, double* from,
-                        double* through);
+void ReturnPeriodBefore(DataStore& books, double today, int months, double* from, double* through);
 
 // ---- Lodged returns -----------------------------------------------------------------
 

@@ -108,9 +108,9 @@ QString BoxFigureText(long long cents, BoxRounding rounding) {
 void WriteTaxReturnReport(ReportWriter& w, const TaxReturnView& view) {
     const TaxForm& form = view.form;
     w.begin(kWidth, 6);
-    w.setTitles(QStringList{
-        form.title + (form.country.isEmpty() ? QString() : " (" + form.country + ")"),
-        PeriodLine(view.made.from, view.made.through)});
+    w.setTitles(
+        QStringList{form.title + (form.country.isEmpty() ? QString() : " (" + form.country + ")"),
+                    PeriodLine(view.made.from, view.made.through)});
     QList<ReportWriter::Column> columns{{kCode, "Box"}, {kWording, "Description"}};
     if (view.lodged)
         columns << ReportWriter::Column{kFigure, "Books now"}
@@ -193,8 +193,8 @@ ReportOutcome TaxBoxReport(DataStore& books, ReportWriter& w, const TaxForm& for
     const size_t at = static_cast<size_t>(box - form.boxes.data());
 
     w.begin(kWidth, 8);
-    w.setTitles(QStringList{form.title + ": box " + box->code, box->label,
-                            PeriodLine(from, through)});
+    w.setTitles(
+        QStringList{form.title + ": box " + box->code, box->label, PeriodLine(from, through)});
     w.setColumns({{"L00", "Date"},
                   {"L11", "Account"},
                   {"R36", "Fol."},

@@ -143,8 +143,7 @@ TTaxReturn::TTaxReturn(DataStore& books, QWidget* parent) : QDialog(parent), boo
     SetTabOrder({FormCBox, PeriodCBox, DateTimePicker1, DateTimePicker2, BoxGrid, BtnPreview,
                  BtnPrint, BtnPdf, BtnExport, BtnLodge, BtnClose, BitBtn1});
 
-    connect(FormCBox, QOverload<int>::of(&QComboBox::activated), this,
-            &TTaxReturn::FormCBoxChange);
+    connect(FormCBox, QOverload<int>::of(&QComboBox::activated), this, &TTaxReturn::FormCBoxChange);
     connect(PeriodCBox, QOverload<int>::of(&QComboBox::activated), this,
             &TTaxReturn::PeriodCBoxChange);
     for (DatePicker* d : {DateTimePicker1, DateTimePicker2})
@@ -159,8 +158,7 @@ TTaxReturn::TTaxReturn(DataStore& books, QWidget* parent) : QDialog(parent), boo
             [this] { ExportClick(ExportMode::TabDelimited); });
     connect(BtnLodge, &QPushButton::clicked, this, &TTaxReturn::BtnLodgeClick);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn1, &QPushButton::clicked, this,
-            [] { Platform().showHelpTopic(kTaxReturnHelp); });
+    connect(BitBtn1, &QPushButton::clicked, this, [] { Platform().showHelpTopic(kTaxReturnHelp); });
     auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
     connect(helpKey, &QShortcut::activated, BitBtn1, &QPushButton::click);
 }
@@ -206,8 +204,9 @@ void TTaxReturn::refresh() {
     else if (through < from)
         r = Result::failure("The period ends before it begins: choose its dates again.");
     if (r) r = LoadAccountCategories(books_.dir(), &categories_);
-    if (r) r = ViewTaxReturn(books_, forms_[static_cast<size_t>(at)], categories_, from, through,
-                             &view_);
+    if (r)
+        r = ViewTaxReturn(books_, forms_[static_cast<size_t>(at)], categories_, from, through,
+                          &view_);
     if (!r && !r.unopenedFile().isEmpty()) EndOnDataFailure(r);
     ready_ = r.isOk();
     if (ready_)
@@ -218,7 +217,8 @@ void TTaxReturn::refresh() {
     else
         StateLabel->setText(r.message());
     fillGrid();
-    for (QPushButton* b : {BtnPreview, BtnPrint, BtnPdf, BtnExport, BtnLodge}) b->setEnabled(ready_);
+    for (QPushButton* b : {BtnPreview, BtnPrint, BtnPdf, BtnExport, BtnLodge})
+        b->setEnabled(ready_);
 }
 
 void TTaxReturn::fillGrid() {
@@ -261,9 +261,8 @@ void TTaxReturn::fillGrid() {
                             ShortDateText(a.lodged.lodged) + ": " + boxes.join("; ");
         }
     }
-    AdjustmentsLabel->setText(adjusted.isEmpty()
-                                  ? QString()
-                                  : "Adjustments to earlier returns:\n" + adjusted.join("\n"));
+    AdjustmentsLabel->setText(
+        adjusted.isEmpty() ? QString() : "Adjustments to earlier returns:\n" + adjusted.join("\n"));
     AdjustmentsLabel->setVisible(!adjusted.isEmpty());
 }
 
@@ -312,13 +311,12 @@ void TTaxReturn::BtnLodgeClick() {
     if (!ready_) return;
     const TaxReturn& made = view_.made;
     const QString again =
-        view_.lodged
-            ? "It was lodged on " + ShortDateText(view_.lodging.lodged) +
-                  "; the figures the books say now take the place of those lodged. "
-            : QString();
+        view_.lodged ? "It was lodged on " + ShortDateText(view_.lodging.lodged) +
+                           "; the figures the books say now take the place of those lodged. "
+                     : QString();
     const QString question =
-        "Lodge the " + FormName(view_.form) + " for " + PeriodText(made.from, made.through) +
-        "? " + again + "Tallywick keeps its figures as lodged and locks the records dated up to " +
+        "Lodge the " + FormName(view_.form) + " for " + PeriodText(made.from, made.through) + "? " +
+        again + "Tallywick keeps its figures as lodged and locks the records dated up to " +
         ShortDateText(made.through) +
         ". It does not submit the return: lodge the figures with the tax office yourself.";
     if (ShowPrompt(PromptKind::Confirmation, question, BtnYes | BtnNo) != BtnYes) return;
