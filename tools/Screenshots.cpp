@@ -28,6 +28,7 @@
 #include "gui/platform/Platform.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
+#include "gui/reports/TaxReturnU.h"
 
 namespace {
 
@@ -191,5 +192,10 @@ int main(int argc, char** argv) {
         static_cast<void>(Books().closeAll());
     }
     ok = pictureBankImport(&main, books.path(), out) && ok;
+    // The return due on the sample books, the quarter before today's.
+    TTaxReturn taxReturn(Books(), &main);
+    taxReturn.Start();
+    ok = save(&taxReturn, out, "tax-return") && ok;
+    taxReturn.hide();
     return ok ? 0 : 1;
 }

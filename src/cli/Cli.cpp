@@ -16,6 +16,7 @@
 #include "core/period/PeriodLock.h"
 #include "core/period/PeriodOps.h"
 #include "core/reports/ReportExport.h"
+#include "core/reports/ReportWriter.h"
 #include "core/safety/Backup.h"
 #include "core/safety/FolderLock.h"
 #include "core/safety/FolderSettings.h"
@@ -34,6 +35,7 @@
 #include "core/store/TableReader.h"
 #include "core/tax/TaxForm.h"
 #include "core/tax/TaxReturn.h"
+#include "core/tax/TaxReturnReport.h"
 
 #include "cli/ReportCommand.h"
 
@@ -97,11 +99,12 @@ const char kUsageAfterReport[] =
     "      line's description contains, without regard to case, files it), after\n"
     "      adding one at the end or removing the Nth\n"
     "  tax-return DIR --form au-bas|uk-vat|nz-gst|plain --from YYYY-MM-DD\n"
-    "             --through YYYY-MM-DD [--format txt|json] [--out FILE] [--lodge]\n"
+    "             --through YYYY-MM-DD [--format txt|json|pdf] [--out FILE] [--lodge]\n"
     "      the tax return of the period worked out from the books: each box of the\n"
     "      form with its figure, and the adjustments to earlier lodged returns\n"
-    "      that later changes make; --lodge keeps it as lodged and locks the\n"
-    "      records up to the period's end. Tallywick does not submit returns\n"
+    "      that later changes make; pdf (which needs --out) is the report the\n"
+    "      program prints; --lodge keeps it as lodged and locks the records up\n"
+    "      to the period's end. Tallywick does not submit returns\n"
     "  tax-returns DIR\n"
     "      the lodged returns, newest first\n"
     "  account-category DIR [--income|--expense --account N [CATEGORY]]\n"
@@ -783,12 +786,6 @@ struct TaxOptions {
     bool lodge = false;
 };
 
-// A box's figure as the form takes it: whole units where it drops the cents.
-QString boxFigure(long long cents, BoxRounding rounding) {
-    const double v = static_cast<double>(cents) / 100.0;
-    return FormatNumber(rounding == BoxRounding::WholeDown ? "%14.0n" : "%14.2n", v).trimmed();
-}
-
 // The books opened for reading their returns: the engine, the settings (the
 // rate), and the accounts' categories.
 Result openForReturns(DataStore& books, const QString& dir, AccountCategories* categories) {
@@ -811,7 +808,7 @@ QString returnText(const TaxForm& form, const TaxReturn& taxReturn,
         text += QString("%1  %2  %3\n")
                     .arg(b.code, -4)
                     .arg(b.label, -72)
-                    .arg(boxFigure(taxReturn.figures[i], b.rounding), 14);
+                    .arg(BoxFigureText(taxReturn.figures[i], b.rounding), 14);
     }
     if (!adjustments.empty()) {
         text += "\nAdjustments to earlier returns:\n";
@@ -823,8 +820,9 @@ QString returnText(const TaxForm& form, const TaxReturn& taxReturn,
                 const TaxBox* b = form.box(code);
                 const BoxRounding r = b ? b->rounding : BoxRounding::Cents;
                 text += QString("    %1  lodged %2, now %3, difference %4\n")
-                            .arg(code, boxFigure(figures.first, r), boxFigure(figures.second, r),
-                                 boxFigure(figures.second - figures.first, r));
+                            .arg(code, BoxFigureText(figures.first, r),
+                                 BoxFigureText(figures.second, r),
+                                 BoxFigureText(figures.second - figures.first, r));
             }
         }
     }
@@ -878,32 +876,45 @@ int taxReturnCommand(const TaxOptions& o, QTextStream& out, QTextStream& err) {
     DataStore books;
     Result r = openForReturns(books, o.dir, &categories);
     if (!o.lodge) ReadOnlyEngine(books);
-    TaxReturn taxReturn;
-    std::vector<Adjustment> adjustments;
-    if (r) r = BuildTaxReturn(books, form, categories, o.from, o.through, &taxReturn);
-    if (r) r = AdjustmentsToLodged(books, form, categories, o.from, &adjustments);
+    TaxReturnView view;
+    if (r) r = ViewTaxReturn(books, form, categories, o.from, o.through, &view);
+    const SettingsRecord settings = books.settings();
     static_cast<void>(CloseTables(books));
     ReleaseEngine(books);
-    if (r && o.lodge) r = LodgeReturn(o.dir, form, taxReturn, Today());
     if (r && o.lodge) {
-        FolderSettings s = LoadFolderSettings(o.dir);
-        if (!s.lockEnabled || s.lockDate < o.through) {
-            s.lockEnabled = true;
-            s.lockDate = std::max(s.lockDate, o.through);
-            r = SaveFolderSettings(o.dir, s);
-        }
+        FolderSettings settingsNow = LoadFolderSettings(o.dir);
+        r = LodgeAndLock(o.dir, form, view.made, Today(), &settingsNow);
+        std::vector<LodgedReturn> returns;
+        if (r) r = LoadLodgedReturns(o.dir, &returns);
+        if (r) view.lodged = FindLodged(returns, form.id, o.from, o.through, &view.lodging);
     }
     if (!r) {
         err << r.message() << "\n";
         return 1;
     }
-    const QByteArray bytes = o.format == "json" ? returnJson(form, taxReturn, adjustments)
-                                                : returnText(form, taxReturn, adjustments).toUtf8();
-    if (o.out.isEmpty()) {
-        out << QString::fromUtf8(bytes);
-    } else if (Result saved = SaveExportBytes(bytes, o.out); !saved) {
-        err << saved.message() << "\n";
-        return 1;
+    const TaxReturn& taxReturn = view.made;
+    const std::vector<Adjustment>& adjustments = view.adjustments;
+    if (o.format == "pdf") {
+        // As the report command writes its PDF: pages as with no printer selected.
+        const PageLinesSource pageLines = CurrentPageLinesSource();
+        SetPageLinesSource(nullptr);
+        ReportWriter writer;
+        WriteTaxReturnReport(writer, view);
+        SetPageLinesSource(pageLines);
+        if (Result saved = SaveReportPdfFile(writer, settings, o.out); !saved) {
+            err << saved.message() << "\n";
+            return 1;
+        }
+    } else {
+        const QByteArray bytes = o.format == "json"
+                                     ? returnJson(form, taxReturn, adjustments)
+                                     : returnText(form, taxReturn, adjustments).toUtf8();
+        if (o.out.isEmpty()) {
+            out << QString::fromUtf8(bytes);
+        } else if (Result saved = SaveExportBytes(bytes, o.out); !saved) {
+            err << saved.message() << "\n";
+            return 1;
+        }
     }
     if (o.lodge)
         err << "Lodged; records dated up to " << IsoDay(LoadFolderSettings(o.dir).lockDate)
@@ -1150,8 +1161,10 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (o.format.isEmpty()) o.format = "txt";
         if (problem.isEmpty() && o.form.isEmpty())
             problem = "--form is needed: " + TaxFormIds().join(", ") + ".";
-        if (problem.isEmpty() && o.format != "txt" && o.format != "json")
-            problem = "--format takes txt or json, not " + o.format + ".";
+        if (problem.isEmpty() && o.format != "txt" && o.format != "json" && o.format != "pdf")
+            problem = "--format takes txt, json or pdf, not " + o.format + ".";
+        if (problem.isEmpty() && o.format == "pdf" && o.out.isEmpty())
+            problem = "A PDF return needs --out FILE.";
         if (problem.isEmpty() && (rest.size() != 1 || rest[0].startsWith("--")))
             problem = "tax-return needs one folder, and knows no other arguments.";
         if (!problem.isEmpty()) return usage(err, problem);

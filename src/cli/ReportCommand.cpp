@@ -215,7 +215,7 @@ class FilePresenter : public ReportPresenter {
     void present(const ReportWriter& report) override {
         presented = true;
         if (o_.format == Format::Pdf) {
-            result = SaveReportPdf(report, o_.out, reportFont(), DefaultReportPageLayout());
+            result = SaveReportPdfFile(report, settings_, o_.out);
             return;
         }
         if (o_.format == Format::Csv || o_.format == Format::Workbook) {
@@ -257,13 +257,6 @@ class FilePresenter : public ReportPresenter {
         data->writeTo(sink, QString(), report.titles());
         sink.finish();
         out_.flush();
-    }
-    // The report font of the settings, over the application's own.
-    QFont reportFont() const {
-        QFont f = QGuiApplication::font();
-        if (!settings_.FontName.trimmed().isEmpty()) f.setFamily(settings_.FontName.trimmed());
-        if (settings_.FontSize > 0) f.setPointSize(settings_.FontSize);
-        return f;
     }
     const SettingsRecord& settings_;
     const Options& o_;
@@ -336,8 +329,19 @@ int openForReading(DataStore& books, const Options& o, const QList<TableId>& tab
 
 bool ReportCommandNeedsPainting(const QStringList& args) {
     const qsizetype at = args.indexOf("--format");
-    return !args.isEmpty() && args[0] == "report" && at >= 0 && at + 1 < args.size() &&
-           args[at + 1] == "pdf";
+    return !args.isEmpty() && (args[0] == "report" || args[0] == "tax-return") && at >= 0 &&
+           at + 1 < args.size() && args[at + 1] == "pdf";
+}
+
+Result SaveReportPdfFile(const ReportWriter& report, const SettingsRecord& settings,
+                         const QString& fileName) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return Result::failure("A PDF needs the program's painting, which did not start.");
+    // The report font of the settings, over the application's own.
+    QFont font = QGuiApplication::font();
+    if (!settings.FontName.trimmed().isEmpty()) font.setFamily(settings.FontName.trimmed());
+    if (settings.FontSize > 0) font.setPointSize(settings.FontSize);
+    return SaveReportPdf(report, fileName, font, DefaultReportPageLayout());
 }
 
 int RunReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {

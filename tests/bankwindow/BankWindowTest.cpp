@@ -50,17 +50,6 @@ class BankWindowTest : public recordtest::RecordsTest {
         f.addFolder(2, "Online");
     }
 
-    // The next modal window is a Window and runs step.
-    template <typename Window>
-    void then(std::function<void(Window*)> step) {
-        steps.push_back([step](QDialog* d) {
-            auto* w = qobject_cast<Window*>(d);
-            ASSERT_NE(w, nullptr) << d->objectName().toStdString();
-            w->setResult(QDialog::Rejected);
-            step(w);
-        });
-    }
-
     // The statement the file dialog gives: a copy of a fixture in the test's folder.
     void choose(const char* fixture) {
         const QString copy = q(dir.file(fixture));

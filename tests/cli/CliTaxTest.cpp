@@ -129,7 +129,11 @@ TEST_F(CliTaxTest, Usage) {
         {{"tax-return", dir(), "--form", "plain", "--from", "2026-01-01", "--through", "2026-03-31",
           "--format", "pdf"},
          2,
-         "--format takes txt or json, not pdf."},
+         "A PDF return needs --out FILE."},
+        {{"tax-return", dir(), "--form", "plain", "--from", "2026-01-01", "--through", "2026-03-31",
+          "--format", "tab"},
+         2,
+         "--format takes txt, json or pdf, not tab."},
         {{"account-category", dir(), "--expense", "--account", "2", "export-sales"},
          2,
          "An expense account's category is one of purchases-with-tax, purchases-without-tax, "

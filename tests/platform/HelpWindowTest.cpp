@@ -47,6 +47,7 @@ const TopicCase kTopics[] = {
     {570, "Folders"},       {600, "Report Generation"},
     {300, "Program Setup"}, {400, "File Maintenance"},
     {430, "Archive"},       {435, "Export for Accountant"},
+    {610, "Tax Return"},
 };
 
 template <typename T>
@@ -226,6 +227,7 @@ TEST(HelpIndex, TheFilterFindsTopicsByKeyword) {
         {"backup", 400},         {"BACKUP", 400},  {"gst summary", 600}, {"rate change", 540},
         {"Default Folder", 500}, {"archive", 430}, {"gstpmt", 520},      {"tax string", 300},
         {"merging", 550},        {"cheque", 530},  {"Add another", 510}, {"folders", 570},
+        {"lodged return", 610},
     };
     HelpWindow* help = HelpWindow::instance();
     auto* filter = Child<QLineEdit>("helpIndexFilter");

@@ -129,6 +129,18 @@ class RecordsTest : public ::testing::Test {
         return w->result();
     }
 
+    // The next modal window is a Window (it must be one) and runs step,
+    // which leaves it rejected unless it says otherwise.
+    template <typename Window>
+    void then(std::function<void(Window*)> step) {
+        steps.push_back([step](QDialog* d) {
+            auto* w = qobject_cast<Window*>(d);
+            ASSERT_NE(w, nullptr) << d->objectName().toStdString();
+            w->setResult(QDialog::Rejected);
+            step(w);
+        });
+    }
+
     // Shows an editor or browser the way its loop does, with the tables the
     // loop opens, outside any loop; closes the tables afterwards.
     void show(const char* window, Step step) {

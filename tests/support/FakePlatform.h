@@ -30,6 +30,12 @@ class FakePlatform : public PlatformServices {
         fileFilters.push_back(filter);
         return fileAnswer;
     }
+    // The save dialog gives saveAnswer (empty: the user cancels).
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&,
+                         const QString&) override {
+        saveCaptions.push_back(caption);
+        return saveAnswer;
+    }
     void showHelpTopic(int contextNumber) override { helpTopics.push_back(contextNumber); }
     void showHelpContents() override { ++contentsShown; }
     QFont chooseFont(QWidget*, const QFont& initial, bool* accepted) override {
@@ -64,6 +70,8 @@ class FakePlatform : public PlatformServices {
     std::function<int(QDialog*)> onModal;
     QString fileAnswer;
     std::vector<QString> fileFilters;
+    QString saveAnswer;
+    std::vector<QString> saveCaptions;
     std::vector<QString> modalShown;
     std::vector<int> helpTopics;
     int contentsShown = 0;

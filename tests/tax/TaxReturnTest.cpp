@@ -1,7 +1,5 @@
-// Tax returns from small books whose every box is worked out by hand below:
-// four income and four expense accounts covering each return category, a
-// refund on each side, an archived record, records on both edges of the
-// quarter and just outside it. Each form's boxes, the records behind a box,
+// Tax returns from small books whose every box is worked out by hand below
+// (the books: TaxBooks.h). Each form's boxes, the records behind a box,
 // the rounding of the forms, the categories kept beside the tables, lodging
 // and the adjustments a later change makes.
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/safety/Backup.h"
+#include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
@@ -20,54 +19,20 @@
 #include "core/tax/TaxForm.h"
 #include "core/tax/TaxReturn.h"
 #include "support/TestSupport.h"
+#include "tax/TaxBooks.h"
 
 namespace {
 
-double day(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-
-// The quarter of the returns: January to March 2026.
-const double kFrom = day(2026, 1, 1), kThrough = day(2026, 3, 31);
+using taxtest::day;
+using taxtest::kFrom;
+using taxtest::kThrough;
 
 class TaxReturnTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(CreateTables(dir(), false, true));
         InitEngine(store, dir());
-        addAccount(TableId::IncomeAccounts, 1, "Sales", true);
-        addAccount(TableId::IncomeAccounts, 2, "Exports", false);
-        addAccount(TableId::IncomeAccounts, 3, "Interest", false);
-        addAccount(TableId::IncomeAccounts, 4, "Grants", false);
-        addAccount(TableId::ExpenseAccounts, 1, "Stock", true);
-        addAccount(TableId::ExpenseAccounts, 2, "Wages", false);
-        addAccount(TableId::ExpenseAccounts, 3, "Van", true);
-        addAccount(TableId::ExpenseAccounts, 4, "Fresh food", false);
-        categories.choose(true, 2, ReturnCategory::ExportSales);
-        categories.choose(true, 3, ReturnCategory::InputTaxedSales);
-        categories.choose(true, 4, ReturnCategory::NotReported);
-        categories.choose(false, 3, ReturnCategory::CapitalPurchases);
-        categories.choose(false, 4, ReturnCategory::PurchasesWithoutTax);
-        // Income: taxable sales 1,760.55 with 160.05 tax (an archived sale
-        // and a refund among them), exports 2,000.00, interest 45.67, a grant
-        // of 5,000.00 not reported; two sales just outside the quarter.
-        addIncome(day(2026, 1, 1), 1, 1100.00, 100.00);
-        addIncome(day(2026, 3, 31), 1, 550.55, 50.05);
-        addIncome(day(2026, 2, 10), 1, -110.00, -10.00);
-        addIncome(day(2026, 3, 1), 1, 220.00, 20.00, true);
-        addIncome(day(2026, 2, 11), 2, 2000.00, 0);
-        addIncome(day(2026, 2, 12), 3, 45.67, 0);
-        addIncome(day(2026, 2, 13), 4, 5000.00, 0);
-        addIncome(day(2025, 12, 31), 1, 999.99, 90.91);
-        addIncome(day(2026, 4, 1), 1, 888.88, 80.81);
-        // Expenses: stock 297.33 with 27.03 tax (a refund among it), wages
-        // 4,000.00 not reported, a van 22,000.00 with 2,000.00 tax, fresh
-        // food 77.70 without tax.
-        addExpense(day(2026, 1, 15), 1, 330.33, 30.03);
-        addExpense(day(2026, 3, 6), 1, -33.00, -3.00);
-        addExpense(day(2026, 2, 15), 2, 4000.00, 0);
-        addExpense(day(2026, 2, 20), 3, 22000.00, 2000.00);
-        addExpense(day(2026, 3, 5), 4, 77.70, 0);
+        taxtest::WriteTaxBooks(store, &categories);
         ASSERT_TRUE(store.open(TableId::ProgramSettings));
         LoadSettings(store);
         ASSERT_TRUE(store.close(TableId::ProgramSettings));
@@ -78,43 +43,8 @@ class TaxReturnTest : public ::testing::Test {
         ReleaseEngine(store);
     }
     QString dir() const { return QString::fromStdString(books.path()); }
-
-    void addAccount(TableId id, int number, const char* name, bool flag) {
-        ASSERT_TRUE(store.open(id));
-        AccountTable& t =
-            id == TableId::IncomeAccounts ? store.incomeAccounts() : store.expenseAccounts();
-        ASSERT_EQ(d4appendBlank(t.data), 0);
-        f4assignInt(t.AccNo, number);
-        f4assign(t.AcDesc, name);
-        f4assign(t.AcDed, flag ? "T" : "F");
-        ASSERT_TRUE(store.close(id));
-    }
-    void addIncome(double date, int account, double amount, double tax, bool archived = false) {
-        ASSERT_TRUE(store.open(TableId::Income));
-        const IncomeTable& t = store.income();
-        ASSERT_EQ(d4appendBlank(t.data), 0);
-        f4assign(t.IncDate, DateToKey(date).toLatin1().constData());
-        f4assignInt(t.IncAcc, account);
-        f4assignInt(t.FolNo, 1);
-        f4assignDouble(t.IncAmt, amount);
-        f4assignDouble(t.GstI, tax);
-        f4assign(t.lGstI, tax != 0 ? "T" : "F");
-        f4assign(t.IncDesc, "Sale");
-        f4assign(t.Archive, archived ? "T" : "F");
-        ASSERT_TRUE(store.close(TableId::Income));
-    }
-    void addExpense(double date, int account, double amount, double tax) {
-        ASSERT_TRUE(store.open(TableId::Expenses));
-        const ExpenseTable& t = store.expenses();
-        ASSERT_EQ(d4appendBlank(t.data), 0);
-        f4assign(t.ExpDate, DateToKey(date).toLatin1().constData());
-        f4assignInt(t.AccNo, account);
-        f4assignInt(t.FolNo, 2);
-        f4assignDouble(t.Amount, amount);
-        f4assignDouble(t.GSTE, tax);
-        f4assign(t.LGSTE, tax != 0 ? "T" : "F");
-        f4assign(t.PayTo, "Supplier");
-        ASSERT_TRUE(store.close(TableId::Expenses));
+    void addIncome(double date, int account, double amount, double tax) {
+        taxtest::AddIncome(store, date, account, amount, tax);
     }
 
     std::vector<std::pair<QString, long long>> boxes(const char* id) {
@@ -290,6 +220,57 @@ TEST_F(TaxReturnTest, CategoriesAndLodgedReturnsAreKeptAndLaterChangesShow) {
     ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
     ASSERT_EQ(lodged.size(), 1u);
     EXPECT_EQ(lodged[0].lodged, day(2026, 5, 2));
+}
+
+// Lodging keeps the return and locks its period together: a lock that was
+// off goes to the period's end (not to a later date it still held), a later
+// lock stays, and a lock that cannot be written leaves no lodging behind.
+TEST_F(TaxReturnTest, LodgingLocksThePeriodOrLeavesNothing) {
+    TaxForm bas;
+    ASSERT_TRUE(LoadTaxForm("au-bas", &bas));
+    TaxReturn quarter;
+    ASSERT_TRUE(BuildTaxReturn(store, bas, categories, kFrom, kThrough, &quarter));
+    const struct {
+        bool enabled;
+        double date;
+        double after;
+    } cases[] = {
+        {false, 0, kThrough},
+        {false, day(2026, 12, 31), kThrough},
+        {true, day(2025, 12, 31), kThrough},
+        {true, day(2026, 6, 30), day(2026, 6, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        FolderSettings lock;
+        lock.lockEnabled = c.enabled;
+        lock.lockDate = c.date;
+        ASSERT_TRUE(SaveFolderSettings(dir(), lock));
+        FolderSettings held;
+        ASSERT_TRUE(LodgeAndLock(dir(), bas, quarter, day(2026, 4, 20), &held));
+        EXPECT_TRUE(held.lockEnabled);
+        EXPECT_EQ(held.lockDate, c.after);
+        EXPECT_EQ(LoadFolderSettings(dir()).lockDate, c.after);
+    }
+    std::vector<LodgedReturn> lodged;
+    ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
+    EXPECT_EQ(lodged.size(), 1u);
+
+    // The folder's settings file cannot be replaced: no lodging stays.
+    ASSERT_TRUE(std::filesystem::remove(books.file(kReturnsFile)));
+    ASSERT_TRUE(std::filesystem::remove(books.file(kFolderSettingsFile)));
+    std::filesystem::create_directory(books.file(kFolderSettingsFile));
+    FolderSettings held;
+    held.lockDate = day(2000, 1, 1);
+    const Result r = LodgeAndLock(dir(), bas, quarter, day(2026, 4, 20), &held);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(
+        r.message().startsWith("The records could not be locked, so the return is not "
+                               "lodged: "))
+        << r.message().toStdString();
+    EXPECT_EQ(held.lockDate, day(2000, 1, 1));
+    ASSERT_TRUE(LoadLodgedReturns(dir(), &lodged));
+    EXPECT_TRUE(lodged.empty());
 }
 
 // The categories are part of the books: a backup takes them, a restore

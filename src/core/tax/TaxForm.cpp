@@ -293,12 +293,12 @@ Result ReadTaxForm(const QByteArray& json, TaxForm* form) {
 }
 
 std::vector<long long> WorkOutBoxes(const TaxForm& form, const CategorySums& sums,
-                                    double ratePercent) {
+                                    double ratePercent, bool rounded) {
     std::vector<long long> figures;
     for (const TaxBox& b : form.boxes) {
         long long v = b.rule->value(sums, figures, ratePercent);
         // The remainder has the sign of v: the cents go towards zero.
-        if (b.rounding == BoxRounding::WholeDown) v -= v % 100;
+        if (rounded && b.rounding == BoxRounding::WholeDown) v -= v % 100;
         figures.push_back(v);
     }
     return figures;

@@ -93,9 +93,12 @@ struct CategorySums {
 };
 
 // The boxes' figures in the form's order, each rounded as the form says
-// and used so by the boxes after it.
+// and used so by the boxes after it. Unrounded, no box drops its cents: a
+// record's share of each box, which the shares of the box's other records
+// add up to the box before its rounding (a fraction of a sum may differ by
+// a cent from the sum of the fractions).
 std::vector<long long> WorkOutBoxes(const TaxForm& form, const CategorySums& sums,
-                                    double ratePercent);
+                                    double ratePercent, bool rounded = true);
 
 // The categories whose records make up a box, through the boxes it names.
 std::vector<ReturnCategory> BoxCategories(const TaxForm& form, const QString& code);

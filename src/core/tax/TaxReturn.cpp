@@ -8,7 +8,10 @@
 #include <cmath>
 #include <memory>
 
+#include <QDate>
+
 #include "core/conversions/DbUtil.h"
+#include "core/reports/ReportBuilders.h"
 #include "core/reports/ReportLines.h"
 #include "core/store/DataStore.h"
 #include "core/store/OpenedTables.h"
@@ -253,6 +256,26 @@ Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategor
     return tables.close();
 }
 
+void ReturnPeriodBefore(DataStore& books, double today, int months, double* from, double* through) {
+    int y, m, d;
+    DecodeDate(FiscalYearStart(books, today), &y, &m, &d);
+    const QDate start(y, m, d);
+    const QDate now = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(today)));
+    // Each period counted from the year's start, not from the period before
+    // it: a start day past a short month's end comes back after it. The
+    // periods of the year before end before today, so one is always found.
+    QDate first, last;
+    for (int k = -12 / months; k < 12 / months; ++k) {
+        const QDate a = start.addMonths(k * months),
+                    b = start.addMonths((k + 1) * months).addDays(-1);
+        if (b >= now) break;
+        first = a;
+        last = b;
+    }
+    *from = EncodeDate(first.year(), first.month(), first.day());
+    *through = EncodeDate(last.year(), last.month(), last.day());
+}
+
 // ---- Lodged returns -----------------------------------------------------------------
 
 Result LoadLodgedReturns(const QString& dataDir, std::vector<LodgedReturn>* returns) {
@@ -315,6 +338,44 @@ Result LodgeReturn(const QString& dataDir, const TaxForm& form, const TaxReturn&
                                {"boxes", boxes}});
     }
     return writeOwn(dataDir, kReturnsFile, QJsonDocument(out).toJson(QJsonDocument::Indented));
+}
+
+bool FindLodged(const std::vector<LodgedReturn>& returns, const QString& form, double from,
+                double through, LodgedReturn* lodged) {
+    for (const LodgedReturn& l : returns)
+        if (l.form == form && l.from == from && l.through == through) {
+            *lodged = l;
+            return true;
+        }
+    return false;
+}
+
+Result LodgeAndLock(const QString& dataDir, const TaxForm& form, const TaxReturn& taxReturn,
+                    double day, FolderSettings* settings) {
+    QByteArray before;
+    if (Result r = readOwn(dataDir, kReturnsFile, &before); !r) return r;
+    if (Result r = LodgeReturn(dataDir, form, taxReturn, day); !r) return r;
+    FolderSettings next = LoadFolderSettings(dataDir);
+    if (next.lockEnabled && next.lockDate >= taxReturn.through) {
+        *settings = next;
+        return Result::ok();
+    }
+    // A lock that was off moves to the period's end, not to a later date it
+    // still holds: the records after the period stay open.
+    next.lockEnabled = true;
+    next.lockDate = taxReturn.through;
+    if (Result locked = SaveFolderSettings(dataDir, next); !locked) {
+        // An empty file holds no returns, as a missing one.
+        const Result back = writeOwn(dataDir, kReturnsFile, before);
+        return Result::failure(
+            QStringLiteral("The records could not be locked, so the return is not lodged: %1%2")
+                .arg(locked.message(),
+                     back ? QString()
+                          : QStringLiteral("\nThe lodged returns could not be put back: ") +
+                                back.message()));
+    }
+    *settings = next;
+    return Result::ok();
 }
 
 Result AdjustmentsToLodged(DataStore& books, const TaxForm& form,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Result.h"
+#include "core/safety/FolderSettings.h"
 #include "core/store/OwnFiles.h"  // kCategoriesFile, which restore points and backups keep
 #include "core/tax/TaxForm.h"
 
@@ -92,6 +93,11 @@ Result ReturnRecords(DataStore& books, const TaxForm& form, const AccountCategor
                      double from, double through, const QString& box,
                      std::vector<ReturnRecord>* records);
 
+// The return period of `months` months (1 or 3), counted from the start of
+// the fiscal year of the books' settings, that ends last before today: the
+// period whose return is due. Whole days, both included.
+void ReturnPeriodBefore(DataStore& books, double today, int months, double* from, double* through);
+
 // ---- Lodged returns -----------------------------------------------------------------
 
 struct LodgedReturn {
@@ -107,6 +113,18 @@ Result LoadLodgedReturns(const QString& dataDir, std::vector<LodgedReturn>* retu
 // form and period.
 Result LodgeReturn(const QString& dataDir, const TaxForm& form, const TaxReturn& taxReturn,
                    double day);
+
+// The lodging of exactly that form and period; false when it was not lodged.
+bool FindLodged(const std::vector<LodgedReturn>& returns, const QString& form, double from,
+                double through, LodgedReturn* lodged);
+
+// Lodges the return on `day` (LodgeReturn) and locks the records up to the
+// period's end; a lock already later stays. Both or neither: when the lock
+// cannot be written, the returns file is put back as it was. On success
+// *settings (the folder's settings as the books hold them) has the new
+// lock; on failure it is as it was and the message says what failed.
+Result LodgeAndLock(const QString& dataDir, const TaxForm& form, const TaxReturn& taxReturn,
+                    double day, FolderSettings* settings);
 
 // What the books now say of a lodged return: each box whose figure differs
 // from the lodged one, with both figures.

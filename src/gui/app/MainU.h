@@ -82,6 +82,8 @@ class TFormMain : public QMainWindow, public StatusSink {
     void FolderCBoxChange(int index);
     void BtnGLRptClick();
     void BtnGSTSRptClick();
+    // The tax return window, on the books.
+    void BtnTaxRtnClick();
     void DateTimePicker1Change();
     void DateTimePicker2Change();
     void BtnArchiveClick();
@@ -134,6 +136,7 @@ class TFormMain : public QMainWindow, public StatusSink {
     // Report Generation
     QToolButton *BtnIncRpt, *BtnProfRpt, *BtnGLRpt, *BtnExpRpt;
     QPushButton* BtnGSTSRpt;
+    QPushButton* BtnTaxRtn;  // "Tax Return"
     DatePicker *DateTimePicker1, *DateTimePicker2;
     QPushButton* reportHelpButton_;  // "BitBtn3"
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3;

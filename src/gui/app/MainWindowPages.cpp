@@ -113,6 +113,10 @@ QWidget* TFormMain::buildReportPage() {
     BtnGSTSRpt = new QPushButton("GST Summary", page);
     BtnGSTSRpt->setObjectName("BtnGSTSRpt");
     grid->addWidget(BtnGSTSRpt, 1, 0);
+    BtnTaxRtn = new QPushButton("Tax Return", page);
+    BtnTaxRtn->setObjectName("BtnTaxRtn");
+    BtnTaxRtn->setToolTip("The boxes of a tax return form, filled from the books.");
+    grid->addWidget(BtnTaxRtn, 1, 1);
     auto* from = new QLabel("Report From:", page);
     DateTimePicker1 = new DatePicker(page);
     DateTimePicker1->setObjectName("DateTimePicker1");
@@ -175,6 +179,7 @@ QWidget* TFormMain::buildReportPage() {
     connect(BtnProfRpt, &QToolButton::clicked, this, [=] { popUp(PopupMenu3, BtnProfRpt); });
     connect(BtnGLRpt, &QToolButton::clicked, this, &TFormMain::BtnGLRptClick);
     connect(BtnGSTSRpt, &QPushButton::clicked, this, &TFormMain::BtnGSTSRptClick);
+    connect(BtnTaxRtn, &QPushButton::clicked, this, &TFormMain::BtnTaxRtnClick);
     connect(DateTimePicker1, &DatePicker::dateChanged, this, &TFormMain::DateTimePicker1Change);
     connect(DateTimePicker2, &DatePicker::dateChanged, this, &TFormMain::DateTimePicker2Change);
     connect(DateTimePicker1, &DatePicker::editingFinished, this, &TFormMain::DateTimePicker1Change);

@@ -10,8 +10,10 @@
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/DatePicker.h"
+#include "gui/platform/Platform.h"
 #include "gui/platform/QtDates.h"
 #include "gui/reports/ReportU.h"
+#include "gui/reports/TaxReturnU.h"
 
 namespace {
 
@@ -86,6 +88,16 @@ void TFormMain::BtnGLRptClick() {
         outcome = GeneralLedgerReport(books_, writer, reportPeriod_);
     tellOutcome(outcome);
     closeTables();
+}
+
+// The return window chooses its own period; a lodging moves the lock date,
+// which the setup page shows again.
+void TFormMain::BtnTaxRtnClick() {
+    TTaxReturn taxReturn(books_, this);
+    taxReturn.Start();
+    Platform().showModal(&taxReturn);
+    closeTables();
+    showLock();
 }
 
 void TFormMain::BtnGSTSRptClick() {
