@@ -409,6 +409,26 @@ QString PdfText(const QString& file) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The return as data for a spreadsheet: a row a box, the figure as the form
+// takes it, a plain number whatever the desktop's figures look like.
+TEST_F(TaxWindowTest, TheReturnAsDataHasABoxARow) {
+    platform.saveAnswer = q(dir.file("return.csv"));
+    openTaxReturn([&](TTaxReturn* w) {
+        chooseForm(w, "au-bas");
+        w->CsvData1->trigger();
+    });
+    QFile file(platform.saveAnswer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 8);
+    EXPECT_EQ(rows[0], "Line,Section,Box,Description,Figure,As Lodged,Difference");
+    EXPECT_EQ(rows[1], "record,Return,G1,Total sales (including any GST),3806.00,,");
+    QStringList figures;
+    for (qsizetype i = 1; i < rows.size(); ++i) figures << rows[i].section(',', -3, -3);
+    EXPECT_EQ(figures, (QStringList{"3806.00", "2000.00", "0.00", "22000.00", "375.00", "160.00",
+                                    "2027.00", "-1867.00"}));
+}
+
 // The return as PDF from the window is the report the command line writes
 // for the same books and quarter, with the return's text.
 TEST_F(TaxWindowTest, ThePdfOfTheReturnHasItsText) {

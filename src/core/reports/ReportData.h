@@ -23,6 +23,9 @@ inline constexpr char kHeading[] = "heading";
 // The sums carried into a period from before it (the general ledger's
 // prior years and fiscal year to date).
 inline constexpr char kOpening[] = "opening";
+// A tax return box's figure as the form takes it, rounded as the form says,
+// under the records behind it.
+inline constexpr char kReturnFigure[] = "return figure";
 }  // namespace line_kind
 
 class ReportData {

@@ -121,6 +121,30 @@ void WriteTaxReturnReport(ReportWriter& w, const TaxReturnView& view) {
     w.setColumns(columns);
     w.headingRows().setCell(5, 0, u"U");
     if (view.lodged) w.setSubTitle("Lodged on " + ShortDateText(view.lodging.lodged));
+    ReportData* data = w.data();
+    if (data)
+        data->setColumns({{"Section", DataType::Text},
+                          {"Box", DataType::Text},
+                          {"Description", DataType::Text},
+                          {view.lodged ? "Books Now" : "Figure", DataType::Money},
+                          {"As Lodged", DataType::Money},
+                          {"Difference", DataType::Money}});
+    // A box's figures as data: the figure, and for a lodged return the
+    // lodged one and the difference.
+    const auto dataRow = [data](const QString& section, const QString& code, const QString& label,
+                                long long now, const long long* lodged) {
+        if (!data) return;
+        DataRow& r = data->next(line_kind::kRecord)
+                         .text(ToUtf8(section))
+                         .text(ToUtf8(code))
+                         .text(ToUtf8(label))
+                         .money(now);
+        if (lodged)
+            r.money(*lodged).money(now - *lodged);
+        else
+            r.empty().empty();
+        data->add();
+    };
 
     for (size_t i = 0; i < form.boxes.size(); ++i) {
         const TaxBox& b = form.boxes[i];
@@ -132,6 +156,7 @@ void WriteTaxReturnReport(ReportWriter& w, const TaxReturnView& view) {
             figures << BoxFigureText(lodged, b.rounding)
                     << (now == lodged ? QString() : BoxFigureText(now - lodged, b.rounding));
         putBox(w, b.code, b.label, figures);
+        dataRow("Return", b.code, b.label, now, found ? &lodged : nullptr);
     }
     w.styleLastRow("U");
 
@@ -156,6 +181,8 @@ void WriteTaxReturnReport(ReportWriter& w, const TaxReturnView& view) {
                 putBox(w, code, b ? b->label : QString(),
                        {BoxFigureText(figures.second, r), BoxFigureText(figures.first, r),
                         BoxFigureText(figures.second - figures.first, r)});
+                dataRow("Adjustment to " + periodText(a.lodged.from, a.lodged.through), code,
+                        b ? b->label : QString(), figures.second, &figures.first);
             }
         }
         w.styleLastRow("U");
@@ -203,6 +230,19 @@ ReportOutcome TaxBoxReport(DataStore& books, ReportWriter& w, const TaxForm& for
                   {"R78", "In the box"},
                   {"L80", "Payee"}});
     w.headingRows().setCell(7, 0, u"U");
+    ReportData* data = w.data();
+    if (data)
+        data->setColumns({{"Date", DataType::Date},
+                          {"Account", DataType::Integer},
+                          {"Account Name", DataType::Text},
+                          {"Folder", DataType::Integer},
+                          {"Amount", DataType::Money},
+                          {"Tax", DataType::Money},
+                          {"In The Box", DataType::Money},
+                          {"Payee", DataType::Text}});
+    std::map<std::pair<bool, int>, std::string> fullNames;
+    for (const CategorisedAccount& a : accounts)
+        fullNames[{a.income, a.number}] = ToUtf8(a.description.trimmed());
     const double rate = books.settings().GSTRate;
     MoneyFormat money;
     DateCells dates(w.dateFormat());
@@ -231,6 +271,19 @@ ReportOutcome TaxBoxReport(DataStore& books, ReportWriter& w, const TaxForm& for
         const std::string payee = ToUtf8(rec.payee.left(19));
         line.put(6, "L80", payee);
         line.newRow();
+        if (data) {
+            const auto full = fullNames.find({rec.income, rec.account});
+            data->next(line_kind::kRecord)
+                .date(DayYmd(rec.date))
+                .integer(rec.account)
+                .text(full != fullNames.end() ? full->second : std::string())
+                .integer(rec.folder)
+                .money(rec.cents)
+                .money(rec.taxCents)
+                .money(s)
+                .text(ToUtf8(rec.payee.trimmed()));
+            data->add();
+        }
     }
     w.styleLastRow("U");
     w.newPageIfFull(w.pageLine() + 2, true);
@@ -245,6 +298,30 @@ ReportOutcome TaxBoxReport(DataStore& books, ReportWriter& w, const TaxForm& for
         return {ReportEnd::Failed, built.message()};
     line.put(5, "R78", ToUtf8(BoxFigureText(made.figures[at], box->rounding)));
     line.newRow();
+    if (data) {
+        data->next(line_kind::kTotal)
+            .date(0)
+            .empty()
+            .text("Total")
+            .empty()
+            .money(amount)
+            .money(tax)
+            .money(share)
+            .empty();
+        data->add();
+        // The figure the form takes, rounded as the form says: no sum of
+        // the lines above.
+        data->next(line_kind::kReturnFigure)
+            .date(0)
+            .empty()
+            .text(ToUtf8("Box " + box->code + " on the return"))
+            .empty()
+            .empty()
+            .empty()
+            .money(made.figures[at])
+            .empty();
+        data->add();
+    }
     w.styleLastRow("B");
     ShowReport(w);
     return ShownOutcome();

@@ -107,6 +107,10 @@ TTaxReturn::TTaxReturn(DataStore& books, QWidget* parent) : QDialog(parent), boo
     auto* exportMenu = new QMenu(BtnExport);
     AsciiText1 = named(exportMenu->addAction("Plain &Text..."), "AsciiText1");
     TabDelimited1 = named(exportMenu->addAction("&Tab Delimited..."), "TabDelimited1");
+    CsvData1 = named(exportMenu->addAction(QString("&CSV (for spreadsheets)") + QChar(0x2026)),
+                     "CsvData1");
+    Workbook1 =
+        named(exportMenu->addAction(QString("Excel &Workbook") + QChar(0x2026)), "Workbook1");
     BtnExport->setMenu(exportMenu);
     BtnLodge = named(new QPushButton("&Lodge...", this), "BtnLodge");
     BtnClose = named(new QPushButton("Close", this), "BtnClose");
@@ -156,6 +160,9 @@ TTaxReturn::TTaxReturn(DataStore& books, QWidget* parent) : QDialog(parent), boo
     connect(AsciiText1, &QAction::triggered, this, [this] { ExportClick(ExportMode::PlainText); });
     connect(TabDelimited1, &QAction::triggered, this,
             [this] { ExportClick(ExportMode::TabDelimited); });
+    connect(CsvData1, &QAction::triggered, this, [this] { ExportDataClick(DataFormat::Csv); });
+    connect(Workbook1, &QAction::triggered, this,
+            [this] { ExportDataClick(DataFormat::Workbook); });
     connect(BtnLodge, &QPushButton::clicked, this, &TTaxReturn::BtnLodgeClick);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, [] { Platform().showHelpTopic(kTaxReturnHelp); });
@@ -269,6 +276,7 @@ void TTaxReturn::fillGrid() {
 void TTaxReturn::BoxGridActivated(int row) {
     if (!ready_ || row < 0 || row >= static_cast<int>(view_.form.boxes.size())) return;
     ReportWriter w;
+    CollectForViewer(w);
     TellOutcome(TaxBoxReport(books_, w, view_.form, categories_, view_.made.from,
                              view_.made.through, view_.form.boxes[static_cast<size_t>(row)].code));
 }
@@ -276,12 +284,14 @@ void TTaxReturn::BoxGridActivated(int row) {
 void TTaxReturn::BtnPreviewClick() {
     if (!ready_) return;
     ReportWriter w;
+    CollectForViewer(w);
     TaxReturnReport(w, view_);
 }
 
 void TTaxReturn::withReport(const std::function<void(TReportF*)>& act) {
     if (!ready_) return;
     ReportWriter w;
+    CollectForViewer(w);
     WriteTaxReturnReport(w, view_);
     // The program's viewer does the printing and the files, without showing.
     std::unique_ptr<TReportF> own;
@@ -305,6 +315,10 @@ void TTaxReturn::BtnPdfClick() {
 
 void TTaxReturn::ExportClick(ExportMode mode) {
     withReport([mode](TReportF* viewer) { viewer->ExportReport(mode); });
+}
+
+void TTaxReturn::ExportDataClick(DataFormat format) {
+    withReport([format](TReportF* viewer) { viewer->ExportData(format); });
 }
 
 void TTaxReturn::BtnLodgeClick() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/reports/ReportData.h"
 #include "core/reports/ReportExport.h"
 #include "core/tax/TaxReturnReport.h"
 
@@ -48,9 +49,11 @@ class TTaxReturn : public QDialog {
     QPushButton* BtnPreview;
     QPushButton* BtnPrint;
     QPushButton* BtnPdf;
-    QPushButton* BtnExport;  // its menu: AsciiText1, TabDelimited1
+    QPushButton* BtnExport;  // its menu: AsciiText1, TabDelimited1, CsvData1, Workbook1
     QAction* AsciiText1;
     QAction* TabDelimited1;
+    QAction* CsvData1;
+    QAction* Workbook1;
     QPushButton* BtnLodge;
     QPushButton* BtnClose;
     QPushButton* BitBtn1;  // help
@@ -70,6 +73,7 @@ class TTaxReturn : public QDialog {
     void BtnPrintClick();
     void BtnPdfClick();
     void ExportClick(ExportMode mode);
+    void ExportDataClick(DataFormat format);
     void BtnLodgeClick();
 
   private:
