@@ -68,6 +68,9 @@ bool OpenZORN1(DataStore& books) {
 void SetProgramExit(void (*exitFn)(int)) {
     g_exit = exitFn;
 }
+void (*CurrentProgramExit())(int) {
+    return g_exit;
+}
 void ProgramExit(int code) {
     g_exit(code);
 }

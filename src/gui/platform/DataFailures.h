@@ -32,6 +32,7 @@ bool OpenZORN1(DataStore& books);
 // What ends the program after the user was told; tests replace it. The
 // default ends the process with the code.
 void SetProgramExit(void (*exitFn)(int code));
+void (*CurrentProgramExit())(int code);
 void ProgramExit(int code);
 
 // Makes the engine's unhandled errors (error4exitTest, code4exit) tell the
