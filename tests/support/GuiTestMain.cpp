@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "TestLocale.h"
+#include "core/store/DataStore.h"
 #include "gui/app/MainState.h"
 #include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
@@ -16,7 +18,8 @@ namespace {
 
 void resetProgramSeams() {
     ResetProgramSeams();
-    InstallDataFailureHandling();
+    SetProgramExit([](int code) { std::exit(code); });
+    InstallDataFailureHandling(Books());
 }
 
 class ResetProgramSeamsListener : public ::testing::EmptyTestEventListener {
