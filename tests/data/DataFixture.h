@@ -8,6 +8,7 @@
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 #include "support/ScriptedPrompter.h"
+#include "support/SeamGuards.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -24,6 +25,7 @@ class DataTest : public ::testing::Test {
 
     TempDir dir;
     DataStore books_;
+    ClockGuard clock_;
     ScriptedPrompter prompts;
 };
 

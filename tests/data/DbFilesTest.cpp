@@ -163,7 +163,6 @@ TEST_F(DataTest, StoredRecordsReadBackAndStayCurrent) {
     EXPECT_EQ(d4recCountDo(books().expenseAccounts().data), 0);
     code4close(books().engine());
     EXPECT_EQ(code4errorCode(books().engine(), 0), 0);
-    SetFixedNow(-1);
 }
 
 TEST_F(DataTest, FirstFreeFolderNumber) {
