@@ -539,5 +539,20 @@ TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     EXPECT_LT(report.linesPerPage(), at20 * 3 / 4);
 }
 
+// The page length is measured on the books the report windows were made on:
+// it goes with them, and a report written after them pages as without a
+// printer rather than reach books that may be gone.
+TEST_F(ViewerTest, ThePageLengthGoesWithTheReportWindows) {
+    platform.printers = {APrinter("Office", true)};
+    {
+        QWidget main;
+        CreateReportWindows(books(), &main);
+        report.begin(0, 2);
+        EXPECT_NE(report.linesPerPage(), 60);
+    }
+    report.begin(0, 2);
+    EXPECT_EQ(report.linesPerPage(), 60);
+}
+
 }  // namespace
 }  // namespace reporttest
