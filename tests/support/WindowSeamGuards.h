@@ -1,14 +1,13 @@
-// Guards for the seams of the windows' platform: the dialogs and printer
-// (Platform) and what ends the program (ProgramExit). See SeamGuards.h.
+// Guards for the seams of the windows' platform; see SeamGuards.h. The
+// dialogs and printer are put back by the fake platform itself
+// (FakePlatform.h), what ends the program by this guard.
 #pragma once
 
 #include "SeamGuards.h"
 #include "gui/platform/DataFailures.h"
-#include "gui/platform/Platform.h"
 
 namespace testsupport {
 
-using PlatformGuard = SeamGuard<&InstalledPlatform, &SetPlatform>;
 using ProgramExitGuard = SeamGuard<&CurrentProgramExit, &SetProgramExit>;
 
 }  // namespace testsupport
