@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/conversions/DbUtil.h"
-#include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
@@ -75,8 +75,9 @@ void FillBigBooks(const QString& dir, long n) {
     }
     if (d4close(e) != 0 || d4close(in) != 0) fail("the records could not be written");
     code4initUndoP(c4);
-    InitEngine(Books(), dir);
-    if (Result built = RebuildIndexes(Books(), false); !built)
+    DataStore books;
+    InitEngine(books, dir);
+    if (Result built = RebuildIndexes(books, false); !built)
         fail("index build: " + built.message());
-    ReleaseEngine(Books());
+    ReleaseEngine(books);
 }

@@ -15,3 +15,7 @@ void ShowProgress(int percent) {
 void SetStatusSink(StatusSink* sink) {
     g_sink = sink;
 }
+
+StatusSink* CurrentStatusSink() {
+    return g_sink;
+}

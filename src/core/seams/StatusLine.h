@@ -18,3 +18,4 @@ void ShowProgress(int percent);
 
 // Installs the sink (not owned); null: nothing is shown.
 void SetStatusSink(StatusSink* sink);
+StatusSink* CurrentStatusSink();

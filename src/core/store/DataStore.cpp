@@ -224,11 +224,3 @@ bool DataStore::noHandles() const {
     return expenseAccounts_.closed() && incomeAccounts_.closed() && folders_.closed() &&
            expenses_.closed() && income_.closed() && programSettings_.closed();
 }
-
-DataStore& Books() {
-    // Never destroyed: a program that ends on an error (std::exit) leaves its
-    // tables as they are, for the next start's repair, rather than closing
-    // them after the engine's own state is gone.
-    static DataStore* books = new DataStore;
-    return *books;
-}

@@ -3,6 +3,10 @@
 // the tables and releases it, opens a table with its field and tag handles,
 // and closes tables; a closed table leaves no handle behind (its struct is
 // emptied), so that a handle is null or one of an open table.
+//
+// No books belong to the whole process: whoever puts a program together
+// owns its books and hands them on (the desktop program's main to the main
+// window and the windows it makes, each command of tallywick-cli, each test).
 #pragma once
 
 #include <QString>
@@ -189,10 +193,3 @@ class DataStore {
     SettingsRecord settings_;
     bool restorePointsOff_ = false;
 };
-
-// The desktop program's books. Its main hands them to the main window, which
-// hands them on to the windows it makes; the core's routines and the windows
-// work on the books they are given. Reached here only by what serves the
-// whole process: the engine's exit handler the program installs, the page
-// length measured on the printer, and the reset of the test programs.
-DataStore& Books();
