@@ -1,5 +1,8 @@
 #include "core/store/DataStore.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include <initializer_list>
 
 #include "core/store/TableAccess.h"
@@ -122,6 +125,15 @@ void DataStore::start(const QString& dir) {
     dir_ = dir;
 }
 
+void DataStore::startApart(const QString& dir) {
+    if (engine_ == nullptr) {
+        engine_ = code4initApartP();
+        if (exitHandler_) code4exitHandler(engine_, exitHandler_);
+    }
+    code4directory(engine_, dir.toStdString());
+    dir_ = dir;
+}
+
 void DataStore::stop() {
     if (engine_ == nullptr) return;
     static_cast<void>(closeAll());
@@ -223,6 +235,53 @@ bool DataStore::isOpen(TableId id) const {
 bool DataStore::noHandles() const {
     return expenseAccounts_.closed() && incomeAccounts_.closed() && folders_.closed() &&
            expenses_.closed() && income_.closed() && programSettings_.closed();
+}
+
+namespace {
+
+struct ReadersAndSoleUse {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reading = 0, sole = 0;
+};
+
+ReadersAndSoleUse& turns() {
+    static ReadersAndSoleUse t;
+    return t;
+}
+
+}  // namespace
+
+SoleUse::SoleUse() {
+    ReadersAndSoleUse& t = turns();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    ++t.sole;
+    t.changed.wait(lock, [&t] { return t.reading == 0; });
+}
+
+SoleUse::~SoleUse() {
+    ReadersAndSoleUse& t = turns();
+    {
+        const std::lock_guard<std::mutex> lock(t.mutex);
+        --t.sole;
+    }
+    t.changed.notify_all();
+}
+
+ApartReading::ApartReading() {
+    ReadersAndSoleUse& t = turns();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    t.changed.wait(lock, [&t] { return t.sole == 0; });
+    ++t.reading;
+}
+
+ApartReading::~ApartReading() {
+    ReadersAndSoleUse& t = turns();
+    {
+        const std::lock_guard<std::mutex> lock(t.mutex);
+        --t.reading;
+    }
+    t.changed.notify_all();
 }
 
 DataStore& Books() {

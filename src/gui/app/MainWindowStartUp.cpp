@@ -152,6 +152,8 @@ bool TFormMain::StartUp() {
     SplashMode = false;
     started_ = true;
     RefillFolderList();
+    showLastPage();
+    refreshOverview();
     return true;
 }
 
