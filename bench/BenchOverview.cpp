@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
         OverviewFigures f;
         const auto t = Clock::now();
         double atFigures = 0;
-        const Result read =
-            ReadOverview(dir, {today, -1}, &f, [&](const OverviewFigures&) { atFigures = seconds(t); });
+        const Result read = ReadOverview(dir, {today, -1}, &f,
+                                         [&](const OverviewFigures&) { atFigures = seconds(t); });
         if (!read) {
             std::fprintf(stderr, "bench_overview: %s\n", read.message().toLocal8Bit().constData());
             return 1;
@@ -165,12 +165,14 @@ int main(int argc, char** argv) {
         OverviewPage built;
         page = std::min(page, seconds(t));
     }
-    std::printf("main window shown: %.3f s with the overview reading beside it, %.3f s with its "
-                "reading held back (%.2f x)\n",
-                with.shown, without.shown, with.shown / without.shown);
-    std::printf("figures on the page %.3f s after the window showed (target 0.5 s), the "
-                "attention lines %.3f s after\n",
-                with.figures, with.everything);
+    std::printf(
+        "main window shown: %.3f s with the overview reading beside it, %.3f s with its "
+        "reading held back (%.2f x)\n",
+        with.shown, without.shown, with.shown / without.shown);
+    std::printf(
+        "figures on the page %.3f s after the window showed (target 0.5 s), the "
+        "attention lines %.3f s after\n",
+        with.figures, with.everything);
     std::printf("the overview page's widgets made in %.3f s\n", page);
     SetPrompter(nullptr);
     SetPlatform(nullptr);

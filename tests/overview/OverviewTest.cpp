@@ -176,8 +176,8 @@ TEST_F(OverviewTest, FiguresAgreeWithTheReportsToTheCent) {
         {day(2024, 4, 2), 2, {2}, day(2024, 4, 1)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "today " << IsoDay(c.today).toStdString()
-                                        << ", folder " << c.folder);
+        SCOPED_TRACE(testing::Message()
+                     << "today " << IsoDay(c.today).toStdString() << ", folder " << c.folder);
         const OverviewFigures f = Read(books(), c.today, c.folder);
         EXPECT_EQ(f.folders, c.folders);
         EXPECT_EQ(f.quarter.from, c.quarter);
@@ -361,7 +361,8 @@ class OverviewPageTest : public OverviewTest {
         CreateLedgerWindows(Books(), main.get());
         CreateReportWindows(Books(), main.get());
         platform.onModal = [this](QDialog* d) {
-            if (auto* viewer = qobject_cast<TReportF*>(d)) shown.push_back(viewer->report().titles());
+            if (auto* viewer = qobject_cast<TReportF*>(d))
+                shown.push_back(viewer->report().titles());
             return int(QDialog::Rejected);
         };
         ASSERT_TRUE(main->StartUp());
@@ -401,8 +402,10 @@ TEST_F(OverviewPageTest, TheFirstPageShowsTheFiguresOnceTheyArriveAndOpensTheRep
     EXPECT_EQ(figure("YearTaxOwed"), AmountText(-year.taxOwed()) + " refundable");
     const QString tax = page()->figures().taxName;
     EXPECT_EQ(Control<QLabel>(*main, "TaxOwedLabel")->text(), tax + " owed");
-    EXPECT_TRUE(page()->figure("YearProfit")->accessibleDescription().endsWith(
-        ": " + AmountText(year.profit())));
+    EXPECT_TRUE(page()
+                    ->figure("YearProfit")
+                    ->accessibleDescription()
+                    .endsWith(": " + AmountText(year.profit())));
     EXPECT_TRUE(Control<ChartView>(*main, "MonthsChart")
                     ->accessibleDescription()
                     .contains("Income " + AmountText(page()->figures().months.back().income)));

@@ -173,23 +173,24 @@ void lodgedLines(DataStore& books, double today, std::vector<AttentionLine>* lin
             continue;
         }
         for (const Adjustment& a : adjustments)
-            lines->push_back({AttentionKind::LodgedChanged,
-                              QStringLiteral("The %1 return lodged for %2 to %3 no longer matches "
-                                             "the records of its period.")
-                                  .arg(taxName, ShortDateText(a.lodged.from),
-                                       ShortDateText(a.lodged.through)),
-                              a.lodged.from, a.lodged.through});
+            lines->push_back(
+                {AttentionKind::LodgedChanged,
+                 QStringLiteral("The %1 return lodged for %2 to %3 no longer matches "
+                                "the records of its period.")
+                     .arg(taxName, ShortDateText(a.lodged.from), ShortDateText(a.lodged.through)),
+                 a.lodged.from, a.lodged.through});
     }
     const FolderSettings& s = books.folderSettings();
     if (s.lockEnabled && s.lockDate >= lastThrough) return;
     const QString text =
-        s.lockEnabled
-            ? QStringLiteral("Records are locked up to %1 only: those of the %2 return lodged "
-                             "to %3 can still be changed.")
-                  .arg(ShortDateText(s.lockDate), taxName, ShortDateText(lastThrough))
-            : QStringLiteral("Records are not locked: those of the %1 return lodged to %2 can "
-                             "still be changed.")
-                  .arg(taxName, ShortDateText(lastThrough));
+        s.lockEnabled ? QStringLiteral(
+                            "Records are locked up to %1 only: those of the %2 return lodged "
+                            "to %3 can still be changed.")
+                            .arg(ShortDateText(s.lockDate), taxName, ShortDateText(lastThrough))
+                      : QStringLiteral(
+                            "Records are not locked: those of the %1 return lodged to %2 can "
+                            "still be changed.")
+                            .arg(taxName, ShortDateText(lastThrough));
     lockLines->push_back({AttentionKind::LockBehind, text, 0, lastThrough});
 }
 
@@ -233,8 +234,12 @@ Result ComputeOverviewFigures(DataStore& books, const OverviewRequest& request,
     const std::vector<char> knownIncome = knownAccounts(books.incomeAccounts(), nullptr);
     const std::vector<char> knownExpenses = knownAccounts(books.expenseAccounts(), &names);
     std::vector<long long> byAccount(kAccounts, 0);
-    Buckets b{DayYmd(thisMonth), DayYmd(quarterStart), DayYmd(yearStart),
-              monthIndex(DayYmd(f.months.front().from)), &f, &byAccount};
+    Buckets b{DayYmd(thisMonth),
+              DayYmd(quarterStart),
+              DayYmd(yearStart),
+              monthIndex(DayYmd(f.months.front().from)),
+              &f,
+              &byAccount};
     const double from = std::min(yearStart, f.months.front().from);
     const int toYmd = DayYmd(today);
     IncomeTable& inc = books.income();
@@ -242,9 +247,9 @@ Result ComputeOverviewFigures(DataStore& books, const OverviewRequest& request,
     if (ReadFailed(scan({inc.data, inc.tags.IncDate, inc.IncDate, inc.FolNo, inc.IncAcc, inc.IncAmt,
                          inc.GstI, true},
                         from, toYmd, folderSet, knownIncome, b)) ||
-        ReadFailed(scan({exp.data, exp.eDate, exp.ExpDate, exp.FolNo, exp.AccNo, exp.Amount,
-                         exp.GSTE, false},
-                        from, toYmd, folderSet, knownExpenses, b)))
+        ReadFailed(scan(
+            {exp.data, exp.eDate, exp.ExpDate, exp.FolNo, exp.AccNo, exp.Amount, exp.GSTE, false},
+            from, toYmd, folderSet, knownExpenses, b)))
         return Result::failure(EngineFailure(books));
 
     for (int n = 0; n < kAccounts; ++n)
@@ -287,8 +292,8 @@ Result ComputeAttention(DataStore& books, const OverviewRequest& request,
     const double today = std::floor(request.today);
     if (anyRecord(books)) {
         if (settings.lastBackup <= 0) {
-            lines->push_back({AttentionKind::BackupDue,
-                              QStringLiteral("The books have never been backed up.")});
+            lines->push_back(
+                {AttentionKind::BackupDue, QStringLiteral("The books have never been backed up.")});
         } else {
             const auto days = static_cast<long long>(today - std::floor(settings.lastBackup));
             if (days > settings.backupReminderDays &&

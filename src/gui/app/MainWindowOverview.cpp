@@ -23,7 +23,8 @@ namespace {
 class OverviewChoices : public ReportChooser {
   public:
     OverviewChoices(QList<int> folders, long accountRecord)
-        : folders_(std::move(folders)), accountRecord_(accountRecord),
+        : folders_(std::move(folders)),
+          accountRecord_(accountRecord),
           before_(CurrentReportChooser()) {
         SetReportChooser(this);
     }

@@ -60,8 +60,9 @@ QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& f
     chart->legend()->setLabelColor(palette.color(QPalette::WindowText));
     chart->legend()->setAlignment(Qt::AlignBottom);
 
-    QAbstractBarSeries* bars = data.horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
-                                               : static_cast<QAbstractBarSeries*>(new QBarSeries);
+    QAbstractBarSeries* bars = data.horizontal
+                                   ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                   : static_cast<QAbstractBarSeries*>(new QBarSeries);
     bars->setBarWidth(kBarWidth);
     long long low = 0, high = 0;
     for (size_t s = 0; s < data.bars.size(); ++s) {
@@ -102,7 +103,8 @@ QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& f
         line->attachAxis(categories);
         line->attachAxis(values);
     }
-    values->setRange(static_cast<double>(low) / 100.0, std::max(1.0, static_cast<double>(high) / 100.0));
+    values->setRange(static_cast<double>(low) / 100.0,
+                     std::max(1.0, static_cast<double>(high) / 100.0));
     values->applyNiceNumbers();
     paintAxis(categories, palette, font);
     paintAxis(values, palette, font);

@@ -13,7 +13,7 @@
 #include <vector>
 
 struct ChartSeries {
-    QString name;                 // in the legend
+    QString name;                  // in the legend
     std::vector<long long> cents;  // one amount a category
 };
 

@@ -168,10 +168,11 @@ void OverviewPage::start() {
     if (worker_.joinable()) worker_.join();
     worker_ = std::thread([this, dir = dir_, request = request_] {
         auto figures = std::make_shared<OverviewFigures>();
-        const Result r = ReadOverview(dir, request, figures.get(), [this](const OverviewFigures& f) {
-            QMetaObject::invokeMethod(
-                this, [this, f] { showFigures(f); }, Qt::QueuedConnection);
-        });
+        const Result r =
+            ReadOverview(dir, request, figures.get(), [this](const OverviewFigures& f) {
+                QMetaObject::invokeMethod(
+                    this, [this, f] { showFigures(f); }, Qt::QueuedConnection);
+            });
         QMetaObject::invokeMethod(
             this,
             [this, figures, r] {
@@ -199,9 +200,10 @@ void OverviewPage::showFigures(const OverviewFigures& f) {
             ->setToolTip(periodText(*periods[c]));
         for (int r = 0; r < 6; ++r) {
             QLabel* value = figure(QString(kColumns[c]) + kRows[r]);
-            const QString rowText =
-                r < 3 ? QString(kRows[r])
-                      : (r == 3 ? tax + " collected" : r == 4 ? tax + " paid" : tax + " owed");
+            const QString rowText = r < 3 ? QString(kRows[r])
+                                          : (r == 3   ? tax + " collected"
+                                             : r == 4 ? tax + " paid"
+                                                      : tax + " owed");
             value->setText(figureText(*periods[c], r));
             value->setAccessibleName(rowText + ", " + columnWords[c]);
             value->setAccessibleDescription(rowText + " " + columnWords[c] + " (" +
