@@ -117,17 +117,16 @@ Result DataStore::openSettings() {
 }
 
 void DataStore::start(const QString& dir) {
-    if (engine_ == nullptr) {
-        engine_ = code4initP();
-        if (exitHandler_) code4exitHandler(engine_, exitHandler_);
-    }
-    code4directory(engine_, dir.toStdString());
-    dir_ = dir;
+    startOn(dir, code4initP);
 }
 
 void DataStore::startApart(const QString& dir) {
+    startOn(dir, code4initApartP);
+}
+
+void DataStore::startOn(const QString& dir, CODE4* (*makeContext)()) {
     if (engine_ == nullptr) {
-        engine_ = code4initApartP();
+        engine_ = makeContext();
         if (exitHandler_) code4exitHandler(engine_, exitHandler_);
     }
     code4directory(engine_, dir.toStdString());

@@ -169,6 +169,7 @@ class DataStore {
     void setRestorePointsOff(bool off) { restorePointsOff_ = off; }
 
   private:
+    void startOn(const QString& dir, CODE4* (*makeContext)());
     AccountTable* accounts(TableId id);
     Result openAccounts(TableId id);
     Result openFolders();
