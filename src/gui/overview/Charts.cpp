@@ -36,9 +36,11 @@ void paintAxis(QAbstractAxis* axis, const QPalette& palette, const QFont& font) 
 
 QColor BarColour(const QPalette& palette, int series) {
     // Blue and orange stay apart for the common colour-vision deficiencies.
-    static const char* const light[] = {"#0072B2", "#E69F00", "#009E73", "#CC79A7"};
-    static const char* const dark[] = {"#56B4E9", "#E69F00", "#2CC59A", "#E08FC0"};
-    const int i = std::abs(series) % 4;
+    static const char* const light[] = {"#0072B2", "#E69F00", "#009E73",
+                                        "#CC79A7", "#56B4E9", "#D55E00"};
+    static const char* const dark[] = {"#56B4E9", "#E69F00", "#2CC59A",
+                                       "#E08FC0", "#9AD0F0", "#FF7F3F"};
+    const int i = std::abs(series) % 6;
     return QColor(darkPalette(palette) ? dark[i] : light[i]);
 }
 
@@ -62,8 +64,9 @@ QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& f
 
     QAbstractBarSeries* bars = data.horizontal
                                    ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
-                                   : static_cast<QAbstractBarSeries*>(new QBarSeries);
+                                   : new QBarSeries;
     bars->setBarWidth(kBarWidth);
+    chart->setLocalizeNumbers(true);
     long long low = 0, high = 0;
     for (size_t s = 0; s < data.bars.size(); ++s) {
         auto* set = new QBarSet(data.bars[s].name);
@@ -106,6 +109,8 @@ QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& f
     values->setRange(static_cast<double>(low) / 100.0,
                      std::max(1.0, static_cast<double>(high) / 100.0));
     values->applyNiceNumbers();
+    values->setTickCount(data.horizontal ? 3 : 5);
+
     paintAxis(categories, palette, font);
     paintAxis(values, palette, font);
     return chart;
@@ -120,7 +125,8 @@ QString DescribeChart(const ChartData& data) {
         for (const auto* group : {&data.bars, &data.lines})
             for (const ChartSeries& s : *group)
                 if (at < s.cents.size()) parts << s.name + " " + AmountText(s.cents[at]);
-        sentences << data.categories[c] + ": " + parts.join(", ") + ".";
+        sentences << data.spokenCategories.value(c, data.categories[c]) + ": " + parts.join(", ") +
+                         ".";
     }
     return sentences.join(" ");
 }
@@ -167,7 +173,9 @@ void ChartView::setCurrent(int category) {
             }
     if (current_ >= 0) {
         // What the chosen category holds, read out as the user moves.
-        ChartData one{QString(), {data_.categories[current_]}, {}, {}};
+        ChartData one;
+        one.categories = {data_.categories[current_]};
+        one.spokenCategories = {data_.spokenCategories.value(current_, one.categories[0])};
         for (const ChartSeries& b : data_.bars)
             one.bars.push_back({b.name, {b.cents.at(static_cast<size_t>(current_))}});
         for (const ChartSeries& l : data_.lines)

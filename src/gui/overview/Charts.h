@@ -20,6 +20,7 @@ struct ChartSeries {
 struct ChartData {
     QString title;
     QStringList categories;
+    QStringList spokenCategories;  // as read out, where it says more; else categories
     std::vector<ChartSeries> bars;
     std::vector<ChartSeries> lines;  // drawn over the bars
     bool horizontal = false;         // bars along the value axis from the left
@@ -31,7 +32,9 @@ struct ChartData {
 QColor BarColour(const QPalette& palette, int series);
 
 // The chart, in the palette's colours and the font given, with a legend;
-// the caller owns it. Amounts on the value axis are whole units.
+// the caller owns it. Amounts on the value axis are whole units, written as
+// the system's locale writes numbers. Categories are told apart by their
+// labels, which must differ.
 QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& font);
 
 // The chart's figures as sentences, for screen readers and tooltips: each

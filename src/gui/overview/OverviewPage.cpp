@@ -106,13 +106,13 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
     months_ = new ChartView(this);
     months_->setObjectName("MonthsChart");
     months_->setAccessibleName("The last twelve months");
-    months_->setMinimumSize(360, 240);
+    months_->setMinimumSize(440, 300);
     accounts_ = new ChartView(this);
     accounts_->setObjectName("ExpenseAccountsChart");
     accounts_->setAccessibleName("Where the money goes");
-    accounts_->setMinimumSize(280, 240);
-    charts->addWidget(months_, 3);
-    charts->addWidget(accounts_, 2);
+    accounts_->setMinimumSize(400, 300);
+    charts->addWidget(months_, 1);
+    charts->addWidget(accounts_, 1);
     page->addLayout(charts, 1);
 
     auto* box = new QGroupBox("What needs attention", this);
@@ -215,7 +215,15 @@ void OverviewPage::showFigures(const OverviewFigures& f) {
     months.title = "The last twelve months";
     ChartSeries income{"Income", {}}, expenses{"Expenses", {}}, profit{"Profit", {}};
     for (const PeriodSums& m : f.months) {
-        months.categories << QLocale().toString(DayToQDate(m.from), "MMM yy");
+        // Twelve months side by side leave room for a letter each, at any font
+        // size; the month and year are read out.
+        // The axis keeps one of equal names: the second June differs from the
+        // first by a space of no width.
+        QString letter =
+            QLocale().standaloneMonthName(DayToQDate(m.from).month(), QLocale::NarrowFormat);
+        while (months.categories.contains(letter)) letter += QChar(0x200B);
+        months.categories << letter;
+        months.spokenCategories << QLocale().toString(DayToQDate(m.from), "MMMM yyyy");
         income.cents.push_back(m.income);
         expenses.cents.push_back(m.expenses);
         profit.cents.push_back(m.profit());
@@ -224,12 +232,15 @@ void OverviewPage::showFigures(const OverviewFigures& f) {
     months.lines = {profit};
     months_->setData(months);
 
+    // The largest at the top: horizontal bars run from the bottom up.
     ChartData accounts;
-    accounts.title = "Where the money goes, this fiscal year";
+    accounts.title = "Where the money goes";
     accounts.horizontal = true;
-    ChartSeries spent{"Expenses", {}};
+    ChartSeries spent{"Expenses this fiscal year", {}};
     for (auto it = f.largestExpenses.rbegin(); it != f.largestExpenses.rend(); ++it) {
-        accounts.categories << it->name + "  " + AmountText(it->cents);
+        // The amount first: a long name is cut short, never the amount.
+        accounts.categories << AmountText(it->cents) + "  " + it->name;
+        accounts.spokenCategories << it->name;
         spent.cents.push_back(it->cents);
     }
     accounts.bars = {spent};
