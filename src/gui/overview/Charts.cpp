@@ -81,8 +81,15 @@ QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& f
         bars->append(set);
     }
     chart->addSeries(bars);
+    // The axis keeps one of equal labels (two Junes, two accounts of one
+    // name): a later one differs by spaces of no width.
+    QStringList labels;
+    for (QString label : data.categories) {
+        while (labels.contains(label)) label += QChar(0x200B);
+        labels << label;
+    }
     auto* categories = new QBarCategoryAxis;
-    categories->append(data.categories);
+    categories->append(labels);
     auto* values = new QValueAxis;
     values->setLabelFormat("%.0f");
     chart->addAxis(categories, data.horizontal ? Qt::AlignLeft : Qt::AlignBottom);

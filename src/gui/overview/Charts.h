@@ -33,8 +33,7 @@ QColor BarColour(const QPalette& palette, int series);
 
 // The chart, in the palette's colours and the font given, with a legend;
 // the caller owns it. Amounts on the value axis are whole units, written as
-// the system's locale writes numbers. Categories are told apart by their
-// labels, which must differ.
+// the system's locale writes numbers. Categories may share a label.
 QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& font);
 
 // The chart's figures as sentences, for screen readers and tooltips: each

@@ -186,7 +186,6 @@ void OverviewPage::start() {
 
 void OverviewPage::showFigures(const OverviewFigures& f) {
     shown_ = f;
-    anyShown_ = true;
     const QString tax = f.taxName;
     taxCollectedLabel_->setText(tax + " collected");
     taxPaidLabel_->setText(tax + " paid");
@@ -217,12 +216,8 @@ void OverviewPage::showFigures(const OverviewFigures& f) {
     for (const PeriodSums& m : f.months) {
         // Twelve months side by side leave room for a letter each, at any font
         // size; the month and year are read out.
-        // The axis keeps one of equal names: the second June differs from the
-        // first by a space of no width.
-        QString letter =
-            QLocale().standaloneMonthName(DayToQDate(m.from).month(), QLocale::NarrowFormat);
-        while (months.categories.contains(letter)) letter += QChar(0x200B);
-        months.categories << letter;
+        months.categories << QLocale().standaloneMonthName(DayToQDate(m.from).month(),
+                                                           QLocale::NarrowFormat);
         months.spokenCategories << QLocale().toString(DayToQDate(m.from), "MMMM yyyy");
         income.cents.push_back(m.income);
         expenses.cents.push_back(m.expenses);

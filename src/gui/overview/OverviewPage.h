@@ -69,5 +69,4 @@ class OverviewPage : public QWidget {
     std::thread worker_;
     bool running_ = false;
     bool pending_ = false;
-    bool anyShown_ = false;
 };
