@@ -169,23 +169,12 @@ double timeImport(DataStore& books, ImportPreview p, const QString& path, bool w
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    long records = 1000000, lines = 10000;
-    QString base;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
-        if (args[i] == "--lines" && i + 1 < args.size()) lines = args[++i].toLong();
-        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
-    }
-    QTemporaryDir tmp;
-    if (base.isEmpty()) base = tmp.path();
-    const QString dir = base + "/books";
-    QDir(base).mkpath("books");
+    const long lines = BenchOption(args, "--lines", 10000);
+    const BigBooksRun big(args);
+    const QString& dir = big.dir;
+    const QString& base = big.base;
     DataStore books;
-    const auto filled = Clock::now();
-    FillBigBooks(dir, records);
-    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
-                seconds(filled));
     FolderSettings settings;
     settings.restorePointsKept = 2;
     check(SaveFolderSettings(dir, settings), "settings");

@@ -65,23 +65,10 @@ class Nowhere : public ReportPresenter {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    long records = 1000000;
-    int runs = 3;
-    QString base;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
-        if (args[i] == "--runs" && i + 1 < args.size()) runs = args[++i].toInt();
-        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
-    }
-    QTemporaryDir tmp;
-    if (base.isEmpty()) base = tmp.path();
-    const QString dir = base + "/books";
-    QDir(base).mkpath("books");
-    const auto filled = Clock::now();
-    FillBigBooks(dir, records);
-    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
-                seconds(filled));
+    const auto runs = static_cast<int>(BenchOption(args, "--runs", 3));
+    const BigBooksRun big(args);
+    const QString& dir = big.dir;
 
     DataStore books;
     InitEngine(books, dir);

@@ -1,5 +1,7 @@
 #include "BigBooks.h"
 
+#include <QDir>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -80,4 +82,21 @@ void FillBigBooks(const QString& dir, long n) {
     if (Result built = RebuildIndexes(books, false); !built)
         fail("index build: " + built.message());
     ReleaseEngine(books);
+}
+
+long BenchOption(const QStringList& args, const char* name, long fallback) {
+    const qsizetype at = args.indexOf(QString(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toLong() : fallback;
+}
+
+BigBooksRun::BigBooksRun(const QStringList& args) {
+    records = BenchOption(args, "--records", records);
+    const qsizetype at = args.indexOf("--dir");
+    base = at >= 0 && at + 1 < args.size() ? args[at + 1] : tmp_.path();
+    dir = base + "/books";
+    QDir(base).mkpath("books");
+    const auto filled = std::chrono::steady_clock::now();
+    FillBigBooks(dir, records);
+    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - filled).count());
 }

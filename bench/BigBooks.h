@@ -5,6 +5,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 double BigBooksFirstDay();
 void FillBigBooks(const QString& dir, long n);
+
+// A benchmark's books: in PATH/books for --dir PATH, else in a temporary
+// folder that lasts as long as the object, made with --records N expense
+// and N income records (1,000,000 of each by default); how long that took
+// is printed.
+class BigBooksRun {
+  public:
+    explicit BigBooksRun(const QStringList& args);
+    long records = 1000000;
+    QString base;  // the folder that holds the books' folder, for other files
+    QString dir;   // the books' folder
+
+  private:
+    QTemporaryDir tmp_;
+};
+
+// The number after --name in args; fallback when there is none.
+long BenchOption(const QStringList& args, const char* name, long fallback);

@@ -142,8 +142,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     const char* pages[] = {"main-income-expenses", "main-reports", "main-setup",
                            "main-maintenance"};
+    // The four pages after the overview, which comes first.
     for (int i = 0; i < 4; ++i) {
-        main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i);
+        main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i + 1);
         QApplication::processEvents();
         ok = main.grab().save(out + "/" + pages[i] + ".png") && ok;
     }

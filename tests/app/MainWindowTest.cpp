@@ -1008,11 +1008,12 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
 
 TEST_F(MainWindowTest, HelpAndAbout) {
     ASSERT_TRUE(start());
+    Control<QPushButton>(*main, "BitBtn0")->click();
     Control<QPushButton>(*main, "BitBtn1")->click();
     Control<QPushButton>(*main, "BitBtn3")->click();
     Control<QPushButton>(*main, "BitBtn4")->click();
     Control<QPushButton>(*main, "BitBtn5")->click();
-    EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
+    EXPECT_EQ(platform.helpTopics, (std::vector<int>{200, 500, 600, 300, 400}));
     main->findChild<QAction*>("Help2")->trigger();
     EXPECT_EQ(platform.contentsShown, 1);
     bool okShown = false;
@@ -1039,8 +1040,8 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
     QStringList tabs;
     for (int i = 0; i < Control<QTabWidget>(*main, "PageControl1")->count(); ++i)
         tabs << Control<QTabWidget>(*main, "PageControl1")->tabText(i);
-    EXPECT_EQ(tabs, QStringList({"Income and Expenses", "Report Generation", "Program Setup",
-                                 "File Maintenance"}));
+    EXPECT_EQ(tabs, QStringList({"Overview", "Income and Expenses", "Report Generation",
+                                 "Program Setup", "File Maintenance"}));
     struct Hint {
         const char* control;
         const char* hint;
@@ -1146,12 +1147,12 @@ TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
         QApplication::sendEvent(on, &press);
     }
-    EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
+    EXPECT_EQ(platform.helpTopics, (std::vector<int>{200, 500, 600, 300, 400}));
     // Another window's keys are its own.
     QDialog other;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
     QApplication::sendEvent(&other, &press);
-    EXPECT_EQ(platform.helpTopics.size(), 4u);
+    EXPECT_EQ(platform.helpTopics.size(), 5u);
 }
 
 // The program ended in the middle of a bulk change: its start puts the

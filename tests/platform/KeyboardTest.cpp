@@ -288,7 +288,8 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         platform.modalShown.clear();
-        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(c.page);
+        // After the overview, the first page.
+        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(c.page + 1);
         QToolButton* picture = Control<QToolButton>(*main, c.picture);
         picture->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), picture);
@@ -299,7 +300,7 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
 
 TEST_F(KeyboardTest, AReportPicturePressedByTheKeyboardDropsItsMenuUnderIt) {
     showForReal(main.get());
-    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(1);
+    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(2);
     QToolButton* picture = Control<QToolButton>(*main, "BtnIncRpt");
     picture->setFocus(Qt::TabFocusReason);
     QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 2, main->height() - 2)));

@@ -102,6 +102,11 @@ class DataStore {
 
     // Makes the engine context on the folder of the tables.
     void start(const QString& dir);
+    // Makes a reading context of its own on the folder instead, for work on
+    // another thread beside the program's books: nothing is ever written
+    // through it, and it shares no state with the process's other contexts
+    // (code4initApartP), so that it may run while they work.
+    void startApart(const QString& dir);
     // The folder of the tables given to start, or named before it by setDir
     // (the program's launcher names the folder it was started in or given);
     // empty before either. It stays after stop.
@@ -168,6 +173,7 @@ class DataStore {
     void setRestorePointsOff(bool off) { restorePointsOff_ = off; }
 
   private:
+    void startOn(const QString& dir, CODE4* (*makeContext)());
     AccountTable* accounts(TableId id);
     Result openAccounts(TableId id);
     Result openFolders();
@@ -193,3 +199,25 @@ class DataStore {
     SettingsRecord settings_;
     bool restorePointsOff_ = false;
 };
+
+// Contexts apart (DataStore::startApart) keep the files of the tables open
+// while they read, which work that replaces or packs a table cannot have.
+// While a SoleUse lives, no context apart reads: its making waits for the
+// readings under way to end, and a reading begun meanwhile waits for its
+// end. Pack, zap, index rebuilds, restore and undo hold one; a reading on
+// a context apart holds an ApartReading. Either may be held on any thread.
+class SoleUse {
+  public:
+    SoleUse();
+    ~SoleUse();
+    SoleUse(const SoleUse&) = delete;
+    SoleUse& operator=(const SoleUse&) = delete;
+};
+class ApartReading {
+  public:
+    ApartReading();
+    ~ApartReading();
+    ApartReading(const ApartReading&) = delete;
+    ApartReading& operator=(const ApartReading&) = delete;
+};
+

@@ -151,6 +151,8 @@ bool TFormMain::StartUp() {
     SplashMode = false;
     started_ = true;
     RefillFolderList();
+    showLastPage();
+    refreshOverview();
     return true;
 }
 
