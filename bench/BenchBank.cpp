@@ -75,14 +75,14 @@ QString writeStatement(const QString& path, long lines, bool knownPayees) {
 }
 
 // The preview of the statement at path: read, filed and checked; the fastest of three.
-double timePreview(const QString& path, ImportPreview* preview) {
+double timePreview(DataStore& books, const QString& path, ImportPreview* preview) {
     const BankMemory memory;
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         const auto start = Clock::now();
         const Statement s = OpenStatement(path, memory);
         if (!s.read.ok()) fail("statement: " + s.read.problem);
-        check(PreviewStatement(Books(), s.read, memory, 1, preview), "preview");
+        check(PreviewStatement(books, s.read, memory, 1, preview), "preview");
         best = std::min(best, seconds(start));
     }
     return best;
@@ -90,16 +90,16 @@ double timePreview(const QString& path, ImportPreview* preview) {
 
 // The same records appended straight through the engine and written: what
 // the data store takes for them at the least.
-double timeAppends(const ImportPreview& p) {
-    check(Books().open(TableId::Expenses), "open");
-    check(Books().open(TableId::Income), "open");
+double timeAppends(DataStore& books, const ImportPreview& p) {
+    check(books.open(TableId::Expenses), "open");
+    check(books.open(TableId::Income), "open");
     const auto start = Clock::now();
     for (const ImportRow& row : p.rows) {
         const double amount = static_cast<double>(row.recordCents()) / 100.0;
         const QByteArray date = DateToKey(row.line.date).toLatin1();
         const QByteArray text = PayeeText(row.line.description).toLatin1();
         if (row.kind == RecordKind::Expense) {
-            const ExpenseTable& t = Books().expenses();
+            const ExpenseTable& t = books.expenses();
             d4appendBlank(t.data);
             f4assign(t.ExpDate, date.constData());
             f4assignInt(t.AccNo, row.account);
@@ -110,7 +110,7 @@ double timeAppends(const ImportPreview& p) {
             f4assignDouble(t.GSTE, static_cast<double>(row.taxCents) / 100.0);
             f4assign(t.Archive, "F");
         } else {
-            const IncomeTable& t = Books().income();
+            const IncomeTable& t = books.income();
             d4appendBlank(t.data);
             f4assign(t.IncDate, date.constData());
             f4assignInt(t.IncAcc, row.account);
@@ -123,44 +123,44 @@ double timeAppends(const ImportPreview& p) {
             f4assign(t.Archive, "F");
         }
     }
-    check(Books().closeAll(), "appends");
+    check(books.closeAll(), "appends");
     return seconds(start);
 }
 
 // Records appended as the editors append them, each committed (made
 // durable) before the next: the store's own way of adding a record. Timed
 // on `sample` records; the figure is for one.
-double timeCommittedAppend(const ImportPreview& p, long sample) {
-    check(Books().open(TableId::Expenses), "open");
+double timeCommittedAppend(DataStore& books, const ImportPreview& p, long sample) {
+    check(books.open(TableId::Expenses), "open");
     const auto start = Clock::now();
     long n = 0;
     for (const ImportRow& row : p.rows) {
         if (row.kind != RecordKind::Expense) continue;
         if (n++ == sample) break;
-        check(AppendBlankRecord(Books(), Books().expenses().data), "append");
-        ExpenseRecord& r = Books().expenseRec();
+        check(AppendBlankRecord(books, books.expenses().data), "append");
+        ExpenseRecord& r = books.expenseRec();
         r = ExpenseRecord{};
         r.ExpDate = row.line.date;
         r.AccNo = row.account;
         r.FolNo = row.folder;
         r.PayTo = PayeeText(row.line.description);
         r.Amount = static_cast<double>(row.recordCents()) / 100.0;
-        check(StoreExpenseRec(Books()), "store");
+        check(StoreExpenseRec(books), "store");
     }
     const double took = seconds(start);
-    check(Books().closeAll(), "close");
+    check(books.closeAll(), "close");
     return took / static_cast<double>(std::min(n, sample));
 }
 
-double timeImport(ImportPreview p, const QString& path, bool withPoint) {
+double timeImport(DataStore& books, ImportPreview p, const QString& path, bool withPoint) {
     for (ImportRow& row : p.rows) row.ticked = true;
-    SetRestorePointsOff(Books(), !withPoint);
+    SetRestorePointsOff(books, !withPoint);
     BankMemory memory;
     ImportDone done;
     const auto start = Clock::now();
-    check(ImportStatementRows(Books(), p, path, &memory, &done), "import");
+    check(ImportStatementRows(books, p, path, &memory, &done), "import");
     const double took = seconds(start);
-    SetRestorePointsOff(Books(), false);
+    SetRestorePointsOff(books, false);
     if (done.income + done.expenses != static_cast<long>(p.rows.size())) fail("lines left out");
     return took;
 }
@@ -169,36 +169,26 @@ double timeImport(ImportPreview p, const QString& path, bool withPoint) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    long records = 1000000, lines = 10000;
-    QString base;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
-        if (args[i] == "--lines" && i + 1 < args.size()) lines = args[++i].toLong();
-        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
-    }
-    QTemporaryDir tmp;
-    if (base.isEmpty()) base = tmp.path();
-    const QString dir = base + "/books";
-    QDir(base).mkpath("books");
-    const auto filled = Clock::now();
-    FillBigBooks(dir, records);
-    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
-                seconds(filled));
+    const long lines = BenchOption(args, "--lines", 10000);
+    const BigBooksRun big(args);
+    const QString& dir = big.dir;
+    const QString& base = big.base;
+    DataStore books;
     FolderSettings settings;
     settings.restorePointsKept = 2;
     check(SaveFolderSettings(dir, settings), "settings");
 
-    InitEngine(Books(), dir);
-    check(Books().open(TableId::ProgramSettings), "settings");
-    LoadSettings(Books());
-    check(Books().close(TableId::ProgramSettings), "settings");
+    InitEngine(books, dir);
+    check(books.open(TableId::ProgramSettings), "settings");
+    LoadSettings(books);
+    check(books.close(TableId::ProgramSettings), "settings");
 
     ImportPreview known, fresh;
     const QString knownPath = writeStatement(base + "/known.csv", lines, true);
     const QString freshPath = writeStatement(base + "/new.csv", lines, false);
-    const double previewKnown = timePreview(knownPath, &known);
-    const double previewNew = timePreview(freshPath, &fresh);
+    const double previewKnown = timePreview(books, knownPath, &known);
+    const double previewNew = timePreview(books, freshPath, &fresh);
     std::printf("preview of %ld lines, payees the books know: %.3f s\n", lines, previewKnown);
     std::printf("preview of %ld lines, payees new to the books (every record read): %.3f s\n",
                 lines, previewNew);
@@ -207,10 +197,10 @@ int main(int argc, char** argv) {
         SetRowAccount(fresh, &row, 1);
         row.folder = 1;
     }
-    const double committed = timeCommittedAppend(fresh, 200);
-    const double appends = timeAppends(fresh);
-    const double bare = timeImport(fresh, freshPath, false);
-    const double pointed = timeImport(fresh, freshPath, true);
+    const double committed = timeCommittedAppend(books, fresh, 200);
+    const double appends = timeAppends(books, fresh);
+    const double bare = timeImport(books, fresh, freshPath, false);
+    const double pointed = timeImport(books, fresh, freshPath, true);
     std::printf("append of %ld records through the engine: %.3f s\n", lines, appends);
     std::printf("append of one record as the editors do, committed: %.4f s; %ld of them: %.1f s\n",
                 committed, lines, committed * static_cast<double>(lines));
@@ -220,6 +210,6 @@ int main(int argc, char** argv) {
         "import with its restore point: %.3f s (%.2f x the appends, %.3f x the committed "
         "appends)\n",
         pointed, pointed / appends, pointed / (committed * static_cast<double>(lines)));
-    ReleaseEngine(Books());
+    ReleaseEngine(books);
     return 0;
 }

@@ -394,8 +394,7 @@ void Bench::verifyOurs(const char* when) {
 // So the saves go in turns of kSavesPerTurn, each turn taken by the four
 // tables (ours and SQLite's, big and small) in an order that rotates, and
 // each table's time is the sum of its turns.
-void Bench::savesInTurns(const DataSet& smallData, const Workload& smallWork,
-                         const Workload& work,
+void Bench::savesInTurns(const DataSet& smallData, const Workload& smallWork, const Workload& work,
                          const std::function<uint64_t(EngineSide&, uint64_t)>& finish) {
     constexpr size_t kSavesPerTurn = 25;
     XbaseSide smallOurs;
@@ -602,9 +601,9 @@ int Bench::report() {
         std::printf("%-2c %-36s %10s %10s %7.2f %6.2f %-4s %9s %7.2f  %-16s %-16s %-8s %s / %s\n",
                     info.id, info.what, ms(ours).c_str(), ms(sqlite).c_str(), ratio, info.target,
                     verdict(ratio, info.target), ms(floor).c_str(), floor > 0 ? ours / floor : 0.0,
-                    hex(f.side[0].sums.front()).c_str(),
-                    hex(f.side[1].sums.front()).c_str(), agree ? "agree" : "MISMATCH",
-                    mb(f.side[0].memKb).c_str(), mb(f.side[1].memKb).c_str());
+                    hex(f.side[0].sums.front()).c_str(), hex(f.side[1].sums.front()).c_str(),
+                    agree ? "agree" : "MISMATCH", mb(f.side[0].memKb).c_str(),
+                    mb(f.side[1].memKb).c_str());
         if (!agree && !steady(f)) {
             for (size_t r = 0; r < f.side[0].sums.size(); ++r) {
                 std::printf("     run %zu: ours %s  sqlite %s\n", r + 1,
@@ -638,8 +637,10 @@ int Bench::report() {
     std::printf("   std::sort of %ld (12-byte key, recno) pairs: EDate keys %s, EAcc keys %s\n",
                 o_.records, ms(sortDate).c_str(), ms(sortAccount).c_str());
     if (!syncFloor_.empty()) {
-        std::printf("   write a 4 KB page of the table in place and sync it: %.0f us (median of 60, per run:",
-                    median(syncFloor_) * 1e6);
+        std::printf(
+            "   write a 4 KB page of the table in place and sync it: %.0f us (median of 60, per "
+            "run:",
+            median(syncFloor_) * 1e6);
         for (double v : syncFloor_) std::printf(" %.0f", v * 1e6);
         std::printf(")\n");
         std::printf("   the same after a stat of the file, which reads its times: %.0f us\n",
@@ -674,7 +675,8 @@ int Bench::report() {
         // run, then the median of those.
         auto growthOf = [&](int side) {
             std::vector<double> ratios;
-            for (size_t r = 0; r < big.side[side].seconds.size() && r < small.side[side].seconds.size(); ++r)
+            for (size_t r = 0;
+                 r < big.side[side].seconds.size() && r < small.side[side].seconds.size(); ++r)
                 ratios.push_back(big.side[side].seconds[r] / small.side[side].seconds[r]);
             return median(ratios);
         };
@@ -688,10 +690,11 @@ int Bench::report() {
         std::printf("   %ld records against %ld: ours %.2f x  target 1.20 %s;  sqlite %.2f x\n",
                     o_.records, smallRecords_, growth, verdict(growth, 1.2), growthOf(1));
         if (!smallSyncFloor_.empty() && !syncFloor_.empty())
-            std::printf("   a 4 KB page synced in place: %.0f us in the small table, %.0f us in the "
-                        "big one (%.2f x)\n",
-                        median(smallSyncFloor_) * 1e6, median(syncFloor_) * 1e6,
-                        median(syncFloor_) / median(smallSyncFloor_));
+            std::printf(
+                "   a 4 KB page synced in place: %.0f us in the small table, %.0f us in the "
+                "big one (%.2f x)\n",
+                median(smallSyncFloor_) * 1e6, median(syncFloor_) * 1e6,
+                median(syncFloor_) / median(smallSyncFloor_));
         std::vector<double> edit, close, open, restore;
         for (const auto& s : splits_) {
             edit.push_back(s.edit);

@@ -36,39 +36,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-void fail(const QString& what) {
-    std::fprintf(stderr, "bench_exports: %s\n", what.toLocal8Bit().constData());
-    std::exit(1);
-}
-
-void check(const Result& r, const char* what) {
-    if (!r) fail(QString(what) + ": " + r.message());
-}
-
 long peakMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
 }
-
-class AllFolders : public ReportChooser {
-  public:
-    QList<int> chooseFolders() override {
-        QList<int> folders;
-        for (int f = 1; f <= 20; ++f) folders << f;
-        return folders;
-    }
-    long chooseAccount(AccountKind) override { return -1; }
-};
-
-class Nowhere : public ReportPresenter {
-  public:
-    void present(const ReportWriter&) override {}
-};
 
 double fileMiB(const QString& file) {
     return static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
@@ -78,44 +50,33 @@ double fileMiB(const QString& file) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    long records = 1000000;
-    QString base;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
-        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
-    }
-    QTemporaryDir tmp;
-    if (base.isEmpty()) base = tmp.path();
-    const QString dir = base + "/books";
-    QDir(base).mkpath("books");
-    const auto filled = Clock::now();
-    FillBigBooks(dir, records);
-    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
-                seconds(filled));
+    const BigBooksRun big(app.arguments());
+    const QString& dir = big.dir;
+    const QString& base = big.base;
 
     DataStore books;
     InitEngine(books, dir);
-    check(books.open(TableId::ProgramSettings), "settings");
+    BenchCheck(books.open(TableId::ProgramSettings), "settings");
     LoadSettings(books);
-    check(books.close(TableId::ProgramSettings), "settings");
-    for (TableId id : JournalTables()) check(books.open(id), "open");
+    BenchCheck(books.close(TableId::ProgramSettings), "settings");
+    for (TableId id : JournalTables()) BenchCheck(books.open(id), "open");
     ReportRequest all;
     all.from = BigBooksFirstDay();
     all.to = all.from + 3660;
     const long openPeak = peakMiB();
 
     auto t = Clock::now();
-    check(ExportJournal(books, all, DataFormat::Csv, base + "/journal.csv"), "journal csv");
-    const double csv = seconds(t);
+    BenchCheck(ExportJournal(books, all, DataFormat::Csv, base + "/journal.csv"), "journal csv");
+    const double csv = SecondsSince(t);
     const long journalPeak = peakMiB();
     t = Clock::now();
-    check(ExportJournal(books, all, DataFormat::Workbook, base + "/journal.xlsx"), "journal xlsx");
-    const double xlsx = seconds(t);
+    BenchCheck(ExportJournal(books, all, DataFormat::Workbook, base + "/journal.xlsx"),
+               "journal xlsx");
+    const double xlsx = SecondsSince(t);
     const long workbookPeak = peakMiB();
 
-    AllFolders chooser;
-    Nowhere nowhere;
+    EveryBigBooksFolder chooser;
+    NotShown nowhere;
     SetReportChooser(&chooser);
     SetReportPresenter(&nowhere);
     double text = 0;
@@ -124,16 +85,16 @@ int main(int argc, char** argv) {
         ReportWriter writer;
         const ReportOutcome made = income ? IncomeDetailReport(books, writer, all, false)
                                           : ExpenseDetailReport(books, writer, all, false);
-        if (made.end != ReportEnd::Shown) fail("a detail report was not made");
-        check(SaveExport(writer.doc(), ExportMode::PlainText,
-                         base + (income ? "/income.txt" : "/expenses.txt")),
-              "text export");
-        text += seconds(t);
+        if (made.end != ReportEnd::Shown) BenchFail("a detail report was not made");
+        BenchCheck(SaveExport(writer.doc(), ExportMode::PlainText,
+                              base + (income ? "/income.txt" : "/expenses.txt")),
+                   "text export");
+        text += SecondsSince(t);
     }
     SetReportChooser(nullptr);
     SetReportPresenter(nullptr);
 
-    std::printf("the journal of %ld records as CSV: %.2f s (%.1f MiB)\n", 2 * records, csv,
+    std::printf("the journal of %ld records as CSV: %.2f s (%.1f MiB)\n", 2 * big.records, csv,
                 fileMiB(base + "/journal.csv"));
     std::printf("the same as a workbook: %.2f s (%.1f MiB)\n", xlsx,
                 fileMiB(base + "/journal.xlsx"));

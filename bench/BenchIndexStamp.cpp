@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "BigBooks.h"
-#include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/TableAccess.h"
 
@@ -50,11 +50,12 @@ double startUpRepair(const QString& dir, int runs, const std::function<void()>& 
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         prepare();
-        InitEngine(Books(), dir);
+        DataStore books;
+        InitEngine(books, dir);
         const auto t0 = Clock::now();
-        const Result r = RebuildIndexes(Books(), true);
+        const Result r = RebuildIndexes(books, true);
         times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        ReleaseEngine(Books());
+        ReleaseEngine(books);
         if (!r) {
             std::fprintf(stderr, "bench_index_stamp: %s\n", r.message().toLocal8Bit().constData());
             std::exit(1);

@@ -31,64 +31,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-void fail(const QString& what) {
-    std::fprintf(stderr, "bench_pdf: %s\n", what.toLocal8Bit().constData());
-    std::exit(1);
-}
-
-void check(const Result& r, const char* what) {
-    if (!r) fail(QString(what) + ": " + r.message());
-}
-
-class AllFolders : public ReportChooser {
-  public:
-    QList<int> chooseFolders() override {
-        QList<int> folders;
-        for (int f = 1; f <= 20; ++f) folders << f;
-        return folders;
-    }
-    long chooseAccount(AccountKind) override { return -1; }
-};
-
-class Nowhere : public ReportPresenter {
-  public:
-    void present(const ReportWriter&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Painting without a display, as the command-line tool paints.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    long records = 1000000;
-    int runs = 1;
-    QString base;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
-        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
-        if (args[i] == "--runs" && i + 1 < args.size()) runs = args[++i].toInt();
-    }
-    QTemporaryDir tmp;
-    if (base.isEmpty()) base = tmp.path();
-    const QString dir = base + "/books";
-    QDir(base).mkpath("books");
-    FillBigBooks(dir, records);
+    const auto runs = static_cast<int>(BenchOption(args, "--runs", 1));
+    const BigBooksRun big(args);
+    const QString& dir = big.dir;
+    const QString& base = big.base;
 
     DataStore books;
     InitEngine(books, dir);
-    check(books.open(TableId::ProgramSettings), "settings");
+    BenchCheck(books.open(TableId::ProgramSettings), "settings");
     LoadSettings(books);
-    check(books.close(TableId::ProgramSettings), "settings");
+    BenchCheck(books.close(TableId::ProgramSettings), "settings");
     for (TableId id : {TableId::Folders, TableId::Expenses, TableId::Income})
-        check(books.open(id), "open");
-    AllFolders chooser;
-    Nowhere nowhere;
+        BenchCheck(books.open(id), "open");
+    EveryBigBooksFolder chooser;
+    NotShown nowhere;
     SetReportChooser(&chooser);
     SetReportPresenter(&nowhere);
     ReportRequest year;
@@ -96,22 +59,23 @@ int main(int argc, char** argv) {
     year.to = year.from + 364;
     ReportWriter writer;
     auto t = Clock::now();
-    if (GeneralLedgerReport(books, writer, year).end != ReportEnd::Shown) fail("no ledger");
-    const double built = seconds(t);
+    if (GeneralLedgerReport(books, writer, year).end != ReportEnd::Shown) BenchFail("no ledger");
+    const double built = SecondsSince(t);
     SetReportChooser(nullptr);
     SetReportPresenter(nullptr);
 
     t = Clock::now();
-    check(SaveExport(writer.doc(), ExportMode::PlainText, base + "/ledger.txt"), "text");
-    const double text = seconds(t);
+    BenchCheck(SaveExport(writer.doc(), ExportMode::PlainText, base + "/ledger.txt"), "text");
+    const double text = SecondsSince(t);
     QFont font("DejaVu Sans Mono");
     font.setPointSize(10);
     // The fastest of runs.
     double pdf = 1e9;
     for (int run = 0; run < runs; ++run) {
         t = Clock::now();
-        check(SaveReportPdf(writer, base + "/ledger.pdf", font, DefaultReportPageLayout()), "pdf");
-        pdf = std::min(pdf, seconds(t));
+        BenchCheck(SaveReportPdf(writer, base + "/ledger.pdf", font, DefaultReportPageLayout()),
+                   "pdf");
+        pdf = std::min(pdf, SecondsSince(t));
     }
     const int pages = writer.pageNo();
     std::printf("general ledger of a year: %d rows, %d pages, built in %.2f s\n",

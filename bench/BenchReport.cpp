@@ -190,9 +190,10 @@ int main(int argc, char** argv) {
         exported, generated, streamed, exported / streamed);
 
     // ---- Scroll ----------------------------------------------------------------------------
-    Books().settings().FontName = "DejaVu Sans";
-    Books().settings().FontSize = 10;
-    TReportF viewer(Books());
+    DataStore books;
+    books.settings().FontName = "DejaVu Sans";
+    books.settings().FontSize = 10;
+    TReportF viewer(books);
     viewer.setReport(&report);
     t = Clock::now();
     viewer.show();

@@ -56,14 +56,14 @@ double seconds(Clock::time_point since) {
     std::exit(1);
 }
 
-void check(int rc, const char* call) {
-    if (rc < 0) die(std::string(call) + ": " + code4errorText(Books().engine()));
+void check(DataStore& books, int rc, const char* call) {
+    if (rc < 0) die(std::string(call) + ": " + code4errorText(books.engine()));
 }
 
 // ---- The books on our engine ------------------------------------------------------
 
-void put(DATA4* d, const char* field, const char* text) {
-    check(f4assign(d4field(d, field), text), field);
+void put(DataStore& books, DATA4* d, const char* field, const char* text) {
+    check(books, f4assign(d4field(d, field), text), field);
 }
 
 std::string money(int32_t cents) {
@@ -73,65 +73,65 @@ std::string money(int32_t cents) {
     return buf;
 }
 
-void writeOurs(const bench::DataSet& exp, const bench::DataSet& inc) {
-    code4autoOpen(Books().engine(), 0);
-    DATA4* d = d4open(Books().engine(), "FOLDER");
+void writeOurs(DataStore& books, const bench::DataSet& exp, const bench::DataSet& inc) {
+    code4autoOpen(books.engine(), 0);
+    DATA4* d = d4open(books.engine(), "FOLDER");
     if (d == nullptr) die("FOLDER");
     for (int f = 1; f <= 20; ++f) {
-        check(d4appendBlank(d), "append");
-        put(d, "FOLNO", std::to_string(f).c_str());
-        put(d, "FOLNAME", ("Folder " + std::to_string(f)).c_str());
+        check(books, d4appendBlank(d), "append");
+        put(books, d, "FOLNO", std::to_string(f).c_str());
+        put(books, d, "FOLNAME", ("Folder " + std::to_string(f)).c_str());
     }
-    check(d4close(d), "close");
+    check(books, d4close(d), "close");
     for (const char* alias : {"ACC", "ACCI"}) {
         const int n = std::strcmp(alias, "ACC") == 0 ? 200 : 100;
-        d = d4open(Books().engine(), alias);
+        d = d4open(books.engine(), alias);
         if (d == nullptr) die(alias);
         for (int a = 1; a <= n; ++a) {
-            check(d4appendBlank(d), "append");
-            put(d, "ACCNO", std::to_string(a).c_str());
-            put(d, "ACDESC", ("Account " + std::to_string(a)).c_str());
-            put(d, "ACDED", a % 3 != 0 ? "T" : "F");
+            check(books, d4appendBlank(d), "append");
+            put(books, d, "ACCNO", std::to_string(a).c_str());
+            put(books, d, "ACDESC", ("Account " + std::to_string(a)).c_str());
+            put(books, d, "ACDED", a % 3 != 0 ? "T" : "F");
         }
-        check(d4close(d), "close");
+        check(books, d4close(d), "close");
     }
     char date[9];
-    d = d4open(Books().engine(), "GSTEXP1");
+    d = d4open(books.engine(), "GSTEXP1");
     if (d == nullptr) die("GSTEXP1");
     for (const Expense& e : exp.records) {
-        check(d4appendBlank(d), "append");
+        check(books, d4appendBlank(d), "append");
         bench::dateText(e.date, date);
-        put(d, "EXPDATE", date);
-        put(d, "CHECKNO", std::to_string(e.checkNo).c_str());
-        put(d, "ACCNO", std::to_string(e.account).c_str());
-        put(d, "FOLNO", std::to_string(e.folder).c_str());
-        put(d, "PAYTO", exp.payees[e.payee].c_str());
-        put(d, "AMOUNT", money(e.cents).c_str());
-        put(d, "LGSTE", e.includesGst ? "T" : "F");
-        put(d, "GSTE", money(e.gstCents).c_str());
-        put(d, "EMEMO", exp.memos[e.memo].c_str());
-        put(d, "ARCHIVE", e.archived ? "T" : "F");
+        put(books, d, "EXPDATE", date);
+        put(books, d, "CHECKNO", std::to_string(e.checkNo).c_str());
+        put(books, d, "ACCNO", std::to_string(e.account).c_str());
+        put(books, d, "FOLNO", std::to_string(e.folder).c_str());
+        put(books, d, "PAYTO", exp.payees[e.payee].c_str());
+        put(books, d, "AMOUNT", money(e.cents).c_str());
+        put(books, d, "LGSTE", e.includesGst ? "T" : "F");
+        put(books, d, "GSTE", money(e.gstCents).c_str());
+        put(books, d, "EMEMO", exp.memos[e.memo].c_str());
+        put(books, d, "ARCHIVE", e.archived ? "T" : "F");
     }
-    check(d4close(d), "close");
-    d = d4open(Books().engine(), "GSTINC1");
+    check(books, d4close(d), "close");
+    d = d4open(books.engine(), "GSTINC1");
     if (d == nullptr) die("GSTINC1");
     for (const Expense& e : inc.records) {
-        check(d4appendBlank(d), "append");
+        check(books, d4appendBlank(d), "append");
         bench::dateText(e.date, date);
-        put(d, "INCACC", std::to_string(bench::IncomeAccount(e)).c_str());
-        put(d, "INCDATE", date);
-        put(d, "INCDESC", inc.payees[e.payee].c_str());
-        put(d, "INCAMT", money(e.cents).c_str());
-        put(d, "LGSTI", e.includesGst ? "T" : "F");
-        put(d, "GSTI", money(e.gstCents).c_str());
-        put(d, "FOLNO", std::to_string(e.folder).c_str());
-        put(d, "INCIMP", "F");
-        put(d, "ARCHIVE", e.archived ? "T" : "F");
+        put(books, d, "INCACC", std::to_string(bench::IncomeAccount(e)).c_str());
+        put(books, d, "INCDATE", date);
+        put(books, d, "INCDESC", inc.payees[e.payee].c_str());
+        put(books, d, "INCAMT", money(e.cents).c_str());
+        put(books, d, "LGSTI", e.includesGst ? "T" : "F");
+        put(books, d, "GSTI", money(e.gstCents).c_str());
+        put(books, d, "FOLNO", std::to_string(e.folder).c_str());
+        put(books, d, "INCIMP", "F");
+        put(books, d, "ARCHIVE", e.archived ? "T" : "F");
     }
-    check(d4close(d), "close");
-    code4autoOpen(Books().engine(), 1);
+    check(books, d4close(d), "close");
+    code4autoOpen(books.engine(), 1);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
-        const Result r = RecreateIndexes(Books(), alias);
+        const Result r = RecreateIndexes(books, alias);
         if (!r) die(r.message().toStdString());
     }
 }
@@ -316,8 +316,9 @@ int main(int argc, char** argv) {
     const bench::DataSet exp = bench::DataSet::generate(records, 11);
     const bench::DataSet inc = bench::DataSet::generate(records, 23);
     if (Result made = CreateTables(dir, false, true); !made) die(made.message().toStdString());
-    InitEngine(Books(), dir);
-    writeOurs(exp, inc);
+    DataStore books;
+    InitEngine(books, dir);
+    writeOurs(books, exp, inc);
     std::printf("our tables written and indexed: %.1f s\n", seconds(t0));
     t0 = Clock::now();
     SqliteReports sqlite((dir + "/reports.sqlite").toStdString(), exp, inc);
@@ -327,9 +328,9 @@ int main(int argc, char** argv) {
     ReportRequest request;
     request.from = EncodeDate(2024, 7, 1);
     request.to = EncodeDate(2025, 6, 30);
-    Books().settings().FyMonth = 7;
-    Books().settings().FyDay = 1;
-    Books().settings().GSTString = "GST";
+    books.settings().FyMonth = 7;
+    books.settings().FyDay = 1;
+    books.settings().GSTString = "GST";
     AllFolders chooser;
     Measure measure;
     measure.readTotals = checking;
@@ -360,91 +361,91 @@ int main(int argc, char** argv) {
          [&] { return sqlite.summary(false, period); },
          [&] {
              return accountWalks(
-                 Books().expenseAccounts(), Books().expenses().data, Books().expenses().eAcc,
-                 Books().expenses().AccNo, Books().expenses().ExpDate, Books().expenses().FolNo,
-                 Books().expenses().Amount, FiscalYearStart(Books(), request.from), request.to);
+                 books.expenseAccounts(), books.expenses().data, books.expenses().eAcc,
+                 books.expenses().AccNo, books.expenses().ExpDate, books.expenses().FolNo,
+                 books.expenses().Amount, FiscalYearStart(books, request.from), request.to);
          },
          false},
         {"income summary", incTables, IncomeSummaryReport,
          [&] { return sqlite.summary(true, period); },
          [&] {
              return accountWalks(
-                 Books().incomeAccounts(), Books().income().data, Books().income().tags.IncAcc,
-                 Books().income().IncAcc, Books().income().IncDate, Books().income().FolNo,
-                 Books().income().IncAmt, FiscalYearStart(Books(), request.from), request.to);
+                 books.incomeAccounts(), books.income().data, books.income().tags.IncAcc,
+                 books.income().IncAcc, books.income().IncDate, books.income().FolNo,
+                 books.income().IncAmt, FiscalYearStart(books, request.from), request.to);
          },
          false},
         {"tax summary", all, TaxSummaryReport, [&] { return sqlite.taxSummary(period); },
          [&] {
-             return accountWalks(Books().incomeAccounts(), Books().income().data,
-                                 Books().income().tags.IncAcc, Books().income().IncAcc,
-                                 Books().income().IncDate, Books().income().FolNo,
-                                 Books().income().IncAmt, request.from, request.to) +
-                    accountWalks(Books().expenseAccounts(), Books().expenses().data,
-                                 Books().expenses().eAcc, Books().expenses().AccNo,
-                                 Books().expenses().ExpDate, Books().expenses().FolNo,
-                                 Books().expenses().Amount, request.from, request.to);
+             return accountWalks(books.incomeAccounts(), books.income().data,
+                                 books.income().tags.IncAcc, books.income().IncAcc,
+                                 books.income().IncDate, books.income().FolNo,
+                                 books.income().IncAmt, request.from, request.to) +
+                    accountWalks(books.expenseAccounts(), books.expenses().data,
+                                 books.expenses().eAcc, books.expenses().AccNo,
+                                 books.expenses().ExpDate, books.expenses().FolNo,
+                                 books.expenses().Amount, request.from, request.to);
          },
          false},
         {"weekly profit", all,
-         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
-             return ProfitReport(books, w, r, true);
+         [](DataStore& on, ReportWriter& w, const ReportRequest& r) {
+             return ProfitReport(on, w, r, true);
          },
          [&] { return sqlite.profit(weekYmd); },
          [&] {
-             return periodWalks(Books().income().data, Books().income().tags.IncDate,
-                                Books().income().IncDate, Books().income().FolNo,
-                                Books().income().IncAcc, Books().income().IncAmt, weeks) +
-                    periodWalks(Books().expenses().data, Books().expenses().eDate,
-                                Books().expenses().ExpDate, Books().expenses().FolNo,
-                                Books().expenses().AccNo, Books().expenses().Amount, weeks);
+             return periodWalks(books.income().data, books.income().tags.IncDate,
+                                books.income().IncDate, books.income().FolNo, books.income().IncAcc,
+                                books.income().IncAmt, weeks) +
+                    periodWalks(books.expenses().data, books.expenses().eDate,
+                                books.expenses().ExpDate, books.expenses().FolNo,
+                                books.expenses().AccNo, books.expenses().Amount, weeks);
          },
          false},
         {"monthly profit", all,
-         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
-             return ProfitReport(books, w, r, false);
+         [](DataStore& on, ReportWriter& w, const ReportRequest& r) {
+             return ProfitReport(on, w, r, false);
          },
          [&] { return sqlite.profit(monthYmd); },
          [&] {
-             return periodWalks(Books().income().data, Books().income().tags.IncDate,
-                                Books().income().IncDate, Books().income().FolNo,
-                                Books().income().IncAcc, Books().income().IncAmt, months) +
-                    periodWalks(Books().expenses().data, Books().expenses().eDate,
-                                Books().expenses().ExpDate, Books().expenses().FolNo,
-                                Books().expenses().AccNo, Books().expenses().Amount, months);
+             return periodWalks(books.income().data, books.income().tags.IncDate,
+                                books.income().IncDate, books.income().FolNo, books.income().IncAcc,
+                                books.income().IncAmt, months) +
+                    periodWalks(books.expenses().data, books.expenses().eDate,
+                                books.expenses().ExpDate, books.expenses().FolNo,
+                                books.expenses().AccNo, books.expenses().Amount, months);
          },
          false},
         {"expense detail", expTables,
-         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
-             return ExpenseDetailReport(books, w, r, false);
+         [](DataStore& on, ReportWriter& w, const ReportRequest& r) {
+             return ExpenseDetailReport(on, w, r, false);
          },
          [&] { return sqlite.expenseDetail(period); },
          [&] {
-             return fullDateWalk(Books().expenses().data, Books().expenses().eDate,
-                                 Books().expenses().ExpDate, Books().expenses().FolNo,
-                                 Books().expenses().Amount);
+             return fullDateWalk(books.expenses().data, books.expenses().eDate,
+                                 books.expenses().ExpDate, books.expenses().FolNo,
+                                 books.expenses().Amount);
          },
          true},
         {"income detail", incTables,
-         [](DataStore& books, ReportWriter& w, const ReportRequest& r) {
-             return IncomeDetailReport(books, w, r, false);
+         [](DataStore& on, ReportWriter& w, const ReportRequest& r) {
+             return IncomeDetailReport(on, w, r, false);
          },
          [&] { return sqlite.incomeDetail(period); },
          [&] {
-             return fullDateWalk(Books().income().data, Books().income().tags.IncDate,
-                                 Books().income().IncDate, Books().income().FolNo,
-                                 Books().income().IncAmt);
+             return fullDateWalk(books.income().data, books.income().tags.IncDate,
+                                 books.income().IncDate, books.income().FolNo,
+                                 books.income().IncAmt);
          },
          true},
         {"general ledger", QList<T>{T::Folders, T::Expenses, T::Income}, GeneralLedgerReport,
          [&] { return sqlite.ledger(period); },
          [&] {
-             return fullDateWalk(Books().income().data, Books().income().tags.IncDate,
-                                 Books().income().IncDate, Books().income().FolNo,
-                                 Books().income().IncAmt) +
-                    fullDateWalk(Books().expenses().data, Books().expenses().eDate,
-                                 Books().expenses().ExpDate, Books().expenses().FolNo,
-                                 Books().expenses().Amount);
+             return fullDateWalk(books.income().data, books.income().tags.IncDate,
+                                 books.income().IncDate, books.income().FolNo,
+                                 books.income().IncAmt) +
+                    fullDateWalk(books.expenses().data, books.expenses().eDate,
+                                 books.expenses().ExpDate, books.expenses().FolNo,
+                                 books.expenses().Amount);
          },
          true},
     };
@@ -461,29 +462,29 @@ int main(int argc, char** argv) {
         for (int run = 0; run < repeat; ++run) {
             auto report = [&] {
                 for (T id : row.tables)
-                    if (!Books().open(id)) die("open");
+                    if (!books.open(id)) die("open");
                 const auto t = Clock::now();
                 // The writer goes within the time, as the document goes
                 // when a report is done.
                 const ReportOutcome outcome = [&] {
                     ReportWriter writer;
-                    return row.build(Books(), writer, request);
+                    return row.build(books, writer, request);
                 }();
                 const double built = seconds(t);
                 if (outcome.end != ReportEnd::Shown) die(std::string(row.name) + ": not shown");
                 ours.add(built - measure.presentSeconds);
                 exportTime.add(measure.exportSeconds);
-                if (!Books().closeAll()) die("close");
+                if (!books.closeAll()) die("close");
             };
             // The walks on freshly opened tables too, as the report has them.
             auto walks = [&] {
                 for (T id : row.tables)
-                    if (!Books().open(id)) die("open");
+                    if (!books.open(id)) die("open");
                 const auto t = Clock::now();
                 const long long w = row.walk();
                 walk.add(seconds(t));
                 static_cast<void>(w);
-                if (!Books().closeAll()) die("close");
+                if (!books.closeAll()) die("close");
             };
             // Turn about, so that neither always finds the other's reads cached.
             if (run % 2 == 0) {
@@ -523,7 +524,7 @@ int main(int argc, char** argv) {
     std::printf("\nexpense detail document: %.1f bytes a row beyond its text\n", detailOverhead);
     SetReportPresenter(nullptr);
     SetReportChooser(nullptr);
-    ReleaseEngine(Books());
+    ReleaseEngine(books);
     if (checking) std::printf("checks: %s\n", failures == 0 ? "all totals agree" : "FAILED");
     return failures == 0 ? 0 : 1;
 }

@@ -36,7 +36,6 @@
 #include "core/safety/Backup.h"
 #include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
@@ -102,69 +101,68 @@ struct Operation {
 // The end of an operation's work; one that marked records deleted is
 // followed by the pack of every table, which the program runs before it
 // ends the work (the pack takes the tables over as the closes left them).
-void endWork(bool thenPack) {
+void endWork(DataStore& books, bool thenPack) {
     if (thenPack) {
-        check(Books().closeHandles(), "close");
-        check(PackAll(Books()), "pack");
+        check(books.closeHandles(), "close");
+        check(PackAll(books), "pack");
     }
-    check(CloseTables(Books()), "close");
+    check(CloseTables(books), "close");
 }
 
-void mergeAccount(int which, bool thenPack) {
-    check(Books().open(TableId::ExpenseAccounts), "open ACC");
+void mergeAccount(DataStore& books, int which, bool thenPack) {
+    check(books.open(TableId::ExpenseAccounts), "open ACC");
     const int from = 1 + 2 * which, into = 2 + 2 * which;
-    const long recNo = AccountNumberHolder(Books(), AccountKind::Expense, from);
-    const long target = AccountNumberHolder(Books(), AccountKind::Expense, into);
-    d4go(Books().expenseAccounts().data, recNo);
-    LoadAccountRec(Books(), AccountKind::Expense);
-    if (LedgerResult r = MergeAccount(Books(), AccountKind::Expense, recNo, target, from, into);
+    const long recNo = AccountNumberHolder(books, AccountKind::Expense, from);
+    const long target = AccountNumberHolder(books, AccountKind::Expense, into);
+    d4go(books.expenseAccounts().data, recNo);
+    LoadAccountRec(books, AccountKind::Expense);
+    if (LedgerResult r = MergeAccount(books, AccountKind::Expense, recNo, target, from, into);
         r != LedgerResult::Done)
         fail("merge: " + r.reason());
-    endWork(thenPack);
+    endWork(books, thenPack);
 }
 
-void deleteFolder(int which, bool thenPack) {
-    check(Books().open(TableId::Folders), "open FOLDER");
+void deleteFolder(DataStore& books, int which, bool thenPack) {
+    check(books.open(TableId::Folders), "open FOLDER");
     const int no = 1 + which;
-    const long recNo = FolderNumberHolder(Books(), no);
-    d4go(Books().folders().data, recNo);
-    LoadFolderRec(Books());
-    if (LedgerResult r = DeleteFolder(Books(), recNo, no); r != LedgerResult::Done)
+    const long recNo = FolderNumberHolder(books, no);
+    d4go(books.folders().data, recNo);
+    LoadFolderRec(books);
+    if (LedgerResult r = DeleteFolder(books, recNo, no); r != LedgerResult::Done)
         fail("delete folder: " + r.reason());
-    endWork(thenPack);
+    endWork(books, thenPack);
 }
 
-void rateChange(int which) {
-    check(Books().open(TableId::ExpenseAccounts), "open ACC");
-    check(Books().open(TableId::Expenses), "open GSTEXP1");
-    check(ApplyRateChange(Books(), 10, 12.5, 10 + which, kFirstDay, kFirstDay + 3650),
-          "rate change");
-    check(CloseTables(Books()), "close");
+void rateChange(DataStore& books, int which) {
+    check(books.open(TableId::ExpenseAccounts), "open ACC");
+    check(books.open(TableId::Expenses), "open GSTEXP1");
+    check(ApplyRateChange(books, 10, 12.5, 10 + which, kFirstDay, kFirstDay + 3650), "rate change");
+    check(CloseTables(books), "close");
 }
 
-void importPayments(const QString& dir, int which) {
+void importPayments(DataStore& books, const QString& dir, int which) {
     const double from = yearStart(2020 + which);
     const QString path = paymentTable(dir + "/..", from, 2000);
-    check(Books().open(TableId::Income), "open GSTINC1");
+    check(books.open(TableId::Income), "open GSTINC1");
     PaymentBatch batch;
-    check(ReadPayments(Books(), path, from, yearEnd(2020 + which), &batch), "read payments");
-    check(ImportPayments(Books(), batch, 1, 1), "import");
-    check(CloseTables(Books()), "close");
+    check(ReadPayments(books, path, from, yearEnd(2020 + which), &batch), "read payments");
+    check(ImportPayments(books, batch, 1, 1), "import");
+    check(CloseTables(books), "close");
 }
 
-void archive(int which) {
-    check(ArchiveRecords(Books(), true, yearStart(2017 + which), yearEnd(2017 + which)), "archive");
+void archive(DataStore& books, int which) {
+    check(ArchiveRecords(books, true, yearStart(2017 + which), yearEnd(2017 + which)), "archive");
 }
 
 // As the File Maintenance page does it: the point, then each table emptied.
-void eraseRecords(const QString& dir) {
-    check(MakeRestorePoint(Books(), dir, "Erase all data"), "point");
+void eraseRecords(DataStore& books, const QString& dir) {
+    check(MakeRestorePoint(books, dir, "Erase all data"), "point");
     for (TableId id : {TableId::Income, TableId::Expenses}) {
-        check(Books().open(id), "open");
-        check(EraseRecords(Books(),
-                           id == TableId::Income ? Books().income().data : Books().expenses().data),
+        check(books.open(id), "open");
+        check(EraseRecords(books,
+                           id == TableId::Income ? books.income().data : books.expenses().data),
               "erase");
-        check(CloseTables(Books()), "close");
+        check(CloseTables(books), "close");
     }
 }
 
@@ -176,13 +174,13 @@ bool linked(const QString& dir, const char* alias) {
 }
 
 // A save of one record, as an editor's: the table opened, a record changed, closed.
-void saveOneRecord(TableId id) {
-    check(Books().open(id), "open");
-    DATA4* d = id == TableId::Expenses ? Books().expenses().data : Books().income().data;
-    FIELD4* f = id == TableId::Expenses ? Books().expenses().PayTo : Books().income().IncDesc;
+void saveOneRecord(DataStore& books, TableId id) {
+    check(books.open(id), "open");
+    DATA4* d = id == TableId::Expenses ? books.expenses().data : books.income().data;
+    FIELD4* f = id == TableId::Expenses ? books.expenses().PayTo : books.income().IncDesc;
     d4go(d, 1);
     f4assign(f, "Saved after the point");
-    check(CloseTables(Books()), "save");
+    check(CloseTables(books), "save");
 }
 
 class NoQuestions : public CopyQuestions {
@@ -212,12 +210,13 @@ int main(int argc, char** argv) {
     QDir(base).mkpath("books");
     QDir(base).mkpath("backup");
 
+    DataStore books;
     const auto filled = Clock::now();
     FillBigBooks(dir, records);
     std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
                 seconds(filled));
     NoQuestions questions;
-    check(CopyDataFiles(Books(), true, backupDir, dir, questions), "backup");
+    check(CopyDataFiles(books, true, backupDir, dir, questions), "backup");
     // Two points at most on the disk at once: the benchmark's, not the user's, setting.
     FolderSettings settings;
     settings.restorePointsKept = 2;
@@ -228,38 +227,41 @@ int main(int argc, char** argv) {
         pointBytes += QFileInfo(dir + "/" + t + ".dbf").size();
 
     const std::vector<Operation> operations = {
-        {"merge of an expense account", [](int which) { mergeAccount(which, false); }},
-        {"cascading delete of a folder", [](int which) { deleteFolder(which, false); }},
+        {"merge of an expense account", [&books](int which) { mergeAccount(books, which, false); }},
+        {"cascading delete of a folder",
+         [&books](int which) { deleteFolder(books, which, false); }},
         // As the account and folder windows run them: a merge that marks the
         // merged account deleted, and a deletion, are followed by the pack of
         // every table before the user goes on.
-        {"merge of an expense account + pack", [](int which) { mergeAccount(2 + which, true); }},
-        {"cascading delete of a folder + pack", [](int which) { deleteFolder(2 + which, true); }},
-        {"rate change of one account", rateChange},
-        {"payment import (2,000 payments)", [&](int which) { importPayments(dir, which); }},
-        {"archive of a year", archive},
+        {"merge of an expense account + pack",
+         [&books](int which) { mergeAccount(books, 2 + which, true); }},
+        {"cascading delete of a folder + pack",
+         [&books](int which) { deleteFolder(books, 2 + which, true); }},
+        {"rate change of one account", [&books](int which) { rateChange(books, which); }},
+        {"payment import (2,000 payments)", [&](int which) { importPayments(books, dir, which); }},
+        {"archive of a year", [&books](int which) { archive(books, which); }},
         {"restore (with the index rebuild)",
          [&](int) {
-             check(CopyDataFiles(Books(), false, backupDir, dir, questions), "restore");
-             check(RebuildIndexes(Books(), false), "index rebuild");
+             check(CopyDataFiles(books, false, backupDir, dir, questions), "restore");
+             check(RebuildIndexes(books, false), "index rebuild");
          }},
         // Last: it leaves no records for the others.
-        {"erase of the records", [&](int) { eraseRecords(dir); }},
+        {"erase of the records", [&](int) { eraseRecords(books, dir); }},
     };
 
-    InitEngine(Books(), dir);
+    InitEngine(books, dir);
     std::printf("\n%-36s %10s %10s %8s\n", "operation", "without s", "with s", "ratio");
     for (const Operation& op : operations) {
-        SetRestorePointsOff(Books(), true);
+        SetRestorePointsOff(books, true);
         auto t0 = Clock::now();
         op.run(0);
         const double without = seconds(t0);
         if (std::string(op.name).rfind("erase", 0) == 0) {
             // The same records to erase again.
-            check(CopyDataFiles(Books(), false, backupDir, dir, questions), "restore");
-            check(RebuildIndexes(Books(), false), "index rebuild");
+            check(CopyDataFiles(books, false, backupDir, dir, questions), "restore");
+            check(RebuildIndexes(books, false), "index rebuild");
         }
-        SetRestorePointsOff(Books(), false);
+        SetRestorePointsOff(books, false);
         t0 = Clock::now();
         op.run(1);
         const double with = seconds(t0);
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
         for (const char* t : {"GSTEXP1", "GSTINC1"}) {
             if (QFileInfo(dir + "/" + t + ".dbf").size() < (1 << 20) || !linked(dir, t)) continue;
             const auto saved = Clock::now();
-            saveOneRecord(std::string(t) == "GSTEXP1" ? TableId::Expenses : TableId::Income);
+            saveOneRecord(books, std::string(t) == "GSTEXP1" ? TableId::Expenses : TableId::Income);
             std::printf("  first save of %s after the point: %.2f s\n", t, seconds(saved));
         }
         QDir(dir + "/" + kRestorePointsFolder).removeRecursively();
@@ -280,17 +282,17 @@ int main(int argc, char** argv) {
     }
     // The point alone, on the books as the operations left them (without
     // their records: the size of a point of the full books is timed below).
-    ReleaseEngine(Books());
-    check(CopyDataFiles(Books(), false, backupDir, dir, questions), "restore");
-    InitEngine(Books(), dir);
-    check(RebuildIndexes(Books(), false), "index rebuild");
+    ReleaseEngine(books);
+    check(CopyDataFiles(books, false, backupDir, dir, questions), "restore");
+    InitEngine(books, dir);
+    check(RebuildIndexes(books, false), "index rebuild");
     std::vector<double> alone;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = Clock::now();
-        check(MakeRestorePoint(Books(), dir, "Bench point"), "point");
+        check(MakeRestorePoint(books, dir, "Bench point"), "point");
         alone.push_back(seconds(t0));
     }
-    ReleaseEngine(Books());
+    ReleaseEngine(books);
     // The same bytes copied by the system without a sync, then synced: what
     // the point's time is made of.
     double copy = 0, sync = 0;
@@ -311,6 +313,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(pointBytes) / 1e6, alone[1], alone.front(), alone.back());
     std::printf("  the same files copied without syncing: %.2f s, then synced: %.2f s\n", copy,
                 sync);
-    ResetProgramSeams();
+    ReleaseEngine(books);
     return 0;
 }

@@ -70,37 +70,38 @@ Figures measure(const QString& dir, int saves) {
     // The page-sync floor of the table, in microseconds (0 when it cannot be measured).
     const double floor =
         std::max(0.0, bench::pageSyncFloor((dir + "/GSTEXP1.dbf").toStdString(), 60, false) * 1e6);
-    InitEngine(Books(), dir);
-    if (Result opened = Books().open(TableId::Expenses); !opened) {
+    DataStore books;
+    InitEngine(books, dir);
+    if (Result opened = books.open(TableId::Expenses); !opened) {
         std::fprintf(stderr, "bench_store: %s\n", opened.message().toLocal8Bit().constData());
         std::exit(1);
     }
     std::mt19937 rng(11);
-    const long count = d4recCountDo(Books().expenses().data);
+    const long count = d4recCountDo(books.expenses().data);
     std::vector<double> store, commit;
     for (int i = 0; i < saves; ++i) {
         long rec = static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1;
-        d4go(Books().expenses().data, rec);
-        LoadExpenseRec(Books());
-        Books().expenseRec().Amount += 1;
-        Books().expenseRec().AccNo = static_cast<int>(rng() % 200) + 1;
+        d4go(books.expenses().data, rec);
+        LoadExpenseRec(books);
+        books.expenseRec().Amount += 1;
+        books.expenseRec().AccNo = static_cast<int>(rng() % 200) + 1;
         auto t0 = Clock::now();
-        if (Result stored = StoreExpenseRec(Books()); !stored)
+        if (Result stored = StoreExpenseRec(books); !stored)
             std::fprintf(stderr, "store failed: %s\n", stored.message().toLocal8Bit().constData());
         auto t1 = Clock::now();
         store.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        d4go(Books().expenses().data, rec);
-        f4assignInt(Books().expenses().FolNo, static_cast<int>(rng() % 20) + 1);
+        d4go(books.expenses().data, rec);
+        f4assignInt(books.expenses().FolNo, static_cast<int>(rng() % 20) + 1);
         auto t2 = Clock::now();
-        Result committed = CommitRecord(Books(), "EXP");
+        Result committed = CommitRecord(books, "EXP");
         auto t3 = Clock::now();
         commit.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
         if (!committed)
             std::fprintf(stderr, "commit failed: %s\n",
                          committed.message().toLocal8Bit().constData());
     }
-    code4close(Books().engine());
-    ReleaseEngine(Books());
+    code4close(books.engine());
+    ReleaseEngine(books);
     return {median(store), median(commit), floor};
 }
 

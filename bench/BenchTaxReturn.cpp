@@ -32,75 +32,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-void fail(const QString& what) {
-    std::fprintf(stderr, "bench_tax_return: %s\n", what.toLocal8Bit().constData());
-    std::exit(1);
-}
-
-void check(const Result& r, const char* what) {
-    if (!r) fail(QString(what) + ": " + r.message());
-}
-
-class AllFolders : public ReportChooser {
-  public:
-    QList<int> chooseFolders() override {
-        QList<int> folders;
-        for (int f = 1; f <= 20; ++f) folders << f;
-        return folders;
-    }
-    long chooseAccount(AccountKind) override { return -1; }
-};
-
-// The summary is built, not shown.
-class Nowhere : public ReportPresenter {
-  public:
-    void present(const ReportWriter&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    long records = 1000000;
-    int runs = 3;
-    QString base;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--records" && i + 1 < args.size()) records = args[++i].toLong();
-        if (args[i] == "--runs" && i + 1 < args.size()) runs = args[++i].toInt();
-        if (args[i] == "--dir" && i + 1 < args.size()) base = args[++i];
-    }
-    QTemporaryDir tmp;
-    if (base.isEmpty()) base = tmp.path();
-    const QString dir = base + "/books";
-    QDir(base).mkpath("books");
-    const auto filled = Clock::now();
-    FillBigBooks(dir, records);
-    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
-                seconds(filled));
+    const auto runs = static_cast<int>(BenchOption(args, "--runs", 3));
+    const BigBooksRun big(args);
+    const QString& dir = big.dir;
 
     DataStore books;
     InitEngine(books, dir);
-    check(books.open(TableId::ProgramSettings), "settings");
+    BenchCheck(books.open(TableId::ProgramSettings), "settings");
     LoadSettings(books);
-    check(books.close(TableId::ProgramSettings), "settings");
+    BenchCheck(books.close(TableId::ProgramSettings), "settings");
     // A quarter of the books' last year.
     const double from = BigBooksFirstDay() + 3650 - 365, through = from + 91;
-    AllFolders chooser;
-    Nowhere nowhere;
+    EveryBigBooksFolder chooser;
+    NotShown nowhere;
     SetReportChooser(&chooser);
     SetReportPresenter(&nowhere);
     for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts, TableId::Folders,
                        TableId::Expenses, TableId::Income})
-        check(books.open(id), "open");
+        BenchCheck(books.open(id), "open");
 
     double summary = 1e9, taxReturn = 1e9;
     TaxForm form;
-    check(LoadTaxForm("au-bas", &form), "form");
+    BenchCheck(LoadTaxForm("au-bas", &form), "form");
     const AccountCategories categories;
     for (int run = 0; run < runs; ++run) {
         auto t = Clock::now();
@@ -110,13 +68,13 @@ int main(int argc, char** argv) {
             request.from = from;
             request.to = through;
             if (TaxSummaryReport(books, writer, request).end != ReportEnd::Shown)
-                fail("the tax summary was not made");
+                BenchFail("the tax summary was not made");
         }
-        summary = std::min(summary, seconds(t));
+        summary = std::min(summary, SecondsSince(t));
         t = Clock::now();
         TaxReturn made;
-        check(BuildTaxReturn(books, form, categories, from, through, &made), "return");
-        taxReturn = std::min(taxReturn, seconds(t));
+        BenchCheck(BuildTaxReturn(books, form, categories, from, through, &made), "return");
+        taxReturn = std::min(taxReturn, SecondsSince(t));
     }
     SetReportChooser(nullptr);
     SetReportPresenter(nullptr);

@@ -1,11 +1,14 @@
 #include "BigBooks.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
 #include "core/conversions/DbUtil.h"
-#include "core/seams/ProgramSeams.h"
+#include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
@@ -75,8 +78,46 @@ void FillBigBooks(const QString& dir, long n) {
     }
     if (d4close(e) != 0 || d4close(in) != 0) fail("the records could not be written");
     code4initUndoP(c4);
-    InitEngine(Books(), dir);
-    if (Result built = RebuildIndexes(Books(), false); !built)
+    DataStore books;
+    InitEngine(books, dir);
+    if (Result built = RebuildIndexes(books, false); !built)
         fail("index build: " + built.message());
-    ReleaseEngine(Books());
+    ReleaseEngine(books);
+}
+
+long BenchOption(const QStringList& args, const char* name, long fallback) {
+    const qsizetype at = args.indexOf(QString(name));
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toLong() : fallback;
+}
+
+BigBooksRun::BigBooksRun(const QStringList& args) {
+    records = BenchOption(args, "--records", records);
+    const qsizetype at = args.indexOf("--dir");
+    base = at >= 0 && at + 1 < args.size() ? args[at + 1] : tmp_.path();
+    dir = base + "/books";
+    QDir(base).mkpath("books");
+    const auto filled = std::chrono::steady_clock::now();
+    FillBigBooks(dir, records);
+    std::printf("books of %ld expense and %ld income records made in %.1f s\n", records, records,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - filled).count());
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void BenchFail(const QString& what) {
+    std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(),
+                 what.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+void BenchCheck(const Result& r, const char* what) {
+    if (!r) BenchFail(QString(what) + ": " + r.message());
+}
+
+QList<int> EveryBigBooksFolder::chooseFolders() {
+    QList<int> folders;
+    for (int f = 1; f <= 20; ++f) folders << f;
+    return folders;
 }

@@ -38,7 +38,7 @@ dpkg-deb --info "$deb"
 # names, from the package's own list.
 depends=$(dpkg-deb --field "$deb" Depends)
 names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
-for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6svg6 \
+for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6svg6 libqt6charts6 \
          libofx7 libxlsxwriter4 qt6-qpa-plugins; do
     grep -qxF "$p" <<<"$names" || fail "Depends lacks $p: $depends"
 done

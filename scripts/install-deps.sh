@@ -4,9 +4,12 @@
 # arguments. Nothing is installed when all are present.
 set -euo pipefail
 
+# qt6-charts-dev's CMake files look for Qt's OpenGL module, whose own are in
+# libqt6opengl6-dev, which Debian does not make it depend on.
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread
           python3-dbf python3-openpyxl
-          qt6-base-dev qt6-svg-dev qt6-qpa-plugins libofx-dev libxlsxwriter-dev fonts-dejavu-core poppler-utils
+          qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libofx-dev
+          libxlsxwriter-dev fonts-dejavu-core poppler-utils
           desktop-file-utils appstream "$@")
 
 missing=()

@@ -75,8 +75,9 @@ class BankShots : public PlatformServices {
 };
 
 // A statement as a bank writes it, with payees of the sample books.
-bool pictureBankImport(TFormMain* main, const QString& books, const QString& out) {
-    const QString path = books + "/harbour-bank-statement.csv";
+bool pictureBankImport(DataStore& books, TFormMain* main, const QString& folder,
+                       const QString& out) {
+    const QString path = folder + "/harbour-bank-statement.csv";
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write("Date,Details,Debit,Credit,Balance\r\n"
@@ -89,7 +90,7 @@ bool pictureBankImport(TFormMain* main, const QString& books, const QString& out
     bool ok = true;
     BankShots shots(path, out, &ok);
     SetPlatform(&shots);
-    TBankImport import(Books(), main);
+    TBankImport import(books, main);
     if (!import.Start(1)) return false;
     ok = save(&import, out, "bank-import") && ok;
     // The coffee filed by hand, then made a rule.
@@ -129,19 +130,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     QDir::setCurrent(books.path());
-    Books().setDir(books.path());
+    DataStore tables;
+    tables.setDir(books.path());
     Silent silent;
     SetPrompter(&silent);
-    InstallDataFailureHandling();
-    TFormMain main(Books());
-    CreateTaskWindows(Books(), &main);
+    InstallDataFailureHandling(tables);
+    TFormMain main(tables);
+    CreateTaskWindows(tables, &main);
     main.show();
     if (!main.StartUp()) return 1;
     bool ok = true;
     const char* pages[] = {"main-income-expenses", "main-reports", "main-setup",
                            "main-maintenance"};
+    // The four pages after the overview, which comes first.
     for (int i = 0; i < 4; ++i) {
-        main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i);
+        main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(i + 1);
         QApplication::processEvents();
         ok = main.grab().save(out + "/" + pages[i] + ".png") && ok;
     }
@@ -184,16 +187,16 @@ int main(int argc, char** argv) {
     };
     for (const Shot& s : shots) {
         for (int i = 0; i < s.count; ++i)
-            if (!Books().open(s.tables[i])) return 1;
+            if (!tables.open(s.tables[i])) return 1;
         QDialog* w = TaskWindow(s.window);
         if (auto* handOver = dynamic_cast<RecordHandOver*>(w)) handOver->handOverIn(s.recNo);
         ok = w != nullptr && save(w, out, s.file) && ok;
         if (w) w->hide();
-        static_cast<void>(Books().closeAll());
+        static_cast<void>(tables.closeAll());
     }
-    ok = pictureBankImport(&main, books.path(), out) && ok;
+    ok = pictureBankImport(tables, &main, books.path(), out) && ok;
     // The return due on the sample books, the quarter before today's.
-    TTaxReturn taxReturn(Books(), &main);
+    TTaxReturn taxReturn(tables, &main);
     taxReturn.Start();
     ok = save(&taxReturn, out, "tax-return") && ok;
     taxReturn.hide();

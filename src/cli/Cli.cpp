@@ -22,7 +22,6 @@
 #include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
 #include "core/seams/Clock.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/BulkChange.h"

@@ -17,7 +17,6 @@
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"

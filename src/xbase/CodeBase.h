@@ -62,6 +62,12 @@ struct FIELD4INFO {
 // Makes an engine context working in the current directory on the real file
 // system. Never returns null.
 CODE4* code4initP();
+// Makes a context for a thread of its own: it reads only (code4readOnly is
+// on, and stays on), and it stands apart from the process's other contexts.
+// None of them takes over what its closes keep, nor it theirs, and it
+// finishes no work they left pending, so that it never touches their state
+// from its thread. Its files are shared with them as with another program's.
+CODE4* code4initApartP();
 // Closes every open table (writing pending changes) and frees the context.
 // Returns 0, or the first error met while closing.
 int code4initUndoP(CODE4* c4);

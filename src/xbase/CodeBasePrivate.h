@@ -89,7 +89,13 @@ struct CODE4 {
     // still OPEN, by path, and the indexes kept for their reopening. Its end
     // (code4close, code4initUndoP) finishes the first and lets the second go.
     std::map<std::string, xbase::detail::PendingClean> pendingCleans;
-    xbase::KeptIndexes keptIndexes{xbase::detail::everyKeptIndexes};
+    // A context apart (code4initApartP) is not among the live contexts, and
+    // its kept indexes are its own alone.
+    bool apart = false;
+    xbase::KeptIndexes keptIndexes{[this] {
+        return apart ? std::vector<xbase::KeptIndexes*>{&keptIndexes}
+                     : xbase::detail::everyKeptIndexes();
+    }};
     xbase::FileSystem* fs = xbase::defaultFileSystem();
     std::string dir;
     int error = 0;

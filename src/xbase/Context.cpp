@@ -35,12 +35,19 @@ CODE4* code4initP() {
     return c4;
 }
 
+CODE4* code4initApartP() {
+    CODE4* c4 = new CODE4;
+    c4->apart = true;
+    c4->readOnly = 1;
+    return c4;
+}
+
 int code4initUndoP(CODE4* c4) {
     if (c4 == nullptr) return 0;
     int rc = code4close(c4);
     // What its closes kept of the indexes goes with it: whatever of those
     // was left unwritten belongs to a group the close above left OPEN.
-    live().erase(std::find(live().begin(), live().end(), c4));
+    if (!c4->apart) live().erase(std::find(live().begin(), live().end(), c4));
     delete c4;
     return rc;
 }
@@ -101,7 +108,7 @@ int code4safety(CODE4* c4, int on) {
 }
 int code4readOnly(CODE4* c4, int on) {
     int old = c4->readOnly;
-    c4->readOnly = on;
+    c4->readOnly = c4->apart ? 1 : on;
     return old;
 }
 int code4errTagName(CODE4* c4, int on) {

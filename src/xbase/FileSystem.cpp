@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #ifdef __linux__
 #include <linux/fs.h>
@@ -631,7 +632,10 @@ bool locateFileNoCase(FileSystem* fs, const std::string& dir, const std::string&
     *path = exact;
     if (fs->exists(exact)) return true;
     // A save opens the same files again and again: the spelling found last
-    // time is tried before the folder is listed.
+    // time is tried before the folder is listed. A context apart looks up
+    // its files from another thread through the same file system.
+    static std::mutex spellingsInUse;
+    const std::lock_guard<std::mutex> hold(spellingsInUse);
     auto& found = fs->spellings_;
     for (const FileSystem::Spelling& f : found) {
         if (f.dir == dir && equalNoCase(f.name, name) && fs->exists(f.path)) {

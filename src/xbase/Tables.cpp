@@ -88,7 +88,9 @@ DATA4* openTable(CODE4* c4, const std::string& path) {
             return nullptr;
         }
     }
-    if (c4->autoOpen && c4->readOnly) {
+    // A context apart leaves the others' work to them: it reads the files
+    // as another program would.
+    if (c4->autoOpen && c4->readOnly && !c4->apart) {
         // A reader cannot take over keys of deleted records left in the
         // tags by a close of this process: they are taken out first.
         std::string groupPath;

@@ -22,6 +22,7 @@
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 #include "xbase/CodeBase.h"
 
 using testsupport::Control;
@@ -66,6 +67,7 @@ class BooksFolderTest : public ::testing::Test {
     TempDir root;
     TempDir cwd;
     QString oldDir_;
+    testsupport::ProgramExitGuard programExit_;
 };
 
 TEST(LaunchArgumentsTest, TheCommandLineChoosesTheFolder) {
@@ -175,9 +177,11 @@ TEST_F(BooksFolderTest, TheFirstStartAsksOnceAndMakesTablesTheMainWindowOpens) {
         SetProgramExit([](int code) { exits.push_back(code); });
         const QString old = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(q(books)));
-        Books().setDir(q(books));
+        DataStore program;
+        program.setDir(q(books));
+        InstallDataFailureHandling(program);
         {
-            TFormMain main(Books());
+            TFormMain main(program);
             ASSERT_TRUE(main.StartUp());
             EXPECT_EQ(Control<QComboBox>(main, "FolderCBox")->count() > 1, c.sample);
             main.close();
@@ -326,8 +330,10 @@ TEST_F(BooksFolderTest, AStartThatCannotGoOnShowsItsMessageAndNoWindow) {
             shownWithTheMessage = visibleWindows();
         };
         if (!c.message.isEmpty()) prompts.expect(c.kind, c.message, BtnOk, BtnOk);
+        DataStore program;
+        InstallDataFailureHandling(program);
         std::unique_ptr<TFormMain> main = LaunchMainWindow(
-            Books(), {LaunchRequest::FolderArgument, q(c.folder), {}}, QProcessEnvironment());
+            program, {LaunchRequest::FolderArgument, q(c.folder), {}}, QProcessEnvironment());
         if (c.message.isEmpty()) {
             ASSERT_TRUE(main != nullptr);
             EXPECT_TRUE(main->isVisible());

@@ -32,7 +32,6 @@
 #include "core/safety/RestorePoints.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
@@ -59,6 +58,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 using testsupport::Control;
 
@@ -80,7 +80,8 @@ class MainWindowTest : public ::testing::Test {
         const Result made = CreateTables(q(dir.path()), true, false);
         ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(dir.path()));
-        Books().setDir(q(dir.path()));
+        books_->setDir(q(dir.path()));
+        InstallDataFailureHandling(*books_);
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
@@ -91,16 +92,24 @@ class MainWindowTest : public ::testing::Test {
         QDir::setCurrent(oldDir_);
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
+    DataStore& books() { return *books_; }
+    // The program started again after the window was closed: books of its
+    // own, as a new process has, on the same folder.
+    void restartProgram() {
+        books_ = std::make_unique<DataStore>();
+        books_->setDir(q(dir.path()));
+        InstallDataFailureHandling(*books_);
+    }
 
     // Makes the window and runs its start-up.
     bool start() {
-        main = std::make_unique<TFormMain>(Books());
+        main = std::make_unique<TFormMain>(books());
         return main->StartUp();
     }
 
     // The settings record as stored.
     SettingsRecord stored() {
-        SettingsRecord saved = Books().settings();
+        SettingsRecord saved = books().settings();
         CODE4* c4 = code4initP();
         code4directory(c4, dir.path());
         DATA4* d = d4open(c4, "ZORN1");
@@ -113,7 +122,7 @@ class MainWindowTest : public ::testing::Test {
         r.GSTRate = f4double2(d4field(d, "GSTRATE"));
         r.GSTString = QString::fromStdString(f4str(d4field(d, "GSTSTRING"))).trimmed();
         code4initUndoP(c4);
-        Books().settings() = saved;
+        books().settings() = saved;
         return r;
     }
 
@@ -135,6 +144,11 @@ class MainWindowTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
+    std::unique_ptr<DataStore> books_ = std::make_unique<DataStore>();
+    testsupport::ProgramExitGuard programExit_;
+    testsupport::ClockGuard clock_;
+    testsupport::AppLocaleGuard locale_;
+    testsupport::StatusSinkGuard statusSink_;
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;
@@ -190,7 +204,7 @@ TEST_F(MainWindowTest, MissingTablesEndTheProgram) {
                    BtnOk, BtnOk);
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});
-    EXPECT_EQ(Books().engine(), nullptr);
+    EXPECT_EQ(books().engine(), nullptr);
 }
 
 // The books folder is a value the books hold: the window starts on it and
@@ -312,7 +326,7 @@ TEST_F(MainWindowTest, ASecondProgramOnTheSameBooksEndsWithoutTouchingAFile) {
                    BtnOk);
     EXPECT_FALSE(start());
     EXPECT_EQ(exits(), std::vector<int>{1});
-    EXPECT_EQ(Books().engine(), nullptr);
+    EXPECT_EQ(books().engine(), nullptr);
     EXPECT_TRUE(testsupport::folderSnapshot(dir.path()) == before);
     main.reset();
     // Once the first program is gone, its lock is taken over.
@@ -341,7 +355,7 @@ TEST_F(MainWindowTest, ATableThatDisagreesWithItsHeaderIsReportedNotCut) {
     EXPECT_EQ(readFile(dir.file("GSTEXP1.dbf")), cut);
     main->close();
     main.reset();
-    ReleaseEngine(Books());
+    ReleaseEngine(books());
 
     std::string wide = table;
     wide[10] = static_cast<char>(222);  // a record length the fields do not fill
@@ -412,7 +426,7 @@ TEST_F(MainWindowTest, RecordsPastTheCountAreTheUsersToDecideAtStartUp) {
             main->close();
         }
         main.reset();
-        ReleaseEngine(Books());
+        ReleaseEngine(books());
         EXPECT_EQ(records("GSTEXP1"), c.records);
         EXPECT_EQ(std::filesystem::exists(dir.file(aside)), c.answer == BtnNo);
         if (c.answer == BtnNo)
@@ -471,7 +485,7 @@ TEST_F(MainWindowTest, StatusLineAndProgressBar) {
 // The bar shows while work is under way, and only then.
 TEST_F(MainWindowTest, TheProgressBarShowsOnlyWhileWorkIsUnderWay) {
     ASSERT_TRUE(start());
-    CreateTaskWindows(Books(), main.get());
+    CreateTaskWindows(books(), main.get());
     main->show();
     QApplication::processEvents();
     EXPECT_FALSE(Control<ProgressPanel>(*main, "ProgressPanel")->isVisible()) << "before any work";
@@ -657,10 +671,10 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     for (auto& entry : entries) {
         entry();
         // No handle is left pointing at a closed table.
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
         // Nothing stays open: every table opens again at once.
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
-            DATA4* d = d4open(Books().engine(), alias);
+            DATA4* d = d4open(books().engine(), alias);
             ASSERT_NE(d, nullptr) << alias << " was left open";
             d4close(d);
         }
@@ -668,7 +682,7 @@ TEST_F(MainWindowTest, EveryEntryClosesTheTablesItOpened) {
     EXPECT_EQ(chooser.asked,
               AccountKind::Income);  // the last account-detail entry was the income one
     SetReportChooser(nullptr);
-    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
+    EXPECT_EQ(code4errorCode(books().engine(), 0), 0);
     EXPECT_TRUE(exits().empty());
 }
 
@@ -683,7 +697,7 @@ TEST_F(MainWindowTest, ClosingPacksWhenRecordsWereDeleted) {
     main->markPackNeeded();
     main->close();
     EXPECT_EQ(records("FOLDER"), 3);
-    EXPECT_EQ(Books().engine(), nullptr);
+    EXPECT_EQ(books().engine(), nullptr);
 }
 
 TEST_F(MainWindowTest, FiscalYearFieldsCheckAndSave) {
@@ -783,8 +797,8 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     EXPECT_EQ(LoadFolderSettings(q(dir.path())).lockDate, EncodeDate(2025, 3, 31));
     Control<QCheckBox>(*main, "CheckBox1")->click();
     EXPECT_TRUE(LoadFolderSettings(q(dir.path())).lockEnabled);
-    EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
-    EXPECT_FALSE(Books().folderSettings().locks(EncodeDate(2025, 4, 1)));
+    EXPECT_TRUE(books().folderSettings().locks(EncodeDate(2025, 3, 31)));
+    EXPECT_FALSE(books().folderSettings().locks(EncodeDate(2025, 4, 1)));
 
     // A file that cannot be written: the reason is told and the page shows
     // the lock as it is stored.
@@ -804,7 +818,7 @@ TEST_F(MainWindowTest, TheLockDateIsSavedAtOnceKeptWhenTheFileCannotBeWrittenAnd
     EXPECT_TRUE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
     EXPECT_EQ(Control<DatePicker>(*main, "DateTimePicker3")->date(), QDate(2025, 3, 31));
     EXPECT_EQ(readFile(ini.toStdString()), stored);
-    EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
+    EXPECT_TRUE(books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     ASSERT_TRUE(QDir(q(dir.path())).rmdir(ini + ".new"));
 
     // The next start shows it again.
@@ -829,10 +843,10 @@ TEST_F(MainWindowTest, ALockLineThatCannotBeReadIsToldAtStartUp) {
     ASSERT_TRUE(start());
     EXPECT_TRUE(exits().empty());
     EXPECT_FALSE(Control<QCheckBox>(*main, "CheckBox1")->isChecked());
-    EXPECT_FALSE(Books().folderSettings().lockEnabled);
+    EXPECT_FALSE(books().folderSettings().lockEnabled);
     Control<DatePicker>(*main, "DateTimePicker3")->setDate(QDate(2025, 3, 31));
     Control<QCheckBox>(*main, "CheckBox1")->click();
-    EXPECT_TRUE(Books().folderSettings().locks(EncodeDate(2025, 3, 31)));
+    EXPECT_TRUE(books().folderSettings().locks(EncodeDate(2025, 3, 31)));
     main->close();
     main.reset();
     ASSERT_TRUE(start());
@@ -893,8 +907,8 @@ TEST_F(MainWindowTest, ReportFontAndPageSetup) {
     chosen.setPointSize(13);
     platform.fontAnswer = chosen;
     Control<QPushButton>(*main, "BtnFont")->click();
-    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont(Books()).family() + "@13");
-    EXPECT_EQ(stored().FontName, ReportFont(Books()).family());
+    EXPECT_EQ(Control<QLineEdit>(*main, "Edit1")->text(), ReportFont(books()).family() + "@13");
+    EXPECT_EQ(stored().FontName, ReportFont(books()).family());
     EXPECT_EQ(stored().FontSize, 13);
     // Cancelled: the font stays, and is saved unchanged.
     platform.fontAccept = false;
@@ -961,10 +975,10 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
     // The next start prints where this one left off.
     main->close();
     main.reset();
-    ResetProgramSeams();
+    restartProgram();
     ASSERT_TRUE(start());
     EXPECT_EQ(Control<QLineEdit>(*main, "Edit2")->text(), "Back-Landscape");
-    EXPECT_EQ(Books().folderSettings().printer, (PrinterChoice{"Back", true, "Legal"}));
+    EXPECT_EQ(books().folderSettings().printer, (PrinterChoice{"Back", true, "Legal"}));
 
     // A printer the system no longer has: its default, in the orientation chosen.
     main->close();
@@ -994,11 +1008,12 @@ TEST_F(MainWindowTest, PrinterSetUpChoosesThePrinterAndPageAndKeepsThem) {
 
 TEST_F(MainWindowTest, HelpAndAbout) {
     ASSERT_TRUE(start());
+    Control<QPushButton>(*main, "BitBtn0")->click();
     Control<QPushButton>(*main, "BitBtn1")->click();
     Control<QPushButton>(*main, "BitBtn3")->click();
     Control<QPushButton>(*main, "BitBtn4")->click();
     Control<QPushButton>(*main, "BitBtn5")->click();
-    EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
+    EXPECT_EQ(platform.helpTopics, (std::vector<int>{200, 500, 600, 300, 400}));
     main->findChild<QAction*>("Help2")->trigger();
     EXPECT_EQ(platform.contentsShown, 1);
     bool okShown = false;
@@ -1025,8 +1040,8 @@ TEST_F(MainWindowTest, PagesMenuAndHintsAreThere) {
     QStringList tabs;
     for (int i = 0; i < Control<QTabWidget>(*main, "PageControl1")->count(); ++i)
         tabs << Control<QTabWidget>(*main, "PageControl1")->tabText(i);
-    EXPECT_EQ(tabs, QStringList({"Income and Expenses", "Report Generation", "Program Setup",
-                                 "File Maintenance"}));
+    EXPECT_EQ(tabs, QStringList({"Overview", "Income and Expenses", "Report Generation",
+                                 "Program Setup", "File Maintenance"}));
     struct Hint {
         const char* control;
         const char* hint;
@@ -1090,7 +1105,7 @@ TEST_F(MainWindowTest, EveryWindowHasItsOwnCaptionAndNothingMore) {
     QApplication::setApplicationName(name);
 
     ASSERT_TRUE(start());
-    CreateTaskWindows(Books(), main.get());
+    CreateTaskWindows(books(), main.get());
     EXPECT_EQ(main->windowTitle(), "Tallywick 0.1.0.1");
     const std::map<QString, QString> captions = {
         {"TPickAcc", "Select Account"},
@@ -1132,12 +1147,12 @@ TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
         QApplication::sendEvent(on, &press);
     }
-    EXPECT_EQ(platform.helpTopics, (std::vector<int>{500, 600, 300, 400}));
+    EXPECT_EQ(platform.helpTopics, (std::vector<int>{200, 500, 600, 300, 400}));
     // Another window's keys are its own.
     QDialog other;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::AltModifier, "h");
     QApplication::sendEvent(&other, &press);
-    EXPECT_EQ(platform.helpTopics.size(), 4u);
+    EXPECT_EQ(platform.helpTopics.size(), 5u);
 }
 
 // The program ended in the middle of a bulk change: its start puts the
@@ -1145,16 +1160,16 @@ TEST_F(MainWindowTest, AltHOpensThePagesOwnHelp) {
 // says so.
 TEST_F(MainWindowTest, AChangeThatDidNotFinishIsPutBackAtStartUp) {
     const std::string before = readFile(dir.file("GSTEXP1.dbf"));
-    InitEngine(Books(), q(dir.path()));
+    InitEngine(books(), q(dir.path()));
     {
-        BulkChange change(Books());
+        BulkChange change(books());
         ASSERT_TRUE(change.begin("Rate change of expense account 1"));
-        ASSERT_TRUE(Books().open(TableId::Expenses));
-        ASSERT_EQ(d4top(Books().expenses().data), 0);
-        ASSERT_EQ(f4assignDouble(Books().expenses().Amount, 12345.67), 0);
-        ASSERT_TRUE(Books().close(TableId::Expenses));
+        ASSERT_TRUE(books().open(TableId::Expenses));
+        ASSERT_EQ(d4top(books().expenses().data), 0);
+        ASSERT_EQ(f4assignDouble(books().expenses().Amount, 12345.67), 0);
+        ASSERT_TRUE(books().close(TableId::Expenses));
     }
-    ReleaseEngine(Books());
+    ReleaseEngine(books());
     ASSERT_FALSE(readFile(dir.file("GSTEXP1.dbf")) == before);
     prompts.expect(PromptKind::Warning,
                    "The operation \"Rate change of expense account 1\" did not finish when the "
@@ -1178,18 +1193,18 @@ TEST_F(MainWindowTest, AnEraseThatFailsPartWayTakesBackWhatItErased) {
     int undone = 0, whole = 0;
     for (long n = 1;; ++n) {
         SCOPED_TRACE("write " + std::to_string(n) + " fails and all after it");
-        code4close(Books().engine());
+        code4close(books().engine());
         const Result made = CreateTables(q(dir.path()), true, true);
         ASSERT_TRUE(made);
         for (const char* a : aliases) full[a] = records(a);
-        code4fileSystem(Books().engine(), &faulty);
+        code4fileSystem(books().engine(), &faulty);
         const long writesBefore = faulty.writeCalls();
         faulty.failAfter(n, true);
         prompts.allowAny();
         const size_t told = prompts.seen().size();
         Control<QToolButton>(*main, "BtnEraseData")->click();
         const bool cut = faulty.writeCalls() - writesBefore >= n;
-        testsupport::startAgainAfterFaults(faulty, q(dir.path()));
+        testsupport::startAgainAfterFaults(books(), faulty, q(dir.path()));
         bool allFull = true, allEmpty = true;
         for (const char* a : aliases) {
             allFull = allFull && records(a) == full[a];

@@ -32,11 +32,16 @@ QString q(const std::string& s) {
 
 class StatusLog : public StatusSink {
   public:
-    StatusLog() { SetStatusSink(this); }
-    ~StatusLog() override { SetStatusSink(nullptr); }
+    StatusLog() : replaced_(CurrentStatusSink()) { SetStatusSink(this); }
+    ~StatusLog() override { SetStatusSink(replaced_); }
+    StatusLog(const StatusLog&) = delete;
+    StatusLog& operator=(const StatusLog&) = delete;
     void showStatus(const QString& text) override { calls << "status:" + text; }
     void showProgress(int percent) override { calls << "progress:" + QString::number(percent); }
     QStringList calls;
+
+  private:
+    StatusSink* replaced_;
 };
 
 // Puts a folder back to the given files, removing any other.
@@ -74,10 +79,10 @@ class BackupTest : public ::testing::Test {
     }
 
     Result backup(const std::string& dir) {
-        return CopyDataFiles(Books(), true, q(dir), q(books.path()), questions);
+        return CopyDataFiles(store_, true, q(dir), q(books.path()), questions);
     }
     Result restore(const std::string& dir, QStringList* keptAside = nullptr) {
-        return CopyDataFiles(Books(), false, q(dir), q(books.path()), questions, keptAside);
+        return CopyDataFiles(store_, false, q(dir), q(books.path()), questions, keptAside);
     }
     // A restore from media onto the books as image holds them, with one
     // call of the file system failing (OneCallFails) or the power going at
@@ -105,6 +110,7 @@ class BackupTest : public ::testing::Test {
     }
 
     TempDir books, media;
+    DataStore store_;  // the program's books, on the folder books
     ScriptedQuestions questions;
 };
 

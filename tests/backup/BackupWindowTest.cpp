@@ -18,8 +18,8 @@
 #include "BackupSupport.h"
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Clock.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
@@ -32,6 +32,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 #include "xbase/FileSystem.h"
 
 using testsupport::Control;
@@ -59,7 +60,8 @@ class BackupWindowTest : public ::testing::Test {
         const Result made = CreateTables(q(books.path()), true, false);
         ASSERT_TRUE(made) << made.message().toStdString();
         QDir::setCurrent(q(books.path()));
-        Books().setDir(q(books.path()));
+        store_.setDir(q(books.path()));
+        InstallDataFailureHandling(store_);
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
@@ -69,7 +71,7 @@ class BackupWindowTest : public ::testing::Test {
         // The home folder, where the chooser first opens, is the test's own.
         oldHome_ = qgetenv("HOME");
         qputenv("HOME", home.path().c_str());
-        main = std::make_unique<TFormMain>(Books());
+        main = std::make_unique<TFormMain>(store_);
         ASSERT_TRUE(main->StartUp());
     }
     // The folder the chooser gave back the last time it was shown.
@@ -139,6 +141,9 @@ class BackupWindowTest : public ::testing::Test {
     }
 
     testsupport::TempDir books, media, home;
+    DataStore store_;  // the program's books, on the folder books
+    testsupport::ProgramExitGuard programExit_;
+    testsupport::ClockGuard clock_;
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;
@@ -281,7 +286,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
-    main = std::make_unique<TFormMain>(Books());
+    main = std::make_unique<TFormMain>(store_);
     ASSERT_TRUE(main->StartUp());
     ASSERT_TRUE(folderList().contains(kFolder9));
     // The default folder is one the backup does not have.
@@ -312,7 +317,7 @@ TEST_F(BackupWindowTest, RestoreBringsTheTablesBackAndRebuildsEveryTag) {
     for (const auto& [name, bytes] : backedUp)
         EXPECT_EQ(readFile(books.file(name.substr(0, name.size() - 4) + ".dbf")), bytes) << name;
     EXPECT_EQ(readFile(books.file("ZORN1.dbf")), settings);
-    EXPECT_EQ(Books().settings().GSTString, "VAT");
+    EXPECT_EQ(store_.settings().GSTString, "VAT");
     // Every tag of every table made again, and fitting the table.
     EXPECT_NE(readFile(books.file("FolTag.ntx")), folTag);
     EXPECT_EQ(status.calls.mid(0, 8),
@@ -352,7 +357,7 @@ TEST_F(BackupWindowTest, UndoAfterARestorePutsBackTheTablesFromBeforeIt) {
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
-    main = std::make_unique<TFormMain>(Books());
+    main = std::make_unique<TFormMain>(store_);
     ASSERT_TRUE(main->StartUp());
     const auto before = tablesAsBackup();
     ASSERT_TRUE(folderList().contains(kFolder9));
@@ -486,7 +491,7 @@ TEST_F(BackupWindowTest, AFullOrWriteProtectedDiskGivesItsPromptsInOrder) {
     main->close();
     main.reset();
     backuptest::addFolder(books.path(), 9, "After the backup");
-    main = std::make_unique<TFormMain>(Books());
+    main = std::make_unique<TFormMain>(store_);
     ASSERT_TRUE(main->StartUp());
     const QString failed = "Backup Failed . . Check that disk is not write protected";
     struct Case {

@@ -15,6 +15,7 @@
 #include "core/store/DataStore.h"
 #include "core/store/TableAccess.h"
 #include "support/CliRun.h"
+#include "support/SeamGuards.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,6 +36,8 @@ class BulkChangeTest : public ::testing::Test {
         return bytes;
     }
     TempDir books;
+    DataStore store_;  // the program's books, on the folder books
+    testsupport::ClockGuard clock_;
 };
 
 // The program dies part-way through a change: the tables it wrote are a
@@ -43,21 +46,21 @@ class BulkChangeTest : public ::testing::Test {
 TEST_F(BulkChangeTest, TheNextWritingCommandPutsBackAChangeThatDidNotFinish) {
     const auto before = tables();
     const int pointsBefore = static_cast<int>(ListRestorePoints(q(books.path())).size());
-    InitEngine(Books(), q(books.path()));
+    InitEngine(store_, q(books.path()));
     {
-        BulkChange change(Books());
+        BulkChange change(store_);
         ASSERT_TRUE(change.begin("Archive 2025-01-01 to 2025-12-31"));
         EXPECT_TRUE(testsupport::fileExists(books.file(kBulkChangeNote)));
         // Half of the change reaches the files; then the process is gone.
-        ASSERT_TRUE(Books().open(TableId::Expenses));
-        for (int rc = d4top(Books().expenses().data), n = 0; rc == 0 && n < 3;
-             rc = d4skip(Books().expenses().data, 1), ++n)
-            ASSERT_EQ(f4assign(Books().expenses().Archive,
-                               f4true(Books().expenses().Archive) ? "F" : "T"),
-                      0);
-        ASSERT_TRUE(Books().close(TableId::Expenses));
+        ASSERT_TRUE(store_.open(TableId::Expenses));
+        for (int rc = d4top(store_.expenses().data), n = 0; rc == 0 && n < 3;
+             rc = d4skip(store_.expenses().data, 1), ++n)
+            ASSERT_EQ(
+                f4assign(store_.expenses().Archive, f4true(store_.expenses().Archive) ? "F" : "T"),
+                0);
+        ASSERT_TRUE(store_.close(TableId::Expenses));
     }
-    ReleaseEngine(Books());
+    ReleaseEngine(store_);
     ASSERT_TRUE(tables() != before);
 
     const CliRun r = cli({"rebuild-indexes", q(books.path())});

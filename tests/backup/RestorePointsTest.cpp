@@ -23,6 +23,7 @@
 #include "core/store/TableAccess.h"
 #include "support/CliRun.h"
 #include "support/FaultyFileSystem.h"
+#include "support/SeamGuards.h"
 #include "support/TestSupport.h"
 #include "xbase/FileSystem.h"
 
@@ -72,12 +73,14 @@ class RestorePointsTest : public ::testing::Test {
         return names;
     }
     TempDir books, media;
+    DataStore store_;  // the program's books, on the folder books
+    testsupport::ClockGuard clock_;
 };
 
 TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
     const auto tablesNow = tables(books.path());
     for (int i = 1; i <= 11; ++i)
-        ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), QString("Step %1").arg(i)));
+        ASSERT_TRUE(MakeRestorePoint(store_, q(books.path()), QString("Step %1").arg(i)));
     // Ten by default: the eleventh took the place of the first. Points of
     // one minute are told apart by their number, newest first.
     QStringList names = pointNames();
@@ -90,7 +93,7 @@ TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
     // A later minute comes first whatever the numbers of the one before;
     // what a folder's name cannot hold is replaced.
     SetFixedNow(at(10, 43));
-    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Import a/b: c"));
+    ASSERT_TRUE(MakeRestorePoint(store_, q(books.path()), "Import a/b: c"));
     EXPECT_EQ(pointNames().front(), "2026-12-13 10.43 Import a-b- c");
     EXPECT_EQ(RestorePointTimeText(ListRestorePoints(q(books.path())).front()),
               QDate(2026, 12, 13).toString(AppLocale().shortDateFormat) + " 10:43");
@@ -98,7 +101,7 @@ TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
     FolderSettings settings;
     settings.restorePointsKept = 3;
     ASSERT_TRUE(SaveFolderSettings(q(books.path()), settings));
-    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Kept"));
+    ASSERT_TRUE(MakeRestorePoint(store_, q(books.path()), "Kept"));
     names = pointNames();
     EXPECT_EQ(names, QStringList({"2026-12-13 10.43 (2) Kept", "2026-12-13 10.43 Import a-b- c",
                                   "2026-12-13 10.42 (11) Step 11"}));
@@ -112,13 +115,13 @@ TEST_F(RestorePointsTest, TheNewestPointsAreKeptAsTheSettingSays) {
 // A change the engine still holds is written before the tables are copied.
 TEST_F(RestorePointsTest, APointHoldsWhatTheEngineHasNotWrittenYet) {
     const std::string before = readFile(books.file("GSTEXP1.dbf"));
-    InitEngine(Books(), q(books.path()));
-    ASSERT_TRUE(Books().open(TableId::Expenses));
-    d4go(Books().expenses().data, 1);
-    f4assign(Books().expenses().PayTo, "Changed in the buffer");
-    ASSERT_TRUE(MakeRestorePoint(Books(), "Rate change of expense account 1"));
-    ASSERT_TRUE(CloseTables(Books()));
-    ReleaseEngine(Books());
+    InitEngine(store_, q(books.path()));
+    ASSERT_TRUE(store_.open(TableId::Expenses));
+    d4go(store_.expenses().data, 1);
+    f4assign(store_.expenses().PayTo, "Changed in the buffer");
+    ASSERT_TRUE(MakeRestorePoint(store_, "Rate change of expense account 1"));
+    ASSERT_TRUE(CloseTables(store_));
+    ReleaseEngine(store_);
     const std::string after = readFile(books.file("GSTEXP1.dbf"));
     EXPECT_NE(after, before);
     const std::vector<RestorePoint> points = ListRestorePoints(q(books.path()));
@@ -268,22 +271,22 @@ xbase::FileFigures figuresOf(const std::string& path) {
 // file byte for byte. The tables nothing wrote still share theirs.
 TEST_F(RestorePointsTest, APointKeepsItsFilesWhenTheEngineWritesTheTables) {
     const auto before = tables(books.path());
-    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Merge expense account 5 into 12"));
+    ASSERT_TRUE(MakeRestorePoint(store_, q(books.path()), "Merge expense account 5 into 12"));
     const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
     for (const char* t : kTables)
         EXPECT_EQ(figuresOf(point + "/" + t + ".dbf").inode,
                   figuresOf(books.file(std::string(t) + ".dbf")).inode)
             << t;
 
-    InitEngine(Books(), q(books.path()));
-    ASSERT_TRUE(Books().open(TableId::Expenses));
-    d4go(Books().expenses().data, 3);
-    f4assign(Books().expenses().PayTo, "Changed after the point");
-    ASSERT_EQ(d4flush(Books().expenses().data), 0) << EngineFailure(Books()).toStdString();
-    d4appendBlank(Books().expenses().data);
-    f4assign(Books().expenses().PayTo, "Added after the point");
-    ASSERT_TRUE(CloseTables(Books()));
-    ReleaseEngine(Books());
+    InitEngine(store_, q(books.path()));
+    ASSERT_TRUE(store_.open(TableId::Expenses));
+    d4go(store_.expenses().data, 3);
+    f4assign(store_.expenses().PayTo, "Changed after the point");
+    ASSERT_EQ(d4flush(store_.expenses().data), 0) << EngineFailure(store_).toStdString();
+    d4appendBlank(store_.expenses().data);
+    f4assign(store_.expenses().PayTo, "Added after the point");
+    ASSERT_TRUE(CloseTables(store_));
+    ReleaseEngine(store_);
 
     EXPECT_EQ(tables(point), before);
     EXPECT_NE(readFile(books.file("GSTEXP1.dbf")), before.at("GSTEXP1"));
@@ -303,24 +306,24 @@ TEST_F(RestorePointsTest, RewritesNeedNoCopyAndAFailedCopyFailsTheWrite) {
     TempDir other;
     ASSERT_EQ(cli({"create-tables", q(other.path())}).rc, 0);
     const auto before = tables(books.path());
-    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Erase all data"));
+    ASSERT_TRUE(MakeRestorePoint(store_, q(books.path()), "Erase all data"));
     const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
 
     testsupport::FaultyFileSystem faulty;
     faulty.refuseOpening(".dbf.own");
     xbase::setDefaultFileSystem(&faulty);
-    InitEngine(Books(), q(books.path()));
-    ASSERT_TRUE(Books().open(TableId::Expenses));
-    EXPECT_EQ(d4zap(Books().expenses().data, 1, d4recCountDo(Books().expenses().data)), 0)
-        << EngineFailure(Books()).toStdString();
-    ASSERT_TRUE(Books().open(TableId::Income));
-    d4go(Books().income().data, 2);
-    f4assign(Books().income().IncDesc, "Not to be written");
-    EXPECT_NE(d4flush(Books().income().data), 0);
-    EXPECT_NE(EngineFailure(Books()).indexOf("could not be given a copy of its own"), -1)
-        << EngineFailure(Books()).toStdString();
-    (void)CloseTables(Books());
-    ReleaseEngine(Books());
+    InitEngine(store_, q(books.path()));
+    ASSERT_TRUE(store_.open(TableId::Expenses));
+    EXPECT_EQ(d4zap(store_.expenses().data, 1, d4recCountDo(store_.expenses().data)), 0)
+        << EngineFailure(store_).toStdString();
+    ASSERT_TRUE(store_.open(TableId::Income));
+    d4go(store_.income().data, 2);
+    f4assign(store_.income().IncDesc, "Not to be written");
+    EXPECT_NE(d4flush(store_.income().data), 0);
+    EXPECT_NE(EngineFailure(store_).indexOf("could not be given a copy of its own"), -1)
+        << EngineFailure(store_).toStdString();
+    (void)CloseTables(store_);
+    ReleaseEngine(store_);
     std::vector<TableSource> sources;
     for (const char* t : {"ACC", "FOLDER"})
         sources.push_back({t, q(other.file(std::string(t) + ".dbf")), 0});
@@ -342,7 +345,7 @@ TEST_F(RestorePointsTest, WithoutLinksAPointCopiesTheTables) {
     testsupport::FaultyFileSystem faulty;
     faulty.refuseLinks(true);
     xbase::setDefaultFileSystem(&faulty);
-    const Result made = MakeRestorePoint(Books(), q(books.path()), "Import payments");
+    const Result made = MakeRestorePoint(store_, q(books.path()), "Import payments");
     xbase::setDefaultFileSystem(nullptr);
     ASSERT_TRUE(made) << made.message().toStdString();
     const std::string point = ListRestorePoints(q(books.path())).at(0).path.toStdString();
@@ -353,7 +356,7 @@ TEST_F(RestorePointsTest, WithoutLinksAPointCopiesTheTables) {
 // A point whose file another program changed in place (the table and the
 // point share it) is refused, and nothing changes.
 TEST_F(RestorePointsTest, UndoRefusesAPointChangedSinceItWasMade) {
-    ASSERT_TRUE(MakeRestorePoint(Books(), q(books.path()), "Delete folder 3"));
+    ASSERT_TRUE(MakeRestorePoint(store_, q(books.path()), "Delete folder 3"));
     {
         std::ofstream out(books.file("FOLDER.dbf"), std::ios::binary | std::ios::app);
         out.write("\x1a", 1);

@@ -20,6 +20,7 @@
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
+#include "support/SeamGuards.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -117,6 +118,7 @@ class BankImportTest : public ::testing::Test {
 
     testsupport::TempDir books;
     DataStore store;  // the books the test works on
+    testsupport::ClockGuard clock_;
 };
 
 // Each bank's file goes in whole: every line a record, and one line of each

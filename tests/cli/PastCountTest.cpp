@@ -13,8 +13,10 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
 #include "core/store/TableAccess.h"
 #include "support/CliRun.h"
+#include "support/SeamGuards.h"
 #include "support/TestSupport.h"
 #include "xbase/CodeBase.h"
 #include "xbase/FileSystem.h"
@@ -58,7 +60,6 @@ class PastCountTest : public ::testing::Test {
         ASSERT_GT(counted, 100u);
         ASSERT_EQ(whole.size(), kHeaderLength + all * kRecordLength + 1);
     }
-    void TearDown() override { SetFixedNow(-1); }
 
     std::string table() const { return books.file("GSTEXP1.dbf"); }
     // Another program's append of the last five records whose header update was lost.
@@ -66,6 +67,8 @@ class PastCountTest : public ::testing::Test {
     long dumpedRows() { return cli({"dump", q(books.path()), "GSTEXP1"}).out.count('\n') - 1; }
 
     TempDir books, backup;
+    DataStore store_;  // the program's books, on the folder books
+    testsupport::ClockGuard clock_;
     std::string whole;     // GSTEXP1 as written, its count right
     uint32_t all = 0;      // its records
     uint32_t counted = 0;  // the count that leaves the last five out
@@ -248,9 +251,9 @@ TEST_F(PastCountTest, ARestoreRefusesABackupHoldingRecordsPastTheCount) {
 TEST_F(PastCountTest, TheEngineRefusesToWriteOverOrCutThem) {
     loseTheCountOfFive();
     // Tags that fit the counted records, so that the group watches the writes.
-    InitEngine(Books(), q(books.path()));
-    ASSERT_TRUE(RecreateIndexes(Books(), "GSTEXP1").isOk());
-    ReleaseEngine(Books());
+    InitEngine(store_, q(books.path()));
+    ASSERT_TRUE(RecreateIndexes(store_, "GSTEXP1").isOk());
+    ReleaseEngine(store_);
     const auto before = testsupport::folderSnapshot(books.path());
     CODE4* c4 = code4initP();
     code4directory(c4, books.path());

@@ -91,32 +91,35 @@ std::string recordText(const ExpenseRecord& r) {
            r.EMemo.toStdString() + "\t" + tf(r.Archive);
 }
 
-[[noreturn]] void stop(int code, const char* what, const QString& why = EngineFailure(Books())) {
+[[noreturn]] void stop(int code, const char* what, const QString& why) {
     std::fprintf(stderr, "crash_writer: %s: %s\n", what, why.toUtf8().constData());
     std::exit(code);
 }
-
-bool opens(TableId id) {
-    return Books().open(id).isOk();
+// Ends with what the engine last reported as the reason.
+[[noreturn]] void stop(DataStore& books, int code, const char* what) {
+    stop(code, what, EngineFailure(books));
 }
 
-void checkPrompts() {
-    if (g_prompter.shown) stop(4, "the data store put up a message");
+bool opens(DataStore& books, TableId id) {
+    return books.open(id).isOk();
+}
+
+void checkPrompts(DataStore& books) {
+    if (g_prompter.shown) stop(books, 4, "the data store put up a message");
 }
 
 struct Writer {
-    explicit Writer(unsigned seed) : rng(seed) {}
+    Writer(DataStore& on, unsigned seed) : books(on), rng(seed) {}
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
     // Account and folder numbers to choose from, as the editor's boxes offer them.
     void readChoices() {
-        for (int rc = d4top(Books().expenseAccounts().data); rc == 0;
-             rc = d4skip(Books().expenseAccounts().data, 1))
-            accounts.push_back(f4int(Books().expenseAccounts().AccNo));
-        for (int rc = d4top(Books().folders().data); rc == 0;
-             rc = d4skip(Books().folders().data, 1))
-            folders.push_back(f4int(Books().folders().FolNo));
+        for (int rc = d4top(books.expenseAccounts().data); rc == 0;
+             rc = d4skip(books.expenseAccounts().data, 1))
+            accounts.push_back(f4int(books.expenseAccounts().AccNo));
+        for (int rc = d4top(books.folders().data); rc == 0; rc = d4skip(books.folders().data, 1))
+            folders.push_back(f4int(books.folders().FolNo));
         if (accounts.empty()) accounts.push_back(1);
         if (folders.empty()) folders.push_back(1);
     }
@@ -124,11 +127,11 @@ struct Writer {
     // The live records this writer may touch, with their record numbers.
     void scan() {
         live.clear();
-        DATA4* d = Books().expenses().data;
+        DATA4* d = books.expenses().data;
         TAG4* selected = d4tagSelected(d);
         d4tagSelect(d, nullptr);
         for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) {
-            long id = f4long(Books().expenses().CheckNo);
+            long id = f4long(books.expenses().CheckNo);
             if (!d4deleted(d) && id >= kFirstMarker) live.push_back({id, d4recNo(d)});
         }
         d4tagSelect(d, selected);
@@ -158,12 +161,12 @@ struct Writer {
     void add(long id) {
         ExpenseRecord r = newRecord(id);
         line("> add\t" + recordText(r));
-        if (d4appendBlank(Books().expenses().data) != 0) stop(3, "append failed");
-        Books().expenseRec() = r;
-        if (Result saved = StoreExpenseRec(Books()); !saved)
+        if (d4appendBlank(books.expenses().data) != 0) stop(books, 3, "append failed");
+        books.expenseRec() = r;
+        if (Result saved = StoreExpenseRec(books); !saved)
             stop(3, "saving a new record failed", saved.message());
-        checkPrompts();
-        live.push_back({id, d4recNo(Books().expenses().data)});
+        checkPrompts(books);
+        live.push_back({id, d4recNo(books.expenses().data)});
         line("= add\t" + std::to_string(id));
     }
 
@@ -171,9 +174,9 @@ struct Writer {
     bool goRandom(size_t* at) {
         if (live.empty()) return false;
         *at = static_cast<size_t>(pick(0, static_cast<int>(live.size()) - 1));
-        if (d4go(Books().expenses().data, live[*at].recNo) != 0 ||
-            f4long(Books().expenses().CheckNo) != live[*at].id)
-            stop(3, "a saved record is not where it was");
+        if (d4go(books.expenses().data, live[*at].recNo) != 0 ||
+            f4long(books.expenses().CheckNo) != live[*at].id)
+            stop(books, 3, "a saved record is not where it was");
         return true;
     }
 
@@ -181,14 +184,14 @@ struct Writer {
     void edit() {
         size_t at = 0;
         if (!goRandom(&at)) return;
-        LoadExpenseRec(Books());
-        ExpenseRecord r = Books().expenseRec();
+        LoadExpenseRec(books);
+        ExpenseRecord r = books.expenseRec();
         vary(&r);
         line("> edit\t" + recordText(r));
-        Books().expenseRec() = r;
-        if (Result saved = StoreExpenseRec(Books()); !saved)
+        books.expenseRec() = r;
+        if (Result saved = StoreExpenseRec(books); !saved)
             stop(3, "saving a changed record failed", saved.message());
-        checkPrompts();
+        checkPrompts(books);
         line("= edit\t" + std::to_string(r.CheckNo));
     }
 
@@ -198,15 +201,15 @@ struct Writer {
         if (!goRandom(&at)) return;
         const long id = live[at].id;
         line("> del\t" + std::to_string(id));
-        d4delete(Books().expenses().data);
-        if (error4exitTest(Books().engine()) != 0) stop(3, "marking failed");
-        const int closed = d4close(Books().expenses().data);
-        Books().expenses().data = nullptr;
-        if (closed != 0) stop(3, "closing after the mark failed");
+        d4delete(books.expenses().data);
+        if (error4exitTest(books.engine()) != 0) stop(books, 3, "marking failed");
+        const int closed = d4close(books.expenses().data);
+        books.expenses().data = nullptr;
+        if (closed != 0) stop(books, 3, "closing after the mark failed");
         // Marked is deleted: a pack that fails leaves the record hidden, as in the editor.
-        static_cast<void>(PackTable(Books(), "GSTEXP1"));
-        if (!opens(TableId::Expenses)) stop(3, "opening after the pack failed");
-        checkPrompts();
+        static_cast<void>(PackTable(books, "GSTEXP1"));
+        if (!opens(books, TableId::Expenses)) stop(books, 3, "opening after the pack failed");
+        checkPrompts(books);
         line("= del\t" + std::to_string(id));
         scan();
     }
@@ -217,14 +220,15 @@ struct Writer {
         if (!goRandom(&at)) return;
         const long id = live[at].id;
         line("> mark\t" + std::to_string(id));
-        d4delete(Books().expenses().data);
-        if (Result r = CommitRecord(Books(), "EXP"); !r)
+        d4delete(books.expenses().data);
+        if (Result r = CommitRecord(books, "EXP"); !r)
             stop(3, "committing a mark failed", r.message());
-        checkPrompts();
+        checkPrompts(books);
         line("= mark\t" + std::to_string(id));
         live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
     }
 
+    DataStore& books;
     std::mt19937 rng;
     std::vector<int> accounts;
     std::vector<int> folders;
@@ -236,15 +240,17 @@ struct Writer {
 };
 
 void openForExpenses(Writer* w) {
-    if (!opens(TableId::Folders) || !opens(TableId::ExpenseAccounts) || !opens(TableId::Expenses))
-        stop(3, "the tables do not open");
+    DataStore& books = w->books;
+    if (!opens(books, TableId::Folders) || !opens(books, TableId::ExpenseAccounts) ||
+        !opens(books, TableId::Expenses))
+        stop(books, 3, "the tables do not open");
     w->readChoices();
     w->scan();
 }
 
 // Fills the current record of GSTEXP1 without committing it.
-bool assignExpense(const ExpenseRecord& r) {
-    const ExpenseTable& t = Books().expenses();
+bool assignExpense(DataStore& books, const ExpenseRecord& r) {
+    const ExpenseTable& t = books.expenses();
     return f4assign(t.ExpDate, DateToKey(r.ExpDate).toLatin1().constData()) == 0 &&
            f4assignLong(t.CheckNo, r.CheckNo) == 0 && f4assignInt(t.AccNo, r.AccNo) == 0 &&
            f4assignInt(t.FolNo, r.FolNo) == 0 &&
@@ -258,12 +264,13 @@ bool assignExpense(const ExpenseRecord& r) {
 // Adds records in bulk, committed by one close at the end, so that a large
 // folder is quick to make.
 void grow(Writer* w, long firstId, long expenses, long incomes) {
-    if (!opens(TableId::IncomeAccounts) || !opens(TableId::Income))
-        stop(3, "the income tables do not open");
+    DataStore& books = w->books;
+    if (!opens(books, TableId::IncomeAccounts) || !opens(books, TableId::Income))
+        stop(books, 3, "the income tables do not open");
     std::vector<int> incomeAccounts;
-    for (int rc = d4top(Books().incomeAccounts().data); rc == 0;
-         rc = d4skip(Books().incomeAccounts().data, 1))
-        incomeAccounts.push_back(f4int(Books().incomeAccounts().AccNo));
+    for (int rc = d4top(books.incomeAccounts().data); rc == 0;
+         rc = d4skip(books.incomeAccounts().data, 1))
+        incomeAccounts.push_back(f4int(books.incomeAccounts().AccNo));
     if (incomeAccounts.empty()) incomeAccounts.push_back(1);
     auto any = [w](const std::vector<int>& v) {
         return v[static_cast<size_t>(w->pick(0, static_cast<int>(v.size()) - 1))];
@@ -271,10 +278,10 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
     std::vector<ExpenseRecord> added;
     for (long i = 0; i < expenses; ++i) {
         added.push_back(w->newRecord(firstId + i));
-        if (d4appendBlank(Books().expenses().data) != 0 || !assignExpense(added.back()))
-            stop(3, "adding an expense record failed");
+        if (d4appendBlank(books.expenses().data) != 0 || !assignExpense(books, added.back()))
+            stop(books, 3, "adding an expense record failed");
     }
-    const IncomeTable& t = Books().income();
+    const IncomeTable& t = books.income();
     for (long i = 0; i < incomes; ++i) {
         const std::string desc = "I" + std::to_string(firstId + i);
         if (d4appendBlank(t.data) != 0 || f4assignInt(t.IncAcc, any(incomeAccounts)) != 0 ||
@@ -285,9 +292,9 @@ void grow(Writer* w, long firstId, long expenses, long incomes) {
             f4assignDouble(t.IncAmt, w->pick(100, 999999) / 100.0) != 0 ||
             f4assign(t.IncImp, "F") != 0 || f4assign(t.lGstI, "F") != 0 ||
             f4assign(t.Archive, "F") != 0 || f4assignInt(t.FolNo, any(w->folders)) != 0)
-            stop(3, "adding an income record failed");
+            stop(books, 3, "adding an income record failed");
     }
-    if (code4close(Books().engine()) != 0) stop(3, "closing the tables failed");
+    if (code4close(books.engine()) != 0) stop(books, 3, "closing the tables failed");
     for (const ExpenseRecord& r : added) {
         line("> add\t" + recordText(r));
         line("= add\t" + std::to_string(r.CheckNo));
@@ -312,7 +319,8 @@ void writePayments(const char* path, unsigned seed, long count) {
     CODE4* c4 = code4initP();
     code4safety(c4, 0);
     DATA4* d = d4create(c4, path, fields);
-    if (d == nullptr) stop(3, "the payment table could not be made");
+    if (d == nullptr)
+        stop(3, "the payment table could not be made", QString::fromStdString(code4errorText(c4)));
     for (long i = 0; i < count; ++i) {
         const double amount = std::uniform_int_distribution<int>(100, 99999)(rng) / 100.0;
         const std::string date =
@@ -323,22 +331,24 @@ void writePayments(const char* path, unsigned seed, long count) {
             f4assignDouble(d4field(d, "GST"), amount / 11) != 0 ||
             f4assign(d4field(d, "LGST"), "T") != 0 ||
             f4assign(d4field(d, "IVNO"), ("K" + std::to_string(i)).c_str()) != 0)
-            stop(3, "a payment could not be written");
+            stop(3, "a payment could not be written", QString::fromStdString(code4errorText(c4)));
     }
-    if (d4close(d) != 0) stop(3, "the payment table could not be closed");
+    if (d4close(d) != 0)
+        stop(3, "the payment table could not be closed",
+             QString::fromStdString(code4errorText(c4)));
     code4initUndoP(c4);
 }
 
 // The desktop program's start: what a crash cut short is finished or put back first.
-int startUpRepair(const QString& dir) {
+int startUpRepair(DataStore& books, const QString& dir) {
     bool rolledBack = false;
     QString told;
     Result r = FinishPutBack(dir);
     if (r) r = FinishBulkChange(dir, &rolledBack, &told);
     if (!told.isEmpty()) std::fprintf(stderr, "%s\n", told.toLocal8Bit().constData());
     if (r) {
-        InitEngine(Books(), dir);
-        r = RebuildIndexes(Books(), !rolledBack);
+        InitEngine(books, dir);
+        r = RebuildIndexes(books, !rolledBack);
     }
     if (r) return 0;
     std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
@@ -364,7 +374,10 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string mode = argv[1];
     SetPrompter(&g_prompter);
-    Books().setEngineExitHandler([](int code, const std::string&) {
+    // The writer's books, left as they are when it is killed or ends on an
+    // error, as the desktop program's are.
+    DataStore books;
+    books.setEngineExitHandler([](int code, const std::string&) {
         std::fprintf(stderr, "crash_writer: the engine ended the program (%d)\n", code);
         std::exit(4);
     });
@@ -380,32 +393,32 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (mode == "repair" && argc == 3) {
-        const int rc = startUpRepair(QString::fromLocal8Bit(argv[2]));
-        ReleaseEngine(Books());
+        const int rc = startUpRepair(books, QString::fromLocal8Bit(argv[2]));
+        ReleaseEngine(books);
         return rc;
     }
-    InitEngine(Books(), QString::fromLocal8Bit(argv[2]));
+    InitEngine(books, QString::fromLocal8Bit(argv[2]));
     if (mode == "rate" && argc == 6) {
         const double oldRate = std::strtod(argv[4], nullptr);
         const double newRate = std::strtod(argv[5], nullptr);
-        if (Result r = RebuildIndexes(Books(), true); !r.isOk())
-            stop(5, "the start-up repair failed");
-        if (!opens(TableId::Expenses)) stop(3, "the expense table does not open");
+        if (Result r = RebuildIndexes(books, true); !r.isOk())
+            stop(books, 5, "the start-up repair failed");
+        if (!opens(books, TableId::Expenses)) stop(books, 3, "the expense table does not open");
         long changed = 0;
-        Result r = ApplyRateChange(Books(), oldRate, newRate, static_cast<int>(number(argv[3])),
+        Result r = ApplyRateChange(books, oldRate, newRate, static_cast<int>(number(argv[3])),
                                    EncodeDate(2023, 1, 1), EncodeDate(2025, 12, 31), &changed);
-        if (Result closed = CloseTables(Books()); r && !closed) r = closed;
+        if (Result closed = CloseTables(books); r && !closed) r = closed;
         if (!r) {
             std::fprintf(stderr, "crash_writer: %s\n", r.message().toLocal8Bit().constData());
             return 3;
         }
         line("= rate\t" + std::to_string(changed));
     } else if (mode == "grow" && argc == 7) {
-        Writer w(static_cast<unsigned>(number(argv[3])));
+        Writer w(books, static_cast<unsigned>(number(argv[3])));
         openForExpenses(&w);
         grow(&w, number(argv[4]), number(argv[5]), number(argv[6]));
     } else if (mode == "saves" && (argc == 5 || argc == 6)) {
-        Writer w(static_cast<unsigned>(number(argv[3])));
+        Writer w(books, static_cast<unsigned>(number(argv[3])));
         openForExpenses(&w);
         long next = number(argv[4]);
         const long count = argc == 6 ? number(argv[5]) : -1;
@@ -419,13 +432,13 @@ int main(int argc, char** argv) {
                 w.remove();
         }
     } else if (mode == "mark" && argc == 5) {
-        Writer w(static_cast<unsigned>(number(argv[3])));
+        Writer w(books, static_cast<unsigned>(number(argv[3])));
         openForExpenses(&w);
         for (long i = 0, n = number(argv[4]); i < n; ++i) w.mark();
     } else {
         return usage();
     }
-    ReleaseEngine(Books());
-    checkPrompts();
+    ReleaseEngine(books);
+    checkPrompts(books);
     return 0;
 }

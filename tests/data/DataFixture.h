@@ -1,5 +1,5 @@
-// Tables of a new installation in a temporary folder, with the engine
-// context working in it and a scripted prompter.
+// Tables of a new installation in a temporary folder, with books of the
+// test's own whose engine context works in it, and a scripted prompter.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 #include "support/ScriptedPrompter.h"
+#include "support/SeamGuards.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -18,10 +19,13 @@ class DataTest : public ::testing::Test {
         const Result made = CreateTables(QString::fromStdString(dir.path()), sample, true);
         ASSERT_TRUE(made) << made.message().toStdString();
     }
-    void SetUp() override { InitEngine(Books(), QString::fromStdString(dir.path())); }
-    void TearDown() override { ReleaseEngine(Books()); }
+    void SetUp() override { InitEngine(books_, QString::fromStdString(dir.path())); }
+    void TearDown() override { ReleaseEngine(books_); }
+    DataStore& books() { return books_; }
 
     TempDir dir;
+    DataStore books_;
+    ClockGuard clock_;
     ScriptedPrompter prompts;
 };
 

@@ -4,6 +4,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
+#include "support/SeamGuards.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ class LocaleTest : public ::testing::TestWithParam<bool> {
         l.thousandSeparator = comma_ ? '.' : ',';
         SetAppLocale(l);
     }
-    void TearDown() override { ResetAppLocale(); }
     // The expected text written with '.' and ',' as in English, swapped for the comma locale.
     QString local(const char* english) const {
         QString s = english;
@@ -31,6 +31,7 @@ class LocaleTest : public ::testing::TestWithParam<bool> {
         return s;
     }
     bool comma_ = false;
+    testsupport::AppLocaleGuard locale_;
 };
 
 TEST_P(LocaleTest, FormatsNumbersAsTheScreensShowThem) {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleTest, ::testing::Values(false, true),
 class DateTest : public ::testing::Test {
   protected:
     void SetUp() override { SetFixedNow(EncodeDate(2026, 12, 13) + 0.5); }
-    void TearDown() override { SetFixedNow(-1); }
+    testsupport::ClockGuard clock_;
 };
 
 TEST_F(DateTest, DayNumbersCountFrom30December1899) {

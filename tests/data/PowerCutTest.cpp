@@ -41,8 +41,10 @@ using testsupport::TempDir;
 // Answers every message with its first button and keeps them.
 class Messages : public Prompter {
   public:
-    Messages() { SetPrompter(this); }
-    ~Messages() override { SetPrompter(nullptr); }
+    Messages() : replaced_(CurrentPrompter()) { SetPrompter(this); }
+    ~Messages() override { SetPrompter(replaced_); }
+    Messages(const Messages&) = delete;
+    Messages& operator=(const Messages&) = delete;
     int ask(PromptKind kind, const QString& text, int buttons) override {
         seen.push_back(std::string(PromptKindName(kind)) + ": " + text.toStdString());
         for (int b : {BtnOk, BtnYes, BtnNo, BtnCancel})
@@ -50,6 +52,9 @@ class Messages : public Prompter {
         return BtnOk;
     }
     std::vector<std::string> seen;
+
+  private:
+    Prompter* replaced_;
 };
 
 // CreateTables makes an engine context of its own, on the engine's default
@@ -94,45 +99,53 @@ std::string accountText(const AccountRecord& a) {
 // key and the text of the rest.
 struct View {
     const char* alias;
-    bool (*open)();
-    DATA4** data;
-    void (*load)();
-    std::string (*key)();
-    std::string (*value)();
+    bool (*open)(DataStore& books);
+    DATA4*& (*data)(DataStore& books);
+    void (*load)(DataStore& books);
+    std::string (*key)(DataStore& books);
+    std::string (*value)(DataStore& books);
     bool grouped;  // has an index group
 };
 
 const View kViews[] = {
-    {"ACC", testsupport::OpensACC, &Books().expenseAccounts().data, [] { LoadExpAccRec(Books()); },
-     [] { return std::to_string(Books().expAccRec().AccNo); },
-     [] { return accountText(Books().expAccRec()); }, true},
-    {"ACCI", testsupport::OpensACCI, &Books().incomeAccounts().data, [] { LoadIncAccRec(Books()); },
-     [] { return std::to_string(Books().incAccRec().AccNo); },
-     [] { return accountText(Books().incAccRec()); }, true},
-    {"FOLDER", testsupport::OpensFOLDER, &Books().folders().data, [] { LoadFolderRec(Books()); },
-     [] { return std::to_string(Books().folderRec().FolNo); },
-     [] { return trimmed(Books().folderRec().FolName); }, true},
-    {"GSTEXP1", testsupport::OpensGSTEXP1, &Books().expenses().data,
-     [] { LoadExpenseRec(Books()); }, [] { return trimmed(Books().expenseRec().PayTo); },
-     [] { return expenseText(Books().expenseRec()); }, true},
-    {"GSTINC1", testsupport::OpensGSTINC1, &Books().income().data, [] { LoadIncomeRec(Books()); },
-     [] { return trimmed(Books().incomeRec().IncDesc); },
-     [] { return incomeText(Books().incomeRec()); }, true},
-    {"ZORN1", testsupport::OpensZORN1, &Books().programSettings().data,
-     [] { LoadSettings(Books()); }, [] { return std::string("settings"); },
-     [] { return settingsText(Books().settings()); }, false},
+    {"ACC", testsupport::OpensACC, [](DataStore& b) -> DATA4*& { return b.expenseAccounts().data; },
+     [](DataStore& b) { LoadExpAccRec(b); },
+     [](DataStore& b) { return std::to_string(b.expAccRec().AccNo); },
+     [](DataStore& b) { return accountText(b.expAccRec()); }, true},
+    {"ACCI", testsupport::OpensACCI,
+     [](DataStore& b) -> DATA4*& { return b.incomeAccounts().data; },
+     [](DataStore& b) { LoadIncAccRec(b); },
+     [](DataStore& b) { return std::to_string(b.incAccRec().AccNo); },
+     [](DataStore& b) { return accountText(b.incAccRec()); }, true},
+    {"FOLDER", testsupport::OpensFOLDER, [](DataStore& b) -> DATA4*& { return b.folders().data; },
+     [](DataStore& b) { LoadFolderRec(b); },
+     [](DataStore& b) { return std::to_string(b.folderRec().FolNo); },
+     [](DataStore& b) { return trimmed(b.folderRec().FolName); }, true},
+    {"GSTEXP1", testsupport::OpensGSTEXP1,
+     [](DataStore& b) -> DATA4*& { return b.expenses().data; },
+     [](DataStore& b) { LoadExpenseRec(b); },
+     [](DataStore& b) { return trimmed(b.expenseRec().PayTo); },
+     [](DataStore& b) { return expenseText(b.expenseRec()); }, true},
+    {"GSTINC1", testsupport::OpensGSTINC1, [](DataStore& b) -> DATA4*& { return b.income().data; },
+     [](DataStore& b) { LoadIncomeRec(b); },
+     [](DataStore& b) { return trimmed(b.incomeRec().IncDesc); },
+     [](DataStore& b) { return incomeText(b.incomeRec()); }, true},
+    {"ZORN1", testsupport::OpensZORN1,
+     [](DataStore& b) -> DATA4*& { return b.programSettings().data; },
+     [](DataStore& b) { LoadSettings(b); }, [](DataStore&) { return std::string("settings"); },
+     [](DataStore& b) { return settingsText(b.settings()); }, false},
 };
 
 std::string mark(DATA4* d) {
     return d4deleted(d) ? "*" : " ";
 }
 
-std::vector<std::pair<std::string, std::string>> readRows(const View& v) {
+std::vector<std::pair<std::string, std::string>> readRows(DataStore& books, const View& v) {
     std::vector<std::pair<std::string, std::string>> rows;
-    DATA4* d = *v.data;
+    DATA4* d = v.data(books);
     for (long r = 1; r <= d4recCountDo(d) && d4go(d, r) == 0; ++r) {
-        v.load();
-        rows.emplace_back(v.key(), mark(d) + v.value());
+        v.load(books);
+        rows.emplace_back(v.key(books), mark(d) + v.value(books));
     }
     return rows;
 }
@@ -164,6 +177,8 @@ ExpenseRecord expense(const char* payee, int day, int acc, double amount) {
 // ---- One run of an operation ------------------------------------------------------------
 
 struct Trial {
+    explicit Trial(DataStore& on) : books(on) {}
+    DataStore& books;
     PowerCutFileSystem* fs = nullptr;
     struct Table {
         CommitLedger ledger;
@@ -172,7 +187,8 @@ struct Trial {
     std::map<std::string, Table> tables;
     std::string failure;
 
-    bool fail(const std::string& what, const QString& why = EngineFailure(Books())) {
+    bool fail(const std::string& what) { return fail(what, EngineFailure(books)); }
+    bool fail(const std::string& what, const QString& why) {
         if (failure.empty()) failure = what + ": " + why.toStdString();
         return false;
     }
@@ -201,9 +217,9 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 }
 
 void storeExpense(Trial& t, const ExpenseRecord& r) {
-    Books().expenseRec() = r;
+    t.books.expenseRec() = r;
     t.attempt("GSTEXP1", trimmed(r.PayTo), " " + expenseText(r));
-    t.saved("GSTEXP1", StoreExpenseRec(Books()));
+    t.saved("GSTEXP1", StoreExpenseRec(t.books));
 }
 
 void createTables(Trial& t, const std::string& dir, bool force) {
@@ -228,16 +244,16 @@ void createTables(Trial& t, const std::string& dir, bool force) {
 const Scenario kScenarios[] = {
     {"StoreExpenseRecords", false,
      [](Trial& t, const std::string&) {
-         if (!testsupport::OpensGSTEXP1()) return void(t.fail("open"));
+         if (!testsupport::OpensGSTEXP1(t.books)) return void(t.fail("open"));
          for (const ExpenseRecord& r : {expense("n1", 20, 1, 12.5), expense("n2", 21, 2, 33)}) {
-             if (d4appendBlank(Books().expenses().data) != 0) return void(t.fail("append"));
+             if (d4appendBlank(t.books.expenses().data) != 0) return void(t.fail("append"));
              storeExpense(t, r);
              if (!t.failure.empty()) return;
          }
          // The date and account of e3: both tags' keys move.
-         if (d4go(Books().expenses().data, 3) != 0) return void(t.fail("go"));
-         LoadExpenseRec(Books());
-         ExpenseRecord r = Books().expenseRec();
+         if (d4go(t.books.expenses().data, 3) != 0) return void(t.fail("go"));
+         LoadExpenseRec(t.books);
+         ExpenseRecord r = t.books.expenseRec();
          r.ExpDate = EncodeDate(2025, 1, 15);
          r.AccNo = 2;
          r.Amount = 99.99;
@@ -245,23 +261,23 @@ const Scenario kScenarios[] = {
      }},
     {"SaveSettings", false,
      [](Trial& t, const std::string&) {
-         if (!testsupport::OpensZORN1()) return void(t.fail("open"));
-         LoadSettings(Books());
-         code4close(Books().engine());
-         Books().settings().FyMonth = 4;
-         Books().settings().GSTRate = 15;
-         Books().settings().GSTString = "VAT";
-         t.attempt("ZORN1", "settings", " " + settingsText(Books().settings()));
-         t.saved("ZORN1", SaveSettingsToTable(Books()));
+         if (!testsupport::OpensZORN1(t.books)) return void(t.fail("open"));
+         LoadSettings(t.books);
+         code4close(t.books.engine());
+         t.books.settings().FyMonth = 4;
+         t.books.settings().GSTRate = 15;
+         t.books.settings().GSTString = "VAT";
+         t.attempt("ZORN1", "settings", " " + settingsText(t.books.settings()));
+         t.saved("ZORN1", SaveSettingsToTable(t.books));
      }},
     {"RebuildIndexes", false,
-     [](Trial&, const std::string&) { static_cast<void>(RebuildIndexes(Books(), false)); }},
+     [](Trial& t, const std::string&) { static_cast<void>(RebuildIndexes(t.books, false)); }},
     {"PackAll", false,
      [](Trial& t, const std::string&) {
          for (const char* key : {"e2", "e5"}) t.attempt("GSTEXP1", key, std::nullopt);
          t.attempt("GSTINC1", "i3", std::nullopt);
          t.attempt("ACC", "3", std::nullopt);
-         static_cast<void>(PackAll(Books()));
+         static_cast<void>(PackAll(t.books));
      }},
     {"CreateTablesInAnEmptyFolder", true,
      [](Trial& t, const std::string& dir) { createTables(t, dir, false); }},
@@ -294,68 +310,69 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
         const QString qdir = QString::fromStdString(dir.path());
         const Result made = CreateTables(qdir, false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        InitEngine(Books(), qdir);
-        ASSERT_TRUE(testsupport::OpensACC());
+        DataStore books;
+        InitEngine(books, qdir);
+        ASSERT_TRUE(testsupport::OpensACC(books));
         for (int a = 1; a <= 3; ++a) {
-            ASSERT_EQ(d4appendBlank(Books().expenseAccounts().data), 0);
-            Books().expAccRec() = {a, QString("Expense %1").arg(a), a % 2 == 1};
-            ASSERT_TRUE(StoreExpAccRec(Books()));
+            ASSERT_EQ(d4appendBlank(books.expenseAccounts().data), 0);
+            books.expAccRec() = {a, QString("Expense %1").arg(a), a % 2 == 1};
+            ASSERT_TRUE(StoreExpAccRec(books));
         }
-        ASSERT_EQ(d4go(Books().expenseAccounts().data, 3), 0);
-        d4delete(Books().expenseAccounts().data);
-        ASSERT_TRUE(testsupport::OpensACCI());
+        ASSERT_EQ(d4go(books.expenseAccounts().data, 3), 0);
+        d4delete(books.expenseAccounts().data);
+        ASSERT_TRUE(testsupport::OpensACCI(books));
         for (int a = 1; a <= 2; ++a) {
-            ASSERT_EQ(d4appendBlank(Books().incomeAccounts().data), 0);
-            Books().incAccRec() = {a, QString("Income %1").arg(a), true};
-            ASSERT_TRUE(StoreIncAccRec(Books()));
+            ASSERT_EQ(d4appendBlank(books.incomeAccounts().data), 0);
+            books.incAccRec() = {a, QString("Income %1").arg(a), true};
+            ASSERT_TRUE(StoreIncAccRec(books));
         }
-        ASSERT_TRUE(testsupport::OpensFOLDER());
+        ASSERT_TRUE(testsupport::OpensFOLDER(books));
         for (int f = 1; f <= 2; ++f) {
-            ASSERT_EQ(d4appendBlank(Books().folders().data), 0);
-            Books().folderRec() = {f, QString("Folder %1").arg(f)};
-            ASSERT_TRUE(StoreFolderRec(Books()));
+            ASSERT_EQ(d4appendBlank(books.folders().data), 0);
+            books.folderRec() = {f, QString("Folder %1").arg(f)};
+            ASSERT_TRUE(StoreFolderRec(books));
         }
-        ASSERT_TRUE(testsupport::OpensGSTEXP1());
+        ASSERT_TRUE(testsupport::OpensGSTEXP1(books));
         for (int i = 1; i <= 6; ++i) {
-            ASSERT_EQ(d4appendBlank(Books().expenses().data), 0);
-            Books().expenseRec() =
+            ASSERT_EQ(d4appendBlank(books.expenses().data), 0);
+            books.expenseRec() =
                 expense(("e" + std::to_string(i)).c_str(), i, 1 + i % 3, 10 * i + 0.25);
-            ASSERT_TRUE(StoreExpenseRec(Books()));
+            ASSERT_TRUE(StoreExpenseRec(books));
         }
         for (long r : {2, 5}) {
-            ASSERT_EQ(d4go(Books().expenses().data, r), 0);
-            d4delete(Books().expenses().data);
+            ASSERT_EQ(d4go(books.expenses().data, r), 0);
+            d4delete(books.expenses().data);
         }
-        ASSERT_TRUE(testsupport::OpensGSTINC1());
+        ASSERT_TRUE(testsupport::OpensGSTINC1(books));
         for (int i = 1; i <= 4; ++i) {
-            ASSERT_EQ(d4appendBlank(Books().income().data), 0);
-            Books().incomeRec() = IncomeRecord{};
-            Books().incomeRec().IncAcc = 1 + i % 2;
-            Books().incomeRec().IncDate = EncodeDate(2024, 4, i);
-            Books().incomeRec().IncDesc = QString("i%1").arg(i);
-            Books().incomeRec().IncAmt = 100 * i;
-            Books().incomeRec().FolNo = 1;
-            ASSERT_TRUE(StoreIncomeRec(Books()));
+            ASSERT_EQ(d4appendBlank(books.income().data), 0);
+            books.incomeRec() = IncomeRecord{};
+            books.incomeRec().IncAcc = 1 + i % 2;
+            books.incomeRec().IncDate = EncodeDate(2024, 4, i);
+            books.incomeRec().IncDesc = QString("i%1").arg(i);
+            books.incomeRec().IncAmt = 100 * i;
+            books.incomeRec().FolNo = 1;
+            ASSERT_TRUE(StoreIncomeRec(books));
         }
-        ASSERT_EQ(d4go(Books().income().data, 3), 0);
-        d4delete(Books().income().data);
-        ASSERT_EQ(code4close(Books().engine()), 0) << code4errorText(Books().engine());
-        ReleaseEngine(Books());
-        books_ = testsupport::takeFolderImage(dir.path());
+        ASSERT_EQ(d4go(books.income().data, 3), 0);
+        d4delete(books.income().data);
+        ASSERT_EQ(code4close(books.engine()), 0) << code4errorText(books.engine());
+        ReleaseEngine(books);
+        image_ = testsupport::takeFolderImage(dir.path());
 
-        InitEngine(Books(), qdir);
+        InitEngine(books, qdir);
         for (const View& v : kViews) {
-            ASSERT_TRUE(v.open()) << v.alias;
-            rows_[v.alias] = readRows(v);
+            ASSERT_TRUE(v.open(books)) << v.alias;
+            rows_[v.alias] = readRows(books, v);
         }
-        code4close(Books().engine());
-        ReleaseEngine(Books());
+        code4close(books.engine());
+        ReleaseEngine(books);
     }
 
     CutRun runOnce(const Scenario& s, const TempDir& dir, Cut cut, long k, std::string label) {
         const QString qdir = QString::fromStdString(dir.path());
-        testsupport::putFolderImage(dir.path(), s.emptyFolder ? FolderImage{} : books_);
-        Trial t;
+        testsupport::putFolderImage(dir.path(), s.emptyFolder ? FolderImage{} : image_);
+        Trial t{books_};
         if (!s.emptyFolder)
             for (const auto& [alias, rows] : rows_)
                 for (const auto& [key, value] : rows) t.tables[alias].ledger.known(key, value);
@@ -366,11 +383,11 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             pc.arm(cut, k);
             {
                 Messages said;  // whatever the program says while it runs
-                InitEngine(Books(), qdir);
-                code4fileSystem(Books().engine(), &pc);
+                InitEngine(books_, qdir);
+                code4fileSystem(books_.engine(), &pc);
                 s.operate(t, dir.path());
-                int closed = code4close(Books().engine());
-                ReleaseEngine(Books());
+                int closed = code4close(books_.engine());
+                ReleaseEngine(books_);
                 if (closed != 0 && t.failure.empty()) t.failure = "closing the tables";
                 if (!t.failure.empty()) t.failure += joined(said.seen);
             }
@@ -415,30 +432,30 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
                               << made.message().toStdString();
         }
         Messages messages;
-        InitEngine(Books(), qdir);
-        code4fileSystem(Books().engine(), &files);
+        InitEngine(books_, qdir);
+        code4fileSystem(books_.engine(), &files);
         for (const View& v : kViews) {
             if (succeeded && v.grouped)
-                EXPECT_TRUE(IndexFilesUsable(Books(), v.alias))
+                EXPECT_TRUE(IndexFilesUsable(books_, v.alias))
                     << label << ": every call returned success, yet the index files of " << v.alias
                     << " must be made again";
         }
-        Result repaired = RebuildIndexes(Books(), true);
+        Result repaired = RebuildIndexes(books_, true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
         // A header that disagrees with its file is reported (not cut), and
         // only a table without a group can be left so.
-        for (const QString& fault : TableCountFaults(Books()))
+        for (const QString& fault : TableCountFaults(books_))
             EXPECT_TRUE(fault.contains("ZORN1")) << label << ": " << fault.toStdString();
         for (const View& v : kViews) {
-            if (!v.open()) {
+            if (!v.open(books_)) {
                 ADD_FAILURE() << label << ": " << v.alias << " does not open"
                               << joined(messages.seen);
                 continue;
             }
-            DATA4* d = *v.data;
+            DATA4* d = v.data(books_);
             std::string report;
             d4check(d, &report);
-            code4errorCode(Books().engine(), 0);
+            code4errorCode(books_.engine(), 0);
             const std::string fault = d4countFault(d);
             const std::string faultLine = d4fileName(d) + ": " + fault + "\n";
             if (!fault.empty() && report.compare(0, faultLine.size(), faultLine) == 0)
@@ -446,22 +463,23 @@ class DataPowerCutTest : public ::testing::TestWithParam<Scenario> {
             EXPECT_TRUE(report.empty())
                 << label << ", " << v.alias << ": tags out of step after the start-up repair\n"
                 << report;
-            std::string problems = t.tables[v.alias].ledger.check(readRows(v));
+            std::string problems = t.tables[v.alias].ledger.check(readRows(books_, v));
             EXPECT_TRUE(problems.empty()) << label << ", " << v.alias << "\n" << problems;
             d4close(d);
-            *v.data = nullptr;
+            v.data(books_) = nullptr;
         }
         EXPECT_TRUE(messages.seen.empty())
             << label << ": messages at start-up" << joined(messages.seen);
-        code4close(Books().engine());
-        ReleaseEngine(Books());
+        code4close(books_.engine());
+        ReleaseEngine(books_);
     }
 
-    static FolderImage books_;
+    DataStore books_;
+    static FolderImage image_;
     static std::map<std::string, std::vector<std::pair<std::string, std::string>>> rows_;
 };
 
-FolderImage DataPowerCutTest::books_;
+FolderImage DataPowerCutTest::image_;
 std::map<std::string, std::vector<std::pair<std::string, std::string>>> DataPowerCutTest::rows_;
 
 TEST_P(DataPowerCutTest, EveryCallIsASafePlaceToLoseThePower) {

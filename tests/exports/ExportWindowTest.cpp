@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <memory>
 
-#include "core/seams/ProgramSeams.h"
 #include "gui/app/MainU.h"
 #include "gui/ledger/LedgerWindows.h"
 #include "gui/platform/DatePicker.h"
@@ -52,11 +51,11 @@ class ExportWindowTest : public ReportWindowTest {
         ReportWindowTest::SetUp();
         SetAppLocale({',', '.', "dd.MM.yyyy"});
         WriteBooks(dir.path(), MarchBooks());
-        Books().setDir(q(dir.path()));
-        main = std::make_unique<TFormMain>(Books());
-        CreateRecordWindows(Books(), main.get());
-        CreateLedgerWindows(Books(), main.get());
-        CreateReportWindows(Books(), main.get());
+        books().setDir(q(dir.path()));
+        main = std::make_unique<TFormMain>(books());
+        CreateRecordWindows(books(), main.get());
+        CreateLedgerWindows(books(), main.get());
+        CreateReportWindows(books(), main.get());
         ASSERT_TRUE(main->StartUp());
         Control<DatePicker>(*main, "DateTimePicker1")->setDate(QDate(2024, 3, 1));
         Control<DatePicker>(*main, "DateTimePicker2")->setDate(QDate(2024, 3, 31));
@@ -176,7 +175,7 @@ TEST_F(ExportWindowTest, ExportForAccountantWritesTheJournalOfThePeriodTyped) {
         ASSERT_EQ(platform.saveCalls.size(), 1u);
         EXPECT_EQ(platform.saveCalls[0].caption, "Export for Accountant");
         EXPECT_EQ(platform.helpTopics.back(), kAccountantExportHelp);
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
 
         const QString byCli = file("cli-journal.") + format;
         const CliRun r = cli({"export-journal", q(dir.path()), "--from", "2024-03-05", "--through",
@@ -199,6 +198,13 @@ TEST_F(ExportWindowTest, ExportForAccountantWritesTheJournalOfThePeriodTyped) {
 // Cancel in the progress window of a long job: the file already there stays
 // as it was, no new file is left beside it, and nothing is said.
 TEST_F(ExportWindowTest, CancelLeavesTheOldFile) {
+    // The progress window at once, and pressed as it shows; as before after.
+    struct Put {
+        ~Put() {
+            JobProgress::showAfterMs = 1000;
+            JobProgress::onShown = nullptr;
+        }
+    } back;
     JobProgress::showAfterMs = 0;
     int shown = 0;
     JobProgress::onShown = [&shown](QProgressDialog* window) {
@@ -235,7 +241,7 @@ TEST_F(ExportWindowTest, CancelLeavesTheOldFile) {
 
     // A PDF of many pages.
     WritePages(report, 30);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     platform.saveAnswer = old("pages.pdf");
     before = testsupport::folderSnapshot(dir.path());
@@ -260,10 +266,7 @@ TEST_F(ExportWindowTest, CancelLeavesTheOldFile) {
     unchanged("journal.csv");
     EXPECT_FALSE(testsupport::fileExists(dir.file("journal-accounts.csv")));
     EXPECT_EQ(shown, 3);
-    EXPECT_TRUE(NoTableHandles(Books()));
-
-    JobProgress::showAfterMs = 1000;
-    JobProgress::onShown = nullptr;
+    EXPECT_TRUE(NoTableHandles(books()));
 }
 
 }  // namespace

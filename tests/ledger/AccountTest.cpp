@@ -29,7 +29,7 @@ class AccountTest : public LedgerTest {
   protected:
     // The account window on the account at recNo (0: a new one) of the type.
     TAccount* show(const QString& type, long recNo) {
-        bool opened = type == "E" ? OpenACC(Books()) : OpenACCI(Books());
+        bool opened = type == "E" ? OpenACC(books()) : OpenACCI(books());
         EXPECT_TRUE(opened);
         closed.clear();
         auto* w = window<TAccount>("TAccount");
@@ -81,7 +81,7 @@ TEST_F(AccountTest, ANewAccountGetsTheNextNumber) {
         prompts.expect(PromptKind::Confirmation, "Add another account?", BtnNo, BtnYes | BtnNo);
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TAccount"));
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_EQ(rows(alias).back().number, c.want);
     }
 }
@@ -114,7 +114,7 @@ TEST_F(AccountTest, AddAnotherKeepsTheWindowAndTheCheckBox) {
     w->BtnSave->click();
     EXPECT_TRUE(wasClosed("TAccount"));
     EXPECT_EQ(accountRecNo(), 3);  // the saved record, for the picker
-    code4close(Books().engine());
+    code4close(books().engine());
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{1, 1, 0, "Rent", true, false},
                                              {2, 2, 0, "Fuel", false, false},
                                              {3, 5, 0, "Bank", false, false}}));
@@ -153,7 +153,7 @@ TEST_F(AccountTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TAccount"));
         EXPECT_EQ(accountRecNo(), c.recNo);
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -175,7 +175,7 @@ TEST_F(AccountTest, SavingUnderItsOwnNumberRewritesOnlyDescriptionAndFlag) {
     EXPECT_TRUE(wasClosed("TAccount"));
     EXPECT_EQ(accountRecNo(), fees);
     EXPECT_FALSE(packNeeded());
-    code4close(Books().engine());
+    code4close(books().engine());
     EXPECT_EQ(rows("ACCI"), (std::vector<Row>{{1, 2, 0, "Sales", true, false},
                                               {2, 5, 0, "Consulting Fees", false, false}}));
     EXPECT_EQ(testsupport::readFile(dir.file("GSTINC1.dbf")), records);
@@ -209,7 +209,7 @@ TEST_F(AccountTest, TheTaxReturnCategoryFollowsTheFlagUntilChosen) {
     EXPECT_EQ(w->CategoryBox->currentText(), "Capital purchases");
     w->BtnSave->click();
     EXPECT_TRUE(wasClosed("TAccount"));
-    code4close(Books().engine());
+    code4close(books_.engine());
     EXPECT_EQ(chosen(), (Chosen{{{false, 3}, ReturnCategory::CapitalPurchases}}));
 
     w = show("E", van);
@@ -220,7 +220,7 @@ TEST_F(AccountTest, TheTaxReturnCategoryFollowsTheFlagUntilChosen) {
                    "moved to account number 30 AND Account Number 3 will no longer exist.",
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
-    code4close(Books().engine());
+    code4close(books_.engine());
     EXPECT_EQ(chosen(), (Chosen{{{false, 30}, ReturnCategory::CapitalPurchases}}));
 
     // An income account: the default is kept as no choice at all.
@@ -230,7 +230,7 @@ TEST_F(AccountTest, TheTaxReturnCategoryFollowsTheFlagUntilChosen) {
     w->CategoryBox->setCurrentIndex(w->CategoryBox->findText("Export sales"));
     emit w->CategoryBox->activated(w->CategoryBox->currentIndex());
     w->BtnSave->click();
-    code4close(Books().engine());
+    code4close(books_.engine());
     EXPECT_EQ(chosen(), (Chosen{{{false, 30}, ReturnCategory::CapitalPurchases},
                                 {{true, 2}, ReturnCategory::ExportSales}}));
 
@@ -300,7 +300,7 @@ TEST_F(AccountTest, RenumberAndMergeMoveEveryRecordOfTheAccount) {
         EXPECT_TRUE(wasClosed("TAccount"));
         EXPECT_EQ(accountRecNo(), five);
         EXPECT_EQ(packNeeded(), c.merge);
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_EQ(rows(alias), wantAccounts);
         EXPECT_EQ(rows(own), wantOwn);
         EXPECT_EQ(rows(other), wantOther);
@@ -321,7 +321,7 @@ TEST_F(AccountTest, ANumberHeldOnlyByADeletedAccountIsRenumberedOnto) {
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
     EXPECT_FALSE(packNeeded());
-    code4close(Books().engine());
+    code4close(books().engine());
     EXPECT_EQ(rows("ACC"), (std::vector<Row>{{rent, 8, 0, "Rent", true, false},
                                              {gone, 8, 0, "Gone", true, true}}));
     EXPECT_EQ(rows("GSTEXP1").at(0).number, 8);
@@ -368,7 +368,7 @@ TEST_F(AccountTest, CancelInEveryBoxWritesNothing) {
         EXPECT_FALSE(wasClosed("TAccount"));
         EXPECT_EQ(accountRecNo(), five);
         EXPECT_FALSE(packNeeded());
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -407,7 +407,7 @@ TEST_F(AccountTest, DeleteMarksTheAccountAndEveryRecordFiledUnderIt) {
         EXPECT_TRUE(wasClosed("TAccount"));
         EXPECT_EQ(accountRecNo(), 0);
         EXPECT_TRUE(packNeeded());
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_EQ(rows(alias), wantAccounts);
         EXPECT_EQ(rows(own), wantOwn);
         EXPECT_EQ(rows(other), wantOther);

@@ -24,7 +24,6 @@
 #include "core/conversions/DbUtil.h"
 #include "core/ledger/LedgerOps.h"
 #include "core/safety/RestorePoints.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
@@ -55,7 +54,7 @@ bool fail(CODE4* c4, const char* what) {
 }
 
 // Appends without tags, then builds the tags once, as a rebuild does.
-bool fill(const QString& dir, long records) {
+bool fill(DataStore& books, const QString& dir, long records) {
     if (Result made = CreateTables(dir, false, true); !made) {
         std::fprintf(stderr, "%s\n", made.message().toLocal8Bit().constData());
         return false;
@@ -111,9 +110,9 @@ bool fill(const QString& dir, long records) {
     }
     if (d4close(n) != 0) return fail(c4, "GSTINC1");
     code4initUndoP(c4);
-    InitEngine(Books(), dir);
+    InitEngine(books, dir);
     for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
-        if (Result made = RecreateIndexes(Books(), alias); !made) {
+        if (Result made = RecreateIndexes(books, alias); !made) {
             std::fprintf(stderr, "%s: %s\n", alias, made.message().toLocal8Bit().constData());
             return false;
         }
@@ -122,39 +121,38 @@ bool fill(const QString& dir, long records) {
 
 // The engine's own floor: every record of a table visited once in record
 // order, its number field read.
-double walk(const char* alias) {
+double walk(DataStore& books, const char* alias) {
     const bool expense = std::string(alias) == "GSTEXP1";
     return seconds([&] {
-        if (!(expense ? Books().open(TableId::Expenses).isOk()
-                      : Books().open(TableId::Income).isOk()))
+        if (!(expense ? books.open(TableId::Expenses).isOk() : books.open(TableId::Income).isOk()))
             return;
-        DATA4* d = expense ? Books().expenses().data : Books().income().data;
-        FIELD4* f = expense ? Books().expenses().FolNo : Books().income().FolNo;
+        DATA4* d = expense ? books.expenses().data : books.income().data;
+        FIELD4* f = expense ? books.expenses().FolNo : books.income().FolNo;
         d4tagSelect(d, nullptr);
         long sum = 0;
         for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) sum += f4int(f);
         if (sum < 0) std::printf("%ld\n", sum);
-        static_cast<void>(Books().closeAll());
+        static_cast<void>(books.closeAll());
     });
 }
 
-double packAll() {
-    return seconds([] { static_cast<void>(PackAll(Books())); });
+double packAll(DataStore& books) {
+    return seconds([&books] { static_cast<void>(PackAll(books)); });
 }
 
-long recNoOfAccount(AccountKind kind, int no) {
-    long holder = AccountNumberHolder(Books(), kind, no);
+long recNoOfAccount(DataStore& books, AccountKind kind, int no) {
+    long holder = AccountNumberHolder(books, kind, no);
     if (holder == 0) return 0;
-    d4go(AccountTableOf(Books(), kind).data, holder);
-    LoadAccountRec(Books(), kind);
+    d4go(AccountTableOf(books, kind).data, holder);
+    LoadAccountRec(books, kind);
     return holder;
 }
 
-long recNoOfFolder(int no) {
-    long holder = FolderNumberHolder(Books(), no);
+long recNoOfFolder(DataStore& books, int no) {
+    long holder = FolderNumberHolder(books, no);
     if (holder == 0) return 0;
-    d4go(Books().folders().data, holder);
-    LoadFolderRec(Books());
+    d4go(books.folders().data, holder);
+    LoadFolderRec(books);
     return holder;
 }
 
@@ -195,14 +193,15 @@ int main(int argc, char** argv) {
     }
     // The cascades are measured on their own: what a restore point adds to
     // each is bench_restore_points' to measure.
-    SetRestorePointsOff(Books(), true);
+    DataStore books;
+    SetRestorePointsOff(books, true);
     QTemporaryDir tmp;
     if (base.isEmpty()) base = tmp.path();
     QDir(base).mkpath(".");
     std::printf("filling %ld expense and %ld income records ...\n", records, records);
     std::fflush(stdout);
     bool ok = false;
-    const double filled = seconds([&] { ok = fill(base, records); });
+    const double filled = seconds([&] { ok = fill(books, base, records); });
     if (!ok) return 2;
     std::printf("  %.1f s\n", filled);
 
@@ -212,53 +211,55 @@ int main(int argc, char** argv) {
     // As the program does, a step followed by a pack closes its tables and
     // packs them before it ends the work.
     double cascade = 0;
-    auto endWork = [](bool packs) {
+    auto endWork = [&books](bool packs) {
         if (!packs) {
-            static_cast<void>(Books().closeAll());
+            static_cast<void>(books.closeAll());
             return;
         }
-        static_cast<void>(Books().closeHandles());
+        static_cast<void>(books.closeHandles());
     };
-    auto packAndEnd = [](bool packs) {
+    auto packAndEnd = [&books](bool packs) {
         if (!packs) return;
-        static_cast<void>(PackAll(Books()));
-        static_cast<void>(Books().closeAll());
+        static_cast<void>(PackAll(books));
+        static_cast<void>(books.closeAll());
     };
     auto onAccount = [&](AccountKind kind, int no, bool packs,
                          const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
-            if (!(kind == E ? Books().open(TableId::ExpenseAccounts).isOk()
-                            : Books().open(TableId::IncomeAccounts).isOk()))
+            if (!(kind == E ? books.open(TableId::ExpenseAccounts).isOk()
+                            : books.open(TableId::IncomeAccounts).isOk()))
                 return;
-            done(step(recNoOfAccount(kind, no)), "account step");
+            done(step(recNoOfAccount(books, kind, no)), "account step");
             endWork(packs);
         });
         packAndEnd(packs);
     };
     auto onFolder = [&](int no, bool packs, const std::function<LedgerResult(long)>& step) {
         cascade = seconds([&] {
-            if (!Books().open(TableId::Folders).isOk()) return;
-            done(step(recNoOfFolder(no)), "folder step");
+            if (!books.open(TableId::Folders).isOk()) return;
+            done(step(recNoOfFolder(books, no)), "folder step");
             endWork(packs);
         });
         packAndEnd(packs);
     };
-    auto mergeAccount = [onAccount](AccountKind kind, int from, int into) {
-        onAccount(kind, from, true, [=](long rec) {
-            return MergeAccount(Books(), kind, rec, AccountNumberHolder(Books(), kind, into), from,
+    auto mergeAccount = [onAccount, &books](AccountKind kind, int from, int into) {
+        onAccount(kind, from, true, [=, &books](long rec) {
+            return MergeAccount(books, kind, rec, AccountNumberHolder(books, kind, into), from,
                                 into);
         });
     };
     std::vector<Operation> ops = {
         {"renumber an expense account", true, false, false,
          [&](int r) {
-             onAccount(E, 30 + r, false,
-                       [=](long rec) { return RenumberAccount(Books(), E, rec, 30 + r, 250 + r); });
+             onAccount(E, 30 + r, false, [=, &books](long rec) {
+                 return RenumberAccount(books, E, rec, 30 + r, 250 + r);
+             });
          }},
         {"renumber an income account", false, true, false,
          [&](int r) {
-             onAccount(I, 10 + r, false,
-                       [=](long rec) { return RenumberAccount(Books(), I, rec, 10 + r, 150 + r); });
+             onAccount(I, 10 + r, false, [=, &books](long rec) {
+                 return RenumberAccount(books, I, rec, 10 + r, 150 + r);
+             });
          }},
         {"merge expense accounts + pack", true, false, true,
          [&](int r) { mergeAccount(E, 60 + r, 90 + r); }},
@@ -267,27 +268,28 @@ int main(int argc, char** argv) {
         {"delete an expense account + pack", true, false, true,
          [&](int r) {
              onAccount(E, 120 + r, true,
-                       [=](long rec) { return DeleteAccount(Books(), E, rec, 120 + r); });
+                       [=, &books](long rec) { return DeleteAccount(books, E, rec, 120 + r); });
          }},
         {"delete an income account + pack", false, true, true,
          [&](int r) {
              onAccount(I, 40 + r, true,
-                       [=](long rec) { return DeleteAccount(Books(), I, rec, 40 + r); });
+                       [=, &books](long rec) { return DeleteAccount(books, I, rec, 40 + r); });
          }},
         {"renumber a folder", true, true, false,
          [&](int r) {
              onFolder(2 + r, false,
-                      [=](long rec) { return RenumberFolder(Books(), rec, 2 + r, 40 + r); });
+                      [=, &books](long rec) { return RenumberFolder(books, rec, 2 + r, 40 + r); });
          }},
         {"merge folders + pack", true, true, true,
          [&](int r) {
-             onFolder(5 + r, true, [=](long rec) {
-                 return MergeFolder(Books(), rec, FolderNumberHolder(Books(), 9 + r), 5 + r, 9 + r);
+             onFolder(5 + r, true, [=, &books](long rec) {
+                 return MergeFolder(books, rec, FolderNumberHolder(books, 9 + r), 5 + r, 9 + r);
              });
          }},
         {"delete a folder + pack", true, true, true,
          [&](int r) {
-             onFolder(14 + r, true, [=](long rec) { return DeleteFolder(Books(), rec, 14 + r); });
+             onFolder(14 + r, true,
+                      [=, &books](long rec) { return DeleteFolder(books, rec, 14 + r); });
          }},
     };
 
@@ -295,9 +297,9 @@ int main(int argc, char** argv) {
     // that a busy moment of the machine weighs on both sides alike.
     std::vector<double> walkExp, walkInc, packs;
     for (int r = 0; r < rounds; ++r) {
-        walkExp.push_back(walk("GSTEXP1"));
-        walkInc.push_back(walk("GSTINC1"));
-        packs.push_back(packAll());
+        walkExp.push_back(walk(books, "GSTEXP1"));
+        walkInc.push_back(walk(books, "GSTINC1"));
+        packs.push_back(packAll(books));
         for (Operation& op : ops) {
             double w = (op.expense ? walkExp.back() : 0) + (op.income ? walkInc.back() : 0);
             op.seconds.push_back(seconds([&] { op.run(r); }));
@@ -333,24 +335,24 @@ int main(int argc, char** argv) {
     // numbers that hold no record (the check passes and the cascade runs)
     // and on a folder that holds some (the check refuses, nothing is written).
     {
-        auto cascadeOnly = [](bool lockOn, const std::function<LedgerResult()>& step) {
-            Books().folderSettings().lockEnabled = lockOn;
-            Books().folderSettings().lockDate = EncodeDate(2025, 6, 30);
+        auto cascadeOnly = [&books](bool lockOn, const std::function<LedgerResult()>& step) {
+            books.folderSettings().lockEnabled = lockOn;
+            books.folderSettings().lockDate = EncodeDate(2025, 6, 30);
             const double t = seconds([&] { static_cast<void>(step()); });
-            Books().folderSettings().lockEnabled = false;
+            books.folderSettings().lockEnabled = false;
             return t;
         };
         std::vector<double> folderOff, folderOn, accountOff, accountOn, refused, walks;
         for (int r = 0; r < rounds; ++r) {
-            walks.push_back(walk("GSTEXP1") + walk("GSTINC1"));
-            auto folder = [] { return RenumberFolderRecords(Books(), 90, 91); };
-            auto account = [] { return RenumberAccountRecords(Books(), E, 9000, 9001); };
+            walks.push_back(walk(books, "GSTEXP1") + walk(books, "GSTINC1"));
+            auto folder = [&books] { return RenumberFolderRecords(books, 90, 91); };
+            auto account = [&books] { return RenumberAccountRecords(books, E, 9000, 9001); };
             folderOff.push_back(cascadeOnly(false, folder));
             folderOn.push_back(cascadeOnly(true, folder));
             accountOff.push_back(cascadeOnly(false, account));
             accountOn.push_back(cascadeOnly(true, account));
             refused.push_back(
-                cascadeOnly(true, [] { return RenumberFolderRecords(Books(), 1, 92); }));
+                cascadeOnly(true, [&books] { return RenumberFolderRecords(books, 1, 92); }));
         }
         std::printf("\nlock of filed periods, every record locked, median of %d rounds\n", rounds);
         std::printf("%-48s %9s %9s %8s\n", "cascade over a number with no records", "lock off",
@@ -366,18 +368,18 @@ int main(int argc, char** argv) {
     if (check) {
         bool clean = true;
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"}) {
-            DATA4* d = d4open(Books().engine(), alias);
+            DATA4* d = d4open(books.engine(), alias);
             std::string report;
             if (d == nullptr || d4check(d, &report) != 0) {
                 clean = false;
                 std::printf("%s: %s\n", alias,
-                            d ? report.c_str() : code4errorText(Books().engine()).c_str());
+                            d ? report.c_str() : code4errorText(books.engine()).c_str());
             }
             if (d) d4close(d);
-            code4errorCode(Books().engine(), 0);
+            code4errorCode(books.engine(), 0);
         }
         std::printf("tags: %s\n", clean ? "every tag matches its table" : "PROBLEMS");
     }
-    ReleaseEngine(Books());
+    ReleaseEngine(books);
     return 0;
 }

@@ -25,27 +25,27 @@ struct Entry {
     Row (*row)(long recNo, int no, const QString& text);
     // Opens its table and hands the window the record number, as the setup
     // loop does; what the window gives back.
-    bool (*open)(long recNo);
+    bool (*open)(DataStore& books, long recNo);
     long (*recNo)();
 };
 
 const Entry kEntries[] = {
     {"TAccount", "ACC", "The account", "Add another account?", 550, true,
      [](long recNo, int no, const QString& text) { return Row{recNo, no, 0, text, true, false}; },
-     [](long recNo) {
+     [](DataStore& books, long recNo) {
          auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
          w->setKind(AccountKind::Expense);
          w->handOverIn(recNo);
-         return OpenACC(Books());
+         return OpenACC(books);
      },
      [] { return qobject_cast<TAccount*>(TaskWindow("TAccount"))->handedOver(); }},
     {"TFolderF", "FOLDER", "The folder", "Add another folder?", 570, false,
      [](long recNo, int no, const QString& text) {
          return Row{recNo, no, 0, text};
      },
-     [](long recNo) {
+     [](DataStore& books, long recNo) {
          qobject_cast<TFolderF*>(TaskWindow("TFolderF"))->handOverIn(recNo);
-         return OpenFOLDER(Books());
+         return OpenFOLDER(books);
      },
      [] { return qobject_cast<TFolderF*>(TaskWindow("TFolderF"))->handedOver(); }},
 };
@@ -62,7 +62,7 @@ class EntryWindowTest : public LedgerTest, public ::testing::WithParamInterface<
     }
     // The window on the entry at recNo (0: a new one).
     TLedgerEntry* show(long recNo) {
-        EXPECT_TRUE(GetParam().open(recNo));
+        EXPECT_TRUE(GetParam().open(books(), recNo));
         closed.clear();
         auto* w = window<TLedgerEntry>(GetParam().window);
         w->FormShow();
@@ -76,7 +76,7 @@ TEST_P(EntryWindowTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen)
     const long first = put(2, "Rent");
     start();
     testsupport::FaultyFileSystem faulty;
-    code4fileSystem(Books().engine(), &faulty);
+    code4fileSystem(books().engine(), &faulty);
     prompts.allowAny();
     for (long recNo : {first, 0L}) {
         SCOPED_TRACE(recNo ? "existing" : "new");
@@ -95,9 +95,9 @@ TEST_P(EntryWindowTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen)
         EXPECT_EQ(p.text, QString(e.what) + " could not be written to the data file:\n" + failure);
         EXPECT_FALSE(failure.isEmpty());
         for (const testsupport::SeenPrompt& seen : prompts.seen()) EXPECT_NE(seen.text, e.another);
-        code4close(Books().engine());
+        code4close(books().engine());
     }
-    code4fileSystem(Books().engine(), nullptr);
+    code4fileSystem(books().engine(), nullptr);
     EXPECT_EQ(rows(e.alias), std::vector<Row>{e.row(first, 2, "Rent")});
 }
 
@@ -106,15 +106,15 @@ TEST_P(EntryWindowTest, ANewRecordTheTableRefusesIsReportedAndWritesNothing) {
     put(1, "Rent");
     start();
     const std::string before = allFiles();
-    code4readOnly(Books().engine(), 1);
+    code4readOnly(books().engine(), 1);
     TLedgerEntry* w = show(0);
     w->Edit1->setText("Fuel");
     prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk, BtnOk);
     w->BtnSave->click();
     EXPECT_FALSE(wasClosed(e.window));
     EXPECT_EQ(e.recNo(), 0);
-    code4close(Books().engine());
-    code4readOnly(Books().engine(), 0);
+    code4close(books().engine());
+    code4readOnly(books().engine(), 0);
     EXPECT_TRUE(allFiles() == before);
 }
 
@@ -126,7 +126,7 @@ TEST_P(EntryWindowTest, HelpOpensItsTopicAndCancelCloses) {
     EXPECT_EQ(platform.helpTopics, std::vector<int>{e.help});
     w->BtnCancel->click();
     EXPECT_TRUE(wasClosed(e.window));
-    code4close(Books().engine());
+    code4close(books().engine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EntryWindowTest, ::testing::ValuesIn(kEntries),

@@ -25,7 +25,7 @@ using ledgertest::Row;
 class FolderTest : public LedgerTest {
   protected:
     TFolderF* show(long recNo) {
-        EXPECT_TRUE(OpenFOLDER(Books()));
+        EXPECT_TRUE(OpenFOLDER(books()));
         closed.clear();
         auto* w = window<TFolderF>("TFolderF");
         w->handOverIn(recNo);
@@ -121,7 +121,7 @@ TEST_F(FolderTest, ANewFolderTakesTheFirstFreeNumberAtSaveTime) {
         w->BtnSave->click();
         EXPECT_TRUE(wasClosed("TFolderF"));
         EXPECT_EQ(folderRecNo(), static_cast<long>(c.folders.size()) + 2);
-        code4close(Books().engine());
+        code4close(books().engine());
         std::vector<Row> all = rows("FOLDER");
         ASSERT_EQ(all.size(), c.folders.size() + 2);
         EXPECT_EQ(all[all.size() - 2], (Row{all[all.size() - 2].recNo, c.want, 0, "New"}));
@@ -162,7 +162,7 @@ TEST_F(FolderTest, NumbersBelowOneAndBlankNumbersWriteNothing) {
         w->BtnSave->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
         EXPECT_EQ(folderRecNo(), online);
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -212,7 +212,7 @@ TEST_F(FolderTest, RenameRenumberAndMergeMoveEveryIncomeAndExpense) {
         // After a merge the record just marked deleted.
         EXPECT_EQ(folderRecNo(), merge ? seven : three);
         EXPECT_EQ(packNeeded(), merge);
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_EQ(rows("FOLDER"), wantFolders);
         EXPECT_EQ(rows("GSTINC1"), wantInc);
         EXPECT_EQ(rows("GSTEXP1"), wantExp);
@@ -233,7 +233,7 @@ TEST_F(FolderTest, ANumberHeldOnlyByADeletedFolderIsRenumberedOnto) {
                    BtnOk, BtnOk | BtnCancel);
     w->BtnSave->click();
     EXPECT_FALSE(packNeeded());
-    code4close(Books().engine());
+    code4close(books().engine());
     EXPECT_EQ(rows("FOLDER"),
               (std::vector<Row>{{shop, 4, 0, "Shop"}, {gone, 4, 0, "Gone", false, true}}));
     EXPECT_EQ(rows("GSTINC1").at(0).folder, 4);
@@ -255,7 +255,7 @@ TEST_F(FolderTest, DeleteMarksTheFolderAndAllItsIncomeAndExpenses) {
     EXPECT_TRUE(wasClosed("TFolderF"));
     EXPECT_EQ(folderRecNo(), 0);
     EXPECT_TRUE(packNeeded());
-    code4close(Books().engine());
+    code4close(books().engine());
     EXPECT_EQ(rows("FOLDER"), wantFolders);
     EXPECT_EQ(rows("GSTINC1"), wantInc);
     EXPECT_EQ(rows("GSTEXP1"), wantExp);
@@ -293,7 +293,7 @@ TEST_F(FolderTest, TheDeleteQuestionCountsTheRecordsThatGoAlongAndDefaultsToNo) 
         w->BtnDelete->click();
         EXPECT_FALSE(wasClosed("TFolderF"));
         EXPECT_FALSE(packNeeded());
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }
@@ -332,7 +332,7 @@ TEST_F(FolderTest, CancelInEveryBoxWritesNothing) {
         EXPECT_FALSE(wasClosed("TFolderF"));
         EXPECT_EQ(folderRecNo(), three);
         EXPECT_FALSE(packNeeded());
-        code4close(Books().engine());
+        code4close(books().engine());
         EXPECT_TRUE(allFiles() == before);
     }
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 #include "gui/app/MainState.h"
@@ -29,6 +30,7 @@
 #include "support/HandOver.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 namespace ledgertest {
 
@@ -63,20 +65,22 @@ class LedgerTest : public ::testing::Test {
     void SetUp() override {
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        Books().setDir(q(dir.path()));
+        books_.setDir(q(dir.path()));
+        InstallDataFailureHandling(books_);
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
     }
     void TearDown() override {
         if (main) main->close();
         main.reset();
-        if (Books().engine()) ReleaseEngine(Books());
+        if (books().engine()) ReleaseEngine(books());
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
+    DataStore& books() { return books_; }
     // Empty tables again, for the next case; no table stays open.
     void freshBooks() {
-        if (Books().engine()) code4close(Books().engine());
+        if (books().engine()) code4close(books().engine());
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
     }
@@ -105,16 +109,16 @@ class LedgerTest : public ::testing::Test {
             SCOPED_TRACE("write " + std::to_string(n) + " fails");
             freshBooks();
             books();
-            code4fileSystem(Books().engine(), &faulty);
+            code4fileSystem(books_.engine(), &faulty);
             const long before = faulty.writeCalls();
             faulty.failAfter(n);
             prompts.allowAny();
             act();
             const bool cut = faulty.writeCalls() - before >= n;
             faulty.failAfter(0);
-            code4close(Books().engine());
-            code4errorCode(Books().engine(), 0);
-            code4fileSystem(Books().engine(), nullptr);
+            code4close(books_.engine());
+            code4errorCode(books_.engine(), 0);
+            code4fileSystem(books_.engine(), nullptr);
             check(cut);
             exits().clear();  // a failed cascade asks to end the program
             if (!cut) break;
@@ -174,8 +178,8 @@ class LedgerTest : public ::testing::Test {
 
     // The main window after its start-up, with the account and folder windows.
     void start() {
-        main = std::make_unique<TFormMain>(Books());
-        CreateLedgerWindows(Books(), main.get());
+        main = std::make_unique<TFormMain>(books());
+        CreateLedgerWindows(books(), main.get());
         ASSERT_TRUE(main->StartUp());
         for (const char* name : {"TPickAcc", "TAccount", "TPickFol", "TFolderF"}) {
             QDialog* w = TaskWindow(name);
@@ -278,7 +282,7 @@ class LedgerTest : public ::testing::Test {
     // Every tag of the table checked against it; empty when all is well.
     // The program's tables must be closed.
     std::string tagProblems(const char* alias) {
-        return testsupport::tagProblems(Books().engine(), alias);
+        return testsupport::tagProblems(books().engine(), alias);
     }
     void expectTagsConsistent() {
         for (const char* alias : {"ACC", "ACCI", "FOLDER", "GSTEXP1", "GSTINC1"})
@@ -295,6 +299,8 @@ class LedgerTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
+    DataStore books_;
+    testsupport::ProgramExitGuard programExit_;
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;

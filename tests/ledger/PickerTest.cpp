@@ -78,7 +78,7 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
     const long i7 = account("ACCI", 7, "Sales", true);
     start();
     auto* pick = window<TPickAcc>("TPickAcc");
-    ASSERT_TRUE(OpenACC(Books()) && OpenACCI(Books()));
+    ASSERT_TRUE(OpenACC(books()) && OpenACCI(books()));
     struct Case {
         const char* type;
         long answer;  // the record-number variable before the show
@@ -117,7 +117,7 @@ TEST_F(LedgerTest, AccountPickerListsTheAccountsOfTheType) {
         EXPECT_TRUE(pick->BtnSelect->isEnabled());
         pick->FormClose();
     }
-    code4close(Books().engine());
+    code4close(books().engine());
 }
 
 TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
@@ -128,7 +128,7 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     start();
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
+    ASSERT_TRUE(OpenACC(books()) && OpenFOLDER(books()));
     accounts->setKind(AccountKind::Expense);
     struct Case {
         const char* how;
@@ -166,14 +166,14 @@ TEST_F(LedgerTest, PickersAnswerWithTheRowNewOrExit) {
     pressKey(folders->StringGrid1, Qt::Key_A);
     emit folders->StringGrid1->cellClicked(0, 0);
     EXPECT_TRUE(closed.empty());
-    code4close(Books().engine());
+    code4close(books().engine());
 }
 
 TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
     start();
     auto* accounts = window<TPickAcc>("TPickAcc");
     auto* folders = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
+    ASSERT_TRUE(OpenACC(books()) && OpenFOLDER(books()));
     accounts->setKind(AccountKind::Expense);
     for (QDialog* pick : std::initializer_list<QDialog*>{accounts, folders}) {
         SCOPED_TRACE(pick->objectName().toStdString());
@@ -197,7 +197,7 @@ TEST_F(LedgerTest, EmptyTablesLeaveOnlyNewAndExit) {
         EXPECT_EQ(answer, 0);
         EXPECT_EQ(closed.size(), 1u);
     }
-    code4close(Books().engine());
+    code4close(books().engine());
 }
 
 TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
@@ -218,7 +218,7 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
             account("ACC", 10, "Account");
             folder(9, "Folder");
         }
-        ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
+        ASSERT_TRUE(OpenACC(books()) && OpenFOLDER(books()));
         accounts->FormShow();
         folders->FormShow();
         EXPECT_EQ(accounts->StringGrid1->rowCount(), c.accounts);
@@ -229,7 +229,7 @@ TEST_F(LedgerTest, GridsWidenWhenTheRowsNeedTheScrollBar) {
                   gridWidth(folders->StringGrid1, 289, {48, 240, 0}, c.scrolls));
         accounts->FormClose();
         folders->FormClose();
-        code4close(Books().engine());
+        code4close(books().engine());
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     const long online = folder(3, "Online");
     start();
     auto* pick = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenFOLDER(Books()));
+    ASSERT_TRUE(OpenFOLDER(books()));
     pick->handOverIn(
         online);  // as left by a save: the list starts on the first folder all the same
     pick->FormShow();
@@ -253,7 +253,7 @@ TEST_F(LedgerTest, FolderPickerLeavesOutDeletedFoldersAndStartsOnTheFirst) {
     EXPECT_EQ(rowTexts(grid, 1),
               QStringList({"3", "Online" + QString(24, ' '), QString::number(online)}));
     EXPECT_EQ(grid->currentRow(), 0);
-    code4close(Books().engine());
+    code4close(books().engine());
 }
 
 // Closing a picker by its close box or Escape used to leave its answer as it
@@ -323,7 +323,7 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
     for (int n = 1; n <= 4; ++n) folder(n, "Folder");
     start();
     window<TPickAcc>("TPickAcc")->setKind(AccountKind::Expense);
-    ASSERT_TRUE(OpenACC(Books()) && OpenFOLDER(Books()));
+    ASSERT_TRUE(OpenACC(books()) && OpenFOLDER(books()));
     for (TLedgerPicker* pick : {static_cast<TLedgerPicker*>(window<TPickAcc>("TPickAcc")),
                                 static_cast<TLedgerPicker*>(window<TPickFol>("TPickFol"))}) {
         SCOPED_TRACE(pick->objectName().toStdString());
@@ -341,7 +341,7 @@ TEST_F(LedgerTest, TabLeavesTheGridForSelectNewAndExitInOrder) {
         EXPECT_EQ(grid->currentRow(), row) << "Tab moved the current row";
         pick->hide();
     }
-    code4close(Books().engine());
+    code4close(books().engine());
 }
 
 // The issue seen: thirty accounts, a new one saved: the list came back with
@@ -381,10 +381,10 @@ TEST_F(LedgerTest, TheSavedAccountIsCurrentAndInView) {
     EXPECT_TRUE(scriptDone());
     // A short list has no scroll bar, and still whole rows.
     auto* folders = window<TPickFol>("TPickFol");
-    ASSERT_TRUE(OpenFOLDER(Books()));
+    ASSERT_TRUE(OpenFOLDER(books()));
     showForReal(folders);
     EXPECT_FALSE(folders->StringGrid1->verticalScrollBar()->isVisible());
     expectWholeRows(folders->StringGrid1, 9);
     folders->hide();
-    code4close(Books().engine());
+    code4close(books().engine());
 }

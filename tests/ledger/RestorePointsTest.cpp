@@ -14,7 +14,6 @@
 #include "core/safety/RestorePoints.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/DataStore.h"
 #include "gui/ledger/AccountU.h"
 #include "gui/platform/MaskEdit.h"
@@ -50,12 +49,6 @@ class RestorePointsTest : public LedgerTest {
             income(5, 1, QString("Income %1").arg(i));
         }
     }
-    void TearDown() override {
-        SetFixedNow(-1);
-        ResetAppLocale();
-        LedgerTest::TearDown();
-    }
-
     std::map<std::string, std::string> tables() {
         std::map<std::string, std::string> bytes;
         for (const char* t : kTables)
@@ -66,7 +59,7 @@ class RestorePointsTest : public LedgerTest {
     // Account 5 merged into 12 in the account window, as the user does it;
     // the answer to the merge's question is OK.
     TAccount* merge() {
-        EXPECT_TRUE(OpenACC(Books()));
+        EXPECT_TRUE(OpenACC(books()));
         closed.clear();
         auto* w = window<TAccount>("TAccount");
         w->setKind(AccountKind::Expense);
@@ -84,6 +77,8 @@ class RestorePointsTest : public LedgerTest {
     }
 
     long five = 0;
+    testsupport::AppLocaleGuard locale_;
+    testsupport::ClockGuard clock_;
 };
 
 TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
@@ -98,7 +93,7 @@ TEST_F(RestorePointsTest, AMergeThenUndoGivesBackTheTablesByteForByte) {
     const auto before = tables();
     merge();
     EXPECT_TRUE(wasClosed("TAccount"));
-    ASSERT_TRUE(CloseTables(Books()));
+    ASSERT_TRUE(CloseTables(books()));
     ASSERT_NE(tables(), before);
     const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
     ASSERT_EQ(points.size(), 1u);
@@ -147,7 +142,7 @@ TEST_F(RestorePointsTest, APointThatCannotBeWrittenStopsTheMergeAndChangesNothin
     EXPECT_FALSE(wasClosed("TAccount"));
     EXPECT_FALSE(w->packNeeded());
     w->BtnCancel->click();
-    ASSERT_TRUE(CloseTables(Books()));
+    ASSERT_TRUE(CloseTables(books()));
     EXPECT_EQ(allFiles(), before);
     EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
 }
@@ -208,10 +203,10 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     start();
     const auto before = tables();
     merge();
-    ASSERT_TRUE(CloseTables(Books()));
+    ASSERT_TRUE(CloseTables(books()));
     const auto merged = tables();
-    Books().folderSettings().lockEnabled = true;
-    Books().folderSettings().lockDate = EncodeDate(2030, 12, 31);
+    books().folderSettings().lockEnabled = true;
+    books().folderSettings().lockDate = EncodeDate(2030, 12, 31);
     prompts.expect(PromptKind::Information,
                    "2 records of this operation are in a locked period (up to 31/12/2030). "
                    "Nothing was changed.",
@@ -221,7 +216,7 @@ TEST_F(RestorePointsTest, UndoLeavesALockedPeriodAlone) {
     EXPECT_EQ(tables(), merged);
     EXPECT_EQ(ListRestorePoints(q(dir.path())).size(), 1u);
 
-    Books().folderSettings().lockEnabled = false;
+    books().folderSettings().lockEnabled = false;
     prompts.allowAny();
     Control<QToolButton>(*main, "BtnUndo")->click();
     EXPECT_EQ(tables(), before);

@@ -31,13 +31,13 @@ class ArchiveTest : public PeriodTest {
     }
     // The records a browser lists: those of every folder that are not archived.
     long listed(bool income) {
-        EXPECT_TRUE(income ? OpenGSTINC1(Books()) : OpenGSTEXP1(Books()));
-        DATA4* d = income ? Books().income().data : Books().expenses().data;
+        EXPECT_TRUE(income ? OpenGSTINC1(books()) : OpenGSTEXP1(books()));
+        DATA4* d = income ? books().income().data : books().expenses().data;
         RecNoList list;
-        ScanRecordNumbers(d, income ? Books().income().FolNo : Books().expenses().FolNo,
-                          income ? Books().income().Archive : Books().expenses().Archive, -1, 0,
+        ScanRecordNumbers(d, income ? books().income().FolNo : books().expenses().FolNo,
+                          income ? books().income().Archive : books().expenses().Archive, -1, 0,
                           &list);
-        code4close(Books().engine());
+        code4close(books().engine());
         return static_cast<long>(list.size());
     }
     static std::vector<bool> marks(const std::vector<Row>& rows) {
@@ -65,8 +65,8 @@ TEST_F(ArchiveTest, OffersTheLastCompleteFiscalYear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today.toString().toStdString());
         SetFixedNow(QDateToDay(c.today) + 0.7);
-        Books().settings().FyMonth = c.fyMonth;
-        Books().settings().FyDay = c.fyDay;
+        books().settings().FyMonth = c.fyMonth;
+        books().settings().FyDay = c.fyDay;
         for (bool archive : {true, false}) {
             run(archive, [&](TArchive* w) {
                 EXPECT_EQ(w->windowTitle(),
@@ -101,7 +101,7 @@ TEST_F(ArchiveTest, MarksTheRangeOnBothTablesAndTheBrowsersLeaveItOut) {
     EXPECT_EQ(spy.calls.first(), "status:Archiving Data");
     EXPECT_EQ(spy.calls.last(), "status:");
     EXPECT_TRUE(spy.calls.contains("progress:100"));
-    EXPECT_TRUE(NoTableHandles(Books()));
+    EXPECT_TRUE(NoTableHandles(books()));
     EXPECT_EQ(listed(false), 3);
     EXPECT_EQ(listed(true), 1);
 
@@ -145,8 +145,10 @@ TEST_F(ArchiveTest, OutOfSightWhileItRunsAndClosedAfter) {
     double opacityWhileRunning = -1;
     class Watch : public StatusSink {
       public:
-        Watch(TArchive* w, double* seen) : w_(w), seen_(seen) { SetStatusSink(this); }
-        ~Watch() override { SetStatusSink(nullptr); }
+        Watch(TArchive* w, double* seen) : w_(w), seen_(seen), replaced_(CurrentStatusSink()) {
+            SetStatusSink(this);
+        }
+        ~Watch() override { SetStatusSink(replaced_); }
         void showStatus(const QString& text) override {
             if (!text.isEmpty()) *seen_ = w_->windowOpacity();
         }
@@ -155,6 +157,7 @@ TEST_F(ArchiveTest, OutOfSightWhileItRunsAndClosedAfter) {
       private:
         TArchive* w_;
         double* seen_;
+        StatusSink* replaced_;
     } watch(w, &opacityWhileRunning);
     QTimer::singleShot(0, w, [w] { w->BtnOK->click(); });
     EXPECT_EQ(w->exec(), QDialog::Accepted);
@@ -169,15 +172,15 @@ TEST_F(ArchiveTest, ATableThatDoesNotOpenEndsTheProgramAndChangesNothing) {
     add(false, {row("20250115", 1, "Trip", 1)});
     testsupport::FaultyFileSystem faulty;
     faulty.refuseOpening("GSTINC1.dbf");
-    code4fileSystem(Books().engine(), &faulty);
+    code4fileSystem(books().engine(), &faulty);
     prompts.expect(PromptKind::Information,
                    "Unable to open file GSTINC1.DBF\nProgram will now terminate.", BtnOk, BtnOk);
     prompts.allowAny();  // what the engine said of it follows
     runRange(true, {2025, 1, 1}, {2025, 12, 31});
-    code4fileSystem(Books().engine(), nullptr);
+    code4fileSystem(books().engine(), nullptr);
     EXPECT_EQ(exits(), std::vector<int>{1});
     exits().clear();
-    EXPECT_TRUE(NoTableHandles(Books()));
+    EXPECT_TRUE(NoTableHandles(books()));
     EXPECT_FALSE(stored(false)[0].archived);
 }
 

@@ -54,6 +54,8 @@ class FullDiskTest : public ::testing::Test {
                                                                {"2026-01-04", 30, 3, true, "P3"}}));
     }
 
+    DataStore& books() { return books_; }
+
     // Books with two earlier imports of January 2026 among other income,
     // and expenses of two accounts over 2025 and 2026.
     void makeBooks(const std::string& books) {
@@ -103,11 +105,11 @@ class FullDiskTest : public ::testing::Test {
             *err = r.err;
             return r.rc;
         }
-        InitEngine(Books(), folder);
-        Result done = Books().open(TableId::Expenses);
-        if (done) done = ApplyRateChange(Books(), 0.5, 1, 1, day(2026, 1, 1), day(2026, 2, 11));
-        if (Result closed = CloseTables(Books()); done && !closed) done = closed;
-        ReleaseEngine(Books());
+        InitEngine(books_, folder);
+        Result done = books_.open(TableId::Expenses);
+        if (done) done = ApplyRateChange(books_, 0.5, 1, 1, day(2026, 1, 1), day(2026, 2, 11));
+        if (Result closed = CloseTables(books_); done && !closed) done = closed;
+        ReleaseEngine(books_);
         *err = done.message();
         return done ? 0 : 1;
     }
@@ -154,6 +156,8 @@ class FullDiskTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir, billing;
+    DataStore books_;
+    testsupport::ClockGuard clock_;
 };
 
 TEST_F(FullDiskTest, AtEveryLevelOfFreeSpaceTheBooksAreAllOldOrAllNew) {

@@ -50,6 +50,7 @@ class IndexStampTest : public ::testing::Test {
         return inodes;
     }
     std::unique_ptr<testsupport::TempDir> dir_;
+    DataStore store_;  // the program's books, for the operations run in-process
 };
 
 const char kMovedRent[] = "15 Aug 2025  100231    2  Harris Property Group";
@@ -108,11 +109,11 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
     ASSERT_TRUE(writePayments(billing.file("gstpmt.dbf"), {{"2026-01-05", 110, 10, true, "A1"},
                                                            {"2026-01-06", 5, 0, false, "A2"}}));
     auto inEngine = [&](const std::function<Result()>& op) {
-        InitEngine(Books(), books());
-        Result r = Books().open(TableId::Expenses);
+        InitEngine(store_, books());
+        Result r = store_.open(TableId::Expenses);
         if (r) r = op();
-        if (Result closed = CloseTables(Books()); r) r = std::move(closed);
-        ReleaseEngine(Books());
+        if (Result closed = CloseTables(store_); r) r = std::move(closed);
+        ReleaseEngine(store_);
         return r;
     };
     struct Step {
@@ -137,19 +138,19 @@ TEST_F(IndexStampTest, OurOwnWritesNeverHaveTheTagsMadeAgain) {
          command({"de-archive", books(), "--from", "2025-07-01", "--through", "2025-07-31"}), true},
         {"a record saved",
          [&] {
-             return inEngine([] {
-                 d4go(Books().expenses().data, 3);
-                 LoadExpenseRec(Books());
+             return inEngine([this] {
+                 d4go(store_.expenses().data, 3);
+                 LoadExpenseRec(store_);
                  // A key changes: the save keeps its tags' pages for the end of the work.
-                 Books().expenseRec().AccNo = 4;
-                 return StoreExpenseRec(Books());
+                 store_.expenseRec().AccNo = 4;
+                 return StoreExpenseRec(store_);
              });
          },
          true},
         {"a rate change",
          [&] {
-             return inEngine([] {
-                 return ApplyRateChange(Books(), 10, 12.5, 2, day(2025, 7, 1), day(2025, 12, 31));
+             return inEngine([this] {
+                 return ApplyRateChange(store_, 10, 12.5, 2, day(2025, 7, 1), day(2025, 12, 31));
              });
          },
          true},

@@ -26,7 +26,7 @@ class LockedPeriodTest : public PeriodTest {
   protected:
     void SetUp() override {
         PeriodTest::SetUp();
-        CreateLedgerWindows(Books(), main.get());
+        CreateLedgerWindows(books(), main.get());
         SetAppLocale({'.', ',', "dd/MM/yyyy"});
     }
 
@@ -44,13 +44,13 @@ class LockedPeriodTest : public PeriodTest {
         // One payment in the locked period, one after it.
         ASSERT_TRUE(writePayments(dir.file("gstpmt.dbf"), {{"2025-06-15", 30, 0, false, "A1"},
                                                            {"2025-07-05", 40, 0, false, "A2"}}));
-        Books().folderSettings().lockEnabled = true;
-        Books().folderSettings().lockDate = day(2025, 6, 30);
+        books().folderSettings().lockEnabled = true;
+        books().folderSettings().lockDate = day(2025, 6, 30);
     }
 
     // Every file of the books, name and bytes.
     std::string allFiles() {
-        static_cast<void>(CloseTables(Books()));
+        static_cast<void>(CloseTables(books()));
         std::string bytes;
         const QDir d(q(dir.path()));
         for (const QString& f : d.entryList(QDir::Files, QDir::Name))
@@ -129,7 +129,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"merge of expense account 1 into 2",
          [this] {
-             ASSERT_TRUE(OpenACC(Books()));
+             ASSERT_TRUE(OpenACC(books()));
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
              w->setKind(AccountKind::Expense);
              w->handOverIn(1);
@@ -147,7 +147,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"deletion of income account 1 with its income",
          [this] {
-             ASSERT_TRUE(OpenACCI(Books()));
+             ASSERT_TRUE(OpenACCI(books()));
              auto* w = qobject_cast<TAccount*>(TaskWindow("TAccount"));
              w->setKind(AccountKind::Income);
              w->handOverIn(1);
@@ -162,7 +162,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
          }},
         {"deletion of folder 1 with its income and expenses",
          [this] {
-             ASSERT_TRUE(OpenFOLDER(Books()));
+             ASSERT_TRUE(OpenFOLDER(books()));
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
              w->handOverIn(1);
              w->FormShow();
@@ -186,7 +186,7 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        static_cast<void>(CloseTables(Books()));
+        static_cast<void>(CloseTables(books()));
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made);
         lockedBooks();
@@ -199,8 +199,8 @@ TEST_F(LockedPeriodTest, EveryOtherBulkChangeRefusesAndChangesNothing) {
 
 // The record tables and the settings, name and bytes (the index files are
 // made again by an undo, so they are left out).
-std::string tableFiles(const testsupport::TempDir& dir) {
-    static_cast<void>(CloseTables(Books()));
+std::string tableFiles(DataStore& books, const testsupport::TempDir& dir) {
+    static_cast<void>(CloseTables(books));
     std::string bytes;
     for (const QString& f : QDir(q(dir.path())).entryList({"*.dbf"}, QDir::Files, QDir::Name))
         bytes += f.toStdString() + "\n" + testsupport::readFile(dir.file(f.toStdString()));
@@ -220,7 +220,7 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
         {"De-archive 2025-01-01 to 2025-12-31", [this] { archive2025(false); }},
         {"Delete folder 1",
          [this] {
-             ASSERT_TRUE(OpenFOLDER(Books()));
+             ASSERT_TRUE(OpenFOLDER(books()));
              auto* w = qobject_cast<TFolderF*>(TaskWindow("TFolderF"));
              w->handOverIn(1);
              w->FormShow();
@@ -231,20 +231,20 @@ TEST_F(LockedPeriodTest, WithTheLockOffEachLeavesAPointThatUndoTakesBack) {
     prompts.allowAny();  // every question answered Yes or OK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.point);
-        static_cast<void>(CloseTables(Books()));
+        static_cast<void>(CloseTables(books()));
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made);
         QDir(q(dir.path()) + "/" + kRestorePointsFolder).removeRecursively();
         lockedBooks();
-        Books().folderSettings().lockEnabled = false;
-        const std::string before = tableFiles(dir);
+        books().folderSettings().lockEnabled = false;
+        const std::string before = tableFiles(books(), dir);
         c.act();
-        ASSERT_NE(tableFiles(dir), before);
+        ASSERT_NE(tableFiles(books(), dir), before);
         const std::vector<RestorePoint> points = ListRestorePoints(q(dir.path()));
         ASSERT_EQ(points.size(), 1u);
         EXPECT_EQ(points[0].operation, c.point);
         Control<QToolButton>(*main, "BtnUndo")->click();
-        EXPECT_EQ(tableFiles(dir), before);
+        EXPECT_EQ(tableFiles(books(), dir), before);
         EXPECT_TRUE(ListRestorePoints(q(dir.path())).empty());
     }
 }

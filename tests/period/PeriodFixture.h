@@ -24,8 +24,8 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Clock.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
@@ -46,6 +46,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/StatusSpy.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 namespace periodtest {
 
@@ -169,24 +170,27 @@ class PeriodTest : public ::testing::Test {
     void SetUp() override {
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        Books().setDir(q(dir.path()));
+        books_.setDir(q(dir.path()));
+        InstallDataFailureHandling(books_);
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(day(2026, 2, 11) + 0.4);
         platform.onModal = [this](QDialog* w) { return runStep(w); };
-        main = std::make_unique<TFormMain>(Books());
+        main = std::make_unique<TFormMain>(books());
         ASSERT_TRUE(main->StartUp());
-        CreatePeriodWindows(Books(), main.get());
-        Books().settings().FyMonth = 7;
-        Books().settings().FyDay = 1;
+        CreatePeriodWindows(books(), main.get());
+        books().settings().FyMonth = 7;
+        books().settings().FyDay = 1;
     }
     void TearDown() override {
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
-        if (Books().engine()) code4close(Books().engine());
+        if (books().engine()) code4close(books().engine());
         main->close();
         main.reset();
         EXPECT_TRUE(exits().empty()) << "the program was ended";
     }
+
+    DataStore& books() { return books_; }
 
     // Two accounts of each kind and two folders.
     void basics() {
@@ -252,17 +256,17 @@ class PeriodTest : public ::testing::Test {
         for (long n = 1;; ++n) {
             SCOPED_TRACE("write " + std::to_string(n) + " fails" +
                          (sticky ? " and all after it" : ""));
-            if (Books().engine()) code4close(Books().engine());
+            if (books_.engine()) code4close(books_.engine());
             const Result made = CreateTables(q(dir.path()), false, true);
             ASSERT_TRUE(made);
             books();
-            code4fileSystem(Books().engine(), &faulty);
+            code4fileSystem(books_.engine(), &faulty);
             const long before = faulty.writeCalls();
             faulty.failAfter(n, sticky);
             prompts.allowAny();
             act();
             const bool cut = faulty.writeCalls() - before >= n;
-            testsupport::startAgainAfterFaults(faulty, q(dir.path()));
+            testsupport::startAgainAfterFaults(books_, faulty, q(dir.path()));
             check(cut);
             exits().clear();
             if (!cut) break;
@@ -274,6 +278,11 @@ class PeriodTest : public ::testing::Test {
     }
 
     testsupport::TempDir dir;
+    DataStore books_;
+    testsupport::ProgramExitGuard programExit_;
+    testsupport::ClockGuard clock_;
+    testsupport::AppLocaleGuard locale_;
+    testsupport::StatusSinkGuard statusSink_;
     PeriodPlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;

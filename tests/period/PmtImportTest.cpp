@@ -77,7 +77,7 @@ bool accepted = import([this](TPmtImport* w) {
     w->BtnImport->click();
 });
 EXPECT_FALSE(accepted);
-EXPECT_TRUE(NoTableHandles(Books()));
+EXPECT_TRUE(NoTableHandles(books()));
 }  // namespace
 
 TEST_F(PmtImportTest, WithoutAccountsOrFoldersImportIsDisabled) {
@@ -140,7 +140,7 @@ TEST_F(PmtImportTest, ImportingARangeAgainReplacesItsEarlierImports) {
         EXPECT_EQ(now[1].text, "Cash sale");
         EXPECT_EQ(now[2].text, "Payment on Invoice #DEC");
         EXPECT_EQ(std::vector<Row>(now.begin() + 3, now.end()), wanted);
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
     }
     expectTagsConsistent();
 }

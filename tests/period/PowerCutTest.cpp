@@ -35,33 +35,34 @@ class PeriodPowerCutTest : public ::testing::Test {
         f.addFolder(1, "Shop");
     }
     void TearDown() override { xbase::setDefaultFileSystem(nullptr); }
-    void takeBooks() { books_ = testsupport::takeFolderImage(dir.path()); }
+    void takeBooks() { image_ = testsupport::takeFolderImage(dir.path()); }
+    DataStore& books() { return books_; }
 
     // Runs op on the books with the cut in place, then the next start's
     // repair, then check(succeeded, label).
     CutRun runOnce(const std::function<Result()>& op, Cut cut, long k, std::string label,
                    const std::function<void(bool, const std::string&)>& check) {
         const QString qdir = q(dir.path());
-        testsupport::putFolderImage(dir.path(), books_);
+        testsupport::putFolderImage(dir.path(), image_);
         CutRun out;
         {
             PowerCutFileSystem pc(dir.path());
             pc.arm(cut, k);
-            InitEngine(Books(), qdir);
-            code4fileSystem(Books().engine(), &pc);
+            InitEngine(books(), qdir);
+            code4fileSystem(books().engine(), &pc);
             Result r = op();
-            const int closed = code4close(Books().engine());
-            ReleaseEngine(Books());
+            const int closed = code4close(books().engine());
+            ReleaseEngine(books());
             pc.report(&out);
             out.succeeded = r.isOk() && closed == 0 && !pc.injected();
             out.failure = r.message().toStdString();
             label += pc.cutAtTheEnd(cut, k);
         }
-        InitEngine(Books(), qdir);
-        Result repaired = RebuildIndexes(Books(), true);
+        InitEngine(books(), qdir);
+        Result repaired = RebuildIndexes(books(), true);
         EXPECT_TRUE(repaired.isOk()) << label << ": " << repaired.message().toStdString();
-        code4close(Books().engine());
-        ReleaseEngine(Books());
+        code4close(books().engine());
+        ReleaseEngine(books());
         Files f(dir.path());
         for (const char* alias : {"GSTEXP1", "GSTINC1"})
             EXPECT_EQ(f.tagProblems(alias), "") << label << ", " << alias;
@@ -74,7 +75,8 @@ class PeriodPowerCutTest : public ::testing::Test {
     testsupport::TempDir billing;
 
   private:
-    testsupport::FolderImage books_;
+    testsupport::FolderImage image_;
+    DataStore books_;
 };
 
 TEST_F(PeriodPowerCutTest, PaymentImport) {
@@ -88,11 +90,11 @@ TEST_F(PeriodPowerCutTest, PaymentImport) {
                                                            {"2026-01-04", 30, 0, false, "P3"}}));
     takeBooks();
     auto op = [&] {
-        if (Result r = Books().open(TableId::Income); !r) return r;
+        if (Result r = books().open(TableId::Income); !r) return r;
         PaymentBatch batch;
-        Result r = ReadPayments(Books(), q(billing.file("gstpmt.dbf")), day(2026, 1, 1),
+        Result r = ReadPayments(books(), q(billing.file("gstpmt.dbf")), day(2026, 1, 1),
                                 day(2026, 1, 31), &batch);
-        return r ? ImportPayments(Books(), batch, 1, 1) : r;
+        return r ? ImportPayments(books(), batch, 1, 1) : r;
     };
     auto check = [&](bool succeeded, const std::string& label) {
         const std::vector<Row> now = Files(dir.path()).read(true);
@@ -137,7 +139,7 @@ TEST_F(PeriodPowerCutTest, Archive) {
     Files(dir.path()).add(false, expenses);
     Files(dir.path()).add(true, income);
     takeBooks();
-    auto op = [&] { return ArchiveRecords(Books(), true, day(2025, 1, 1), day(2025, 12, 31)); };
+    auto op = [&] { return ArchiveRecords(books(), true, day(2025, 1, 1), day(2025, 12, 31)); };
     auto check = [&](bool succeeded, const std::string& label) {
         for (bool inc : {false, true}) {
             const std::vector<Row>& was = inc ? income : expenses;
@@ -165,8 +167,8 @@ TEST_F(PeriodPowerCutTest, RateChange) {
     Files(dir.path()).add(false, expenses);
     takeBooks();
     auto op = [&] {
-        if (Result r = Books().open(TableId::Expenses); !r) return r;
-        return ApplyRateChange(Books(), 1, 2, 1, day(2026, 1, 1), day(2026, 1, 31));
+        if (Result r = books().open(TableId::Expenses); !r) return r;
+        return ApplyRateChange(books(), 1, 2, 1, day(2026, 1, 1), day(2026, 1, 31));
     };
     auto check = [&](bool succeeded, const std::string& label) {
         const std::vector<Row> now = Files(dir.path()).read(false);

@@ -53,7 +53,7 @@ TEST_F(RateChangeTest, ShowsItsDefaultsAndRefusesEqualRatesAtOnce) {
     });
     EXPECT_FALSE(accepted);
     EXPECT_EQ(platform.helpTopics, std::vector<int>{540});
-    EXPECT_TRUE(NoTableHandles(Books()));
+    EXPECT_TRUE(NoTableHandles(books()));
 }
 
 TEST_F(RateChangeTest, ScalesOneAccountsExpensesOfTheRangeOnly) {

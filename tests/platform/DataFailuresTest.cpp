@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core/seams/AppLocale.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 namespace {
 
@@ -26,11 +28,15 @@ class DataFailuresTest : public ::testing::Test {
         SetProgramExit([](int code) { exits().push_back(code); });
         const Result made = CreateTables(QString::fromStdString(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        InitEngine(Books(), QString::fromStdString(dir.path()));
+        InitEngine(books_, QString::fromStdString(dir.path()));
+        InstallDataFailureHandling(books_);
     }
-    void TearDown() override { ReleaseEngine(Books()); }
+    DataStore& books() { return books_; }
+    void TearDown() override { ReleaseEngine(books()); }
 
     testsupport::TempDir dir;
+    DataStore books_;
+    testsupport::ProgramExitGuard programExit_;
     testsupport::ScriptedPrompter prompts;
 };
 
@@ -50,9 +56,9 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
     for (const Routine& r : routines) {
         SCOPED_TRACE(r.alias);
         exits().clear();
-        ASSERT_TRUE(r.open(Books()));
+        ASSERT_TRUE(r.open(books()));
         EXPECT_TRUE(exits().empty());
-        ASSERT_TRUE(CloseTables(Books()));
+        ASSERT_TRUE(CloseTables(books()));
         const std::string file = dir.file(std::string(r.alias) + ".dbf");
         std::filesystem::rename(file, file + ".away");
         exits().clear();
@@ -62,21 +68,21 @@ TEST_F(DataFailuresTest, ATableThatCannotBeOpenedEndsTheProgramNamingItsFile) {
             BtnOk);
         prompts.expect(PromptKind::Error, "A data file could not be used:\nno such table: " +
                                               QString::fromStdString(file));
-        EXPECT_FALSE(r.open(Books()));
+        EXPECT_FALSE(r.open(books()));
         EXPECT_EQ(exits(), std::vector<int>{1});
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
         std::filesystem::rename(file + ".away", file);
     }
 }
 
 TEST_F(DataFailuresTest, PendingEngineErrorsEndTheProgramWithTheirReason) {
-    ASSERT_TRUE(OpenACC(Books()));
-    EXPECT_EQ(error4exitTest(Books().engine()), 0);
-    EXPECT_EQ(d4go(Books().expenseAccounts().data, 5), XB_ERR_RECNO);
+    ASSERT_TRUE(OpenACC(books()));
+    EXPECT_EQ(error4exitTest(books().engine()), 0);
+    EXPECT_EQ(d4go(books().expenseAccounts().data, 5), XB_ERR_RECNO);
     prompts.expect(PromptKind::Error, "A data file could not be used:\nACC has no record 5");
-    EXPECT_EQ(error4exitTest(Books().engine()), XB_ERR_RECNO);
+    EXPECT_EQ(error4exitTest(books().engine()), XB_ERR_RECNO);
     EXPECT_EQ(exits(), std::vector<int>{1});
-    code4errorCode(Books().engine(), 0);
+    code4errorCode(books().engine(), 0);
 }
 
 TEST_F(DataFailuresTest, AnAmountThatIsNoNumberIsRefusedWithItsText) {

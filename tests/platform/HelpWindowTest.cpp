@@ -338,7 +338,8 @@ TEST(HelpWindowClosing, EscapeAndTheCloseButtonCloseIt) {
 }
 
 TEST(HelpTopics, TheReportTopicNamesEveryExportOfTheViewer) {
-    TReportF viewer(Books());
+    DataStore books;
+    TReportF viewer(books);
     const QString topic = Page(HelpWindow::topicUrl(600)).doc.toPlainText().simplified();
     const QList<QAction*> exports = viewer.mExport->actions();
     ASSERT_GE(exports.size(), 3);

@@ -17,6 +17,7 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 #include "gui/app/DriveDirU.h"
@@ -32,6 +33,7 @@
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 using testsupport::Control;
 
@@ -97,22 +99,28 @@ class KeyboardTest : public ::testing::Test {
     void SetUp() override {
         const Result made = CreateTables(q(dir.path()), true, false);
         ASSERT_TRUE(made) << made.message().toStdString();
-        Books().setDir(q(dir.path()));
+        books_.setDir(q(dir.path()));
+        InstallDataFailureHandling(books_);
         SetProgramExit([](int) { ADD_FAILURE() << "the program ended"; });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
-        main = std::make_unique<TFormMain>(Books());
+        main = std::make_unique<TFormMain>(books());
         ASSERT_TRUE(main->StartUp());
-        CreateTaskWindows(Books(), main.get());
+        CreateTaskWindows(books(), main.get());
     }
     void TearDown() override {
         SetDriveList({});
-        if (Books().engine()) code4close(Books().engine());
+        if (books().engine()) code4close(books().engine());
         main->close();
         main.reset();
     }
     static QString q(const std::string& s) { return QString::fromStdString(s); }
 
+    DataStore& books() { return books_; }
+
     testsupport::TempDir dir;
+    DataStore books_;
+    testsupport::ProgramExitGuard programExit_;
+    testsupport::ClockGuard clock_;
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;
@@ -133,52 +141,52 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
     const std::string driveDir = dir.path();
     const std::vector<Case> cases = {
         {"TIncome",
-         [] {
-             ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
+         [this] {
+             ASSERT_TRUE(OpenGSTINC1(books()) && OpenFOLDER(books()) && OpenACCI(books()));
              handOver("TIncome", 1);
          },
          {"DateTimePicker1", "MaskEdit2", "CheckBox1", "MaskEdit3", "Edit1", "ComboBox1",
           "ComboBox2", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         // Shift+Tab from the date goes round to help, never to Cancel.
         {"TExpense",
-         [] {
-             ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books()));
+         [this] {
+             ASSERT_TRUE(OpenGSTEXP1(books()) && OpenFOLDER(books()) && OpenACC(books()));
              handOver("TExpense", 1);
          },
          {"DateTimePicker1", "MaskEdit1", "MaskEdit3", "CheckBox1", "MaskEdit4", "Edit1", "Edit2",
           "ComboBox1", "ComboBox2", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"},
          "MaskEdit1"},
         {"TAccount",
-         [] {
-             ASSERT_TRUE(OpenACC(Books()));
+         [this] {
+             ASSERT_TRUE(OpenACC(books()));
              qobject_cast<TAccount*>(TaskWindow("TAccount"))->setKind(AccountKind::Expense);
              handOver("TAccount", 1);
          },
          {"MaskEdit1", "Edit1", "CheckBox1", "CategoryBox", "BtnSave", "BtnDelete", "BtnCancel",
           "BitBtn1"}},
         {"TFolderF",
-         [] {
-             ASSERT_TRUE(OpenFOLDER(Books()));
+         [this] {
+             ASSERT_TRUE(OpenFOLDER(books()));
              handOver("TFolderF", 1);
          },
          {"MaskEdit1", "Edit1", "BtnSave", "BtnDelete", "BtnCancel", "BitBtn1"}},
         {"TPickAcc",
-         [] {
-             ASSERT_TRUE(OpenACC(Books()));
+         [this] {
+             ASSERT_TRUE(OpenACC(books()));
              qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"))->setKind(AccountKind::Expense);
          },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TPickFol",
-         [] { ASSERT_TRUE(OpenFOLDER(Books())); },
+         [this] { ASSERT_TRUE(OpenFOLDER(books())); },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TPickInc",
-         [] { ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books())); },
+         [this] { ASSERT_TRUE(OpenGSTINC1(books()) && OpenFOLDER(books()) && OpenACCI(books())); },
          {"StringGrid1", "Button1", "Button2", "Button3"}},
         {"TPickExp",
-         [] { ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books())); },
+         [this] { ASSERT_TRUE(OpenGSTEXP1(books()) && OpenFOLDER(books()) && OpenACC(books())); },
          {"StringGrid1", "BtnSelect", "BtnNew", "BtnExit"}},
         {"TMultFol",
-         [] { ASSERT_TRUE(OpenFOLDER(Books())); },
+         [this] { ASSERT_TRUE(OpenFOLDER(books())); },
          {"ListBox1", "BtnRun", "BtnAll", "BtnCancel"}},
         // The file list beside the folders is for information only (disabled).
         {"TDriveDir",
@@ -189,12 +197,12 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
          },
          {"DirectoryListBox1", "DriveComboBox1", "BtnNewFolder", "BtnOK", "BtnCancel"}},
         {"TRateChange",
-         [] { ASSERT_TRUE(OpenACC(Books()) && OpenGSTEXP1(Books())); },
+         [this] { ASSERT_TRUE(OpenACC(books()) && OpenGSTEXP1(books())); },
          {"ComboBox1", "MaskEdit1", "MaskEdit2", "DateTimePicker1", "DateTimePicker2", "BtnApply",
           "BtnCancel", "BitBtn1"}},
         // Its file name is shown, not typed (disabled).
         {"TPmtImport",
-         [] { ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books())); },
+         [this] { ASSERT_TRUE(OpenGSTINC1(books()) && OpenFOLDER(books()) && OpenACCI(books())); },
          {"BtnBrowse", "DateTimePicker1", "DateTimePicker2", "ComboBox1", "ComboBox2", "BtnImport",
           "BtnCancel", "BitBtn1"},
          "DateTimePicker1"},
@@ -219,7 +227,7 @@ TEST_F(KeyboardTest, TabFollowsTheOrderEachWindowShowsItsControls) {
         std::reverse(round.begin(), round.end());
         EXPECT_EQ(walk(false).join(", ").toStdString(), round.join(", ").toStdString());
         w->hide();
-        code4close(Books().engine());
+        code4close(books().engine());
     }
 }
 
@@ -238,7 +246,7 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButton) {
         {"keypad Enter on Cancel", Qt::Key_Enter, Qt::KeypadModifier, "BtnCancel", true},
         {"Enter in the description", Qt::Key_Return, Qt::NoModifier, "Edit1", false},
     };
-    ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
+    ASSERT_TRUE(OpenGSTINC1(books()) && OpenFOLDER(books()) && OpenACCI(books()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         handOver("TIncome", 1);
@@ -280,7 +288,8 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         platform.modalShown.clear();
-        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(c.page);
+        // After the overview, the first page.
+        Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(c.page + 1);
         QToolButton* picture = Control<QToolButton>(*main, c.picture);
         picture->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), picture);
@@ -291,7 +300,7 @@ TEST_F(KeyboardTest, EnterOnAMainPagePictureOpensItsWindow) {
 
 TEST_F(KeyboardTest, AReportPicturePressedByTheKeyboardDropsItsMenuUnderIt) {
     showForReal(main.get());
-    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(1);
+    Control<QTabWidget>(*main, "PageControl1")->setCurrentIndex(2);
     QToolButton* picture = Control<QToolButton>(*main, "BtnIncRpt");
     picture->setFocus(Qt::TabFocusReason);
     QCursor::setPos(main->mapToGlobal(QPoint(main->width() - 2, main->height() - 2)));

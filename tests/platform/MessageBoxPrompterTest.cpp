@@ -10,13 +10,14 @@
 
 #include "core/seams/Prompts.h"
 #include "gui/platform/MessageBoxPrompter.h"
+#include "support/SeamGuards.h"
 
 namespace {
 
 // Shows the prompt in a message box and presses Enter in it; the answer.
 int answerWithEnter(int buttons, QStringList* shown) {
     MessageBoxPrompter prompter;
-    SetPrompter(&prompter);
+    const testsupport::PrompterGuard inPlace(&prompter);
     QTimer::singleShot(0, [shown] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
@@ -27,9 +28,7 @@ int answerWithEnter(int buttons, QStringList* shown) {
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(box, &enter);
     });
-    const int answer = ShowPrompt(PromptKind::Warning, "Delete it?", buttons);
-    SetPrompter(nullptr);
-    return answer;
+    return ShowPrompt(PromptKind::Warning, "Delete it?", buttons);
 }
 
 TEST(MessageBoxPrompterTest, EnterPressesTheDefaultButtonNamed) {

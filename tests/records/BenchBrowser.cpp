@@ -124,13 +124,13 @@ struct ShowFigures {
     double bytesPerListed = 0;
 };
 
-ShowFigures measureShow(TPickInc* pick, int folder, int repeat) {
+ShowFigures measureShow(DataStore& books, TPickInc* pick, int folder, int repeat) {
     std::vector<double> walks, shows;
     ShowFigures out;
     for (int r = 0; r < repeat; ++r) {
         long count = 0;
         walks.push_back(millis([&] {
-            DATA4* d = Books().income().data;
+            DATA4* d = books.income().data;
             for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) ++count;
         }));
         pick->setDefaultFolder(folder);
@@ -179,9 +179,9 @@ struct EditFigures {
     double commit = 0;  // the data store's commit alone, of a record not changed
 };
 
-EditFigures measureEdit(TIncome* editor, int saves) {
+EditFigures measureEdit(DataStore& books, TIncome* editor, int saves) {
     std::mt19937 rng(11);
-    const long count = d4recCountDo(Books().income().data);
+    const long count = d4recCountDo(books.income().data);
     std::vector<double> opens, stores, both;
     for (int i = 0; i < saves; ++i) {
         editor->handOverIn(static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
@@ -196,17 +196,17 @@ EditFigures measureEdit(TIncome* editor, int saves) {
     }
     std::vector<double> commits;
     for (int i = 0; i < saves; ++i) {
-        d4go(Books().income().data,
-             static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
-        commits.push_back(millis([] { static_cast<void>(CommitRecord(Books(), "INC")); }) * 1000.0);
+        d4go(books.income().data, static_cast<long>(rng() % static_cast<unsigned long>(count)) + 1);
+        commits.push_back(millis([&books] { static_cast<void>(CommitRecord(books, "INC")); }) *
+                          1000.0);
     }
     return {median(opens), median(stores), median(both), median(commits)};
 }
 
-void openTables() {
-    OpenGSTINC1(Books());
-    OpenFOLDER(Books());
-    OpenACCI(Books());
+void openTables(DataStore& books) {
+    OpenGSTINC1(books);
+    OpenFOLDER(books);
+    OpenACCI(books);
 }
 
 }  // namespace
@@ -241,33 +241,34 @@ int main(int argc, char** argv) {
         if (!fill(smallDir, small) || !fill(largeDir, large)) return 2;
     }
 
+    DataStore books;
     CountingPrompter prompter;
     SetPrompter(&prompter);
-    Books().settings().GSTRate = 10;
-    Books().settings().GSTString = "GST";
+    books.settings().GSTRate = 10;
+    books.settings().GSTString = "GST";
     auto* parent = new QWidget;
-    CreateRecordWindows(Books(), parent);
+    CreateRecordWindows(books, parent);
     auto* pick = static_cast<TPickInc*>(TaskWindow("TPickInc"));
     auto* editor = static_cast<TIncome*>(TaskWindow("TIncome"));
 
-    InitEngine(Books(), largeDir);
-    openTables();
-    measureShow(pick, -1, 1);  // warm the file cache
-    const ShowFigures all = measureShow(pick, -1, repeat);
-    const ShowFigures one = measureShow(pick, 7, repeat);
-    const ShowFigures twenty = measureShow(pick, kSmallFolder, repeat);
+    InitEngine(books, largeDir);
+    openTables(books);
+    measureShow(books, pick, -1, 1);  // warm the file cache
+    const ShowFigures all = measureShow(books, pick, -1, repeat);
+    const ShowFigures one = measureShow(books, pick, 7, repeat);
+    const ShowFigures twenty = measureShow(books, pick, kSmallFolder, repeat);
     const PageFigures largePaging = measurePaging(pick, 200);
-    const EditFigures largeEdit = measureEdit(editor, saves);
-    code4close(Books().engine());
-    ReleaseEngine(Books());
+    const EditFigures largeEdit = measureEdit(books, editor, saves);
+    code4close(books.engine());
+    ReleaseEngine(books);
 
-    InitEngine(Books(), smallDir);
-    openTables();
+    InitEngine(books, smallDir);
+    openTables(books);
     const PageFigures smallPaging = measurePaging(pick, 200);
-    measureEdit(editor, saves / 4);  // warm-up
-    const EditFigures smallEdit = measureEdit(editor, saves);
-    code4close(Books().engine());
-    ReleaseEngine(Books());
+    measureEdit(books, editor, saves / 4);  // warm-up
+    const EditFigures smallEdit = measureEdit(books, editor, saves);
+    code4close(books.engine());
+    ReleaseEngine(books);
 
     std::printf(
         "\nshowing the income browser on %ld records (median of %d), against the "

@@ -229,10 +229,10 @@ TEST_F(BrowsersTest, TheIncomeLoopHighlightsWhatTheEditorHandedBack) {
     const std::vector<Row> rows = stored(true);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[22].text, "edited");
-    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
+    EXPECT_EQ(code4errorCode(books().engine(), 0), 0);
     // The loop closed its tables.
     for (const char* alias : {"GSTINC1", "FOLDER", "ACCI"}) {
-        DATA4* d = d4open(Books().engine(), alias);
+        DATA4* d = d4open(books().engine(), alias);
         EXPECT_NE(d, nullptr) << alias << " was left open";
         if (d) d4close(d);
     }

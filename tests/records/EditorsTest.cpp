@@ -78,7 +78,7 @@ TEST_F(EditorsTest, TaxIsContainedInTheAmountAtTheSettingsRate) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.amount);
-            Books().settings().GSTRate = c.rate;
+            books().settings().GSTRate = c.rate;
             e.recNo = 0;
             show(e.window, [&](QDialog*) {
                 EXPECT_TRUE(e.box->isChecked());
@@ -104,7 +104,7 @@ TEST_F(EditorsTest, TaxIsContainedInTheAmountAtTheSettingsRate) {
         }
 
         // At a rate of 0 the box starts clear and the tax is the user's.
-        Books().settings().GSTRate = 0;
+        books().settings().GSTRate = 0;
         e.recNo = 0;
         show(e.window, [&](QDialog*) {
             EXPECT_FALSE(e.box->isChecked());
@@ -294,8 +294,8 @@ TEST_F(EditorsTest, ShowingARecordKeepsItsTaxAndItsImportMark) {
     // Stored at a rate of 10; the rate is 12.5 now.
     add(true, {record("20250105", 2, 1, "Imported payment", 110, 10, true, true)});
     add(false, {record("20250105", 2, 1, "Landlord", 110, 10, true, false, 17, "Rent")});
-    Books().settings().GSTRate = 12.5;
-    Books().settings().GSTString = " VAT ";
+    books().settings().GSTRate = 12.5;
+    books().settings().GSTString = " VAT ";
     for (bool isIncome : {true, false}) {
         SCOPED_TRACE(isIncome ? "income" : "expense");
         Editor e = editor(isIncome);
@@ -336,7 +336,7 @@ TEST_F(EditorsTest, DeleteRemovesTheRecordAtOnce) {
         show(e.window, [&](QDialog* w) {
             EXPECT_EQ(closings(w, [&] { e.remove->click(); }), 1);
             // The table is open again in date order for the browser.
-            DATA4* d = isIncome ? Books().income().data : Books().expenses().data;
+            DATA4* d = isIncome ? books().income().data : books().expenses().data;
             ASSERT_NE(d, nullptr);
             EXPECT_STREQ(t4alias(d4tagSelected(d)), isIncome ? "INCDATE" : "EDATE");
             EXPECT_EQ(d4recCountDo(d), 2);
@@ -438,7 +438,7 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                              << (readOnly ? "read-only disk" : "one failed write") << ", record "
                              << recNo);
                 e.recNo = recNo;
-                code4fileSystem(Books().engine(), &faulty);
+                code4fileSystem(books().engine(), &faulty);
                 show(e.window, [&](QDialog* w) {
                     const std::vector<QString> before = texts(isIncome);
                     e.text->setText("changed");
@@ -467,18 +467,18 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
                     if (recNo == 0) prompts.expect(PromptKind::Confirmation, another, BtnNo);
                     EXPECT_EQ(closings(w, [&] { e.save->click(); }), 1);
                 });
-                code4fileSystem(Books().engine(), nullptr);
+                code4fileSystem(books().engine(), nullptr);
                 const std::vector<Row> rows = stored(isIncome);
                 if (!readOnly && recNo == 0) ++count;
                 ASSERT_EQ(rows.size(), static_cast<size_t>(count));
                 EXPECT_EQ(rows.back().text, readOnly ? "kept" : "changed");
                 EXPECT_EQ(e.recNo, readOnly ? recNo : count);
                 // What was written is whole: the tags agree with the table.
-                ASSERT_TRUE(isIncome ? OpenGSTINC1(Books()) : OpenGSTEXP1(Books()));
+                ASSERT_TRUE(isIncome ? OpenGSTINC1(books()) : OpenGSTEXP1(books()));
                 EXPECT_EQ(
-                    d4check(isIncome ? Books().income().data : Books().expenses().data, nullptr),
+                    d4check(isIncome ? books().income().data : books().expenses().data, nullptr),
                     0);
-                code4close(Books().engine());
+                code4close(books().engine());
             }
         }
     }
@@ -495,7 +495,7 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
         SCOPED_TRACE(isIncome ? "income" : "expense");
         Editor e = editor(isIncome);
         const size_t count = stored(isIncome).size();
-        code4fileSystem(Books().engine(), &writeProtected);
+        code4fileSystem(books().engine(), &writeProtected);
         e.recNo = 0;
         show(e.window, [&](QDialog* w) {
             prompts.expect(PromptKind::Warning, "Unable to Add Record at this time . . . ", BtnOk,
@@ -503,11 +503,11 @@ TEST_F(EditorsTest, ASaveThatDoesNotReachTheFileSaysSoAndKeepsTheWindowOpen) {
             EXPECT_EQ(closings(w, [&] { e.save->click(); }), 0);
             w->reject();
         });
-        code4fileSystem(Books().engine(), nullptr);
+        code4fileSystem(books().engine(), nullptr);
         EXPECT_EQ(stored(isIncome).size(), count);
         EXPECT_EQ(e.recNo, 0);
     }
-    EXPECT_EQ(code4errorCode(Books().engine(), 0), 0);
+    EXPECT_EQ(code4errorCode(books().engine(), 0), 0);
     EXPECT_TRUE(exits().empty());
 }
 
@@ -520,7 +520,7 @@ TEST_F(EditorsTest, ATableThatDoesNotOpenAgainAfterASaveEndsTheProgram) {
         add(isIncome, {record("20260101", 1, 1, "kept")});
         Editor e = editor(isIncome);
         testsupport::FaultyFileSystem faulty;
-        code4fileSystem(Books().engine(), &faulty);
+        code4fileSystem(books().engine(), &faulty);
         const std::string table = isIncome ? "GSTINC1.dbf" : "GSTEXP1.dbf";
         e.recNo = 1;
         exits().clear();
@@ -538,8 +538,8 @@ TEST_F(EditorsTest, ATableThatDoesNotOpenAgainAfterASaveEndsTheProgram) {
             faulty.refuseOpening("");
             w->reject();
         });
-        code4close(Books().engine());
-        code4fileSystem(Books().engine(), nullptr);
+        code4close(books().engine());
+        code4fileSystem(books().engine(), nullptr);
         // The record itself reached the file before the table was closed.
         EXPECT_EQ(stored(isIncome).back().text, "changed");
     }

@@ -3,7 +3,6 @@
 // and no record is given such a date; the window stays as the user left it
 // and the table as it was. A record after the lock date saves as always.
 #include "RecordsFixture.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/DataStore.h"
 
 namespace recordtest {
@@ -23,8 +22,8 @@ class LockedRecordTest : public RecordsTest {
         for (bool income : {true, false})
             add(income, {record("20251231", 1, 1, "Filed", 110, 10),
                          record("20260101", 1, 1, "Open", 220, 20)});
-        Books().folderSettings().lockEnabled = true;
-        Books().folderSettings().lockDate = EncodeDate(2025, 12, 31);
+        books().folderSettings().lockEnabled = true;
+        books().folderSettings().lockDate = EncodeDate(2025, 12, 31);
     }
 
     struct Controls {

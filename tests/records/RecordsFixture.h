@@ -24,6 +24,7 @@
 #include "core/conversions/DbUtil.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
+#include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
@@ -43,6 +44,7 @@
 #include "support/HandOver.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 using testsupport::Control;
 
@@ -82,23 +84,26 @@ class RecordsTest : public ::testing::Test {
     void SetUp() override {
         const Result made = CreateTables(q(dir.path()), false, true);
         ASSERT_TRUE(made) << made.message().toStdString();
-        Books().setDir(q(dir.path()));
+        books_.setDir(q(dir.path()));
+        InstallDataFailureHandling(books_);
         exits().clear();
         SetProgramExit([](int code) { exits().push_back(code); });
         SetFixedNow(EncodeDate(2026, 2, 11) + 0.4);
         platform.onModal = [this](QDialog* w) { return runStep(w); };
-        main = std::make_unique<TFormMain>(Books());
+        main = std::make_unique<TFormMain>(books());
         ASSERT_TRUE(main->StartUp());
-        CreateRecordWindows(Books(), main.get());
-        Books().settings().GSTRate = 10;
-        Books().settings().GSTString = "GST";
+        CreateRecordWindows(books(), main.get());
+        books().settings().GSTRate = 10;
+        books().settings().GSTString = "GST";
     }
     void TearDown() override {
         EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never run";
-        if (Books().engine()) code4close(Books().engine());
+        if (books().engine()) code4close(books().engine());
         main->close();
         main.reset();
     }
+
+    DataStore& books() { return books_; }
 
     // Two accounts of each kind and two folders.
     void basics() {
@@ -146,13 +151,13 @@ class RecordsTest : public ::testing::Test {
     void show(const char* window, Step step) {
         const bool income = QString(window).contains("Inc");
         if (income) {
-            ASSERT_TRUE(OpenGSTINC1(Books()) && OpenFOLDER(Books()) && OpenACCI(Books()));
+            ASSERT_TRUE(OpenGSTINC1(books()) && OpenFOLDER(books()) && OpenACCI(books()));
         } else {
-            ASSERT_TRUE(OpenGSTEXP1(Books()) && OpenFOLDER(Books()) && OpenACC(Books()));
+            ASSERT_TRUE(OpenGSTEXP1(books()) && OpenFOLDER(books()) && OpenACC(books()));
         }
         steps.push_back(std::move(step));
         Platform().showModal(TaskWindow(window));
-        code4close(Books().engine());
+        code4close(books().engine());
     }
 
     TIncome* income() const { return static_cast<TIncome*>(TaskWindow("TIncome")); }
@@ -173,6 +178,10 @@ class RecordsTest : public ::testing::Test {
     testsupport::HandedOver pickedExpense() const { return testsupport::HandedOver(pickExp()); }
 
     testsupport::TempDir dir;
+    DataStore books_;
+    testsupport::ProgramExitGuard programExit_;
+    testsupport::ClockGuard clock_;
+    testsupport::AppLocaleGuard locale_;
     testsupport::FakePlatform platform;
     testsupport::ScriptedPrompter prompts;
     std::unique_ptr<TFormMain> main;

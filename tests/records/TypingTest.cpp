@@ -31,10 +31,6 @@ class TypingTest : public RecordsTest {
         RecordsTest::SetUp();
         basics();
     }
-    void TearDown() override {
-        RecordsTest::TearDown();
-        ResetAppLocale();
-    }
 
     static void typeKeys(QWidget* w, const QString& keys) {
         for (const QChar c : keys) typeChar(w, c);
@@ -54,7 +50,7 @@ class TypingTest : public RecordsTest {
 };
 
 TEST_F(TypingTest, AmountsAreStoredAsTypedInEveryLocale) {
-    Books().settings().GSTRate = 0;  // the tax stays 0 whatever the amount
+    books().settings().GSTRate = 0;  // the tax stays 0 whatever the amount
     struct Case {
         const Locale& locale;
         const char* typed;  // keys, as a keyboard sends them
@@ -89,7 +85,7 @@ TEST_F(TypingTest, AmountsAreStoredAsTypedInEveryLocale) {
 }
 
 TEST_F(TypingTest, ASeparatorThatCanBeNoDecimalPointIsRefusedWithAMessage) {
-    Books().settings().GSTRate = 0;
+    books().settings().GSTRate = 0;
     for (const Locale* l : {&kUS, &kDE}) {
         SCOPED_TRACE(l->name);
         SetAppLocale(l->info);
@@ -118,7 +114,7 @@ TEST_F(TypingTest, ASeparatorThatCanBeNoDecimalPointIsRefusedWithAMessage) {
 }
 
 TEST_F(TypingTest, APastedAmountIsTakenWithItsGroupSeparatorsWhenItFits) {
-    Books().settings().GSTRate = 0;
+    books().settings().GSTRate = 0;
     struct Case {
         const Locale& locale;
         QString pasted;
@@ -268,7 +264,7 @@ TEST_F(TypingTest, TheReportPeriodTakesTheDatesAsTyped) {
 }
 
 TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {
-    Books().settings().GSTRate = 12.5;
+    books().settings().GSTRate = 12.5;
     expenseRecNo() = 0;
     show("TExpense", [&](QDialog*) {
         TExpense* w = expense();
@@ -294,7 +290,7 @@ TEST_F(TypingTest, ANewRecordAfterAddAnotherStartsWithNothingLeftOver) {
 }
 
 TEST_F(TypingTest, ATaxLargerThanItsAmountOrOfTheOtherSignIsRefused) {
-    Books().settings().GSTRate = 10;
+    books().settings().GSTRate = 10;
     struct Case {
         const char* amount;
         const char* tax;

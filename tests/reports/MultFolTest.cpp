@@ -18,11 +18,11 @@ class MultFolTest : public ReportWindowTest {
     void SetUp() override {
         ReportWindowTest::SetUp();
         MakeBooks(dir.path(), {{7, "Seven"}, {2, "Two"}, {-5, "Gone"}, {3, "Main"}});
-        InitEngine(Books(), q(dir.path()));
-        ASSERT_TRUE(Books().open(TableId::Folders));
+        InitEngine(books(), q(dir.path()));
+        ASSERT_TRUE(books().open(TableId::Folders));
     }
     void TearDown() override {
-        ReleaseEngine(Books());
+        ReleaseEngine(books());
         ReportWindowTest::TearDown();
     }
     // Shows the window as a builder does, then acts on it.
@@ -45,7 +45,7 @@ class MultFolTest : public ReportWindowTest {
 };
 
 TEST_F(MultFolTest, ListsTheFoldersByNumberWithNothingSelected) {
-    TMultFol w(Books());
+    TMultFol w(books());
     EXPECT_EQ(w.windowTitle(), "Select Folder(s) to Include");
     EXPECT_EQ(w.BtnRun->text(), "Run");
     EXPECT_EQ(w.BtnAll->text(), "All");
@@ -77,7 +77,7 @@ TEST_F(MultFolTest, RunGivesTheSelectedFoldersInListOrder) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        TMultFol w(Books());
+        TMultFol w(books());
         show(w);
         if (k.all) QTest::mouseClick(w.BtnAll, Qt::LeftButton);
         EXPECT_TRUE(w.isVisible());  // All leaves the choice to Run
@@ -89,7 +89,7 @@ TEST_F(MultFolTest, RunGivesTheSelectedFoldersInListOrder) {
 }
 
 TEST_F(MultFolTest, CancelChoosesNothing) {
-    TMultFol w(Books());
+    TMultFol w(books());
     show(w);
     QTest::mouseClick(w.BtnAll, Qt::LeftButton);
     QTest::mouseClick(w.BtnCancel, Qt::LeftButton);
@@ -109,7 +109,7 @@ TEST_F(MultFolTest, CancelChoosesNothing) {
 // Space toggles the row that has the keyboard, and that row only; the
 // arrows move without choosing.
 TEST_F(MultFolTest, SpaceTogglesTheCurrentRowOnly) {
-    TMultFol w(Books());
+    TMultFol w(books());
     show(w);
     w.activateWindow();
     QApplication::processEvents();
@@ -134,7 +134,7 @@ TEST_F(MultFolTest, SpaceTogglesTheCurrentRowOnly) {
 
 TEST_F(MultFolTest, BuildersAskThroughTheWindow) {
     QWidget main;
-    CreateReportWindows(Books(), &main);
+    CreateReportWindows(books(), &main);
     ASSERT_NE(MultFolForm(), nullptr);
     platform.onModal = [](QDialog* d) {
         auto* w = qobject_cast<TMultFol*>(d);

@@ -20,6 +20,7 @@
 #include "support/FakePlatform.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestSupport.h"
+#include "support/WindowSeamGuards.h"
 
 namespace reporttest {
 
@@ -56,11 +57,10 @@ inline QString q(const std::string& s) {
 // A report of pages pages as a builder writes it: 40 wide, two titles, a
 // one-row heading, lines numbered from 1.
 inline void WritePages(ReportWriter& w, int pages, int linesPerPage = 20) {
-    static int lines;
-    lines = linesPerPage;
-    SetPageLinesSource([] { return lines; });
-    w.begin(40, 4);
-    SetPageLinesSource(nullptr);
+    {
+        const testsupport::PageLinesGuard lines([linesPerPage] { return linesPerPage; });
+        w.begin(40, 4);
+    }
     w.setTitles(QStringList{"Sample Report", "for the test"});
     w.headingRows().setCell(0, 0, u"L00Item");
     w.headingRows().setCell(1, 0, u"R40Amount");
@@ -116,21 +116,21 @@ inline QString PdfPageStart(const QString& file, int n) {
 class ReportWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetPageLinesSource(nullptr);
-        Books().folderSettings().printer = PrinterChoice{};
         AppLocaleInfo l;
         l.shortDateFormat = "d/M/yyyy";
         SetAppLocale(l);
         SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
-        Books().settings().FontName = "DejaVu Sans";
-        Books().settings().FontSize = 10;
+        InstallDataFailureHandling(books_);
+        books().settings().FontName = "DejaVu Sans";
+        books().settings().FontSize = 10;
     }
-    void TearDown() override {
-        SetPageLinesSource(nullptr);
-        Books().folderSettings().printer = PrinterChoice{};
-    }
+    DataStore& books() { return books_; }
 
     testsupport::TempDir dir;
+    DataStore books_;
+    testsupport::PageLinesGuard pageLines_{nullptr};
+    testsupport::AppLocaleGuard locale_;
+    testsupport::ClockGuard clock_;
     ReportWriter report;  // what a test writes and shows
     ReportPlatform platform;
     testsupport::ScriptedPrompter prompts;

@@ -12,7 +12,6 @@
 #include "ReportBooks.h"
 #include "ReportFixture.h"
 #include "core/reports/ReportExport.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/StatusLine.h"
 #include "core/store/DataStore.h"
 #include "gui/app/MainU.h"
@@ -58,11 +57,11 @@ class ReportMenuTest : public ReportWindowTest {
     }
     void start(const BookSet& books) {
         WriteBooks(dir.path(), books);
-        Books().setDir(q(dir.path()));
-        main = std::make_unique<TFormMain>(Books());
-        CreateRecordWindows(Books(), main.get());
-        CreateLedgerWindows(Books(), main.get());
-        CreateReportWindows(Books(), main.get());
+        books_.setDir(q(dir.path()));
+        main = std::make_unique<TFormMain>(books_);
+        CreateRecordWindows(books_, main.get());
+        CreateLedgerWindows(books_, main.get());
+        CreateReportWindows(books_, main.get());
         ASSERT_TRUE(main->StartUp());
         platform.onModal = [this](QDialog* d) { return modal(d); };
     }
@@ -104,12 +103,13 @@ class ReportMenuTest : public ReportWindowTest {
             }
             for (TableId id : {TableId::ExpenseAccounts, TableId::IncomeAccounts, TableId::Folders,
                                TableId::Expenses, TableId::Income, TableId::ProgramSettings})
-                if (Books().isOpen(id)) s.open << id;
+                if (books().isOpen(id)) s.open << id;
             shown.push_back(s);
         }
         return QDialog::Rejected;
     }
 
+    testsupport::ProgramExitGuard programExit_;
     std::unique_ptr<TFormMain> main;
     std::vector<Shown> shown;
     std::vector<const char*> folderButtons = {"BtnAll", "BtnRun"};
@@ -158,7 +158,7 @@ TEST_F(ReportMenuTest, EachEntryRunsItsReportOnItsTablesAndClosesThem) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].lines.value(2).trimmed(), c.title);
         EXPECT_EQ(shown[0].open, c.open);
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
     }
     // The account reports choose from the accounts of their own kind.
     auto* picker = qobject_cast<TPickAcc*>(TaskWindow("TPickAcc"));
@@ -197,7 +197,7 @@ TEST_F(ReportMenuTest, TheUserIsToldOfNoFoldersAndOfNoData) {
                        BtnOk);
         press(entry);
         EXPECT_TRUE(prompts.done());
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
     }
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(platform.modalShown, std::vector<QString>{});
@@ -212,7 +212,7 @@ TEST_F(ReportMenuTest, AnEmptyPeriodHasNoDataButTheLedgerIsAlwaysShown) {
         prompts.expect(PromptKind::Information, "Report contains no data.", BtnOk, BtnOk);
         press(entry);
         EXPECT_TRUE(prompts.done());
-        EXPECT_TRUE(NoTableHandles(Books()));
+        EXPECT_TRUE(NoTableHandles(books()));
     }
     EXPECT_TRUE(shown.empty());
     // A profit report whose start is after its end.
@@ -238,7 +238,7 @@ TEST_F(ReportMenuTest, TheAccountPickersNewAndExitRunNoReport) {
             press(entry);
             // No folder selection, no viewer and no message after the picker.
             EXPECT_EQ(platform.modalShown, std::vector<QString>{"TPickAcc"});
-            EXPECT_TRUE(NoTableHandles(Books()));
+            EXPECT_TRUE(NoTableHandles(books()));
         }
     }
     EXPECT_TRUE(shown.empty());
@@ -254,7 +254,7 @@ TEST_F(ReportMenuTest, CancellingTheFolderSelectionRunsNoReport) {
         press("BtnGLRpt");
     }
     EXPECT_TRUE(shown.empty());
-    EXPECT_TRUE(NoTableHandles(Books()));
+    EXPECT_TRUE(NoTableHandles(books()));
 }
 
 using testsupport::StatusSpy;

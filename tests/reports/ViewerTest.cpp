@@ -94,7 +94,7 @@ class ViewerTest : public ReportWindowTest {
 };
 
 TEST_F(ViewerTest, MenuAndCaptions) {
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     EXPECT_EQ(viewer.windowTitle(), "Report");
     const std::vector<std::pair<const char*, const char*>> actions = {
@@ -113,7 +113,7 @@ TEST_F(ViewerTest, MenuAndCaptions) {
 
 TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
     rows(100);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     showWithRows(viewer, 40);
     EXPECT_EQ(viewer.VisibleRows(), 40);
@@ -141,7 +141,7 @@ TEST_F(ViewerTest, ScrollRangeFollowsTheRowsShown) {
 
 TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
     rows(100);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     showWithRows(viewer, 40);
     ASSERT_EQ(viewer.ScrollBar1->maximum(), 60);
@@ -190,7 +190,7 @@ TEST_F(ViewerTest, KeysScrollAsTheScrollBarDoes) {
 
 TEST_F(ViewerTest, AShortReportNeedsNoScrolling) {
     rows(30);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     showWithRows(viewer, 40);
     EXPECT_FALSE(viewer.ScrollBar1->isEnabled());
@@ -207,10 +207,10 @@ TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
     for (const Case& k : {Case{14, 200, "narrow: down to 8"}, Case{14, 900, "fits part way down"},
                           Case{14, 3000, "wide: unchanged"}, Case{6, 200, "below 8 stays"}}) {
         SCOPED_TRACE(k.what);
-        Books().settings().FontName = "DejaVu Sans";
-        Books().settings().FontSize = k.configured;
+        books().settings().FontName = "DejaVu Sans";
+        books().settings().FontSize = k.configured;
         rows(5, 99);
-        TReportF viewer(Books());
+        TReportF viewer(books());
         viewer.setReport(&report);
         viewer.show();
         QApplication::processEvents();
@@ -236,7 +236,7 @@ TEST_F(ViewerTest, PreviewFontShrinksToFitButNotBelowEightPoints) {
         EXPECT_EQ(m.charWidth, width(size) / 99);
         EXPECT_EQ(m.leftMargin, static_cast<int>(available / 2.0 - 99 * m.charWidth / 2.0));
         EXPECT_EQ(m.rightEdge, 99 * m.charWidth + m.leftMargin);
-        EXPECT_EQ(ReportFont(Books()).pointSize(), k.configured);  // the setting is not changed
+        EXPECT_EQ(ReportFont(books()).pointSize(), k.configured);  // the setting is not changed
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(ViewerTest, ExportWritesTheChosenFile) {
         report.doc().setCell(3, report.curRow(), u"U");
         report.newRow();
         report.doc().setCell(0, report.curRow(), u"EJECT");
-        TReportF viewer(Books());
+        TReportF viewer(books());
         viewer.setReport(&report);
         platform.saveCalls.clear();
         platform.saveAnswer = q(dir.file(std::string("report.") + k.suffix));
@@ -353,7 +353,7 @@ TEST_F(ViewerTest, ExportWritesTheChosenFile) {
 
 TEST_F(ViewerTest, CancelledExportWritesNothingAndSaysNothing) {
     WritePages(report, 1);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     platform.saveAnswer.clear();
     const auto before = testsupport::folderSnapshot(dir.path());
@@ -365,7 +365,7 @@ TEST_F(ViewerTest, CancelledExportWritesNothingAndSaysNothing) {
 
 TEST_F(ViewerTest, ExportToAFolderThatDoesNotExistSaysSo) {
     WritePages(report, 1);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     for (const char* name : {"AsciiText1", "TabDelimited1", "PDF1"}) {
         SCOPED_TRACE(name);
@@ -381,7 +381,7 @@ TEST_F(ViewerTest, PrintingSaysHowManyPagesWentToWhichPrinter) {
     WritePages(report, 3);
     platform.printers = {APrinter("Office", true)};
     platform.printedFile = q(dir.file("printed.pdf"));
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     prompts.expect(PromptKind::Information, "3 pages of the report went to the printer Office.",
                    BtnOk, BtnOk);
@@ -416,7 +416,7 @@ TEST_F(ViewerTest, AJobThePrintingSystemRefusesIsShownWithItsReason) {
     WritePages(report, 1);
     platform.printers = {APrinter("Office", true)};
     platform.printRefusal = "Destination \"Office\" is not accepting jobs.";
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     prompts.expect(PromptKind::Warning,
                    "The printer Office did not take the report:\n"
@@ -444,11 +444,11 @@ TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
         // So does a paper the printer does not take.
         {{"Back", false, "A3"}, "Back", QPageSize::A4, QPageLayout::Portrait},
     };
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.printer);
-        Books().folderSettings().printer = k.choice;
+        books().folderSettings().printer = k.choice;
         platform.printJobs.clear();
         prompts.expect(PromptKind::Information,
                        QString("1 page of the report went to the printer %1.").arg(k.printer),
@@ -463,7 +463,7 @@ TEST_F(ViewerTest, PrintingFollowsThePrinterSetUp) {
 
 TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
     WritePages(report, 3);
-    TReportF viewer(Books());
+    TReportF viewer(books());
     viewer.setReport(&report);
     platform.saveAnswer = q(dir.file("report.pdf"));
     action(viewer, "PDF1")->trigger();
@@ -477,8 +477,8 @@ TEST_F(ViewerTest, PdfExportHasThePrintedPages) {
 
 TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
     WritePages(report, 2);
-    Books().folderSettings().printer = {QString(), true, "Letter"};
-    TReportF viewer(Books());
+    books().folderSettings().printer = {QString(), true, "Letter"};
+    TReportF viewer(books());
     viewer.setReport(&report);
     const QString offer = "No printer is installed. Print the report to a PDF file instead?";
 
@@ -500,7 +500,7 @@ TEST_F(ViewerTest, WithoutAPrinterPrintingOffersAPdfFile) {
 
 TEST_F(ViewerTest, BuildersShowTheOneViewer) {
     QWidget main;
-    CreateReportWindows(Books(), &main);
+    CreateReportWindows(books(), &main);
     ASSERT_NE(ReportForm(), nullptr);
     EXPECT_EQ(TaskWindow("TReportF"), ReportForm());
     // No printer: 60 rows a page.
@@ -521,22 +521,37 @@ TEST_F(ViewerTest, BuildersShowTheOneViewer) {
 
 TEST_F(ViewerTest, PageLengthFollowsTheReportFontOnThePrinter) {
     QWidget main;
-    CreateReportWindows(Books(), &main);
+    CreateReportWindows(books(), &main);
     platform.printers = {APrinter("Office", true)};
-    Books().settings().FontName = "DejaVu Sans";
-    Books().settings().FontSize = 10;
+    books().settings().FontName = "DejaVu Sans";
+    books().settings().FontSize = 10;
     report.begin(0, 2);
     const int at10 = report.linesPerPage();
-    Books().settings().FontSize = 20;
+    books().settings().FontSize = 20;
     report.begin(0, 2);
     const int at20 = report.linesPerPage();
     EXPECT_GT(at10, 40);
     EXPECT_LT(at20, at10 / 2 + 4);
     EXPECT_GT(at20, at10 / 2 - 6);
     // And the page of the printer set-up: landscape A4 holds fewer lines.
-    Books().folderSettings().printer.landscape = true;
+    books().folderSettings().printer.landscape = true;
     report.begin(0, 2);
     EXPECT_LT(report.linesPerPage(), at20 * 3 / 4);
+}
+
+// The page length is measured on the books the report windows were made on:
+// it goes with them, and a report written after them pages as without a
+// printer rather than reach books that may be gone.
+TEST_F(ViewerTest, ThePageLengthGoesWithTheReportWindows) {
+    platform.printers = {APrinter("Office", true)};
+    {
+        QWidget main;
+        CreateReportWindows(books(), &main);
+        report.begin(0, 2);
+        EXPECT_NE(report.linesPerPage(), 60);
+    }
+    report.begin(0, 2);
+    EXPECT_EQ(report.linesPerPage(), 60);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/reports/ReportWriter.h"
 #include "core/seams/AppLocale.h"
 #include "core/seams/Clock.h"
+#include "support/SeamGuards.h"
 
 namespace {
 
@@ -44,13 +45,11 @@ void WriteLines(ReportWriter& w, int n, bool withHeadings) {
 class WriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetPageLinesSource(nullptr);
         AppLocaleInfo l;
         l.shortDateFormat = "d/M/yyyy";
         SetAppLocale(l);
         SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
     }
-    void TearDown() override { SetPageLinesSource(nullptr); }
 
     // The cells of a row, style last, as texts.
     std::vector<std::string> row(int r) const {
@@ -67,6 +66,9 @@ class WriterTest : public ::testing::Test {
     void beginSummary() { BeginSummary(w); }
     void writeLines(int n, bool withHeadings) { WriteLines(w, n, withHeadings); }
 
+    testsupport::PageLinesGuard pageLines_{nullptr};
+    testsupport::AppLocaleGuard locale_;
+    testsupport::ClockGuard clock_;
     ReportWriter w;
 };
 

@@ -15,8 +15,10 @@ namespace testsupport {
 
 class FakePlatform : public PlatformServices {
   public:
-    FakePlatform() { SetPlatform(this); }
-    ~FakePlatform() override { SetPlatform(nullptr); }
+    FakePlatform() : replaced_(InstalledPlatform()) { SetPlatform(this); }
+    ~FakePlatform() override { SetPlatform(replaced_); }
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
 
     // Runs the window's FormShow as a real showing would, then the test's handler.
     int showModal(QDialog* dialog) override {
@@ -88,6 +90,9 @@ class FakePlatform : public PlatformServices {
     QString printRefusal;  // the printing system's reason for refusing a job; empty: taken
     double clock = 100;
     double waited = 0;
+
+  private:
+    PlatformServices* replaced_;
 };
 
 }  // namespace testsupport

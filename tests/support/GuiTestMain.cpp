@@ -1,30 +1,14 @@
 // main() for the tests of windows: a QApplication on the offscreen platform
-// with the keys the program gives it, and every test started and ended with
-// the books and the seams as at program start, whatever
-// the test before it left: they outlive any one test's windows.
+// with the keys the program gives it. Each test owns the books its windows
+// work on and puts back every seam it replaces (WindowSeamGuards.h), so
+// nothing is reset between tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include "TestLocale.h"
-#include "gui/app/MainState.h"
-#include "gui/platform/DataFailures.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
-
-namespace {
-
-void resetProgramSeams() {
-    ResetProgramSeams();
-    InstallDataFailureHandling();
-}
-
-class ResetProgramSeamsListener : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { resetProgramSeams(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { resetProgramSeams(); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     testsupport::PinTestLocale();
@@ -33,6 +17,5 @@ int main(int argc, char** argv) {
     InitResources();
     InstallEnterPressesButtons(&app);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetProgramSeamsListener);
     return RUN_ALL_TESTS();
 }

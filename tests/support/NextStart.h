@@ -15,15 +15,15 @@
 
 namespace testsupport {
 
-inline void startAgainAfterFaults(FaultyFileSystem& faulty, const QString& dir) {
+inline void startAgainAfterFaults(DataStore& books, FaultyFileSystem& faulty, const QString& dir) {
     faulty.failAfter(0);
-    code4close(Books().engine());
-    code4errorCode(Books().engine(), 0);
-    code4fileSystem(Books().engine(), nullptr);
+    code4close(books.engine());
+    code4errorCode(books.engine(), 0);
+    code4fileSystem(books.engine(), nullptr);
     bool rolledBack = false;
     ASSERT_TRUE(FinishBulkChange(dir, &rolledBack).isOk());
-    ASSERT_TRUE(RebuildIndexes(Books(), !rolledBack).isOk());
-    code4close(Books().engine());
+    ASSERT_TRUE(RebuildIndexes(books, !rolledBack).isOk());
+    code4close(books.engine());
 }
 
 }  // namespace testsupport

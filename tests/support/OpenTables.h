@@ -6,27 +6,27 @@
 
 namespace testsupport {
 
-inline bool Opens(TableId id) {
-    return Books().open(id).isOk();
+inline bool Opens(DataStore& books, TableId id) {
+    return books.open(id).isOk();
 }
 
-inline bool OpensACC() {
-    return Opens(TableId::ExpenseAccounts);
+inline bool OpensACC(DataStore& books) {
+    return Opens(books, TableId::ExpenseAccounts);
 }
-inline bool OpensACCI() {
-    return Opens(TableId::IncomeAccounts);
+inline bool OpensACCI(DataStore& books) {
+    return Opens(books, TableId::IncomeAccounts);
 }
-inline bool OpensFOLDER() {
-    return Opens(TableId::Folders);
+inline bool OpensFOLDER(DataStore& books) {
+    return Opens(books, TableId::Folders);
 }
-inline bool OpensGSTEXP1() {
-    return Opens(TableId::Expenses);
+inline bool OpensGSTEXP1(DataStore& books) {
+    return Opens(books, TableId::Expenses);
 }
-inline bool OpensGSTINC1() {
-    return Opens(TableId::Income);
+inline bool OpensGSTINC1(DataStore& books) {
+    return Opens(books, TableId::Income);
 }
-inline bool OpensZORN1() {
-    return Opens(TableId::ProgramSettings);
+inline bool OpensZORN1(DataStore& books) {
+    return Opens(books, TableId::ProgramSettings);
 }
 
 }  // namespace testsupport

@@ -4,12 +4,12 @@
 
 namespace testsupport {
 
-ScriptedPrompter::ScriptedPrompter() {
+ScriptedPrompter::ScriptedPrompter() : replaced_(CurrentPrompter()) {
     SetPrompter(this);
 }
 
 ScriptedPrompter::~ScriptedPrompter() {
-    SetPrompter(nullptr);
+    SetPrompter(replaced_);
     for (const Expected& e : expected_)
         ADD_FAILURE() << "expected prompt never shown: " << e.text.toStdString();
 }

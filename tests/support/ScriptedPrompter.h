@@ -20,7 +20,8 @@ struct SeenPrompt {
 class ScriptedPrompter : public Prompter {
   public:
     ScriptedPrompter();
-    ~ScriptedPrompter() override;  // uninstalls itself; fails if expectations are left
+    // Puts back the prompter it replaced; fails if expectations are left.
+    ~ScriptedPrompter() override;
 
     // The next prompt must have this kind and text (and buttons, when given,
     // with the default button they name: BtnYes | BtnNo | DefaultButton(BtnNo));
@@ -47,6 +48,7 @@ class ScriptedPrompter : public Prompter {
     std::deque<Expected> expected_;
     std::vector<SeenPrompt> seen_;
     bool allowAny_ = false;
+    Prompter* replaced_;
 };
 
 }  // namespace testsupport

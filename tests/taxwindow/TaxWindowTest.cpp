@@ -95,7 +95,7 @@ class TaxWindowTest : public recordtest::RecordsTest {
         return lines;
     }
 
-    DataStore& store = Books();  // the books the main window works on
+    DataStore& store = books();  // the books the main window works on
 };
 
 // The quarter or month that ended last before today, counted from the

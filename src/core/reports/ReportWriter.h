@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,6 +203,6 @@ QString ShortDateText(double date);
 // measures the report font on the selected printer; returns 0 or less when
 // no printer is selected, and the page holds 60 rows. Set once by the
 // program (null: no printer).
-using PageLinesSource = int (*)();
+using PageLinesSource = std::function<int()>;
 void SetPageLinesSource(PageLinesSource source);
 PageLinesSource CurrentPageLinesSource();

@@ -9,7 +9,6 @@
 #include "core/reports/ReportLines.h"
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/Records.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"

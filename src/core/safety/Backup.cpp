@@ -8,14 +8,18 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
+#include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
 #include "core/seams/StatusLine.h"
+#include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/OwnFiles.h"
 #include "core/store/Schema.h"
@@ -383,6 +387,12 @@ Result backup(const QString& folder, const QString& dataDir, CopyQuestions& ques
     // The books' own files that go with the tables, once the tables are in place.
     if (Result kept = CopyKeptFiles(dataDir, folder, BackupNameOf); !kept)
         return Result::failure("The tables were backed up, but " + kept.message());
+    // The overview's reminder goes by it; a file that cannot be written
+    // only brings the reminder back early.
+    FolderSettings settings = LoadFolderSettings(dataDir);
+    settings.lastBackup = Now();
+    settings.lastBackupStamp = BooksStamp(dataDir);
+    static_cast<void>(SaveFolderSettings(dataDir, settings));
     return Result::ok();
 }
 
@@ -485,6 +495,29 @@ Result PutTablesInPlace(const std::vector<TableSource>& sources, const QString& 
     return putInPlace(paths, steps, dataDir, questions, keptAside, nullptr);
 }
 
+QString BooksStamp(const QString& dataDir) {
+    FileSystem* fs = xbase::defaultFileSystem();
+    // FNV-1a over each file's size and time of change.
+    std::uint64_t h = 14695981039346656037ULL;
+    const auto mix = [&h](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ULL;
+    };
+    bool any = false;
+    for (const CopyStep& step : kSteps) {
+        xbase::FileFigures f;
+        const std::string path =
+            xbase::findFileNoCase(fs, local(dataDir), std::string(step.alias) + ".dbf");
+        if (fs->figures(path, &f).isOk()) {
+            any = true;
+            mix(f.size);
+            mix(static_cast<std::uint64_t>(f.modifiedNs));
+        } else {
+            mix(~std::uint64_t(0));
+        }
+    }
+    return any ? QString::number(h, 16) : QString();
+}
+
 Result CopyDataFiles(DataStore& books, bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside) {
     QStringList ignored;
@@ -494,6 +527,8 @@ Result CopyDataFiles(DataStore& books, bool toBackup, const QString& dir, const 
     ShowStatus("Copying Data Files");
     ShowProgress(10);
     const QString folder = withSeparator(dir);
+    // A restore replaces the tables: no reading of this process beside it.
+    std::unique_ptr<SoleUse> sole = toBackup ? nullptr : std::make_unique<SoleUse>();
     return toBackup ? backup(folder, dataDir, questions, keptAside)
                     : restore(books, folder, dataDir, questions, keptAside);
 }

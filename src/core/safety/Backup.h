@@ -91,6 +91,14 @@ constexpr int kCopyTries = 3;
 // its folder synced) before the result is ok.
 Result CopyDataFiles(DataStore& books, bool toBackup, const QString& dir, const QString& dataDir,
                      CopyQuestions& questions, QStringList* keptAside = nullptr);
+// A backup that succeeds is noted in the folder's settings, with the day
+// (Now()) and the tables' stamp; a settings file that cannot be written
+// costs the backup nothing.
+
+// What the files of the record, account and folder tables of dataDir say
+// of their last change (size and time of each), as a short text: another
+// text means a change. Empty when none of them is there.
+QString BooksStamp(const QString& dataDir);
 
 // One table to put in place: its alias ("ACC", .. "ZORN1"), the file that
 // holds what it is to hold, and the progress shown once it is copied.

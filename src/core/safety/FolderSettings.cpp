@@ -16,6 +16,10 @@ const char* const kLockEnabled = "LockEnabled";
 const char* const kLockDate = "LockDate";
 const char* const kRestorePointsKept = "RestorePointsKept";
 const char* const kBackupFolder = "BackupFolder";
+const char* const kLastBackup = "LastBackup";
+const char* const kLastBackupStamp = "LastBackupStamp";
+const char* const kBackupReminderDays = "BackupReminderDays";
+const char* const kPage = "Page";
 const char* const kPrinter = "Printer";
 const char* const kPrinterOrientation = "PrinterOrientation";
 const char* const kPrinterPaper = "PrinterPaper";
@@ -64,6 +68,8 @@ bool readLockDate(const QString& value, double* day) {
 bool isOurs(const QString& name) {
     return name == QLatin1String(kLockEnabled) || name == QLatin1String(kLockDate) ||
            name == QLatin1String(kRestorePointsKept) || name == QLatin1String(kBackupFolder) ||
+           name == QLatin1String(kLastBackup) || name == QLatin1String(kLastBackupStamp) ||
+           name == QLatin1String(kBackupReminderDays) || name == QLatin1String(kPage) ||
            name == QLatin1String(kPrinter) || name == QLatin1String(kPrinterOrientation) ||
            name == QLatin1String(kPrinterPaper);
 }
@@ -91,6 +97,18 @@ FolderSettings LoadFolderSettings(const QString& dataDir) {
             if (ok && n >= 1 && n <= 1000) s.restorePointsKept = n;
         } else if (name == QLatin1String(kBackupFolder)) {
             s.backupFolder = value;
+        } else if (name == QLatin1String(kLastBackup)) {
+            bool ok = false;
+            const double day = value.toDouble(&ok);
+            if (ok && day > 0) s.lastBackup = day;
+        } else if (name == QLatin1String(kLastBackupStamp)) {
+            s.lastBackupStamp = value;
+        } else if (name == QLatin1String(kPage)) {
+            s.page = value;
+        } else if (name == QLatin1String(kBackupReminderDays)) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (ok && n >= 1 && n <= 3660) s.backupReminderDays = n;
         } else if (name == QLatin1String(kPrinter)) {
             s.printer.name = value;
         } else if (name == QLatin1String(kPrinterOrientation)) {
@@ -137,6 +155,19 @@ Result SaveFolderSettings(const QString& dataDir, const FolderSettings& settings
     // A folder name with a line break in it would not read back.
     if (!settings.backupFolder.isEmpty() && !settings.backupFolder.contains(QLatin1Char('\n')))
         out << QStringLiteral("%1=%2").arg(QLatin1String(kBackupFolder), settings.backupFolder);
+    // The day as a day number with its time: two backups on one day are
+    // told apart, and no locale's date format is involved.
+    if (settings.lastBackup > 0)
+        out << QStringLiteral("%1=%2").arg(QLatin1String(kLastBackup),
+                                           QString::number(settings.lastBackup, 'f', 6))
+            << QStringLiteral("%1=%2").arg(QLatin1String(kLastBackupStamp),
+                                           settings.lastBackupStamp);
+    if (settings.backupReminderDays != FolderSettings().backupReminderDays)
+        out << QStringLiteral("%1=%2")
+                   .arg(QLatin1String(kBackupReminderDays))
+                   .arg(settings.backupReminderDays);
+    if (!settings.page.isEmpty() && !settings.page.contains(QLatin1Char('\n')))
+        out << QStringLiteral("%1=%2").arg(QLatin1String(kPage), settings.page);
     // Only a choice made is written: books that never had one keep the
     // system's default printer, whatever it becomes.
     if (!(settings.printer == PrinterChoice{}))

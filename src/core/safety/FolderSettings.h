@@ -37,7 +37,18 @@ struct FolderSettings {
     // The folder of the last backup made in the program, where its chooser
     // opens next time; empty before the first (the line is then left out).
     QString backupFolder;
+    // The day (with its time) of the last backup that succeeded, and the
+    // stamp of the tables as it copied them (BooksStamp, Backup.h), by which
+    // the overview tells whether records changed since; 0 and empty before
+    // the first.
+    double lastBackup = 0;
+    QString lastBackupStamp;
+    // Days after the last backup from which the overview asks for another,
+    // when records changed since.
+    int backupReminderDays = 14;
     PrinterChoice printer;
+    // The main window's page last shown (its object name); empty: the first.
+    QString page;
     // The lock's lines of the file whose value could not be read, as they
     // stand ("LockDate=garbage"); with any, the lock is off. Never written:
     // saving the lock's lines replaces them.

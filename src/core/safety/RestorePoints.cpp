@@ -394,6 +394,7 @@ QString RestorePointTimeText(const RestorePoint& point) {
 }
 
 Result UndoRestorePoint(const QString& dataDir, const RestorePoint& point, QStringList* keptAside) {
+    const SoleUse sole;
     if (!pointIntact(xbase::defaultFileSystem(), point.path))
         return Result::failure("The restore point " + point.operation + " of " +
                                RestorePointTimeText(point) +

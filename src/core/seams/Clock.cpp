@@ -30,3 +30,7 @@ int CurrentYear() {
 void SetFixedNow(double now) {
     g_fixed = now;
 }
+
+double FixedNow() {
+    return g_fixed;
+}

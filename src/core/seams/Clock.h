@@ -8,3 +8,5 @@ int CurrentYear();
 
 // Fixes the clock at a day number (with its time); a value below 0 lets it run again.
 void SetFixedNow(double now);
+// The day number the clock is fixed at; below 0 while it runs.
+double FixedNow();

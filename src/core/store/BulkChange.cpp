@@ -220,6 +220,8 @@ Result FinishBulkChange(const QString& dataDir, bool* rolledBack, QString* told)
 }
 
 Result TablesFreeToReplace(const QString& dataDir) {
+    // The program's own readings on contexts apart end by themselves.
+    { const SoleUse waited; }
     FileSystem* fs = xbase::defaultFileSystem();
     const std::string dir = local(dataDir);
     for (const TableSchema& t : AllTables()) {

@@ -1,5 +1,8 @@
 #include "core/store/DataStore.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include <initializer_list>
 
 #include "core/store/TableAccess.h"
@@ -114,8 +117,16 @@ Result DataStore::openSettings() {
 }
 
 void DataStore::start(const QString& dir) {
+    startOn(dir, code4initP);
+}
+
+void DataStore::startApart(const QString& dir) {
+    startOn(dir, code4initApartP);
+}
+
+void DataStore::startOn(const QString& dir, CODE4* (*makeContext)()) {
     if (engine_ == nullptr) {
-        engine_ = code4initP();
+        engine_ = makeContext();
         if (exitHandler_) code4exitHandler(engine_, exitHandler_);
     }
     code4directory(engine_, dir.toStdString());
@@ -225,10 +236,50 @@ bool DataStore::noHandles() const {
            expenses_.closed() && income_.closed() && programSettings_.closed();
 }
 
-DataStore& Books() {
-    // Never destroyed: a program that ends on an error (std::exit) leaves its
-    // tables as they are, for the next start's repair, rather than closing
-    // them after the engine's own state is gone.
-    static DataStore* books = new DataStore;
-    return *books;
+namespace {
+
+struct ReadersAndSoleUse {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reading = 0, sole = 0;
+};
+
+ReadersAndSoleUse& turns() {
+    static ReadersAndSoleUse t;
+    return t;
 }
+
+}  // namespace
+
+SoleUse::SoleUse() {
+    ReadersAndSoleUse& t = turns();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    ++t.sole;
+    t.changed.wait(lock, [&t] { return t.reading == 0; });
+}
+
+SoleUse::~SoleUse() {
+    ReadersAndSoleUse& t = turns();
+    {
+        const std::lock_guard<std::mutex> lock(t.mutex);
+        --t.sole;
+    }
+    t.changed.notify_all();
+}
+
+ApartReading::ApartReading() {
+    ReadersAndSoleUse& t = turns();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    t.changed.wait(lock, [&t] { return t.sole == 0; });
+    ++t.reading;
+}
+
+ApartReading::~ApartReading() {
+    ReadersAndSoleUse& t = turns();
+    {
+        const std::lock_guard<std::mutex> lock(t.mutex);
+        --t.reading;
+    }
+    t.changed.notify_all();
+}
+

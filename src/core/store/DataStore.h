@@ -3,6 +3,10 @@
 // the tables and releases it, opens a table with its field and tag handles,
 // and closes tables; a closed table leaves no handle behind (its struct is
 // emptied), so that a handle is null or one of an open table.
+//
+// No books belong to the whole process: whoever puts a program together
+// owns its books and hands them on (the desktop program's main to the main
+// window and the windows it makes, each command of tallywick-cli, each test).
 #pragma once
 
 #include <QString>
@@ -98,6 +102,11 @@ class DataStore {
 
     // Makes the engine context on the folder of the tables.
     void start(const QString& dir);
+    // Makes a reading context of its own on the folder instead, for work on
+    // another thread beside the program's books: nothing is ever written
+    // through it, and it shares no state with the process's other contexts
+    // (code4initApartP), so that it may run while they work.
+    void startApart(const QString& dir);
     // The folder of the tables given to start, or named before it by setDir
     // (the program's launcher names the folder it was started in or given);
     // empty before either. It stays after stop.
@@ -164,6 +173,7 @@ class DataStore {
     void setRestorePointsOff(bool off) { restorePointsOff_ = off; }
 
   private:
+    void startOn(const QString& dir, CODE4* (*makeContext)());
     AccountTable* accounts(TableId id);
     Result openAccounts(TableId id);
     Result openFolders();
@@ -190,9 +200,24 @@ class DataStore {
     bool restorePointsOff_ = false;
 };
 
-// The desktop program's books. Its main hands them to the main window, which
-// hands them on to the windows it makes; the core's routines and the windows
-// work on the books they are given. Reached here only by what serves the
-// whole process: the engine's exit handler the program installs, the page
-// length measured on the printer, and the reset of the test programs.
-DataStore& Books();
+// Contexts apart (DataStore::startApart) keep the files of the tables open
+// while they read, which work that replaces or packs a table cannot have.
+// While a SoleUse lives, no context apart reads: its making waits for the
+// readings under way to end, and a reading begun meanwhile waits for its
+// end. Pack, zap, index rebuilds, restore and undo hold one; a reading on
+// a context apart holds an ApartReading. Either may be held on any thread.
+class SoleUse {
+  public:
+    SoleUse();
+    ~SoleUse();
+    SoleUse(const SoleUse&) = delete;
+    SoleUse& operator=(const SoleUse&) = delete;
+};
+class ApartReading {
+  public:
+    ApartReading();
+    ~ApartReading();
+    ApartReading(const ApartReading&) = delete;
+    ApartReading& operator=(const ApartReading&) = delete;
+};
+

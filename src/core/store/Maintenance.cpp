@@ -1,5 +1,7 @@
 #include "core/store/Maintenance.h"
 
+#include <memory>
+
 #include <QString>
 
 #include "core/bank/BankMemory.h"
@@ -35,7 +37,8 @@ bool fileMissing(DataStore& books, const std::string& name) {
 // Keeps the engine's settings for the length of an operation.
 struct EngineSettings {
     EngineSettings(CODE4* c4, int autoOpen, int safety, int accessMode, int readOnly = 0)
-        : engine(c4),
+        : sole(accessMode == 1 ? std::make_unique<SoleUse>() : nullptr),
+          engine(c4),
           oldAuto(code4autoOpen(c4, autoOpen)),
           oldSafety(code4safety(c4, safety)),
           oldAccess(code4accessMode(c4, accessMode)),
@@ -46,6 +49,8 @@ struct EngineSettings {
         code4accessMode(engine, oldAccess);
         code4readOnly(engine, oldReadOnly);
     }
+    // Sole use of a table: no reader of this process beside it.
+    std::unique_ptr<SoleUse> sole;
     CODE4* engine;
     int oldAuto, oldSafety, oldAccess, oldReadOnly;
 };
@@ -265,5 +270,6 @@ Result EraseRecords(DataStore& books, DATA4* d, const std::function<Result()>& b
     if (Result allowed = EraseAllowed(books, d); !allowed) return allowed;
     if (beforeChange)
         if (Result r = beforeChange(); !r) return r;
+    const SoleUse sole;
     return d4zap(d, 1, d4recCountDo(d)) == 0 ? Result::ok() : Result::failure(EngineFailure(books));
 }

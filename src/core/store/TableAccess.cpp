@@ -2,7 +2,6 @@
 
 #include "core/conversions/DbUtil.h"
 #include "core/safety/FolderSettings.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "xbase/FileSystem.h"

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QString>
 
-#include "core/seams/ProgramSeams.h"
 #include "gui/platform/TaskWindows.h"
 
 class DataStore;

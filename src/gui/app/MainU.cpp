@@ -1,4 +1,4 @@
-// The main window's frame: the four pages in their tabs, the menus, the
+// The main window's frame: the overview and the four pages in their tabs, the menus, the
 // status line, and the keys that reach every page. The pages, the start-up,
 // the tasks, the default folder, the setup page, the reports and the backup
 // each have a file of their own (MainWindow*.cpp).
@@ -30,6 +30,7 @@ TFormMain::TFormMain(DataStore& books, QWidget* parent) : QMainWindow(parent), b
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl1");
     qApp->installEventFilter(this);
+    pages_->addTab(buildOverviewPage(), "Overview");
     pages_->addTab(buildIncomePage(), "Income and Expenses");
     pages_->addTab(buildReportPage(), "Report Generation");
     pages_->addTab(buildSetupPage(), "Program Setup");

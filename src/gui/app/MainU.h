@@ -1,7 +1,8 @@
-// The main window: four pages of pictures and settings, the menu, the status
-// line, the default-folder list, and the start-up and shutdown of the program.
-// Its methods live in one file per job: the frame, menus, status line and
-// keys in MainU.cpp, and MainWindowPages (the four pages), MainWindowStartUp
+// The main window: the overview and four pages of pictures and settings, the
+// menu, the status line, the default-folder list, and the start-up and
+// shutdown of the program. Its methods live in one file per job: the frame,
+// menus, status line and keys in MainU.cpp, MainWindowOverview (the overview
+// page and what it opens), and MainWindowPages (the four pages), MainWindowStartUp
 // (start-up and shutdown), MainWindowDefaultFolder, MainWindowTasks (the
 // pictures' task loops), MainWindowReports, MainWindowSetup (the Program
 // Setup page) and MainWindowBackup (backup, restore and undo).
@@ -28,6 +29,8 @@ class QTabWidget;
 class QToolButton;
 class DataStore;
 class TAboutForm;
+class OverviewPage;
+struct AttentionLine;
 
 class TFormMain : public QMainWindow, public StatusSink {
     Q_OBJECT
@@ -114,6 +117,17 @@ class TFormMain : public QMainWindow, public StatusSink {
     void CheckBox1Click();
     void DateTimePicker3Exit();
 
+    // The overview page. Its figures are worked out again after every
+    // change the program makes to the books (booksChanged) and when the
+    // default folder changes.
+    OverviewPage* overviewPage() const { return overview_; }
+    void refreshOverview();
+
+  signals:
+    // The books may have changed: a task, an operation or a setting is done
+    // with them (every table is closed again).
+    void booksChanged();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -160,6 +174,15 @@ class TFormMain : public QMainWindow, public StatusSink {
 
     TAboutForm* AboutForm;  // "TAboutForm"
 
+    OverviewPage* overview_;  // "TabOverview"
+    QWidget* buildOverviewPage();
+    // What the overview's charts and lines open: the month's general ledger,
+    // an expense account's detail, and what fixes an attention line.
+    void OverviewMonth(double from, double through);
+    void OverviewExpenseAccount(int account, double from, double through);
+    void OverviewAttention(const AttentionLine& line);
+    // The page shown is kept with the books, and shown again at the next start.
+    void showLastPage();
     QWidget* buildIncomePage();
     QWidget* buildReportPage();
     QWidget* buildSetupPage();

@@ -104,6 +104,7 @@ void TFormMain::BtnBackupClick() {
     ShowStatus("");
     if (!copied) return;
     RememberBackupFolder(books_, BackupDir);
+    emit booksChanged();
     ShowPrompt(PromptKind::Information, "The five tables were backed up to " + BackupDir + ".",
                BtnOk);
 }

@@ -42,4 +42,5 @@ void TFormMain::RefillFolderList() {
 void TFormMain::FolderCBoxChange(int index) {
     DefaultFolderIndex = index;
     DefaultFolder = FolderCBox->itemText(index).left(4).trimmed().toInt();
+    refreshOverview();
 }

@@ -5,7 +5,6 @@
 #include "gui/app/MainU.h"
 
 #include "core/reports/ReportBuilders.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/Prompts.h"
 #include "core/store/TableAccess.h"
 #include "gui/platform/DataFailures.h"

@@ -93,6 +93,7 @@ void TFormMain::saveLock(bool enabled, double date) {
     if (saved) {
         books_.folderSettings() = next;
         lockDateShown_ = date;
+        emit booksChanged();
         return;
     }
     ShowPrompt(PromptKind::Warning, "The lock date could not be saved:\n" + saved.message(), BtnOk);
@@ -110,7 +111,10 @@ void TFormMain::reloadSettings() {
 
 void TFormMain::saveSettings() {
     Result saved = SaveSettingsToTable(books_);
-    if (saved) return;
+    if (saved) {
+        emit booksChanged();
+        return;
+    }
     if (!saved.unopenedFile().isEmpty()) return EndOnDataFailure(saved);
     ShowPrompt(PromptKind::Warning, "The settings could not be saved:\n" + saved.message(), BtnOk);
 }

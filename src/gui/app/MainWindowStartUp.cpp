@@ -8,7 +8,6 @@
 #include "core/safety/Backup.h"
 #include "core/safety/FolderSettings.h"
 #include "core/safety/RestorePoints.h"
-#include "core/seams/ProgramSeams.h"
 #include "core/seams/Prompts.h"
 #include "core/store/BulkChange.h"
 #include "core/store/DataStore.h"
@@ -152,6 +151,8 @@ bool TFormMain::StartUp() {
     SplashMode = false;
     started_ = true;
     RefillFolderList();
+    showLastPage();
+    refreshOverview();
     return true;
 }
 

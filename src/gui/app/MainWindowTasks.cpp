@@ -178,6 +178,8 @@ void TFormMain::closeTables() {
     if (Result r = CloseTables(books_); !r.isOk())
         ShowPrompt(PromptKind::Warning, "The data files could not be written:\n" + r.message(),
                    BtnOk);
+    // Every task, operation and report ends here.
+    emit booksChanged();
 }
 
 void TFormMain::packAll() {

@@ -45,11 +45,16 @@ int main(int argc, char** argv) {
     }
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);
+    // The program's books, handed to the main window, which hands them on to
+    // the windows it makes. Not destroyed when the program ends on an error
+    // (std::exit): the tables stay as they are, for the next start's repair,
+    // rather than being closed after the engine's own state is gone.
+    DataStore books;
     const std::unique_ptr<TFormMain> main =
-        LaunchMainWindow(Books(), request, QProcessEnvironment::systemEnvironment());
+        LaunchMainWindow(books, request, QProcessEnvironment::systemEnvironment());
     if (!main) return 1;
     // In place before the event loop runs the main window's start-up, which
     // opens the tables first.
-    InstallDataFailureHandling();
+    InstallDataFailureHandling(books);
     return app.exec();
 }

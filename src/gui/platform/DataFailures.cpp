@@ -68,14 +68,16 @@ bool OpenZORN1(DataStore& books) {
 void SetProgramExit(void (*exitFn)(int)) {
     g_exit = exitFn;
 }
+void (*CurrentProgramExit())(int) {
+    return g_exit;
+}
 void ProgramExit(int code) {
     g_exit(code);
 }
 
-void InstallDataFailureHandling() {
-    SetProgramExit([](int code) { std::exit(code); });
-    Books().setEngineExitHandler([](int, const std::string& text) {
-        tellUnusable(text.empty() ? EngineFailure(Books()) : QString::fromStdString(text));
+void InstallDataFailureHandling(DataStore& books) {
+    books.setEngineExitHandler([&books](int, const std::string& text) {
+        tellUnusable(text.empty() ? EngineFailure(books) : QString::fromStdString(text));
         ProgramExit(1);
     });
 }

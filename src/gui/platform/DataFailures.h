@@ -32,12 +32,12 @@ bool OpenZORN1(DataStore& books);
 // What ends the program after the user was told; tests replace it. The
 // default ends the process with the code.
 void SetProgramExit(void (*exitFn)(int code));
+void (*CurrentProgramExit())(int code);
 void ProgramExit(int code);
 
-// Makes the engine's unhandled errors (error4exitTest, code4exit) tell the
-// user, then end the program through ProgramExit. Also restores the default
-// program exit.
-void InstallDataFailureHandling();
+// Makes the engine's unhandled errors (error4exitTest, code4exit) on these
+// books tell the user, then end the program through ProgramExit.
+void InstallDataFailureHandling(DataStore& books);
 
 // Reads an amount typed in a box and lays it out in fmt (ReformatAmountText);
 // text that is no number is refused with "'<text>' is not a valid floating

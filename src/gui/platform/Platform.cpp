@@ -35,6 +35,9 @@ PlatformServices& Platform() {
 void SetPlatform(PlatformServices* services) {
     g_current = services ? services : &g_real;
 }
+PlatformServices* InstalledPlatform() {
+    return g_current == &g_real ? nullptr : g_current;
+}
 
 int PlatformServices::showModal(QDialog* dialog) {
     PlaceTaskWindow(dialog);

@@ -78,6 +78,8 @@ class PlatformServices {
 // The services in force; SetPlatform(nullptr) restores the real ones.
 PlatformServices& Platform();
 void SetPlatform(PlatformServices* services);
+// The services installed in place of the real ones; null while the real ones serve.
+PlatformServices* InstalledPlatform();
 
 // ---- Printers -------------------------------------------------------------------
 

@@ -365,17 +365,15 @@ QPageLayout ReportPageLayout(const SystemPrinter* printer, const PrinterChoice& 
     return layout;
 }
 
-int PrinterPageLines() {
-    // The page-length source is one for the process: it measures the
-    // program's books' printer.
-    const ChosenPrinter chosen(Books().folderSettings());
+int PrinterPageLines(DataStore& books) {
+    const ChosenPrinter chosen(books.folderSettings());
     if (chosen.printer == nullptr) return 0;
     // Measured as the pages are printed: on a PDF of the printer's page.
     QBuffer nowhere;
     nowhere.open(QIODevice::WriteOnly);
     QPdfWriter page(&nowhere);
     page.setPageLayout(chosen.layout);
-    const int h = QFontMetrics(ReportFont(Books()), &page).height();
+    const int h = QFontMetrics(ReportFont(books), &page).height();
     if (h <= 0) return 0;
     return page.height() / h - 6;
 }

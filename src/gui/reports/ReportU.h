@@ -117,4 +117,4 @@ void CollectForViewer(ReportWriter& writer);
 // The lines of a printed page for a writer's begin: the report font's height on
 // the page of the books' printer; 0 when the system has no printer (the
 // page then holds 60 rows).
-int PrinterPageLines();
+int PrinterPageLines(DataStore& books);

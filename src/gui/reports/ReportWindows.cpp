@@ -4,7 +4,6 @@
 
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
-#include "core/seams/ProgramSeams.h"
 #include "gui/ledger/PickAccU.h"
 #include "gui/platform/Platform.h"
 #include "gui/platform/TaskWindows.h"
@@ -47,6 +46,13 @@ class WindowChooser : public ReportChooser {
 ViewerPresenter g_presenter;
 WindowChooser g_chooser;
 
+// The rows of a printed page, measured on the printer of the books the
+// viewer shows; it goes with the viewer, so that it never outlives them.
+struct ViewerPageLines {
+    DataStore* books;
+    int operator()() const { return PrinterPageLines(*books); }
+};
+
 // A window that goes (with a test's main window) leaves nothing behind that
 // would reach it.
 void registerWindow(const char* name, QDialog* window) {
@@ -56,6 +62,8 @@ void registerWindow(const char* name, QDialog* window) {
         if (window == g_viewer) {
             g_viewer = nullptr;
             if (CurrentReportPresenter() == &g_presenter) SetReportPresenter(nullptr);
+            if (CurrentPageLinesSource().target<ViewerPageLines>() != nullptr)
+                SetPageLinesSource(nullptr);
         }
         if (window == g_multFol) {
             g_multFol = nullptr;
@@ -73,7 +81,7 @@ void CreateReportWindows(DataStore& books, QWidget* parent) {
     registerWindow("TMultFol", g_multFol);
     SetReportPresenter(&g_presenter);
     SetReportChooser(&g_chooser);
-    SetPageLinesSource(&PrinterPageLines);
+    SetPageLinesSource(ViewerPageLines{&books});
 }
 
 TReportF* ReportForm() {
