@@ -21,6 +21,7 @@
 #include "core/store/NewTables.h"
 #include "core/store/TableAccess.h"
 #include "support/CliRun.h"
+#include "tax/TaxBooks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -92,14 +93,7 @@ class ExportTest : public ::testing::Test {
     static QStringList january() { return {"--from", "2026-01-01", "--through", "2026-01-31"}; }
 
     void addAccount(TableId id, int number, const char* name, bool flag) {
-        ASSERT_TRUE(store.open(id));
-        AccountTable& t =
-            id == TableId::IncomeAccounts ? store.incomeAccounts() : store.expenseAccounts();
-        ASSERT_EQ(d4appendBlank(t.data), 0);
-        f4assignInt(t.AccNo, number);
-        f4assign(t.AcDesc, name);
-        f4assign(t.AcDed, flag ? "T" : "F");
-        ASSERT_TRUE(store.close(id));
+        taxtest::AddAccount(store, id, number, name, flag);
     }
     void addFolder(int number, const char* name) {
         ASSERT_TRUE(store.open(TableId::Folders));
