@@ -181,20 +181,20 @@ TEST_F(ExportTest, TheJournalReadsBackCellForCell) {
         const Sheet& j = sheets[0];
         expectRectangular(j);
         ASSERT_EQ(j.rows.size(), static_cast<qsizetype>(expected.size()));
-        for (std::size_t r = 0; r < expected.size(); ++r) {
-            const QJsonArray row = j.rows.at(static_cast<qsizetype>(r)).toArray();
-            for (int c = 0; c < expected[r].size(); ++c) {
-                SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(c));
-                const QJsonValue cell = row.at(c);
-                QString want = expected[r][c];
+        for (std::size_t row = 0; row < expected.size(); ++row) {
+            const QJsonArray cells = j.rows.at(static_cast<qsizetype>(row)).toArray();
+            for (int c = 0; c < expected[row].size(); ++c) {
+                SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(c));
+                const QJsonValue cell = cells.at(c);
+                QString want = expected[row][c];
                 if (csv) {
                     EXPECT_EQ(text(cell), want);
                     continue;
                 }
                 // The workbook keeps text as typed: no formula is made of it.
                 if (want.startsWith("'=")) want.remove(0, 1);
-                if (r == 0 || !numbers.count(c)) {
-                    if (c == 1 && r > 0) {
+                if (row == 0 || !numbers.count(c)) {
+                    if (c == 1 && row > 0) {
                         EXPECT_EQ(type(cell), "date");
                         EXPECT_EQ(text(cell), want);
                     } else if (want.isEmpty()) {

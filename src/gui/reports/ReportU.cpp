@@ -141,9 +141,9 @@ void TReportF::showEvent(QShowEvent* event) {
 
 void TReportF::setReport(const ReportWriter* report) {
     report_ = report;
-    const bool data = report != nullptr && report->data() != nullptr;
-    CsvData1->setVisible(data);
-    Workbook1->setVisible(data);
+    const bool asData = report != nullptr && report->data() != nullptr;
+    CsvData1->setVisible(asData);
+    Workbook1->setVisible(asData);
 }
 
 const ReportWriter& TReportF::report() const {
@@ -307,8 +307,8 @@ void TReportF::ExportReport(ExportMode mode) {
 }
 
 void TReportF::ExportData(DataFormat format) {
-    const ReportData* data = report().data();
-    if (data == nullptr) return;
+    const ReportData* table = report().data();
+    if (table == nullptr) return;
     const QString current = QDir::currentPath();
     const bool csv = format == DataFormat::Csv;
     const QString fileName = Platform().saveFileName(
@@ -320,7 +320,7 @@ void TReportF::ExportData(DataFormat format) {
     JobProgress job(this, kExportCaption);
     {
         WaitCursor busy;
-        saved = SaveReportData(*data, report().titles(), format, fileName);
+        saved = SaveReportData(*table, report().titles(), format, fileName);
     }
     if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
