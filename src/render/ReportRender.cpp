@@ -4,6 +4,7 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "core/reports/ReportWriter.h"
 #include "core/seams/StatusLine.h"
@@ -186,13 +187,24 @@ void DrawRow(ReportSurface& surface, const ReportMetrics& m, const ReportTable& 
 // ---- Printing ------------------------------------------------------------------------------
 
 int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
-                     const QFont& reportFont) {
+                     const QFont& reportFont, const FrontPage& front) {
     const ReportTable& doc = report.doc();
     QPainter painter;
     if (!painter.begin(device)) return 0;
     PainterSurface surface(&painter, device);
     ReportMetrics m = MeasureReport(surface, reportFont, report.width(), device->width(), 1);
     m.topMargin = 3 * m.lineHeight;
+    if (front) {
+        painter.save();
+        front(painter, QRect(m.leftMargin, m.topMargin, m.rightEdge - m.leftMargin,
+                             std::min(device->height() - m.topMargin,
+                                      (m.rightEdge - m.leftMargin) * 3 / 4)));
+        painter.restore();
+        if (!surface.newPage()) {
+            painter.end();
+            return 0;
+        }
+    }
     int y = m.topMargin;
     const int rows = doc.rowCount();
     int pages = surface.pages();
@@ -218,21 +230,21 @@ QString ReportTitle(const ReportWriter& report) {
 }
 
 int WriteReportPdf(const ReportWriter& report, QIODevice* device, const QFont& reportFont,
-                   const QPageLayout& layout) {
+                   const QPageLayout& layout, const FrontPage& front) {
     QPdfWriter pdf(device);
     pdf.setCreator("Tallywick");
     pdf.setTitle(ReportTitle(report));
     pdf.setPageLayout(layout);
-    return PrintReportPages(report, &pdf, reportFont);
+    return PrintReportPages(report, &pdf, reportFont, front);
 }
 
 Result SaveReportPdf(const ReportWriter& report, const QString& fileName, const QFont& reportFont,
-                     const QPageLayout& layout) {
+                     const QPageLayout& layout, const FrontPage& front) {
     const Result unable = Result::failure("Unable to save to: " + fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return unable;
     ShowStatus("Exporting");
-    const int pages = WriteReportPdf(report, &file, reportFont, layout);
+    const int pages = WriteReportPdf(report, &file, reportFont, layout, front);
     ShowStatus(QString());
     if (pages == 0) {
         file.cancelWriting();

@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QString>
+#include <functional>
 
 #include "core/Result.h"
 
@@ -111,11 +112,17 @@ ReportMetrics MeasureReport(ReportSurface& surface, const QFont& reportFont, int
 void DrawRow(ReportSurface& surface, const ReportMetrics& m, const ReportTable& doc, int row,
              int* y);
 
+// A picture drawn on a page of its own before the report's rows (a
+// report's chart): the painter, and the part of the page it may fill. The
+// rows keep the pages the writer gave them.
+using FrontPage = std::function<void(QPainter& painter, const QRect& area)>;
+
 // Prints every row of the report's document in one job on device: pages break at the
-// "EJECT" rows, each starting three line heights down. The number of pages;
-// 0 when the device cannot be painted on.
+// "EJECT" rows, each starting three line heights down; front, when given, on
+// a first page before them. The number of pages; 0 when the device cannot be
+// painted on.
 int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
-                     const QFont& reportFont);
+                     const QFont& reportFont, const FrontPage& front = {});
 
 // The report's name for a print job and a PDF file's title: its first title line.
 QString ReportTitle(const ReportWriter& report);
@@ -124,13 +131,13 @@ QString ReportTitle(const ReportWriter& report);
 // (open for writing) and titled with ReportTitle. The number of pages; 0
 // when they could not be written.
 int WriteReportPdf(const ReportWriter& report, QIODevice* device, const QFont& reportFont,
-                   const QPageLayout& layout);
+                   const QPageLayout& layout, const FrontPage& front = {});
 
 // The printed pages as a PDF file with the given page layout, written beside
 // fileName and put in its place when complete; fails with
 // "Unable to save to: " + fileName.
 Result SaveReportPdf(const ReportWriter& report, const QString& fileName, const QFont& reportFont,
-                     const QPageLayout& layout);
+                     const QPageLayout& layout, const FrontPage& front = {});
 
 // The page layout of a PDF when no printer says otherwise: A4, portrait.
 QPageLayout DefaultReportPageLayout();

@@ -1,9 +1,13 @@
 // Every report built from the same small books through tallywick-cli
 // report, compared line by line with the text expected of it, under a
 // locale with a decimal point and day/month dates and under one with a
-// decimal comma and year-first dates; the reports' messages and exits; and
-// two builders writing into two writers at once.
+// decimal comma and year-first dates; the reports' messages and exits;
+// two builders writing into two writers at once; and the charts of the
+// reports that have one, in the viewer and its PDF.
+#include <QAction>
+#include <QApplication>
 #include <QTextStream>
+#include <optional>
 #include <utility>
 
 #include "ReportBooks.h"
@@ -15,6 +19,8 @@
 #include "core/reports/ReportWriter.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
+#include "gui/reports/ReportChart.h"
+#include "gui/reports/ReportU.h"
 #include "support/CliRun.h"
 
 namespace reporttest {
@@ -463,6 +469,145 @@ TEST_F(TwoWritersTest, ReportsOfTwoBooksSideBySideGiveEachItsOwnFigures) {
         ASSERT_EQ(printed.rc, 0) << printed.err.toStdString();
         ExpectSameLines(Lines(ExportText(theirs.doc())), Lines(printed.out));
     }
+}
+
+// The charts of the reports, on the small books: drawn from the report's
+// own rows, shown by the viewer above them and printed on a page before them.
+class ReportChartTest : public TwoWritersTest {
+  protected:
+    // The named builder's report of the period, kept as data as the viewer
+    // keeps it.
+    void build(const char* name, ReportWriter& w, const ReportRequest& request) {
+        const ReportBuilder* builder = nullptr;
+        for (const ReportBuilder& b : ReportBuilders())
+            if (QString(b.name) == name) builder = &b;
+        ASSERT_NE(builder, nullptr) << name;
+        CollectForViewer(w);
+        ASSERT_EQ(builder->run(books, w, request).end, ReportEnd::Shown) << name;
+    }
+    ReportRequest profitPeriod() const {
+        ReportRequest r;
+        r.from = EncodeDate(2024, 2, 1);
+        r.to = EncodeDate(2024, 4, 10);
+        return r;
+    }
+};
+
+struct SeriesCase {
+    const char* name;
+    std::vector<long long> cents;
+};
+
+void ExpectSeries(const std::vector<ChartSeries>& actual, const std::vector<SeriesCase>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].name, expected[i].name);
+        EXPECT_EQ(actual[i].cents, expected[i].cents) << expected[i].name;
+    }
+}
+
+// The figures are the ones the fixture texts print, row for row: the
+// expenses bar is the deductible and nondeductible expenses together.
+TEST_F(ReportChartTest, TheChartHasTheFiguresOfTheReportsRows) {
+    ReportWriter profit;
+    build("monthly-profit", profit, profitPeriod());
+    ExpectSameLines(Lines(ExportText(profit.doc())), Expected("monthly-profit.txt"));
+    const std::optional<ChartData> months = ReportChart(profit);
+    ASSERT_TRUE(months.has_value());
+    EXPECT_EQ(months->title, "Profit Report");
+    EXPECT_EQ(months->categories.size(), 3);  // the months' rows; not the totals
+    EXPECT_FALSE(months->horizontal);
+    ExpectSeries(months->bars, {{"Taxable Income", {0, 131450, 40000}},
+                                {"Nontaxable Income", {0, 5525, 0}},
+                                {"Expenses", {0, 175000, 100000}}});
+    ExpectSeries(months->lines, {{"Net Profit", {0, -38025, -60000}}});
+
+    struct Summary {
+        const char* name;
+        QStringList accounts;
+        std::vector<long long> period;
+    } summaries[] = {
+        {"income-summary", {"Sales", "Interest"}, {131450, 525}},
+        {"expense-summary", {"Rent", "Wages"}, {100000, 75000}},
+    };
+    for (const Summary& k : summaries) {
+        SCOPED_TRACE(k.name);
+        ReportWriter w;
+        build(k.name, w, march);
+        ExpectSameLines(Lines(ExportText(w.doc())), Expected(std::string(k.name) + ".txt"));
+        const std::optional<ChartData> accounts = ReportChart(w);
+        ASSERT_TRUE(accounts.has_value());
+        EXPECT_EQ(accounts->categories, k.accounts);
+        EXPECT_TRUE(accounts->horizontal);
+        ExpectSeries(accounts->bars, {{"Period Total", k.period}});
+        EXPECT_TRUE(accounts->lines.empty());
+    }
+}
+
+// The viewer shows the chart above the rows for the four reports that have
+// one, with the figures read out, and none for the others; the keys still
+// move through the rows.
+TEST_F(ReportChartTest, TheViewerShowsAChartOnlyForTheChartedReports) {
+    TReportF viewer(books);
+    const struct {
+        const char* name;
+        bool charted;
+    } cases[] = {
+        {"monthly-profit", true},   {"weekly-profit", true},   {"income-summary", true},
+        {"expense-summary", true},  {"income-detail", false},  {"expense-detail", false},
+        {"general-ledger", false},  {"tax-summary", false},    {"expense-chart", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ReportWriter w;
+        build(k.name, w, QString(k.name).endsWith("profit") ? profitPeriod() : march);
+        viewer.setReport(&w);
+        viewer.show();
+        QApplication::processEvents();
+        EXPECT_EQ(viewer.Chart1->isVisible(), k.charted);
+        if (k.charted) {
+            const std::optional<ChartData> chart = ReportChart(w);
+            ASSERT_TRUE(chart.has_value());
+            EXPECT_EQ(viewer.Chart1->data().categories, chart->categories);
+            EXPECT_EQ(viewer.Chart1->accessibleDescription(), DescribeChart(*chart));
+            EXPECT_GT(viewer.PaintBox1->height(), 0);
+            EXPECT_EQ(viewer.Chart1->focusPolicy(), Qt::NoFocus);
+        }
+        viewer.hide();
+        viewer.setReport(nullptr);
+    }
+    EXPECT_FALSE(viewer.Chart1->isVisibleTo(&viewer));
+}
+
+// The PDF of a charted report has the chart on a page of its own, its
+// title and legend as text, and then the report's own pages, their text
+// whole; an uncharted report keeps its pages.
+TEST_F(ReportChartTest, ThePdfHasTheChartBeforeTheRowsAndKeepsTheirText) {
+    TReportF viewer(books);
+    ReportWriter profit;
+    build("monthly-profit", profit, profitPeriod());
+    viewer.setReport(&profit);
+    platform.saveAnswer = q(dir.file("profit.pdf"));
+    viewer.findChild<QAction*>("PDF1")->trigger();
+    ASSERT_EQ(PdfPages(platform.saveAnswer), 2);
+    const QString chartPage =
+        RunTool(TALLYWICK_PDFTOTEXT, {"-f", "1", "-l", "1", platform.saveAnswer, "-"});
+    for (const char* text : {"Profit Report", "Taxable Income", "Nontaxable Income", "Expenses",
+                             "Net Profit"})
+        EXPECT_TRUE(chartPage.contains(text)) << text << "\n" << chartPage.toStdString();
+    EXPECT_TRUE(PdfPageStart(platform.saveAnswer, 2).startsWith("Page 1"));
+    const QString rows =
+        RunTool(TALLYWICK_PDFTOTEXT, {"-f", "2", "-l", "2", "-layout", platform.saveAnswer, "-"});
+    EXPECT_TRUE(rows.contains("31/03/2024")) << rows.toStdString();
+    EXPECT_TRUE(rows.contains("1,314.50")) << rows.toStdString();
+
+    ReportWriter detail;
+    build("income-detail", detail, march);
+    viewer.setReport(&detail);
+    platform.saveAnswer = q(dir.file("detail.pdf"));
+    viewer.findChild<QAction*>("PDF1")->trigger();
+    EXPECT_EQ(PdfPages(platform.saveAnswer), 1);
+    EXPECT_TRUE(PdfPageStart(platform.saveAnswer, 1).startsWith("Page 1"));
 }
 
 }  // namespace

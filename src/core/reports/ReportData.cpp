@@ -11,6 +11,12 @@ void ReportData::setColumns(const std::vector<DataColumn>& columns) {
     folders_.clear();
 }
 
+int ReportData::column(const QString& name) const {
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c].name == name) return static_cast<int>(c);
+    return -1;
+}
+
 void ReportData::add() {
     const int n = row_.count();
     lengths_.resize(static_cast<std::size_t>(n));

@@ -42,6 +42,10 @@ class ReportData {
     }
     void add();
     int rowCount() const { return table_.rowCount(); }
+    // A kept cell as written (column 0 is the line's kind), and the number
+    // of the column of that name (-1: none).
+    QString cell(int column, int row) const { return table_.cell(column, row); }
+    int column(const QString& name) const;
 
     // "Included Folders:" and the folders' names, for the lines about the
     // report.

@@ -70,7 +70,8 @@ QChart* MakeChart(const ChartData& data, const QPalette& palette, const QFont& f
     long long low = 0, high = 0;
     for (size_t s = 0; s < data.bars.size(); ++s) {
         auto* set = new QBarSet(data.bars[s].name);
-        set->setColor(BarColour(palette, static_cast<int>(s)));
+        const int colour = data.bars[s].colour;
+        set->setColor(BarColour(palette, colour >= 0 ? colour : static_cast<int>(s)));
         set->setBorderColor(palette.color(QPalette::Base));
         set->setSelectedColor(palette.color(QPalette::Highlight));
         for (long long c : data.bars[s].cents) {

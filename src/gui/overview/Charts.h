@@ -15,6 +15,7 @@
 struct ChartSeries {
     QString name;                  // in the legend
     std::vector<long long> cents;  // one amount a category
+    int colour = -1;               // a bar's BarColour; -1: its place among the bars
 };
 
 struct ChartData {

@@ -24,6 +24,7 @@
 #include "core/seams/Prompts.h"
 #include "gui/app/MainState.h"
 #include "gui/platform/Platform.h"
+#include "gui/reports/ReportChart.h"
 
 namespace {
 
@@ -115,6 +116,13 @@ TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFixedHeight(1);
     layout->addWidget(Bevel1);
+    // The keys stay with the rows.
+    Chart1 = new ChartView(this);
+    Chart1->setObjectName("Chart1");
+    Chart1->setFocusPolicy(Qt::NoFocus);
+    Chart1->setMinimumHeight(260);
+    Chart1->hide();
+    layout->addWidget(Chart1, 2);
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     PaintBox1 = new ReportPaintBox(this);
@@ -122,7 +130,7 @@ TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(
     ScrollBar1->setObjectName("ScrollBar1");
     body->addWidget(PaintBox1, 1);
     body->addWidget(ScrollBar1);
-    layout->addLayout(body, 1);
+    layout->addLayout(body, 3);
 
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TReportF::ScrollBar1Change);
     connect(mExit, &QAction::triggered, this, &TReportF::mExitClick);
@@ -144,6 +152,35 @@ void TReportF::setReport(const ReportWriter* report) {
     const bool asData = report != nullptr && report->data() != nullptr;
     CsvData1->setVisible(asData);
     Workbook1->setVisible(asData);
+    showChart();
+}
+
+void TReportF::showChart() {
+    const std::optional<ChartData> chart = ReportChart(report());
+    if (chart) {
+        // The program's colours, light or dark as they are now, rather than
+        // the white page the rows are drawn on: each role set, so that none
+        // is taken from the page.
+        const QPalette program = QApplication::palette();
+        QPalette own = program;
+        for (QPalette::ColorRole role :
+             {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+              QPalette::Mid, QPalette::Midlight, QPalette::Highlight})
+            own.setColor(role, program.color(role));
+        Chart1->setPalette(own);
+        Chart1->setData(*chart);
+        Chart1->setAccessibleName(chart->title);
+    }
+    Chart1->setVisible(chart.has_value());
+}
+
+FrontPage TReportF::chartPage() const {
+    std::optional<ChartData> chart = ReportChart(report());
+    if (!chart) return {};
+    return [chart = std::move(*chart), font = ReportFont(books_)](QPainter& painter,
+                                                                  const QRect& area) {
+        DrawChartOnPage(painter, area, chart, font);
+    };
 }
 
 const ReportWriter& TReportF::report() const {
@@ -156,6 +193,7 @@ void TReportF::FormShow() {
     ScrollBar1->blockSignals(true);
     ScrollBar1->setValue(0);
     ScrollBar1->blockSignals(false);
+    showChart();
     layOut();
 }
 
@@ -251,7 +289,8 @@ void TReportF::mPrintClick() {
         QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
         if (file.open()) {
             ShowStatus("Printing");
-            pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout);
+            pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout,
+                                   chartPage());
             ShowStatus(QString());
             if (!file.flush()) pages = 0;
             file.close();
@@ -339,7 +378,7 @@ void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
     JobProgress job(this, caption);
     {
         WaitCursor busy;
-        saved = SaveReportPdf(report(), fileName, ReportFont(books_), layout);
+        saved = SaveReportPdf(report(), fileName, ReportFont(books_), layout, chartPage());
     }
     if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }

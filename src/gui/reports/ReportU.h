@@ -13,6 +13,7 @@
 #include "gui/platform/Platform.h"
 #include "render/ReportRender.h"
 
+class ChartView;
 class DataStore;
 class QAction;
 class QFrame;
@@ -52,6 +53,9 @@ class TReportF : public QDialog {
     QAction* CsvData1;
     QAction* Workbook1;
     QFrame* Bevel1;
+    // The report's chart above its rows, for the reports that have one
+    // (ReportChart.h); hidden for the others.
+    ChartView* Chart1;
     ReportPaintBox* PaintBox1;
     QScrollBar* ScrollBar1;
 
@@ -95,6 +99,10 @@ class TReportF : public QDialog {
     void layOut();
     // The printed pages as a PDF file chosen in the save dialog.
     void savePdf(const QString& caption, const QPageLayout& layout);
+    // Shows the chart of the report given, or hides it.
+    void showChart();
+    // The chart's page before the printed rows; none without a chart.
+    FrontPage chartPage() const;
 
     const ReportWriter* report_ = nullptr;
     const ReportWriter none_;
