@@ -11,9 +11,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
+#include "core/reports/ReportBuilders.h"
+#include "core/reports/ReportPresenter.h"
+#include "core/seams/Clock.h"
 #include "core/seams/Prompts.h"
 #include "core/store/DataStore.h"
 #include "core/store/NewTables.h"
@@ -28,6 +32,8 @@
 #include "gui/platform/Platform.h"
 #include "gui/platform/Resources.h"
 #include "gui/platform/TaskWindows.h"
+#include "gui/overview/OverviewPage.h"
+#include "gui/reports/ReportU.h"
 #include "gui/reports/TaxReturnU.h"
 
 namespace {
@@ -104,6 +110,100 @@ bool pictureBankImport(DataStore& books, TFormMain* main, const QString& folder,
     import.BtnAlways->click();
     import.hide();
     SetPlatform(nullptr);
+    return ok;
+}
+
+// The colours of a dark desktop theme.
+QPalette darkPalette() {
+    QPalette p;
+    const QColor text(0xee, 0xee, 0xee);
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Light, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Midlight, QColor(0x48, 0x48, 0x48));
+    p.setColor(QPalette::Mid, QColor(0x60, 0x60, 0x60));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    return p;
+}
+
+// A report shown in a viewer of its own at a window's size and pictured;
+// every folder chosen.
+class ReportShots : public ReportPresenter, public ReportChooser {
+  public:
+    ReportShots(DataStore& books, QString file, bool* ok)
+        : books_(books), file_(std::move(file)), ok_(ok) {}
+    void present(const ReportWriter& report) override {
+        TReportF viewer(books_);
+        viewer.setReport(&report);
+        viewer.show();
+        QApplication::processEvents();
+        viewer.setWindowState(Qt::WindowNoState);
+        viewer.resize(1000, 780);
+        QApplication::processEvents();
+        *ok_ = viewer.grab().save(file_) && *ok_;
+    }
+    QList<int> chooseFolders() override {
+        QList<int> all;
+        for (int n = 1; n < 100; ++n)
+            if (!FolderName(books_, n).isEmpty()) all << n;
+        return all;
+    }
+    long chooseAccount(AccountKind) override { return -1; }
+
+  private:
+    DataStore& books_;
+    QString file_;
+    bool* ok_;
+};
+
+// The Overview page once its figures are in, and the monthly profit report
+// of the last twelve months with its chart, in the light colours and then
+// in the dark.
+bool pictureCharts(DataStore& books, TFormMain* main, const QString& out) {
+    bool ok = true;
+    const QPalette light = QApplication::palette();
+    auto* pages = main->findChild<QTabWidget*>("PageControl1");
+    for (const bool dark : {false, true}) {
+        const QString look = dark ? "dark" : "light";
+        QApplication::setPalette(dark ? darkPalette() : light);
+        pages->setCurrentIndex(0);
+        QApplication::processEvents();
+        if (auto* overview = main->findChild<OverviewPage*>()) {
+            while (overview->busy()) {
+                QApplication::processEvents();
+                QThread::msleep(20);
+            }
+        }
+        QApplication::processEvents();
+        ok = main->grab().save(out + "/overview-" + look + ".png") && ok;
+
+        for (TableId id : {TableId::Folders, TableId::Expenses, TableId::Income,
+                           TableId::ExpenseAccounts, TableId::IncomeAccounts})
+            if (!books.open(id)) return false;
+        ReportShots shots(books, out + "/report-chart-" + look + ".png", &ok);
+        SetReportPresenter(&shots);
+        SetReportChooser(&shots);
+        ReportWriter writer;
+        CollectForViewer(writer);
+        ReportRequest year;
+        year.from = Today() - 334;
+        year.to = Today();
+        ok = ProfitReport(books, writer, year, false).end == ReportEnd::Shown && ok;
+        SetReportPresenter(nullptr);
+        SetReportChooser(nullptr);
+        static_cast<void>(books.closeAll());
+    }
+    QApplication::setPalette(light);
     return ok;
 }
 
@@ -200,5 +300,6 @@ int main(int argc, char** argv) {
     taxReturn.Start();
     ok = save(&taxReturn, out, "tax-return") && ok;
     taxReturn.hide();
+    ok = pictureCharts(tables, &main, out) && ok;
     return ok ? 0 : 1;
 }

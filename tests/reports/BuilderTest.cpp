@@ -6,6 +6,8 @@
 // reports that have one, in the viewer and its PDF.
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QLegend>
 #include <QTextStream>
 #include <optional>
 #include <utility>
@@ -577,6 +579,50 @@ TEST_F(ReportChartTest, TheViewerShowsAChartOnlyForTheChartedReports) {
         viewer.setReport(nullptr);
     }
     EXPECT_FALSE(viewer.Chart1->isVisibleTo(&viewer));
+}
+
+// The chart takes the program's colours, light or dark, rather than the
+// white page of the rows, and the program's font at any size; its figures
+// are read out in the locale's format.
+TEST_F(ReportChartTest, TheViewersChartFollowsTheProgramsColoursAndFont) {
+    const QPalette light = QApplication::palette();
+    const QFont font = QApplication::font();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    QFont large = font;
+    large.setPointSize(14);
+    struct Restore {
+        QPalette palette;
+        QFont font;
+        ~Restore() {
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        }
+    } restore{light, font};
+
+    ReportWriter profit;
+    build("monthly-profit", profit, profitPeriod());
+    TReportF viewer(books);
+    for (const QPalette& p : {dark, light}) {
+        QApplication::setPalette(p);
+        QApplication::setFont(p == dark ? large : font);
+        viewer.setReport(&profit);
+        viewer.show();
+        QApplication::processEvents();
+        QChart* chart = viewer.Chart1->chart();
+        EXPECT_EQ(chart->backgroundBrush().color(), p.color(QPalette::Base));
+        EXPECT_EQ(chart->legend()->labelColor(), p.color(QPalette::WindowText));
+        EXPECT_EQ(chart->legend()->font().pointSize(), (p == dark ? large : font).pointSize());
+        // The page of the rows stays white.
+        EXPECT_EQ(viewer.palette().color(QPalette::Window), QColor(Qt::white));
+        viewer.hide();
+    }
+    EXPECT_TRUE(viewer.Chart1->accessibleDescription().contains("Taxable Income 1,314.50"))
+        << viewer.Chart1->accessibleDescription().toStdString();
+    EXPECT_EQ(viewer.Chart1->accessibleName(), "Profit Report");
 }
 
 // The PDF of a charted report has the chart on a page of its own, its
