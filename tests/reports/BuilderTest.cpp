@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QLegend>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <optional>
 #include <utility>
@@ -523,6 +524,22 @@ TEST_F(ReportChartTest, TheChartHasTheFiguresOfTheReportsRows) {
                                 {"Nontaxable Income", {0, 5525, 0}},
                                 {"Expenses", {0, 175000, 100000}}});
     ExpectSeries(months->lines, {{"Net Profit", {0, -38025, -60000}}});
+
+    // A year of weeks: every week a bar and read out, at most thirteen named
+    // on the axis.
+    ReportWriter weeks;
+    ReportRequest year;
+    year.from = EncodeDate(2023, 7, 1);
+    year.to = EncodeDate(2024, 6, 30);
+    build("weekly-profit", weeks, year);
+    const std::optional<ChartData> byWeek = ReportChart(weeks);
+    ASSERT_TRUE(byWeek.has_value());
+    ASSERT_EQ(byWeek->categories.size(), 53);
+    EXPECT_EQ(byWeek->spokenCategories.size(), 53);
+    EXPECT_EQ(byWeek->spokenCategories.filter(QRegularExpression("^Week ending .+")).size(), 53);
+    const qsizetype named = 53 - byWeek->categories.count(QString());
+    EXPECT_LE(named, 13);
+    EXPECT_GE(named, 10);
 
     struct Summary {
         const char* name;

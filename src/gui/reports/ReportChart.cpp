@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr size_t kLabelsAtMost = 13;
+
 // A money cell as kept ("-12.34"), in cents; an empty cell is 0.
 long long CellCents(const ReportData& data, int column, int row) {
     QString text = data.cell(column, row);
@@ -36,12 +38,22 @@ ChartData ProfitChart(const ReportData& data, const QString& title, bool weekly)
     ChartSeries taxable{"Taxable Income", {}, 0}, nontaxable{"Nontaxable Income", {}, 4};
     ChartSeries expenses{"Expenses", {}, 1}, profit{"Net Profit", {}};
     const QLocale locale;
+    std::vector<QDate> endings;
+    for (int r = 0; r < data.rowCount(); ++r)
+        if (IsRecord(data, r))
+            endings.push_back(QDate::fromString(data.cell(date, r), Qt::ISODate));
+    // Under a window's width a label takes the room of at most one
+    // category in thirteen at a 14-point font: a longer report names every
+    // second (third, ...) period, the others read out only.
+    const size_t step = std::max<size_t>(1, (endings.size() + kLabelsAtMost - 1) / kLabelsAtMost);
+    const char* format = weekly ? "d MMM" : step > 1 ? "MMM yy" : "MMM";
+    for (size_t i = 0; i < endings.size(); ++i) {
+        chart.categories << (i % step == 0 ? locale.toString(endings[i], format) : QString());
+        chart.spokenCategories << (weekly ? "Week ending " + locale.toString(endings[i], "d MMMM yyyy")
+                                          : locale.toString(endings[i], "MMMM yyyy"));
+    }
     for (int r = 0; r < data.rowCount(); ++r) {
         if (!IsRecord(data, r)) continue;
-        const QDate ending = QDate::fromString(data.cell(date, r), Qt::ISODate);
-        chart.categories << locale.toString(ending, weekly ? "d MMM" : "MMM yy");
-        chart.spokenCategories << (weekly ? "Week ending " + locale.toString(ending, "d MMMM yyyy")
-                                          : locale.toString(ending, "MMMM yyyy"));
         taxable.cents.push_back(CellCents(data, ti, r));
         nontaxable.cents.push_back(CellCents(data, ni, r));
         expenses.cents.push_back(CellCents(data, de, r) + CellCents(data, ne, r));

@@ -120,7 +120,6 @@ TReportF::TReportF(DataStore& books, QWidget* parent) : QDialog(parent), books_(
     Chart1 = new ChartView(this);
     Chart1->setObjectName("Chart1");
     Chart1->setFocusPolicy(Qt::NoFocus);
-    Chart1->setMinimumHeight(260);
     Chart1->hide();
     layout->addWidget(Chart1, 2);
     auto* body = new QHBoxLayout;
@@ -168,6 +167,8 @@ void TReportF::showChart() {
               QPalette::Mid, QPalette::Midlight, QPalette::Highlight})
             own.setColor(role, program.color(role));
         Chart1->setPalette(own);
+        // Room for the plot beside the title, labels and legend at any font size.
+        Chart1->setMinimumHeight(16 * Chart1->fontMetrics().height());
         Chart1->setData(*chart);
         Chart1->setAccessibleName(chart->title);
     }
