@@ -545,9 +545,10 @@ TEST_F(ReportChartTest, TheChartHasTheFiguresOfTheReportsRows) {
         const char* name;
         QStringList accounts;
         std::vector<long long> period;
+        int colour;  // blue for income, orange for expenses
     } summaries[] = {
-        {"income-summary", {"Sales", "Interest"}, {131450, 525}},
-        {"expense-summary", {"Rent", "Wages"}, {100000, 75000}},
+        {"income-summary", {"Sales", "Interest"}, {131450, 525}, 0},
+        {"expense-summary", {"Rent", "Wages"}, {100000, 75000}, 1},
     };
     for (const Summary& k : summaries) {
         SCOPED_TRACE(k.name);
@@ -559,6 +560,7 @@ TEST_F(ReportChartTest, TheChartHasTheFiguresOfTheReportsRows) {
         EXPECT_EQ(accounts->categories, k.accounts);
         EXPECT_TRUE(accounts->horizontal);
         ExpectSeries(accounts->bars, {{"Period Total", k.period}});
+        EXPECT_EQ(accounts->bars[0].colour, k.colour);
         EXPECT_TRUE(accounts->lines.empty());
     }
 }

@@ -70,9 +70,12 @@ ChartData SummaryChart(const ReportData& data, const QString& title) {
     ChartData chart;
     chart.title = title;
     chart.horizontal = true;
-    ChartSeries totals{"Period Total", {}};
+    ChartSeries totals{"Period Total", {}, 0};
     for (int r = 0; r < data.rowCount(); ++r) {
         if (!IsRecord(data, r)) continue;
+        // Expenses in orange, income in blue, as on the overview: the
+        // sections say which ("Deductible Expenses").
+        if (data.cell(1, r).endsWith("Expenses")) totals.colour = 1;
         chart.categories << data.cell(name, r).trimmed();
         totals.cents.push_back(CellCents(data, period, r));
     }
