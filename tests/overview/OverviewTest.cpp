@@ -10,7 +10,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "../reports/ReportBooks.h"
 #include "../reports/ReportFixture.h"
@@ -20,6 +24,7 @@
 #include "core/reports/ReportPresenter.h"
 #include "core/safety/Backup.h"
 #include "core/safety/FolderSettings.h"
+#include "core/store/Maintenance.h"
 #include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 #include "core/tax/TaxReturn.h"
@@ -245,6 +250,48 @@ void AddIncome(const std::string& dir, const char* date, int folder) {
     f4assign(d4field(d, "FOLNO"), std::to_string(folder).c_str());
     d4close(d);
     code4initUndoP(c4);
+}
+
+// A record editor packs its table at once after a delete, which no SoleUse
+// holds back. A reading beside it (the overview's, on its own context) may
+// hold the table's files open meanwhile: the pack still packs.
+TEST_F(OverviewTest, APackWorksWhileAReadingIsBesideIt) {
+    WriteBooks(folder(), MarchBooks());
+    std::mutex m;
+    std::condition_variable cv;
+    bool reading = false;
+    std::thread reader([&] {
+        const ApartReading turn;
+        DataStore apart;
+        apart.startApart(q(folder()));
+        ASSERT_TRUE(apart.open(TableId::Expenses));
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            reading = true;
+        }
+        cv.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        apart.stop();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return reading; });
+    }
+    DataStore& store = books();
+    InitEngine(store, q(folder()));
+    ASSERT_TRUE(store.open(TableId::Expenses));
+    const long before = d4recCountDo(store.expenses().data);
+    GoToRecord(store.expenses().data, 1);
+    MarkRecordDeleted(store.expenses().data);
+    ASSERT_TRUE(store.close(TableId::Expenses));
+    const Result packed = PackTable(store, "GSTEXP1");
+    reader.join();
+    EXPECT_TRUE(packed) << packed.message().toStdString();
+    ASSERT_TRUE(store.open(TableId::Expenses));
+    // The record deleted here, and the one the March books hold deleted.
+    EXPECT_EQ(d4recCountDo(store.expenses().data), before - 2);
+    ASSERT_TRUE(store.close(TableId::Expenses));
+    ReleaseEngine(store);
 }
 
 TEST_F(OverviewTest, RecordsOutsideEveryFolderAskForAttentionWhileFoldersExist) {
