@@ -1,10 +1,12 @@
 #include "render/ReportRender.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 
 #include "core/reports/ReportWriter.h"
 #include "core/seams/StatusLine.h"
@@ -41,9 +43,47 @@ PainterSurface::PainterSurface(QPainter* painter, QPagedPaintDevice* device)
 
 void PainterSurface::setFont(const QFont& font) {
     painter_->setFont(font);
+    if (device_ == nullptr) return;
+    current_ = nullptr;
+    for (Glyphs& g : fonts_)
+        if (g.font == font) current_ = &g;
+    if (current_ != nullptr) return;
+    Glyphs g;
+    g.font = font;
+    g.raw = QRawFont::fromFont(font);
+    // The painter sizes a font for the device it draws on.
+    g.raw.setPixelSize(font.pointSizeF() * painter_->device()->logicalDpiY() / 72.0);
+    g.ascent = painter_->fontMetrics().ascent();
+    fonts_.push_back(std::move(g));
+    current_ = &fonts_.back();
+}
+
+bool PainterSurface::glyphsOf(const QString& text, qreal* width) {
+    if (current_ == nullptr || !current_->raw.isValid()) return false;
+    indexes_.resize(text.size());
+    positions_.resize(text.size());
+    qreal x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        auto found = current_->of.find(c);
+        if (found == current_->of.end()) {
+            if (QChar::isSurrogate(c) || QChar(c).isMark()) return false;
+            const QVector<quint32> g = current_->raw.glyphIndexesForString(QString(QChar(c)));
+            if (g.size() != 1 || (g[0] == 0 && c != ' ')) return false;
+            const QVector<QPointF> a = current_->raw.advancesForGlyphIndexes(g);
+            found = current_->of.emplace(c, std::make_pair(g[0], a.value(0).x())).first;
+        }
+        indexes_[i] = found->second.first;
+        positions_[i] = QPointF(x, 0);
+        x += found->second.second;
+    }
+    *width = x;
+    return true;
 }
 
 int PainterSurface::textWidth(const QString& text) {
+    qreal width = 0;
+    if (glyphsOf(text, &width)) return static_cast<int>(std::lround(width));
     return painter_->fontMetrics().horizontalAdvance(text);
 }
 
@@ -52,6 +92,15 @@ int PainterSurface::textHeight(const QString&) {
 }
 
 void PainterSurface::drawText(int x, int y, const QString& text) {
+    qreal width = 0;
+    if (glyphsOf(text, &width)) {
+        QGlyphRun run;
+        run.setRawFont(current_->raw);
+        run.setGlyphIndexes(indexes_);
+        run.setPositions(positions_);
+        painter_->drawGlyphRun(QPointF(x, y + current_->ascent), run);
+        return;
+    }
     painter_->drawText(x, y + painter_->fontMetrics().ascent(), text);
 }
 
@@ -186,8 +235,8 @@ void DrawRow(ReportSurface& surface, const ReportMetrics& m, const ReportTable& 
 
 // ---- Printing ------------------------------------------------------------------------------
 
-int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
-                     const QFont& reportFont, const FrontPage& front) {
+int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device, const QFont& reportFont,
+                     const FrontPage& front) {
     const ReportTable& doc = report.doc();
     QPainter painter;
     if (!painter.begin(device)) return 0;

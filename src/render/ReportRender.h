@@ -8,8 +8,13 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QRawFont>
 #include <QString>
+#include <QVector>
 #include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/Result.h"
 
@@ -62,9 +67,27 @@ class PainterSurface : public ReportSurface {
     int pages() const { return pages_; }
 
   private:
+    // A font's glyphs as the page draws them, found once per character: a
+    // report draws the same few characters thousands of times, and laying
+    // each text out again is most of a PDF's time.
+    struct Glyphs {
+        QFont font;
+        QRawFont raw;
+        qreal ascent = 0;
+        std::unordered_map<char16_t, std::pair<quint32, qreal>> of;
+    };
+    // The glyphs and advances of text in the current font; false when one
+    // of its characters has no glyph there (the painter then finds another
+    // font for it).
+    bool glyphsOf(const QString& text, qreal* width);
+
     QPainter* painter_;
     QPagedPaintDevice* device_;
     int pages_ = 1;
+    std::vector<Glyphs> fonts_;
+    Glyphs* current_ = nullptr;
+    QVector<quint32> indexes_;
+    QVector<QPointF> positions_;
 };
 
 // Measures texts as a device would draw them and draws nothing: for laying
@@ -121,8 +144,8 @@ using FrontPage = std::function<void(QPainter& painter, const QRect& area)>;
 // "EJECT" rows, each starting three line heights down; front, when given, on
 // a first page before them. The number of pages; 0 when the device cannot be
 // painted on.
-int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device,
-                     const QFont& reportFont, const FrontPage& front = {});
+int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device, const QFont& reportFont,
+                     const FrontPage& front = {});
 
 // The report's name for a print job and a PDF file's title: its first title line.
 QString ReportTitle(const ReportWriter& report);
