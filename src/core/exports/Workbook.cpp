@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +29,9 @@ std::size_t characters(std::string_view utf8) {
     return n;
 }
 
-long long parseCents(std::string_view text) {
+// The number a cell's text writes, its point and separators passed over:
+// "-12.34" gives -1234 (cents), "-12" gives -12, "2026" gives 2026.
+long long signedDigits(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) text.remove_prefix(1);
     long long cents = 0;
@@ -70,23 +71,21 @@ class WorkbookSink : public DataSink {
             std::size_t width = characters(cell);
             switch (columns_[c].type) {
                 case DataType::Money: {
-                    const long long cents = parseCents(cell);
+                    const long long cents = signedDigits(cell);
                     e = worksheet_write_number(sheet_, row_, col, static_cast<double>(cents) / 100,
                                                money_);
                     width += width / 3;  // the group separators it is shown with
                     break;
                 }
                 case DataType::Integer:
-                    e = worksheet_write_number(
-                        sheet_, row_, col,
-                        static_cast<double>(std::strtoll(std::string(cell).c_str(), nullptr, 10)),
-                        nullptr);
+                    e = worksheet_write_number(sheet_, row_, col,
+                                               static_cast<double>(signedDigits(cell)), nullptr);
                     break;
                 case DataType::Date: {
                     lxw_datetime when{};
-                    when.year = std::atoi(std::string(cell.substr(0, 4)).c_str());
-                    when.month = std::atoi(std::string(cell.substr(5, 2)).c_str());
-                    when.day = std::atoi(std::string(cell.substr(8, 2)).c_str());
+                    when.year = static_cast<decltype(when.year)>(signedDigits(cell.substr(0, 4)));
+                    when.month = static_cast<decltype(when.month)>(signedDigits(cell.substr(5, 2)));
+                    when.day = static_cast<decltype(when.day)>(signedDigits(cell.substr(8, 2)));
                     e = worksheet_write_datetime(sheet_, row_, col, &when, date_);
                     break;
                 }

@@ -163,8 +163,8 @@ void TReportF::showChart() {
         const QPalette program = QApplication::palette();
         QPalette own = program;
         for (QPalette::ColorRole role :
-             {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-              QPalette::Mid, QPalette::Midlight, QPalette::Highlight})
+             {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Mid,
+              QPalette::Midlight, QPalette::Highlight})
             own.setColor(role, program.color(role));
         Chart1->setPalette(own);
         // Room for the plot beside the title, labels and legend at any font size.
@@ -178,10 +178,9 @@ void TReportF::showChart() {
 FrontPage TReportF::chartPage() const {
     std::optional<ChartData> chart = ReportChart(report());
     if (!chart) return {};
-    return [chart = std::move(*chart), font = ReportFont(books_)](QPainter& painter,
-                                                                  const QRect& area) {
-        DrawChartOnPage(painter, area, chart, font);
-    };
+    return
+        [chart = std::move(*chart), font = ReportFont(books_)](
+            QPainter& painter, const QRect& area) { DrawChartOnPage(painter, area, chart, font); };
 }
 
 const ReportWriter& TReportF::report() const {
@@ -290,8 +289,7 @@ void TReportF::mPrintClick() {
         QTemporaryFile file(QDir::temp().filePath("tallywick-print-XXXXXX.pdf"));
         if (file.open()) {
             ShowStatus("Printing");
-            pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout,
-                                   chartPage());
+            pages = WriteReportPdf(report(), &file, ReportFont(books_), chosen.layout, chartPage());
             ShowStatus(QString());
             if (!file.flush()) pages = 0;
             file.close();
@@ -328,41 +326,20 @@ void TReportF::PDF1Click() {
 }
 
 void TReportF::ExportReport(ExportMode mode) {
-    // The books folder stays the current folder, as the user left it:
-    // whatever the dialog does to it is undone.
-    const QString current = QDir::currentPath();
     const bool plain = mode == ExportMode::PlainText;
-    const QString fileName = Platform().saveFileName(
-        this, kExportCaption, QString(), plain ? "Text files (*.txt)" : "Delimited files (*.asc)",
-        plain ? "txt" : "asc");
-    QDir::setCurrent(current);
-    if (fileName.isEmpty()) return;
-    Result saved = Result::ok();
-    JobProgress job(this, kExportCaption);
-    {
-        WaitCursor busy;
-        saved = SaveExport(report().doc(), mode, fileName);
-    }
-    if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+    saveAs(kExportCaption, plain ? "Text files (*.txt)" : "Delimited files (*.asc)",
+           plain ? "txt" : "asc",
+           [&](const QString& fileName) { return SaveExport(report().doc(), mode, fileName); });
 }
 
 void TReportF::ExportData(DataFormat format) {
     const ReportData* table = report().data();
     if (table == nullptr) return;
-    const QString current = QDir::currentPath();
     const bool csv = format == DataFormat::Csv;
-    const QString fileName = Platform().saveFileName(
-        this, kExportCaption, QString(), csv ? "CSV files (*.csv)" : "Excel workbooks (*.xlsx)",
-        csv ? "csv" : "xlsx");
-    QDir::setCurrent(current);
-    if (fileName.isEmpty()) return;
-    Result saved = Result::ok();
-    JobProgress job(this, kExportCaption);
-    {
-        WaitCursor busy;
-        saved = SaveReportData(*table, report().titles(), format, fileName);
-    }
-    if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
+    saveAs(kExportCaption, csv ? "CSV files (*.csv)" : "Excel workbooks (*.xlsx)",
+           csv ? "csv" : "xlsx", [&](const QString& fileName) {
+               return SaveReportData(*table, report().titles(), format, fileName);
+           });
 }
 
 void CollectForViewer(ReportWriter& writer) {
@@ -370,17 +347,26 @@ void CollectForViewer(ReportWriter& writer) {
 }
 
 void TReportF::savePdf(const QString& caption, const QPageLayout& layout) {
+    saveAs(caption, "PDF files (*.pdf)", "pdf", [&](const QString& fileName) {
+        return SaveReportPdf(report(), fileName, ReportFont(books_), layout, chartPage());
+    });
+}
+
+void TReportF::saveAs(const QString& caption, const QString& filter, const QString& suffix,
+                      const std::function<Result(const QString&)>& save) {
+    // The books folder stays the current folder, as the user left it:
+    // whatever the dialog does to it is undone.
     const QString current = QDir::currentPath();
-    const QString fileName =
-        Platform().saveFileName(this, caption, QString(), "PDF files (*.pdf)", "pdf");
+    const QString fileName = Platform().saveFileName(this, caption, QString(), filter, suffix);
     QDir::setCurrent(current);
     if (fileName.isEmpty()) return;
     Result saved = Result::ok();
     JobProgress job(this, caption);
     {
         WaitCursor busy;
-        saved = SaveReportPdf(report(), fileName, ReportFont(books_), layout, chartPage());
+        saved = save(fileName);
     }
+    // Stopped by the user: no file (or the old one), and nothing to say.
     if (!saved && !job.stopped()) ShowPrompt(PromptKind::Information, saved.message(), BtnOk);
 }
 

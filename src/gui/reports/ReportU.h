@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 
 #include "core/reports/ReportExport.h"
 #include "core/reports/ReportWriter.h"
@@ -99,6 +100,11 @@ class TReportF : public QDialog {
     void layOut();
     // The printed pages as a PDF file chosen in the save dialog.
     void savePdf(const QString& caption, const QPageLayout& layout);
+    // Asks for a file in the save dialog under caption, and writes it with
+    // save while the job's progress shows; tells a failure, unless the user
+    // stopped the job.
+    void saveAs(const QString& caption, const QString& filter, const QString& suffix,
+                const std::function<Result(const QString&)>& save);
     // Shows the chart of the report given, or hides it.
     void showChart();
     // The chart's page before the printed rows; none without a chart.
