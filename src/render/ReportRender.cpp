@@ -10,6 +10,8 @@
 
 #include "core/reports/ReportWriter.h"
 #include "core/seams/StatusLine.h"
+#include "render/PdfFont.h"
+#include "render/PdfSurface.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ bool PainterSurface::glyphsOf(const QString& text, qreal* width) {
         const char16_t c = text[i].unicode();
         auto found = current_->of.find(c);
         if (found == current_->of.end()) {
-            if (QChar::isSurrogate(c) || QChar(c).isMark()) return false;
+            if (QChar::isSurrogate(c) || !DrawnAlone(c)) return false;
             const QVector<quint32> g = current_->raw.glyphIndexesForString(QString(QChar(c)));
             if (g.size() != 1 || (g[0] == 0 && c != ' ')) return false;
             const QVector<QPointF> a = current_->raw.advancesForGlyphIndexes(g);
@@ -235,6 +237,31 @@ void DrawRow(ReportSurface& surface, const ReportMetrics& m, const ReportTable& 
 
 // ---- Printing ------------------------------------------------------------------------------
 
+namespace {
+
+// Draws the rows of the document from the top of the first page on; false
+// when the user stopped it at a page's start.
+template <typename Surface>
+bool PrintRows(Surface& surface, const ReportMetrics& m, const ReportTable& doc) {
+    int y = m.topMargin;
+    const int rows = doc.rowCount();
+    int pages = surface.pages();
+    for (int r = 0; r < rows; ++r) {
+        DrawRow(surface, m, doc, r, &y);
+        // A page begun: how far, and whether the user stopped it.
+        if (surface.pages() != pages) {
+            pages = surface.pages();
+            ShowProgress(static_cast<int>(100LL * r / rows));
+            if (StopAsked()) return false;
+        }
+        y += m.lineHeight;
+        if (doc.styleHas(r, 'U')) surface.drawLine(m.leftMargin, y, m.rightEdge, y, false);
+    }
+    return true;
+}
+
+}  // namespace
+
 int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device, const QFont& reportFont,
                      const FrontPage& front) {
     const ReportTable& doc = report.doc();
@@ -254,22 +281,9 @@ int PrintReportPages(const ReportWriter& report, QPagedPaintDevice* device, cons
             return 0;
         }
     }
-    int y = m.topMargin;
-    const int rows = doc.rowCount();
-    int pages = surface.pages();
-    for (int r = 0; r < rows; ++r) {
-        DrawRow(surface, m, doc, r, &y);
-        // A page begun: how far, and whether the user stopped it.
-        if (surface.pages() != pages) {
-            pages = surface.pages();
-            ShowProgress(static_cast<int>(100LL * r / rows));
-            if (StopAsked()) {
-                painter.end();
-                return 0;
-            }
-        }
-        y += m.lineHeight;
-        if (doc.styleHas(r, 'U')) surface.drawLine(m.leftMargin, y, m.rightEdge, y, false);
+    if (!PrintRows(surface, m, doc)) {
+        painter.end();
+        return 0;
     }
     return painter.end() ? surface.pages() : 0;
 }
@@ -280,6 +294,18 @@ QString ReportTitle(const ReportWriter& report) {
 
 int WriteReportPdf(const ReportWriter& report, QIODevice* device, const QFont& reportFont,
                    const QPageLayout& layout, const FrontPage& front) {
+    // Pages of text, rules and pictures go straight into the file; a chart,
+    // or a text the report font cannot draw glyph by glyph, goes through the
+    // toolkit's painting.
+    if (!front) {
+        PdfSurface pdf(device, layout, ReportTitle(report), reportFont, report.doc());
+        if (pdf.ready()) {
+            ReportMetrics m = MeasureReport(pdf, reportFont, report.width(), pdf.pageWidth(), 1);
+            m.topMargin = 3 * m.lineHeight;
+            if (!PrintRows(pdf, m, report.doc())) return 0;
+            return pdf.finish() ? pdf.pages() : 0;
+        }
+    }
     QPdfWriter pdf(device);
     pdf.setCreator("Tallywick");
     pdf.setTitle(ReportTitle(report));

@@ -77,8 +77,9 @@ class PainterSurface : public ReportSurface {
         std::unordered_map<char16_t, std::pair<quint32, qreal>> of;
     };
     // The glyphs and advances of text in the current font; false when one
-    // of its characters has no glyph there (the painter then finds another
-    // font for it).
+    // of its characters has no glyph there or is not drawn by its glyph alone
+    // (a right-to-left or joined script, a mark): the painter then lays the
+    // text out itself.
     bool glyphsOf(const QString& text, qreal* width);
 
     QPainter* painter_;
