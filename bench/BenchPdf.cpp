@@ -1,6 +1,7 @@
 // The general ledger of the books' last year as PDF against the same report
 // as text, on the large books, in one run: the PDF's time per page, which a
-// user waits for, and its ratio to the text export.
+// user waits for, its ratio to the text export, and the same pages painted
+// through the toolkit's PDF writer.
 //
 //   bench_pdf [--records N] [--dir PATH] [--runs K]
 //
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -77,12 +79,25 @@ int main(int argc, char** argv) {
                    "pdf");
         pdf = std::min(pdf, SecondsSince(t));
     }
+    // The same pages painted through the toolkit's PDF writer, as charts and
+    // text that needs laying out still are.
+    t = Clock::now();
+    {
+        QPdfWriter painted(base + "/painted.pdf");
+        painted.setPageLayout(DefaultReportPageLayout());
+        if (PrintReportPages(writer, &painted, font) == 0) BenchFail("painted pdf");
+    }
+    const double painted = SecondsSince(t);
     const int pages = writer.pageNo();
+    const auto mib = [&base](const char* name) {
+        return static_cast<double>(QFileInfo(base + name).size()) / (1024.0 * 1024.0);
+    };
     std::printf("general ledger of a year: %d rows, %d pages, built in %.2f s\n",
                 writer.doc().rowCount(), pages, built);
     std::printf("text export: %.2f s; PDF: %.2f s (%.2f ms a page, %.1f x the text, %.1f MiB)\n",
-                text, pdf, 1000 * pdf / pages, pdf / text,
-                static_cast<double>(QFileInfo(base + "/ledger.pdf").size()) / (1024.0 * 1024.0));
+                text, pdf, 1000 * pdf / pages, pdf / text, mib("/ledger.pdf"));
+    std::printf("painted by the toolkit: %.2f s (%.2f ms a page, %.1f x ours, %.1f MiB)\n", painted,
+                1000 * painted / pages, painted / pdf, mib("/painted.pdf"));
     static_cast<void>(books.closeAll());
     ReleaseEngine(books);
     return 0;

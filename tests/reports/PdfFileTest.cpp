@@ -1,0 +1,239 @@
+// The report's pages as a PDF file of our own writing, read back by
+// independent readers (poppler's tools and qpdf) and set beside the same
+// pages painted by the toolkit's PDF writer.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "ReportFixture.h"
+#include "core/reports/ReportDoc.h"
+#include "render/PdfFont.h"
+#include "render/ReportRender.h"
+
+namespace reporttest {
+namespace {
+
+class PdfFileTest : public ::testing::Test {
+  protected:
+    PdfFileTest() {
+        font.setPointSize(10);
+        SetFixedNow(EncodeDate(2025, 3, 14) + 0.5);
+    }
+
+    // The rows of a report over pages: a bold heading, texts at the left,
+    // right and centre, rules along, across and under rows, and the payees
+    // given, each with an amount.
+    void write(const QStringList& payees, int pages = 2) {
+        {
+            const testsupport::PageLinesGuard lines([] { return 20; });
+            report.begin(60, 5);
+        }
+        report.setTitles(QStringList{"Expense Detail", "for March 2025"});
+        report.headingRows().setCell(0, 0, u"L00Payee");
+        report.headingRows().setCell(1, 0, u"R59Amount");
+        report.headingRows().setCell(4, 0, u"BU");
+        for (int i = 0; i < pages * 12; ++i) {
+            report.newPageIfFull(report.pageLine() + 1, true);
+            report.newRow();
+            const int row = report.curRow();
+            report.doc().setCell(0, row, "L00" + payees[i % payees.size()]);
+            report.doc().setCell(1, row, QString("R59-%1.05").arg(i * 1001));
+            report.doc().setCell(2, row, u"V45");
+            if (i % 5 == 4) report.doc().setCell(3, row, u"H00 59");
+            if (i % 7 == 6) report.doc().setCell(3, row, u"C30centred");
+        }
+    }
+
+    // The same pages through the toolkit's painting.
+    QString paintedByTheToolkit() {
+        const QString file = q(dir.file("toolkit.pdf"));
+        QPdfWriter pdf(file);
+        pdf.setPageLayout(DefaultReportPageLayout());
+        EXPECT_GT(PrintReportPages(report, &pdf, font), 0);
+        return file;
+    }
+
+    QString ours(const char* name = "ours.pdf") {
+        const QString file = q(dir.file(name));
+        EXPECT_TRUE(SaveReportPdf(report, file, font, DefaultReportPageLayout()));
+        return file;
+    }
+
+    static QString text(const QString& file) {
+        return RunTool(TALLYWICK_PDFTOTEXT, {"-layout", file, "-"});
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ClockGuard clock_;
+    QFont font{"DejaVu Sans"};
+    ReportWriter report;
+};
+
+// Every printable character and letters beyond, in a face with kerning and
+// in a fixed one: the same text at the same places as the toolkit's, the
+// file sound to qpdf, and each face embedded, cut down, with the characters
+// behind its glyphs.
+TEST_F(PdfFileTest, TheTextIsWhereTheToolkitPutsItAndReadsBack) {
+    QStringList payees;
+    for (char16_t c = 32; c < 127; c += 40) {
+        QString run;
+        for (char16_t k = c; k < c + 40 && k < 127; ++k) run += QChar(k);
+        payees << run;
+    }
+    payees << "Müller & Söhne, Zoë's café (Straße) \\ Œuvre €"
+           << "Ωμέγα Привет";
+    write(payees);
+    for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono"}) {
+        SCOPED_TRACE(family);
+        font.setFamily(family);
+        const QString file = ours();
+        const QString theirs = paintedByTheToolkit();
+        EXPECT_GE(PdfPages(file), 2);
+        EXPECT_EQ(PdfPages(file), PdfPages(theirs));
+        EXPECT_EQ(PdfTitle(file), "Expense Detail");
+        EXPECT_TRUE(PdfPageSize(file).startsWith("595 x 842")) << PdfPageSize(file).toStdString();
+        const QString read = text(file);
+        EXPECT_EQ(read, text(theirs));
+        for (const QString& payee : payees)
+            EXPECT_TRUE(read.contains(payee)) << payee.toStdString() << "\n" << read.toStdString();
+        EXPECT_TRUE(read.contains("-23023.05"));
+
+        QProcess check;
+        check.start(TALLYWICK_QPDF, {"--check", file});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+
+        const QStringList fonts =
+            RunTool(TALLYWICK_PDFFONTS, {file}).split('\n', Qt::SkipEmptyParts).mid(2);
+        ASSERT_EQ(fonts.size(), 2) << fonts.join('\n').toStdString();
+        for (const QString& f : fonts) {
+            // name, "CID TrueType", "Identity-H", emb, sub, uni, object
+            const QStringList parts = f.simplified().split(' ');
+            ASSERT_GE(parts.size(), 8) << f.toStdString();
+            EXPECT_TRUE(parts[0].contains('+')) << f.toStdString();
+            EXPECT_EQ(parts.mid(4, 3), QStringList({"yes", "yes", "yes"})) << f.toStdString();
+        }
+    }
+}
+
+// Which characters are drawn glyph after glyph, and which are left to the
+// toolkit's layout: right-to-left and joined scripts, marks, direction controls.
+TEST(DrawnAloneTest, OnlyCharactersThatNeedNoLayout) {
+    const struct {
+        char32_t c;
+        bool alone;
+    } cases[] = {{'A', true},    {' ', true},     {0xE9, true},    {0x20AC, true}, {0x3A9, true},
+                 {0x416, true},  {0x4E2D, true},  {0x301, false},  {0x5D0, false}, {0x627, false},
+                 {0x915, false}, {0x200F, false}, {0x202E, false}, {0xE01, false}, {'\t', false}};
+    for (const auto& t : cases)
+        EXPECT_EQ(DrawnAlone(t.c), t.alone) << std::hex << static_cast<unsigned>(t.c);
+}
+
+// A payee in Hebrew, in Arabic, with a combining accent or in characters the
+// report font lacks still comes out whole: such a report goes through the
+// toolkit's layout, which joins, orders and finds other fonts.
+TEST_F(PdfFileTest, TextThatNeedsLayingOutIsLaidOut) {
+    // A fixed face, which lacks the account sign that DejaVu Sans has.
+    font.setFamily("DejaVu Sans Mono");
+    const QStringList words{u8"שלום", u8"مرحبا", u8"Cafe\u0301", u8"Bank \u2100"};
+    for (const QString& word : words) {
+        SCOPED_TRACE(word.toStdString());
+        write({"Plain payee", word}, 1);
+        const QString file = ours();
+        EXPECT_EQ(PdfPages(file), PdfPages(paintedByTheToolkit()));
+        const QString read = text(file);
+        EXPECT_TRUE(read.contains("Plain payee"));
+        // The letters as a reader gives them back: joined forms as the
+        // letters they join, and right to left in either order.
+        const auto plain = [](const QString& t) {
+            QString p = t.normalized(QString::NormalizationForm_KC);
+            p.remove(QChar(0x202B)).remove(QChar(0x202C));
+            return p;
+        };
+        QString back = plain(word);
+        std::reverse(back.begin(), back.end());
+        const QString got = plain(read);
+        EXPECT_TRUE(got.contains(plain(word)) || got.contains(back)) << read.toStdString();
+    }
+}
+
+// A picture on every page goes into the file once, its transparency with
+// it, and is drawn on each page at its printed size.
+TEST_F(PdfFileTest, APictureIsKeptOnceAndDrawnOnEveryPage) {
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    QPainter(&logo).fillRect(QRect(10, 5, 20, 10), Qt::darkGreen);
+    const QString picture = q(dir.file("logo.png"));
+    ASSERT_TRUE(logo.save(picture));
+    write({"Payee"}, 3);
+    // A letterhead above each page's title row.
+    int pictures = 0;
+    for (int row = 0; row < report.doc().rowCount(); ++row) {
+        if (!report.doc().cell(0, row).startsWith("L00Page")) continue;
+        report.doc().setCell(3, row, "IC30" + picture);
+        report.doc().setCell(4, row, QString(" 0.50 1.00 "));
+        ++pictures;
+    }
+    const QString file = ours();
+    ASSERT_GE(pictures, 3);
+    ASSERT_EQ(PdfPages(file), pictures);
+    const QStringList list =
+        RunTool(TALLYWICK_PDFIMAGES, {"-list", file}).split('\n', Qt::SkipEmptyParts).mid(2);
+    // page, num, type (image or smask), width, height, ..., object id
+    QStringList images;
+    QSet<QString> objects;
+    for (const QString& line : list) {
+        const QStringList parts = line.simplified().split(' ');
+        ASSERT_GE(parts.size(), 12) << line.toStdString();
+        images << parts[2] + " " + parts[3] + "x" + parts[4];
+        if (parts[2] == "image") objects.insert(parts[10]);
+    }
+    EXPECT_EQ(images.count("image 40x20"), pictures) << list.join('\n').toStdString();
+    EXPECT_EQ(images.count("smask 40x20"), pictures) << list.join('\n').toStdString();
+    EXPECT_EQ(objects.size(), 1) << list.join('\n').toStdString();
+    // An inch wide: 40 pixels to the inch across.
+    const QStringList first = list.first().simplified().split(' ');
+    EXPECT_EQ(first[12], "40") << list.first().toStdString();
+}
+
+// A device that takes a few kilobytes and then no more, as a disk that fills.
+class FillingDevice : public QIODevice {
+  public:
+    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override {
+        if (size > room_) return -1;
+        room_ -= size;
+        return size;
+    }
+
+  private:
+    qint64 room_;
+};
+
+// A file that cannot be written whole is no PDF: no pages are counted, and
+// saving says so and leaves nothing.
+TEST_F(PdfFileTest, AFileThatCannotBeWrittenIsAFailure) {
+    write({"Payee"}, 40);
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    EXPECT_GT(WriteReportPdf(report, &whole, font, DefaultReportPageLayout()), 30);
+    // Short of room at the start, on a page, and by the last byte.
+    for (const qint64 room : {0LL, 5000LL, whole.size() - 1}) {
+        FillingDevice device(room);
+        EXPECT_EQ(WriteReportPdf(report, &device, font, DefaultReportPageLayout()), 0) << room;
+    }
+
+    const QString nowhere = q(dir.file("no-such-folder/report.pdf"));
+    const Result saved = SaveReportPdf(report, nowhere, font, DefaultReportPageLayout());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.message(), "Unable to save to: " + nowhere);
+}
+
+}  // namespace
+}  // namespace reporttest
