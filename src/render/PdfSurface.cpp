@@ -220,37 +220,34 @@ void PdfSurface::endText() {
     inText_ = false;
 }
 
+void PdfSurface::numbers(std::initializer_list<long long> values) {
+    for (const long long v : values) {
+        PdfNumber(page_, v);
+        page_ += ' ';
+    }
+}
+
 void PdfSurface::drawLine(int x1, int y1, int x2, int y2, bool dotted) {
     endText();
     if (dotted) page_ += "[30] 0 d\n";
-    PdfNumber(page_, x1);
-    page_ += ' ';
-    PdfNumber(page_, pageY(y1));
-    page_ += " m ";
-    PdfNumber(page_, x2);
-    page_ += ' ';
-    PdfNumber(page_, pageY(y2));
-    page_ += " l S\n";
+    numbers({x1, pageY(y1)});
+    page_ += "m ";
+    numbers({x2, pageY(y2)});
+    page_ += "l S\n";
     if (dotted) page_ += "[] 0 d\n";
 }
 
 void PdfSurface::fillRect(const QRect& rect, const QColor& color) {
     endText();
     page_ += "q ";
-    PdfDecimal(page_, color.redF());
-    page_ += ' ';
-    PdfDecimal(page_, color.greenF());
-    page_ += ' ';
-    PdfDecimal(page_, color.blueF());
-    page_ += " rg ";
-    PdfNumber(page_, rect.x());
-    page_ += ' ';
-    PdfNumber(page_, pageY(static_cast<long long>(rect.y()) + rect.height()));
-    page_ += ' ';
-    PdfNumber(page_, rect.width());
-    page_ += ' ';
-    PdfNumber(page_, rect.height());
-    page_ += " re f Q\n";
+    for (const float part : {color.redF(), color.greenF(), color.blueF()}) {
+        PdfDecimal(page_, part);
+        page_ += ' ';
+    }
+    page_ += "rg ";
+    numbers({rect.x(), pageY(static_cast<long long>(rect.y()) + rect.height()), rect.width(),
+             rect.height()});
+    page_ += "re f Q\n";
 }
 
 void PdfSurface::drawImage(int x, int y, const QImage& image) {
@@ -263,14 +260,9 @@ void PdfSurface::drawImageStretched(const QRect& rect, const QImage& image) {
     if (object == 0) return;
     endText();
     page_ += "q ";
-    PdfNumber(page_, rect.width());
-    page_ += " 0 0 ";
-    PdfNumber(page_, rect.height());
-    page_ += ' ';
-    PdfNumber(page_, rect.x());
-    page_ += ' ';
-    PdfNumber(page_, pageY(static_cast<long long>(rect.y()) + rect.height()));
-    page_ += " cm/Im";
+    numbers({rect.width(), 0, 0, rect.height(), rect.x(),
+             pageY(static_cast<long long>(rect.y()) + rect.height())});
+    page_ += "cm/Im";
     PdfNumber(page_, object);
     page_ += " Do Q\n";
 }

@@ -10,6 +10,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ class PdfSurface : public ReportSurface {
     void beginPage();
     void endPage();
     void endText();
+    // Numbers onto the page's content, each followed by a space.
+    void numbers(std::initializer_list<long long> values);
     void writeFont(Face& face, int faceNo);
     int imageObject(const QImage& image);
     // A y of the surface as the page's y, which runs upwards.
