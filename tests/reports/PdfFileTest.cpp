@@ -146,17 +146,15 @@ TEST_F(PdfFileTest, TextThatNeedsLayingOutIsLaidOut) {
         EXPECT_EQ(PdfPages(file), PdfPages(paintedByTheToolkit()));
         const QString read = text(file);
         EXPECT_TRUE(read.contains("Plain payee"));
-        // The letters as a reader gives them back: joined forms as the
-        // letters they join, and right to left in either order.
+        // The letters as a reader gives them back, in the order they are
+        // stored when their glyphs stand right to left: joined forms read as
+        // the letters they join, without the direction marks around them.
         const auto plain = [](const QString& t) {
             QString p = t.normalized(QString::NormalizationForm_KC);
             p.remove(QChar(0x202B)).remove(QChar(0x202C));
             return p;
         };
-        QString back = plain(word);
-        std::reverse(back.begin(), back.end());
-        const QString got = plain(read);
-        EXPECT_TRUE(got.contains(plain(word)) || got.contains(back)) << read.toStdString();
+        EXPECT_TRUE(plain(read).contains(plain(word))) << read.toStdString();
     }
 }
 
