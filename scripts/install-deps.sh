@@ -9,7 +9,7 @@ set -euo pipefail
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libsqlite3-dev python3 python3-dbfread
           python3-dbf python3-openpyxl
           qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libofx-dev
-          libxlsxwriter-dev zlib1g-dev fonts-dejavu-core poppler-utils qpdf
+          libxlsxwriter-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35 poppler-utils qpdf
           desktop-file-utils appstream "$@")
 
 missing=()

@@ -54,8 +54,67 @@ int thousandths(int units, int unitsPerEm) {
     return static_cast<int>(std::lround(units * 1000.0 / unitsPerEm));
 }
 
-// A font file of the given tables, which must come in the order of their tags.
-QByteArray fontFile(const std::vector<std::pair<const char*, QByteArray>>& tables) {
+// Whether a CFF font program is CID-keyed: its top dictionary starts with
+// the ROS operator (12 30). Such a program numbers its glyphs by CIDs of
+// its own, which a PDF reader would take for glyph numbers. Also true when
+// the program cannot be read that far.
+bool cidKeyed(const QByteArray& cff) {
+    // The header, then the Name INDEX, then the Top DICT INDEX, whose first
+    // entry is the font's top dictionary.
+    qsizetype at = static_cast<qsizetype>(u16(cff, 2) >> 8);
+    const auto skipIndex = [&cff](qsizetype from, qsizetype* data, qsizetype* end) {
+        const std::uint32_t count = u16(cff, from);
+        if (count == 0) {
+            *data = *end = from + 2;
+            return true;
+        }
+        const int offSize = static_cast<int>(u16(cff, from + 2) >> 8);
+        if (offSize < 1 || offSize > 4) return false;
+        const auto offset = [&](std::uint32_t i) {
+            std::uint32_t v = 0;
+            for (int k = 0; k < offSize; ++k)
+                v = (v << 8) | (u16(cff, from + 3 + i * offSize + k) >> 8);
+            return static_cast<qsizetype>(v);
+        };
+        const qsizetype base = from + 3 + static_cast<qsizetype>(count + 1) * offSize - 1;
+        *data = base + offset(0);
+        *end = base + offset(count);
+        return *end <= cff.size();
+    };
+    qsizetype data = 0;
+    qsizetype end = 0;
+    if (!skipIndex(at, &data, &end)) return true;  // the Name INDEX
+    at = end;
+    if (!skipIndex(at, &data, &end)) return true;  // the Top DICT INDEX
+    // Operands come before their operator; only the first operator matters.
+    for (qsizetype i = data; i < end;) {
+        const auto b = static_cast<unsigned char>(cff[i]);
+        if (b <= 21) return b == 12 && i + 1 < end && static_cast<unsigned char>(cff[i + 1]) == 30;
+        if (b == 28)
+            i += 3;
+        else if (b == 29)
+            i += 5;
+        else if (b == 30) {
+            // A real: nibbles up to the one that ends it.
+            for (++i; i < end; ++i)
+                if ((static_cast<unsigned char>(cff[i]) & 0x0F) == 0x0F ||
+                    (static_cast<unsigned char>(cff[i]) & 0xF0) == 0xF0)
+                    break;
+            ++i;
+        } else if (b >= 32 && b <= 246)
+            i += 1;
+        else if (b >= 247 && b <= 254)
+            i += 2;
+        else
+            return true;
+    }
+    return false;
+}
+
+// A font file of the given tables, which must come in the order of their
+// tags; version tells TrueType outlines (0x00010000) from CFF ('OTTO').
+QByteArray fontFile(const std::vector<std::pair<const char*, QByteArray>>& tables,
+                    std::uint32_t version) {
     const auto n = static_cast<std::uint32_t>(tables.size());
     std::uint32_t power = 1;
     std::uint32_t log2 = 0;
@@ -64,7 +123,7 @@ QByteArray fontFile(const std::vector<std::pair<const char*, QByteArray>>& table
         ++log2;
     }
     QByteArray file;
-    append32(file, 0x00010000);
+    append32(file, version);
     append32(file, (n << 16) | (power * 16));
     append32(file, (log2 << 16) | (n * 16 - power * 16));
     std::uint32_t offset = 12 + 16 * n;
@@ -137,10 +196,17 @@ PdfFontFace::PdfFontFace(const QRawFont& raw) : raw_(raw) {
     fpgm_ = raw_.fontTable("fpgm");
     prep_ = raw_.fontTable("prep");
     name_ = raw_.fontTable("name");
-    const QByteArray os2 = raw_.fontTable("OS/2");
-    const QByteArray post = raw_.fontTable("post");
-    if (head_.size() < 54 || hhea_.size() < 36 || maxp_.size() < 6 || glyf_.isEmpty() ||
-        hmtx_.isEmpty() || !raw_.fontTable("fvar").isEmpty())
+    os2_ = raw_.fontTable("OS/2");
+    post_ = raw_.fontTable("post");
+    if (glyf_.isEmpty()) {
+        cff_ = raw_.fontTable("CFF ");
+        cmap_ = raw_.fontTable("cmap");
+        if (cff_.isEmpty() || cidKeyed(cff_)) return;
+    }
+    const QByteArray& os2 = os2_;
+    const QByteArray& post = post_;
+    if (head_.size() < 54 || hhea_.size() < 36 || maxp_.size() < 6 || hmtx_.isEmpty() ||
+        !raw_.fontTable("fvar").isEmpty())
         return;
     // Embedding the maker forbids: a restricted licence, or bitmaps only.
     const std::uint32_t fsType = u16(os2, 8);
@@ -150,7 +216,7 @@ PdfFontFace::PdfFontFace(const QRawFont& raw) : raw_(raw) {
     longLoca_ = s16(head_, 50) == 1;
     hMetrics_ = static_cast<int>(u16(hhea_, 34));
     if (glyphs_ == 0 || unitsPerEm_ < 16 || hMetrics_ == 0 || hmtx_.size() < 4LL * hMetrics_ ||
-        loca_.size() < (longLoca_ ? 4LL : 2LL) * (glyphs_ + 1))
+        (!compact() && loca_.size() < (longLoca_ ? 4LL : 2LL) * (glyphs_ + 1)))
         return;
     for (int i = 0; i < 4; ++i) bbox_[i] = thousandths(s16(head_, 36 + 2 * i), unitsPerEm_);
     ascent_ = thousandths(s16(hhea_, 4), unitsPerEm_);
@@ -223,8 +289,25 @@ bool PdfFontFace::outline(std::uint32_t glyph, std::uint32_t* begin, std::uint32
     return *begin <= *end && *end <= static_cast<std::uint32_t>(glyf_.size());
 }
 
-QByteArray PdfFontFace::subset(const std::vector<bool>& used) const {
+QByteArray PdfFontFace::fontProgram(const std::vector<bool>& used) const {
     if (!usable_) return {};
+    if (compact()) {
+        // CFF outlines go whole, in the OpenType file they came in.
+        QByteArray head = head_;
+        put32(head, 8, 0);
+        std::vector<std::pair<const char*, QByteArray>> tables;
+        for (const auto& [tag, table] : {std::pair<const char*, const QByteArray&>("CFF ", cff_),
+                                         {"OS/2", os2_},
+                                         {"cmap", cmap_},
+                                         {"head", head},
+                                         {"hhea", hhea_},
+                                         {"hmtx", hmtx_},
+                                         {"maxp", maxp_},
+                                         {"name", name_},
+                                         {"post", post_}})
+            if (!table.isEmpty()) tables.emplace_back(tag, table);
+        return fontFile(tables, 0x4F54544F);
+    }
     const auto n = static_cast<std::uint32_t>(glyphs_);
     std::vector<bool> keep(n, false);
     std::vector<std::uint32_t> todo{0};
@@ -279,5 +362,5 @@ QByteArray PdfFontFace::subset(const std::vector<bool>& used) const {
     tables.emplace_back("loca", loca);
     tables.emplace_back("maxp", maxp_);
     if (!prep_.isEmpty()) tables.emplace_back("prep", prep_);
-    return fontFile(tables);
+    return fontFile(tables, 0x00010000);
 }

@@ -16,12 +16,15 @@ bool DrawnAlone(char32_t c);
 
 class PdfFontFace {
   public:
-    // The face behind raw. Not usable when it has no TrueType outlines (a
-    // face drawn from CFF or bitmaps), is a variable font, its maker allows
-    // no embedding, or its tables do not hold together.
+    // The face behind raw. Not usable when its outlines are neither
+    // TrueType nor CFF with glyph numbers of its own (a CID-keyed CFF, or
+    // bitmaps), it is a variable font, its maker allows no embedding, or its
+    // tables do not hold together.
     explicit PdfFontFace(const QRawFont& raw);
 
     bool usable() const { return usable_; }
+    // Outlines in CFF (an OpenType font program) rather than TrueType.
+    bool compact() const { return !cff_.isEmpty(); }
     const QRawFont& raw() const { return raw_; }
 
     // The glyph of a character, 0 when the face has none.
@@ -43,10 +46,11 @@ class PdfFontFace {
     double italicAngle() const { return italicAngle_; }
     bool fixedPitch() const { return fixedPitch_; }
 
-    // The font file with the outlines of the glyphs marked in used (and of
-    // the glyphs they are built from, and glyph 0) and no others; the glyphs
-    // keep their numbers. Empty when the outlines do not hold together.
-    QByteArray subset(const std::vector<bool>& used) const;
+    // The font file a PDF embeds. TrueType: the outlines of the glyphs
+    // marked in used (and of the glyphs they are built from, and glyph 0)
+    // and no others, the glyphs keeping their numbers; empty when the
+    // outlines do not hold together. CFF: the whole OpenType font.
+    QByteArray fontProgram(const std::vector<bool>& used) const;
 
   private:
     // The span of a glyph's outline in glyf; false when loca points outside it.
@@ -54,7 +58,8 @@ class PdfFontFace {
 
     QRawFont raw_;
     bool usable_ = false;
-    QByteArray head_, hhea_, maxp_, loca_, glyf_, hmtx_, cvt_, fpgm_, prep_, name_;
+    QByteArray head_, hhea_, maxp_, loca_, glyf_, hmtx_, cvt_, fpgm_, prep_, name_, os2_, post_;
+    QByteArray cff_, cmap_;
     int glyphs_ = 0;
     int unitsPerEm_ = 1000;
     bool longLoca_ = false;

@@ -350,14 +350,19 @@ bool PdfSurface::newPage() {
 
 void PdfSurface::writeFont(Face& f, int faceNo) {
     const PdfFontFace& face = *f.face;
-    const std::string name = subsetTag(f.used, faceNo) + face.postScriptName().toStdString();
+    // A TrueType face goes in cut down, which its name's tag tells; a CFF
+    // face goes in whole, as an OpenType font program.
+    const bool cff = face.compact();
+    const std::string name =
+        (cff ? std::string() : subsetTag(f.used, faceNo)) + face.postScriptName().toStdString();
+    if (cff) openType_ = true;
     const int cidFont = file_->reserve();
     const int descriptor = file_->reserve();
     const int fontFile = file_->reserve();
     const int toUnicode = file_->reserve();
 
-    std::string body =
-        "<</Type/Font/Subtype/Type0/BaseFont/" + name + "/Encoding/Identity-H/DescendantFonts[";
+    std::string body = "<</Type/Font/Subtype/Type0/BaseFont/" + name + (cff ? "-Identity-H" : "") +
+                       "/Encoding/Identity-H/DescendantFonts[";
     PdfNumber(body, cidFont);
     body += " 0 R]/ToUnicode ";
     PdfNumber(body, toUnicode);
@@ -365,10 +370,12 @@ void PdfSurface::writeFont(Face& f, int faceNo) {
     file_->object(f.font, body);
 
     // The widths of the glyphs drawn, in runs of consecutive glyphs.
-    body = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
+    // A CFF program that is not CID-keyed takes the CIDs as its glyph numbers.
+    body = std::string("<</Type/Font/Subtype/") + (cff ? "CIDFontType0" : "CIDFontType2") +
+           "/BaseFont/" + name +
            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
     PdfNumber(body, descriptor);
-    body += " 0 R/CIDToGIDMap/Identity/W[";
+    body += cff ? " 0 R/W[" : " 0 R/CIDToGIDMap/Identity/W[";
     const auto glyphs = static_cast<std::uint32_t>(f.used.size());
     for (std::uint32_t g = 0; g < glyphs; ++g) {
         if (!f.used[g]) continue;
@@ -398,14 +405,17 @@ void PdfSurface::writeFont(Face& f, int faceNo) {
     PdfNumber(body, face.descent());
     body += "/CapHeight ";
     PdfNumber(body, face.capHeight());
-    body += "/StemV 80/FontFile2 ";
+    body += cff ? "/StemV 80/FontFile3 " : "/StemV 80/FontFile2 ";
     PdfNumber(body, fontFile);
     body += " 0 R>>";
     file_->object(descriptor, body);
 
-    const QByteArray program = face.subset(f.used);
-    std::string entries = "/Length1 ";
-    PdfNumber(entries, program.size());
+    const QByteArray program = face.fontProgram(f.used);
+    std::string entries = "/Subtype/OpenType";
+    if (!cff) {
+        entries = "/Length1 ";
+        PdfNumber(entries, program.size());
+    }
     file_->stream(fontFile, entries, std::string_view(program.constData(), program.size()));
 
     // The characters behind the glyphs, for a reader's search and copy.
@@ -475,7 +485,8 @@ bool PdfSurface::finish() {
     file_->object(pagesObject_, body);
 
     const int catalog = file_->reserve();
-    body = "<</Type/Catalog/Pages ";
+    // An OpenType font program needs a reader of PDF 1.6.
+    body = openType_ ? "<</Type/Catalog/Version/1.6/Pages " : "<</Type/Catalog/Pages ";
     PdfNumber(body, pagesObject_);
     body += " 0 R>>";
     file_->object(catalog, body);

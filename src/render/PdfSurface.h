@@ -1,7 +1,8 @@
 // Report pages written straight into a PDF file: each text goes in as one
-// run of glyphs of the report font, which is embedded cut down to the
-// glyphs drawn, with the characters behind them so that the text can be
-// selected and searched. Pages go to the device as they are finished.
+// run of glyphs of the report font, which is embedded (a TrueType face cut
+// down to the glyphs drawn), with the characters behind them so that the
+// text can be selected and searched. Pages go to the device as they are
+// finished.
 #pragma once
 
 #include <QByteArray>
@@ -106,4 +107,5 @@ class PdfSurface : public ReportSurface {
     int resources_ = 0;
     std::vector<int> kids_;
     std::vector<std::pair<QImage, int>> images_;
+    bool openType_ = false;  // a font went in as an OpenType program
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -72,10 +73,10 @@ class PdfFileTest : public ::testing::Test {
     ReportWriter report;
 };
 
-// Every printable character and letters beyond, in a face with kerning and
-// in a fixed one: the same text at the same places as the toolkit's, the
-// file sound to qpdf, and each face embedded, cut down, with the characters
-// behind its glyphs.
+// Every printable character and letters beyond, in a face with kerning, in
+// a fixed one and in one with CFF outlines: the same text at the same places
+// as the toolkit's, the file sound to qpdf, and each face embedded with the
+// characters behind its glyphs.
 TEST_F(PdfFileTest, TheTextIsWhereTheToolkitPutsItAndReadsBack) {
     QStringList payees;
     for (char16_t c = 32; c < 127; c += 40) {
@@ -86,9 +87,21 @@ TEST_F(PdfFileTest, TheTextIsWhereTheToolkitPutsItAndReadsBack) {
     payees << "Müller & Söhne, Zoë's café (Straße) \\ Œuvre €"
            << "Ωμέγα Привет";
     write(payees);
-    for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono"}) {
-        SCOPED_TRACE(family);
-        font.setFamily(family);
+    // A TrueType face goes in cut down, a CFF face whole (the URW faces come
+    // as Type 1 too, which the foundry tells apart).
+    const struct {
+        const char* family;
+        const char* kind;
+        bool cut;
+    } faces[] = {{"DejaVu Sans", "CID TrueType", true},
+                 {"DejaVu Sans Mono", "CID TrueType", true},
+                 {"Nimbus Mono PS [UKWN]", "CID Type 0C (OT)", false}};
+    for (const auto& face : faces) {
+        SCOPED_TRACE(face.family);
+        font.setFamily(face.family);
+        // The family, perhaps with its foundry after it.
+        ASSERT_TRUE(QFontInfo(font).family().startsWith(QString(face.family).section(" [", 0, 0)))
+            << QFontInfo(font).family().toStdString() << ": installed with the test's packages?";
         const QString file = ours();
         const QString theirs = paintedByTheToolkit();
         EXPECT_GE(PdfPages(file), 2);
@@ -96,7 +109,16 @@ TEST_F(PdfFileTest, TheTextIsWhereTheToolkitPutsItAndReadsBack) {
         EXPECT_EQ(PdfTitle(file), "Expense Detail");
         EXPECT_TRUE(PdfPageSize(file).startsWith("595 x 842")) << PdfPageSize(file).toStdString();
         const QString read = text(file);
-        EXPECT_EQ(read, text(theirs));
+        // The toolkit writes a CFF face's outlines as TrueType, with measures
+        // of its own that the reader lays its columns out by: for that face
+        // the lines are compared word for word.
+        const auto words = [&face](const QString& t) {
+            if (face.cut) return t.toStdString();
+            QStringList lines = t.split('\n');
+            for (QString& l : lines) l = l.simplified();
+            return lines.join('\n').toStdString();
+        };
+        EXPECT_EQ(words(read), words(text(theirs)));
         for (const QString& payee : payees)
             EXPECT_TRUE(read.contains(payee)) << payee.toStdString() << "\n" << read.toStdString();
         EXPECT_TRUE(read.contains("-23023.05"));
@@ -110,11 +132,14 @@ TEST_F(PdfFileTest, TheTextIsWhereTheToolkitPutsItAndReadsBack) {
             RunTool(TALLYWICK_PDFFONTS, {file}).split('\n', Qt::SkipEmptyParts).mid(2);
         ASSERT_EQ(fonts.size(), 2) << fonts.join('\n').toStdString();
         for (const QString& f : fonts) {
-            // name, "CID TrueType", "Identity-H", emb, sub, uni, object
+            // name, type, encoding, embedded, subset, Unicode map, object
+            EXPECT_TRUE(f.contains(face.kind)) << f.toStdString();
             const QStringList parts = f.simplified().split(' ');
             ASSERT_GE(parts.size(), 8) << f.toStdString();
-            EXPECT_TRUE(parts[0].contains('+')) << f.toStdString();
-            EXPECT_EQ(parts.mid(4, 3), QStringList({"yes", "yes", "yes"})) << f.toStdString();
+            EXPECT_EQ(parts[0].contains('+'), face.cut) << f.toStdString();
+            EXPECT_EQ(parts.mid(parts.size() - 5, 3),
+                      QStringList({"yes", face.cut ? "yes" : "no", "yes"}))
+                << f.toStdString();
         }
     }
 }
