@@ -93,6 +93,9 @@ std::uint32_t PdfSurface::Face::glyph(char16_t c) {
 PdfSurface::PdfSurface(QIODevice* device, const QPageLayout& layout, const QString& title,
                        const QFont& reportFont, const ReportTable& doc)
     : device_(device), layout_(layout), title_(title) {
+    // Sizes are worked out from points; a font sized in pixels is left to
+    // the toolkit.
+    if (reportFont.pointSizeF() <= 0) return;
     for (int bold = 0; bold < 2; ++bold) {
         QFont font = reportFont;
         font.setBold(bold == 1);

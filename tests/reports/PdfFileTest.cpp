@@ -159,7 +159,8 @@ TEST(DrawnAloneTest, OnlyCharactersThatNeedNoLayout) {
 
 // A payee in Hebrew, in Arabic, with a combining accent or in characters the
 // report font lacks still comes out whole: such a report goes through the
-// toolkit's layout, which joins, orders and finds other fonts.
+// toolkit's layout, which joins, orders and finds other fonts. So does a
+// report font sized in pixels.
 TEST_F(PdfFileTest, TextThatNeedsLayingOutIsLaidOut) {
     // A fixed face, which lacks the account sign that DejaVu Sans has.
     font.setFamily("DejaVu Sans Mono");
@@ -181,6 +182,13 @@ TEST_F(PdfFileTest, TextThatNeedsLayingOutIsLaidOut) {
         };
         EXPECT_TRUE(plain(read).contains(plain(word))) << read.toStdString();
     }
+    // A font sized in pixels rather than points.
+    write({"Plain payee"}, 1);
+    font.setPixelSize(14);
+    const QString file = ours();
+    const QString theirs = paintedByTheToolkit();
+    EXPECT_EQ(PdfPages(file), PdfPages(theirs));
+    EXPECT_EQ(text(file).toStdString(), text(theirs).toStdString());
 }
 
 // A picture on every page goes into the file once, its transparency with
