@@ -344,7 +344,9 @@ void PdfSurface::endPage() {
 }
 
 bool PdfSurface::newPage() {
-    if (!ready() || file_->failed()) return false;
+    // A file that failed goes on taking pages, and forgetting them, so that
+    // memory stays flat until the end says it failed.
+    if (!ready()) return false;
     endPage();
     beginPage();
     ++pages_;
