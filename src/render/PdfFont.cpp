@@ -225,6 +225,15 @@ PdfFontFace::PdfFontFace(const QRawFont& raw) : raw_(raw) {
         u16(os2, 0) >= 2 && os2.size() >= 90 ? thousandths(s16(os2, 88), unitsPerEm_) : ascent_;
     italicAngle_ = static_cast<std::int32_t>(u32(post, 4)) / 65536.0;
     fixedPitch_ = u32(post, 12) != 0;
+    // Every outline where loca says, and every composite whole, so that
+    // whatever a document draws can be cut out.
+    if (!compact()) {
+        std::vector<std::uint32_t> scratch;
+        for (std::uint32_t g = 0; g < static_cast<std::uint32_t>(glyphs_); ++g) {
+            scratch.clear();
+            if (!components(g, &scratch)) return;
+        }
+    }
     usable_ = true;
 }
 
@@ -289,6 +298,32 @@ bool PdfFontFace::outline(std::uint32_t glyph, std::uint32_t* begin, std::uint32
     return *begin <= *end && *end <= static_cast<std::uint32_t>(glyf_.size());
 }
 
+bool PdfFontFace::components(std::uint32_t glyph, std::vector<std::uint32_t>* into) const {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    if (!outline(glyph, &begin, &end)) return false;
+    if (end - begin < 10 || s16(glyf_, begin) >= 0) return true;
+    // A composite: each component's flags and glyph, its offsets (bytes or
+    // words) and its scale (none, one, two or four numbers).
+    qsizetype at = begin + 10;
+    std::uint32_t flags = 0;
+    do {
+        if (at + 4 > end) return false;
+        flags = u16(glyf_, at);
+        const std::uint32_t component = u16(glyf_, at + 2);
+        if (component >= static_cast<std::uint32_t>(glyphs_)) return false;
+        into->push_back(component);
+        at += 4 + ((flags & 0x0001) != 0 ? 4 : 2);
+        if ((flags & 0x0008) != 0)
+            at += 2;
+        else if ((flags & 0x0040) != 0)
+            at += 4;
+        else if ((flags & 0x0080) != 0)
+            at += 8;
+    } while ((flags & 0x0020) != 0);
+    return at <= end;
+}
+
 QByteArray PdfFontFace::fontProgram(const std::vector<bool>& used) const {
     if (!usable_) return {};
     if (compact()) {
@@ -319,24 +354,7 @@ QByteArray PdfFontFace::fontProgram(const std::vector<bool>& used) const {
         todo.pop_back();
         if (g >= n || keep[g]) continue;
         keep[g] = true;
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-        if (!outline(g, &begin, &end)) return {};
-        if (end - begin < 10 || s16(glyf_, begin) >= 0) continue;
-        qsizetype at = begin + 10;
-        std::uint32_t flags = 0;
-        do {
-            if (at + 4 > end) return {};
-            flags = u16(glyf_, at);
-            todo.push_back(u16(glyf_, at + 2));
-            at += 4 + ((flags & 0x0001) != 0 ? 4 : 2);
-            if ((flags & 0x0008) != 0)
-                at += 2;
-            else if ((flags & 0x0040) != 0)
-                at += 4;
-            else if ((flags & 0x0080) != 0)
-                at += 8;
-        } while ((flags & 0x0020) != 0);
+        if (!components(g, &todo)) return {};
     }
     QByteArray glyf;
     QByteArray loca;

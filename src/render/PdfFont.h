@@ -49,12 +49,17 @@ class PdfFontFace {
     // The font file a PDF embeds. TrueType: the outlines of the glyphs
     // marked in used (and of the glyphs they are built from, and glyph 0)
     // and no others, the glyphs keeping their numbers; empty when the
-    // outlines do not hold together. CFF: the whole OpenType font.
+    // outlines do not hold together, which a usable face's never are. CFF:
+    // the whole OpenType font.
     QByteArray fontProgram(const std::vector<bool>& used) const;
 
   private:
     // The span of a glyph's outline in glyf; false when loca points outside it.
     bool outline(std::uint32_t glyph, std::uint32_t* begin, std::uint32_t* end) const;
+    // Adds the glyphs a composite glyph is drawn from to into (none for a
+    // simple glyph); false when the outline or its list of components does
+    // not hold together.
+    bool components(std::uint32_t glyph, std::vector<std::uint32_t>* into) const;
 
     QRawFont raw_;
     bool usable_ = false;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <functional>
 
 #include "ReportFixture.h"
 #include "core/reports/ReportDoc.h"
@@ -228,6 +232,113 @@ TEST_F(PdfFileTest, APictureIsKeptOnceAndDrawnOnEveryPage) {
     // An inch wide: 40 pixels to the inch across.
     const QStringList first = list.first().simplified().split(' ');
     EXPECT_EQ(first[12], "40") << list.first().toStdString();
+}
+
+// A font file's tables as its directory places them: DejaVu Sans, as the
+// test's packages install it, to be cut down or damaged.
+class FontBytes {
+  public:
+    FontBytes() {
+        QFile file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    }
+    quint32 get(qsizetype at, int size) const {
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i) v = (v << 8) | static_cast<quint8>(bytes[at + i]);
+        return v;
+    }
+    void put(qsizetype at, int size, quint32 v) {
+        for (int i = size - 1; i >= 0; --i, v >>= 8) bytes[at + i] = static_cast<char>(v & 0xFF);
+    }
+    qsizetype table(const char* tag) const {
+        for (quint32 i = 0; i < get(4, 2); ++i)
+            if (bytes.mid(12 + 16 * i, 4) == tag) return get(12 + 16 * i + 8, 4);
+        return -1;
+    }
+    // Where glyph g's entry in loca is, and how wide the entries are.
+    qsizetype locaEntry(quint32 g, int* size) const {
+        *size = get(table("head") + 50, 2) == 1 ? 4 : 2;
+        return table("loca") + static_cast<qsizetype>(g) * *size;
+    }
+    // Glyph g's outline as loca gives it: offset into glyf and length.
+    std::pair<quint32, quint32> outline(quint32 g) const {
+        int size = 0;
+        const qsizetype at = locaEntry(g, &size);
+        const quint32 scale = size == 2 ? 2 : 1;
+        return {get(at, size) * scale, (get(at + size, size) - get(at, size)) * scale};
+    }
+    QByteArray bytes;
+};
+
+quint32 GlyphOf(const QRawFont& raw, const QString& c) {
+    const QVector<quint32> g = raw.glyphIndexesForString(c);
+    return g.size() == 1 ? g[0] : 0;
+}
+
+// The font that goes into a PDF draws the glyphs it keeps, and the glyphs a
+// composite is built from, exactly as the face does, with their advances;
+// the glyphs not drawn are empty, and the file is a small part of the face.
+TEST(PdfFontTest, TheCutDownFontDrawsWhatItKeeps) {
+    const FontBytes font;
+    ASSERT_FALSE(font.bytes.isEmpty());
+    const QRawFont raw(font.bytes, 100);
+    const PdfFontFace face(raw);
+    ASSERT_TRUE(face.usable());
+    ASSERT_FALSE(face.compact());
+    const quint32 umlaut = GlyphOf(raw, "Ä");
+    const quint32 one = GlyphOf(raw, "1");
+    const quint32 z = GlyphOf(raw, "Z");
+    const quint32 a = GlyphOf(raw, "A");
+    // Ä is built from A and the dieresis.
+    ASSERT_LT(static_cast<qint16>(font.get(font.table("glyf") + font.outline(umlaut).first, 2)), 0);
+    std::vector<bool> used(static_cast<std::size_t>(face.glyphCount()), false);
+    used[umlaut] = used[one] = true;
+    const QByteArray program = face.fontProgram(used);
+    EXPECT_LT(program.size(), font.bytes.size() / 4);
+    const QRawFont cut(program, 100);
+    ASSERT_TRUE(cut.isValid());
+    for (const quint32 g : {umlaut, one, a}) {
+        EXPECT_FALSE(cut.pathForGlyph(g).isEmpty()) << g;
+        EXPECT_EQ(cut.pathForGlyph(g), raw.pathForGlyph(g)) << g;
+        EXPECT_EQ(cut.advancesForGlyphIndexes({g}), raw.advancesForGlyphIndexes({g})) << g;
+    }
+    EXPECT_FALSE(raw.pathForGlyph(z).isEmpty());
+    EXPECT_TRUE(cut.pathForGlyph(z).isEmpty());
+}
+
+// A face whose outlines do not hold together is not embedded by us (its
+// reports go through the toolkit): loca beyond glyf, loca running
+// backwards, a composite whose list of components runs past its outline.
+TEST(PdfFontTest, AFaceWhoseOutlinesDoNotHoldTogetherIsNotEmbedded) {
+    const FontBytes intact;
+    ASSERT_FALSE(intact.bytes.isEmpty());
+    const QRawFont whole(intact.bytes, 100);
+    const quint32 a = GlyphOf(whole, "A");
+    const quint32 umlaut = GlyphOf(whole, "Ä");
+    int size = 0;
+    const std::function<void(FontBytes&)> damages[] = {
+        [&](FontBytes& f) {
+            const qsizetype at = f.locaEntry(a + 1, &size);
+            f.put(at, size, (1u << (8 * size)) - 1);
+        },
+        [&](FontBytes& f) {
+            const qsizetype at = f.locaEntry(a + 1, &size);
+            f.put(at, size, f.get(f.locaEntry(a, &size), size) - 1);
+        },
+        [&](FontBytes& f) {
+            // The composite ends after its first component's glyph number.
+            const qsizetype at = f.locaEntry(umlaut + 1, &size);
+            f.put(at, size, f.get(f.locaEntry(umlaut, &size), size) + (size == 2 ? 7 : 14));
+        },
+    };
+    for (std::size_t i = 0; i < std::size(damages); ++i) {
+        FontBytes damaged;
+        damages[i](damaged);
+        const QRawFont raw(damaged.bytes, 100);
+        ASSERT_TRUE(raw.isValid()) << i;
+        EXPECT_FALSE(PdfFontFace(raw).usable()) << i;
+    }
+    EXPECT_TRUE(PdfFontFace(whole).usable());
 }
 
 // A device that takes a few kilobytes and then no more, as a disk that fills.
