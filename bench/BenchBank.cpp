@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "BigBooks.h"
@@ -32,25 +31,11 @@
 #include "core/safety/RestorePoints.h"
 #include "core/store/DataStore.h"
 #include "core/store/Records.h"
-#include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-void fail(const QString& what) {
-    std::fprintf(stderr, "bench_bank: %s\n", what.toLocal8Bit().constData());
-    std::exit(1);
-}
-
-void check(const Result& r, const char* what) {
-    if (!r) fail(QString(what) + ": " + r.message());
-}
 
 // A CSV statement of `lines` lines over the last month of the books; a third
 // of them money in. Known payees are those the large books are written with.
@@ -70,7 +55,8 @@ QString writeStatement(const QString& path, long lines, bool knownPayees) {
             QString::asprintf(",%s%ld.%02ld\n", in ? "" : "-", cents / 100, cents % 100).toLatin1();
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size()) fail("statement not written");
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size())
+        BenchFail("statement not written");
     return path;
 }
 
@@ -81,9 +67,9 @@ double timePreview(DataStore& books, const QString& path, ImportPreview* preview
     for (int run = 0; run < 3; ++run) {
         const auto start = Clock::now();
         const Statement s = OpenStatement(path, memory);
-        if (!s.read.ok()) fail("statement: " + s.read.problem);
-        check(PreviewStatement(books, s.read, memory, 1, preview), "preview");
-        best = std::min(best, seconds(start));
+        if (!s.read.ok()) BenchFail("statement: " + s.read.problem);
+        BenchCheck(PreviewStatement(books, s.read, memory, 1, preview), "preview");
+        best = std::min(best, SecondsSince(start));
     }
     return best;
 }
@@ -91,8 +77,8 @@ double timePreview(DataStore& books, const QString& path, ImportPreview* preview
 // The same records appended straight through the engine and written: what
 // the data store takes for them at the least.
 double timeAppends(DataStore& books, const ImportPreview& p) {
-    check(books.open(TableId::Expenses), "open");
-    check(books.open(TableId::Income), "open");
+    BenchCheck(books.open(TableId::Expenses), "open");
+    BenchCheck(books.open(TableId::Income), "open");
     const auto start = Clock::now();
     for (const ImportRow& row : p.rows) {
         const double amount = static_cast<double>(row.recordCents()) / 100.0;
@@ -123,21 +109,21 @@ double timeAppends(DataStore& books, const ImportPreview& p) {
             f4assign(t.Archive, "F");
         }
     }
-    check(books.closeAll(), "appends");
-    return seconds(start);
+    BenchCheck(books.closeAll(), "appends");
+    return SecondsSince(start);
 }
 
 // Records appended as the editors append them, each committed (made
 // durable) before the next: the store's own way of adding a record. Timed
 // on `sample` records; the figure is for one.
 double timeCommittedAppend(DataStore& books, const ImportPreview& p, long sample) {
-    check(books.open(TableId::Expenses), "open");
+    BenchCheck(books.open(TableId::Expenses), "open");
     const auto start = Clock::now();
     long n = 0;
     for (const ImportRow& row : p.rows) {
         if (row.kind != RecordKind::Expense) continue;
         if (n++ == sample) break;
-        check(AppendBlankRecord(books, books.expenses().data), "append");
+        BenchCheck(AppendBlankRecord(books, books.expenses().data), "append");
         ExpenseRecord& r = books.expenseRec();
         r = ExpenseRecord{};
         r.ExpDate = row.line.date;
@@ -145,10 +131,10 @@ double timeCommittedAppend(DataStore& books, const ImportPreview& p, long sample
         r.FolNo = row.folder;
         r.PayTo = PayeeText(row.line.description);
         r.Amount = static_cast<double>(row.recordCents()) / 100.0;
-        check(StoreExpenseRec(books), "store");
+        BenchCheck(StoreExpenseRec(books), "store");
     }
-    const double took = seconds(start);
-    check(books.closeAll(), "close");
+    const double took = SecondsSince(start);
+    BenchCheck(books.closeAll(), "close");
     return took / static_cast<double>(std::min(n, sample));
 }
 
@@ -158,10 +144,11 @@ double timeImport(DataStore& books, ImportPreview p, const QString& path, bool w
     BankMemory memory;
     ImportDone done;
     const auto start = Clock::now();
-    check(ImportStatementRows(books, p, path, &memory, &done), "import");
-    const double took = seconds(start);
+    BenchCheck(ImportStatementRows(books, p, path, &memory, &done), "import");
+    const double took = SecondsSince(start);
     SetRestorePointsOff(books, false);
-    if (done.income + done.expenses != static_cast<long>(p.rows.size())) fail("lines left out");
+    if (done.income + done.expenses != static_cast<long>(p.rows.size()))
+        BenchFail("lines left out");
     return took;
 }
 
@@ -177,12 +164,9 @@ int main(int argc, char** argv) {
     DataStore books;
     FolderSettings settings;
     settings.restorePointsKept = 2;
-    check(SaveFolderSettings(dir, settings), "settings");
+    BenchCheck(SaveFolderSettings(dir, settings), "settings");
 
-    InitEngine(books, dir);
-    check(books.open(TableId::ProgramSettings), "settings");
-    LoadSettings(books);
-    check(books.close(TableId::ProgramSettings), "settings");
+    StartBigBooks(books, dir);
 
     ImportPreview known, fresh;
     const QString knownPath = writeStatement(base + "/known.csv", lines, true);

@@ -12,7 +12,6 @@
 // years; every export covers all of them.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,7 +19,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "BigBooks.h"
 #include "core/exports/Journal.h"
@@ -29,7 +27,6 @@
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
 #include "core/store/DataStore.h"
-#include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 
 namespace {
@@ -42,10 +39,6 @@ long peakMiB() {
     return u.ru_maxrss / 1024;
 }
 
-double fileMiB(const QString& file) {
-    return static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,10 +48,7 @@ int main(int argc, char** argv) {
     const QString& base = big.base;
 
     DataStore books;
-    InitEngine(books, dir);
-    BenchCheck(books.open(TableId::ProgramSettings), "settings");
-    LoadSettings(books);
-    BenchCheck(books.close(TableId::ProgramSettings), "settings");
+    StartBigBooks(books, dir);
     for (TableId id : JournalTables()) BenchCheck(books.open(id), "open");
     ReportRequest all;
     all.from = BigBooksFirstDay();
@@ -95,9 +85,9 @@ int main(int argc, char** argv) {
     SetReportPresenter(nullptr);
 
     std::printf("the journal of %ld records as CSV: %.2f s (%.1f MiB)\n", 2 * big.records, csv,
-                fileMiB(base + "/journal.csv"));
+                FileMiB(base + "/journal.csv"));
     std::printf("the same as a workbook: %.2f s (%.1f MiB)\n", xlsx,
-                fileMiB(base + "/journal.xlsx"));
+                FileMiB(base + "/journal.xlsx"));
     std::printf("the expense and income detail reports exported as text: %.2f s\n", text);
     std::printf("journal CSV / detail text: %.2f x; workbook / detail text: %.2f x\n", csv / text,
                 xlsx / text);

@@ -8,7 +8,6 @@
 // N expense and N income records (1,000,000 of each by default) over ten
 // years: a year of them is some 3,800 pages.
 #include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPdfWriter>
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "BigBooks.h"
 #include "core/reports/ReportBuilders.h"
@@ -26,7 +24,6 @@
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
 #include "core/store/DataStore.h"
-#include "core/store/Settings.h"
 #include "render/ReportRender.h"
 
 namespace {
@@ -46,10 +43,7 @@ int main(int argc, char** argv) {
     const QString& base = big.base;
 
     DataStore books;
-    InitEngine(books, dir);
-    BenchCheck(books.open(TableId::ProgramSettings), "settings");
-    LoadSettings(books);
-    BenchCheck(books.close(TableId::ProgramSettings), "settings");
+    StartBigBooks(books, dir);
     for (TableId id : {TableId::Folders, TableId::Expenses, TableId::Income})
         BenchCheck(books.open(id), "open");
     EveryBigBooksFolder chooser;
@@ -89,15 +83,12 @@ int main(int argc, char** argv) {
     }
     const double painted = SecondsSince(t);
     const int pages = writer.pageNo();
-    const auto mib = [&base](const char* name) {
-        return static_cast<double>(QFileInfo(base + name).size()) / (1024.0 * 1024.0);
-    };
     std::printf("general ledger of a year: %d rows, %d pages, built in %.2f s\n",
                 writer.doc().rowCount(), pages, built);
     std::printf("text export: %.2f s; PDF: %.2f s (%.2f ms a page, %.1f x the text, %.1f MiB)\n",
-                text, pdf, 1000 * pdf / pages, pdf / text, mib("/ledger.pdf"));
+                text, pdf, 1000 * pdf / pages, pdf / text, FileMiB(base + "/ledger.pdf"));
     std::printf("painted by the toolkit: %.2f s (%.2f ms a page, %.1f x ours, %.1f MiB)\n", painted,
-                1000 * painted / pages, painted / pdf, mib("/painted.pdf"));
+                1000 * painted / pages, painted / pdf, FileMiB(base + "/painted.pdf"));
     static_cast<void>(books.closeAll());
     ReleaseEngine(books);
     return 0;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "BigBooks.h"
 #include "core/conversions/DbUtil.h"
@@ -23,7 +22,6 @@
 #include "core/reports/ReportPresenter.h"
 #include "core/reports/ReportWriter.h"
 #include "core/store/DataStore.h"
-#include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 #include "core/tax/TaxForm.h"
 #include "core/tax/TaxReturn.h"
@@ -42,10 +40,7 @@ int main(int argc, char** argv) {
     const QString& dir = big.dir;
 
     DataStore books;
-    InitEngine(books, dir);
-    BenchCheck(books.open(TableId::ProgramSettings), "settings");
-    LoadSettings(books);
-    BenchCheck(books.close(TableId::ProgramSettings), "settings");
+    StartBigBooks(books, dir);
     // A quarter of the books' last year.
     const double from = BigBooksFirstDay() + 3650 - 365, through = from + 91;
     EveryBigBooksFolder chooser;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "core/store/DataStore.h"
 #include "core/store/Maintenance.h"
 #include "core/store/NewTables.h"
+#include "core/store/Settings.h"
 #include "core/store/TableAccess.h"
 
 namespace {
@@ -83,6 +85,17 @@ void FillBigBooks(const QString& dir, long n) {
     if (Result built = RebuildIndexes(books, false); !built)
         fail("index build: " + built.message());
     ReleaseEngine(books);
+}
+
+void StartBigBooks(DataStore& books, const QString& dir) {
+    InitEngine(books, dir);
+    BenchCheck(books.open(TableId::ProgramSettings), "settings");
+    LoadSettings(books);
+    BenchCheck(books.close(TableId::ProgramSettings), "settings");
+}
+
+double FileMiB(const QString& file) {
+    return static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0);
 }
 
 long BenchOption(const QStringList& args, const char* name, long fallback) {

@@ -13,8 +13,13 @@
 #include "core/Result.h"
 #include "core/reports/ReportPresenter.h"
 
+class DataStore;
+
 double BigBooksFirstDay();
 void FillBigBooks(const QString& dir, long n);
+// The engine on the books in dir, and their settings loaded as the program
+// loads them at its start.
+void StartBigBooks(DataStore& books, const QString& dir);
 
 // A benchmark's books: in PATH/books for --dir PATH, else in a temporary
 // folder that lasts as long as the object, made with --records N expense
@@ -40,6 +45,8 @@ double SecondsSince(std::chrono::steady_clock::time_point from);
 // result's message when it failed.
 [[noreturn]] void BenchFail(const QString& what);
 void BenchCheck(const Result& r, const char* what);
+// A file's size in MiB.
+double FileMiB(const QString& file);
 
 // The report builders' questions answered for the large books: every one
 // of their 20 folders, no account.
